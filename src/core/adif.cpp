@@ -1,0 +1,597 @@
+#include "core/adif.h"
+
+#include "core/file_atomico.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <limits>
+#include <stdexcept>
+
+namespace ludrano::adif {
+
+namespace {
+
+#ifdef Q_OS_WIN
+constexpr char kFineRiga[] = "\r\n";
+#else
+constexpr char kFineRiga[] = "\n";
+#endif
+
+inline bool is_cont(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+inline bool is_space(QChar c) { return c.isSpace(); }
+
+bool is_blank(QStringView s)
+{
+    for (QChar c : s)
+        if (!is_space(c))
+            return false;
+    return true;
+}
+
+// Upper-case ASCII copy of a name (ADIF names are ASCII; others pass through toUpper).
+QString upper(QStringView s)
+{
+    return s.toString().toUpper();
+}
+
+// Appends s to out as UTF-8 and returns its number of code points.
+qsizetype append_utf8(QByteArray& out, QStringView s)
+{
+    qsizetype cp = 0;
+    const char16_t* p = s.utf16();
+    const char16_t* end = p + s.size();
+    while (p < end) {
+        char32_t c = *p++;
+        if (c < 0x80) {
+            out.append(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.append(static_cast<char>(0xC0 | (c >> 6)));
+            out.append(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            if (c >= 0xD800 && c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+                out.append(static_cast<char>(0xF0 | (c >> 18)));
+                out.append(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            } else {
+                if (c >= 0xD800 && c < 0xE000)
+                    c = 0xFFFD; // lone surrogate: cannot be written as UTF-8
+                out.append(static_cast<char>(0xE0 | (c >> 12)));
+            }
+            out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.append(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        ++cp;
+    }
+    return cp;
+}
+
+// "<NAME:" per field id, built once per write.
+class TagCache {
+public:
+    const QByteArray& tag(FieldId id)
+    {
+        if (id >= m_tags.size())
+            m_tags.resize(id + 1);
+        QByteArray& t = m_tags[id];
+        if (t.isEmpty())
+            t = "<" + upper(field_name(id)).toUtf8() + ":";
+        return t;
+    }
+
+private:
+    QList<QByteArray> m_tags;
+};
+
+void append_campo(QByteArray& out, TagCache& tags, FieldId id, QStringView value)
+{
+    out.append(tags.tag(id));
+    QByteArray v;
+    v.reserve(value.size() + 8);
+    const qsizetype n = append_utf8(v, value);
+    out.append(QByteArray::number(n));
+    out.append('>');
+    out.append(v);
+}
+
+bool is_header_field_id(FieldId id)
+{
+    static const FieldId ids[] = {field_id(u"adif_ver"), field_id(u"programid"),
+                                  field_id(u"programversion"), field_id(u"created_timestamp")};
+    for (FieldId h : ids)
+        if (h == id)
+            return true;
+    return false;
+}
+
+// Fields of variants A, B and C: not blank, not a header field, value unchanged.
+void append_record_a(QByteArray& out, TagCache& tags, const Qso& q, const char* terminator)
+{
+    for (int i = 0; i < q.size(); ++i) {
+        const QStringView v = q.value_at(i);
+        if (is_blank(v) || is_header_field_id(q.id_at(i)))
+            continue;
+        append_campo(out, tags, q.id_at(i), v);
+        out.append(' ');
+    }
+    out.append("<EOR>");
+    out.append(terminator);
+}
+
+QByteArray header_ab(Variante v)
+{
+    QByteArray h = "<ADIF_VER:5>3.1.4";
+    h += kFineRiga;
+    h += v == Variante::B ? "<PROGRAMID:17>ADIF_VEK_2.3_BETA" : "<PROGRAMID:12>ADIF_VEK_2.5";
+    h += kFineRiga;
+    h += "<EOH>";
+    h += kFineRiga;
+    h += kFineRiga;
+    return h;
+}
+
+QByteArray bytes_file(const QsoList& qsos, Variante v)
+{
+    QByteArray out = header_ab(v);
+    out.reserve(qsos.size() * 400 + 64);
+    TagCache tags;
+    for (const QsoPtr& q : qsos)
+        append_record_a(out, tags, *q, kFineRiga);
+    return out;
+}
+
+// Code points from position i of s: returns the UTF-16 end of n characters, or -1 when
+// the text ends first.
+qsizetype avanza_caratteri(QStringView s, qsizetype i, qint64 n)
+{
+    const qsizetype size = s.size();
+    while (n > 0) {
+        if (i >= size)
+            return -1;
+        if (s[i].isHighSurrogate() && i + 1 < size && s[i + 1].isLowSurrogate())
+            i += 2;
+        else
+            ++i;
+        --n;
+    }
+    return i;
+}
+
+// Like avanza_caratteri but stops at the end of the text.
+qsizetype avanza_al_piu(QStringView s, qsizetype i, qint64 n)
+{
+    const qsizetype r = avanza_caratteri(s, i, n);
+    return r < 0 ? s.size() : r;
+}
+
+// Maps the spelling of a name to its id; a log uses a few dozen names, so a short
+// list compared by content beats hashing a new string per tag.
+class NameCache {
+public:
+    FieldId id(QStringView raw)
+    {
+        for (const auto& [name, fid] : m_entries)
+            if (name.size() == raw.size() && name == raw)
+                return fid;
+        const FieldId fid = field_id(raw);
+        if (m_entries.size() < 128)
+            m_entries.push_back({raw.toString(), fid});
+        return fid;
+    }
+
+private:
+    std::vector<std::pair<QString, FieldId>> m_entries;
+};
+
+bool equals_ci(QStringView a, const char16_t* b)
+{
+    return a.compare(QStringView(b), Qt::CaseInsensitive) == 0;
+}
+
+bool is_dropped_name(FieldId id)
+{
+    static const FieldId extra[] = {field_id(u"appdef"), field_id(u"userdef")};
+    return is_header_field_id(id) || id == extra[0] || id == extra[1];
+}
+
+QsoPtr senza_campi_header(const Qso& q)
+{
+    auto r = std::make_shared<Qso>();
+    for (int i = 0; i < q.size(); ++i)
+        if (!is_dropped_name(q.id_at(i)))
+            r->set(q.id_at(i), q.value_at(i));
+    r->squeeze();
+    return r;
+}
+
+// Reads a run of ASCII digits as a length, saturating instead of overflowing.
+qint64 leggi_numero(QStringView digits)
+{
+    qint64 n = 0;
+    for (QChar c : digits) {
+        n = n * 10 + (c.unicode() - '0');
+        if (n > std::numeric_limits<int>::max())
+            return std::numeric_limits<qint64>::max() / 4;
+    }
+    return n;
+}
+
+bool is_digit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+
+// The field-by-field reading used when the strict parser refuses a text.
+QsoList parse_campo_per_campo(const QString& testo)
+{
+    const QStringView all(testo);
+    qsizetype start = all.indexOf(u"<EOH>", 0, Qt::CaseInsensitive);
+    const QStringView body = start < 0 ? all : all.mid(start + 5);
+
+    static const FieldId id_call = field_id(u"call");
+    static const FieldId id_lotw_rcvd = field_id(u"lotw_qsl_rcvd");
+    static const FieldId id_qsl_rcvd = field_id(u"qsl_rcvd");
+    static const FieldId id_lotw_date = field_id(u"lotw_qslrdate");
+    static const FieldId id_qslrdate = field_id(u"qslrdate");
+
+    NameCache names;
+    QsoList out;
+    qsizetype pos = 0;
+    while (pos <= body.size()) {
+        qsizetype eor = body.indexOf(u"<EOR>", pos, Qt::CaseInsensitive);
+        const qsizetype piece_end = eor < 0 ? body.size() : eor;
+        const QStringView piece = body.mid(pos, piece_end - pos).trimmed();
+        pos = eor < 0 ? body.size() + 1 : eor + 5;
+        if (piece.isEmpty())
+            continue;
+
+        auto q = std::make_shared<Qso>();
+        qsizetype i = 0;
+        const qsizetype n = piece.size();
+        while (i < n) {
+            const qsizetype lt = piece.indexOf(u'<', i);
+            if (lt < 0)
+                break;
+            // name: one or more characters that are neither ':' nor '>'
+            qsizetype j = lt + 1;
+            while (j < n && piece[j] != u':' && piece[j] != u'>')
+                ++j;
+            if (j == lt + 1 || j >= n) {
+                i = lt + 1;
+                continue;
+            }
+            const QStringView name = piece.mid(lt + 1, j - lt - 1);
+            bool has_len = false;
+            qint64 len = 0;
+            if (piece[j] == u':') {
+                qsizetype d = j + 1;
+                while (d < n && is_digit(piece[d]))
+                    ++d;
+                if (d == j + 1) { // ':' without digits: not a field here
+                    i = lt + 1;
+                    continue;
+                }
+                has_len = true;
+                len = leggi_numero(piece.mid(j + 1, d - j - 1));
+                if (d < n && piece[d] == u':') {
+                    const qsizetype gt = piece.indexOf(u'>', d);
+                    if (gt < 0) {
+                        i = lt + 1;
+                        continue;
+                    }
+                    d = gt;
+                }
+                if (d >= n || piece[d] != u'>') {
+                    i = lt + 1;
+                    continue;
+                }
+                j = d;
+            }
+            const qsizetype vstart = j + 1;
+            qsizetype vend = piece.indexOf(u'<', vstart);
+            if (vend < 0)
+                vend = n;
+            i = vend;
+            QStringView value = piece.mid(vstart, vend - vstart);
+            if (has_len)
+                value = value.first(avanza_al_piu(value, 0, len));
+            value = value.trimmed();
+            const FieldId id = names.id(name);
+            if (value.isEmpty() || is_dropped_name(id))
+                continue;
+            q->set(id, value);
+        }
+        if (q->view(id_call).isEmpty())
+            continue;
+
+        bool lotw = false;
+        for (int k = 0; k < q->size() && !lotw; ++k)
+            lotw = q->name_at(k).startsWith(u"app_lotw");
+        if (lotw) {
+            if (q->view(id_lotw_rcvd).isEmpty() && q->view(id_qsl_rcvd).toString().toUpper() == u"Y")
+                q->set(id_lotw_rcvd, u"Y");
+            if (q->view(id_lotw_date).isEmpty() && !is_blank(q->view(id_qslrdate)))
+                q->set(id_lotw_date, q->view(id_qslrdate).trimmed());
+        }
+        if (equals_ci(q->view(id_lotw_rcvd), u"V"))
+            q->set(id_lotw_rcvd, u"Y");
+        q->squeeze();
+        out.append(q);
+    }
+    return out;
+}
+
+} // namespace
+
+QString decodifica_utf8(const QByteArray& bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const unsigned char* end = p + bytes.size();
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            *o++ = b;
+            ++p;
+            continue;
+        }
+        int need;
+        char32_t c;
+        unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+            c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            c = b & 0x0F;
+            if (b == 0xE0)
+                lo = 0xA0;
+            else if (b == 0xED)
+                hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            c = b & 0x07;
+            if (b == 0xF0)
+                lo = 0x90;
+            else if (b == 0xF4)
+                hi = 0x8F;
+        } else {
+            ++p; // not a lead byte: dropped
+            continue;
+        }
+        const unsigned char* q = p + 1;
+        bool ok = true;
+        for (int k = 0; k < need; ++k, ++q) {
+            if (q >= end || !is_cont(*q) || (k == 0 && (*q < lo || *q > hi))) {
+                ok = false;
+                break;
+            }
+            c = (c << 6) | (*q & 0x3F);
+        }
+        p = q; // on failure, resume at the byte that broke the sequence
+        if (!ok)
+            continue;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            *o++ = static_cast<char16_t>(0xD800 + (c >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            *o++ = static_cast<char16_t>(c);
+        }
+    }
+    out.truncate(o - reinterpret_cast<char16_t*>(out.data()));
+    return out;
+}
+
+qsizetype lunghezza(QStringView s)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i, ++n)
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            ++i;
+    return n;
+}
+
+bool is_campo_header(QStringView lower_name)
+{
+    return lower_name == u"adif_ver" || lower_name == u"programid" || lower_name == u"programversion"
+           || lower_name == u"created_timestamp";
+}
+
+QString fix_adif(const QString& testo)
+{
+    QString t = testo;
+    if (t.contains(u"<EOH", Qt::CaseInsensitive) && !t.contains(u"<EOH>", Qt::CaseInsensitive)) {
+        t.replace(QStringLiteral("<EOH"), QStringLiteral("<EOH>"));
+        t.replace(QStringLiteral("<eoh"), QStringLiteral("<EOH>"));
+    }
+    if (t.contains(u"<EOR", Qt::CaseInsensitive) && !t.contains(u"<EOR>", Qt::CaseInsensitive)) {
+        t.replace(QStringLiteral("<EOR"), QStringLiteral("<EOR>"));
+        t.replace(QStringLiteral("<eor"), QStringLiteral("<EOR>"));
+    }
+    if (!t.contains(u"<EOH>", Qt::CaseInsensitive))
+        t.prepend(QStringLiteral("<EOH>\n"));
+    return t;
+}
+
+std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore)
+{
+    auto fail = [&](const QString& msg, qsizetype at) -> std::optional<Documento> {
+        if (errore)
+            *errore = {msg, at};
+        return std::nullopt;
+    };
+
+    Documento doc;
+    NameCache names;
+    bool in_body = false;
+    auto current = std::make_shared<Qso>();
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (true) {
+        const qsizetype lt = s.indexOf(u'<', i);
+        if (lt < 0)
+            break;
+        qsizetype j = lt + 1;
+        while (j < n && s[j] != u':' && s[j] != u'>' && s[j] != u'<')
+            ++j;
+        if (j >= n || s[j] == u'<')
+            return fail(QStringLiteral("tag not closed by '>'"), lt);
+        const QStringView name = s.mid(lt + 1, j - lt - 1).trimmed();
+        if (name.isEmpty())
+            return fail(QStringLiteral("tag without a name"), lt);
+        if (s[j] == u'>') {
+            i = j + 1;
+            if (equals_ci(name, u"EOH")) {
+                if (!in_body && doc.records.isEmpty()) {
+                    doc.header = std::move(*current);
+                    current = std::make_shared<Qso>();
+                    in_body = true;
+                }
+            } else if (equals_ci(name, u"EOR")) {
+                in_body = true;
+                if (!current->empty()) {
+                    current->squeeze();
+                    doc.records.append(current);
+                    current = std::make_shared<Qso>();
+                }
+            }
+            // Any other tag without a length carries no value (e.g. <APP_LoTW_EOF>).
+            continue;
+        }
+        // ':' length [':' type] '>'
+        qsizetype d = j + 1;
+        while (d < n && is_digit(s[d]))
+            ++d;
+        if (d == j + 1)
+            return fail(QStringLiteral("field <%1> has no valid length").arg(name), lt);
+        const qint64 len = leggi_numero(s.mid(j + 1, d - j - 1));
+        if (d < n && s[d] == u':') {
+            while (d < n && s[d] != u'>' && s[d] != u'<')
+                ++d;
+        }
+        if (d >= n || s[d] != u'>')
+            return fail(QStringLiteral("tag <%1> not closed by '>'").arg(name), lt);
+        const qsizetype vstart = d + 1;
+        const qsizetype vend = avanza_caratteri(s, vstart, len);
+        if (vend < 0)
+            return fail(QStringLiteral("field <%1> declares %2 characters past the end of the text")
+                            .arg(name)
+                            .arg(len),
+                        lt);
+        current->set(names.id(name), s.mid(vstart, vend - vstart));
+        i = vend;
+    }
+    if (!current->empty()) {
+        if (in_body || !doc.records.isEmpty()) {
+            current->squeeze();
+            doc.records.append(current);
+        } else {
+            // Fields and no <EOH>/<EOR> at all: one record.
+            current->squeeze();
+            doc.records.append(current);
+        }
+    }
+    return doc;
+}
+
+QsoList leggi_adif_sicuro(const QString& testo)
+{
+    if (auto doc = parse_rigoroso(testo)) {
+        QsoList out;
+        out.reserve(doc->records.size());
+        for (const QsoPtr& q : doc->records)
+            out.append(senza_campi_header(*q));
+        return out;
+    }
+    return parse_campo_per_campo(testo);
+}
+
+QString campo(QStringView nome, QStringView valore)
+{
+    return QStringLiteral("<%1:%2>%3").arg(upper(nome)).arg(lunghezza(valore)).arg(valore);
+}
+
+QString testo_file(const QsoList& qsos, Variante v)
+{
+    return QString::fromUtf8(bytes_file(qsos, v == Variante::B ? Variante::B : Variante::A));
+}
+
+QString testo_upload(const QsoList& qsos)
+{
+    QByteArray out = "<ADIF_VER:5>3.1.4\n<PROGRAMID:17>ADIF_VEK_2.3_BETA\n<EOH>\n";
+    TagCache tags;
+    for (const QsoPtr& q : qsos) {
+        out.append('\n');
+        append_record_a(out, tags, *q, "");
+    }
+    return QString::fromUtf8(out);
+}
+
+QString header_variante_d()
+{
+    return QStringLiteral("<ADIF_VER:5>3.1.4 <PROGRAMID:8>ADIF_VEK <PROGRAMVERSION:3>2.4 <EOH>")
+           + QString::fromLatin1(kFineRiga);
+}
+
+QString record_variante_d(const Qso& q)
+{
+    QString out;
+    for (int i = 0; i < q.size(); ++i) {
+        const QStringView v = q.value_at(i).trimmed();
+        if (v.isEmpty())
+            continue;
+        out += campo(q.name_at(i), v);
+        out += u' ';
+    }
+    out += u"<EOR>";
+    out += QString::fromLatin1(kFineRiga);
+    return out;
+}
+
+QString record_variante_e(const Qso& q, const Pulizia& pulisci)
+{
+    QString out;
+    for (int i = 0; i < q.size(); ++i) {
+        const QString& name = q.name_at(i);
+        if (is_campo_header(name) || name == u"app_cloudlog_qso_id")
+            continue;
+        const QString v = pulisci ? pulisci(name, q.value_at(i)) : q.value_at(i).toString();
+        if (v.isEmpty())
+            continue;
+        out += campo(name, v);
+    }
+    out += u"<eor>";
+    return out;
+}
+
+QsoList apri_log(const QString& path)
+{
+    if (QFileInfo(path).isDir())
+        throw std::runtime_error(QStringLiteral("%1: è una cartella, non un file").arg(path).toStdString());
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(f.errorString().toStdString());
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw std::runtime_error(f.errorString().toStdString());
+    f.close();
+    const QString testo = fix_adif(decodifica_utf8(bytes));
+    ErroreParse errore;
+    auto doc = parse_rigoroso(testo, &errore);
+    if (!doc) {
+        const qsizetype riga = QStringView(testo).first(errore.posizione).count(u'\n') + 1;
+        throw std::runtime_error(QStringLiteral("ADIF non valido (riga %1): %2")
+                                     .arg(riga)
+                                     .arg(errore.messaggio)
+                                     .toStdString());
+    }
+    ordina_per_data_ora(doc->records);
+    return std::move(doc->records);
+}
+
+void scrivi_adif(const QString& path, const QsoList& qsos)
+{
+    scrivi_file_atomico(path, bytes_file(qsos, Variante::A));
+}
+
+} // namespace ludrano::adif

@@ -1,0 +1,71 @@
+#pragma once
+// ADIF text: decoding, repair, the strict and the tolerant parsers, and every writer form.
+
+#include "core/qso.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace ludrano::adif {
+
+// Decodes UTF-8, dropping byte sequences that are not valid UTF-8 (no U+FFFD is inserted).
+QString decodifica_utf8(const QByteArray& bytes);
+
+// Number of Unicode characters (code points) of a text; ADIF lengths count these.
+qsizetype lunghezza(QStringView s);
+
+// True for the header field names that never belong to a record.
+bool is_campo_header(QStringView lower_name);
+
+// Repairs a missing ">" of <EOH / <EOR and puts "<EOH>\n" in front of a text with no header end.
+QString fix_adif(const QString& testo);
+
+struct Documento {
+    Qso header;
+    QsoList records;
+};
+
+struct ErroreParse {
+    QString messaggio;
+    qsizetype posizione = 0; // offset in the text, in UTF-16 units
+};
+
+// The strict, length-driven parser. It refuses a tag that is never closed by ">" or has
+// no name, a length that is not a number, and a value running past the end of the text.
+// Text outside tags and tags without a length (other than <EOH>/<EOR>) are ignored; a
+// last record without <EOR> is kept.
+std::optional<Documento> parse_rigoroso(QStringView testo, ErroreParse* errore = nullptr);
+
+// The tolerant parser: strict first; when that refuses, a field-by-field reading that
+// never fails. Header fields (and appdef/userdef) are dropped from the records.
+QsoList leggi_adif_sicuro(const QString& testo);
+
+// "<NAME:len>value" with the length in code points.
+QString campo(QStringView nome, QStringView valore);
+
+// Header variants of the texts the program writes.
+enum class Variante { A, B, C, D, E };
+
+// Whole file text of variant A (the log's own writer) or B (merged logs).
+QString testo_file(const QsoList& qsos, Variante v = Variante::A);
+// Variant C: upload text, lines joined by LF, no line end after the last one.
+QString testo_upload(const QsoList& qsos);
+// Variant D: the one-line header and one record line (trimmed values, header fields kept).
+QString header_variante_d();
+QString record_variante_d(const Qso& q);
+// Variant E: one record with cleaned values, nothing between fields, then "<eor>".
+using Pulizia = std::function<QString(const QString& nome, QStringView valore)>;
+QString record_variante_e(const Qso& q, const Pulizia& pulisci = {});
+
+// The open road of a log file: read as UTF-8 (bad bytes dropped), repaired, parsed by the
+// strict parser alone and sorted by date and time. Throws std::runtime_error with the reason.
+QsoList apri_log(const QString& path);
+
+// Writes qsos as a variant A file at path, atomically; throws std::runtime_error with the
+// file system's message on failure, leaving an earlier file whole.
+void scrivi_adif(const QString& path, const QsoList& qsos);
+
+} // namespace ludrano::adif

@@ -1,0 +1,196 @@
+#include "core/qso.h"
+
+#include <QHash>
+#include <QReadWriteLock>
+
+#include <algorithm>
+#include <deque>
+
+namespace ludrano {
+
+namespace {
+
+struct NameTable {
+    QReadWriteLock lock;
+    QHash<QString, FieldId> ids;
+    std::deque<QString> names; // deque: references stay valid while it grows
+};
+
+NameTable& table()
+{
+    static NameTable t;
+    return t;
+}
+
+bool is_lower_ascii(QStringView s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            return false;
+    return true;
+}
+
+QString lowered(QStringView name)
+{
+    return is_lower_ascii(name) ? name.toString() : name.toString().toLower();
+}
+
+} // namespace
+
+FieldId find_field_id(QStringView name)
+{
+    const QString key = lowered(name);
+    NameTable& t = table();
+    QReadLocker r(&t.lock);
+    return t.ids.value(key, kNoField);
+}
+
+FieldId field_id(QStringView name)
+{
+    const QString key = lowered(name);
+    NameTable& t = table();
+    {
+        QReadLocker r(&t.lock);
+        auto it = t.ids.constFind(key);
+        if (it != t.ids.constEnd())
+            return *it;
+    }
+    QWriteLocker w(&t.lock);
+    auto it = t.ids.constFind(key);
+    if (it != t.ids.constEnd())
+        return *it;
+    const auto id = static_cast<FieldId>(t.names.size());
+    t.names.push_back(key);
+    t.ids.insert(key, id);
+    return id;
+}
+
+const QString& field_name(FieldId id)
+{
+    NameTable& t = table();
+    QReadLocker r(&t.lock);
+    return t.names.at(id);
+}
+
+Qso::Qso(std::initializer_list<std::pair<QString, QString>> fields)
+{
+    for (const auto& [k, v] : fields)
+        set(k, v);
+}
+
+int Qso::index_of(FieldId id) const
+{
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool Qso::contains(QStringView name) const
+{
+    const FieldId id = find_field_id(name);
+    return id != kNoField && index_of(id) >= 0;
+}
+
+QStringView Qso::view(FieldId id) const
+{
+    const int i = id == kNoField ? -1 : index_of(id);
+    return i < 0 ? QStringView() : value_at(i);
+}
+
+QStringView Qso::view(QStringView name) const
+{
+    return view(find_field_id(name));
+}
+
+QString Qso::get(FieldId id) const
+{
+    return view(id).toString();
+}
+
+QString Qso::get(QStringView name) const
+{
+    return view(name).toString();
+}
+
+QStringView Qso::value_at(int i) const
+{
+    const Field& f = m_fields[i];
+    return QStringView(m_buf).mid(f.off, f.len);
+}
+
+void Qso::set(QStringView name, QStringView value)
+{
+    set(field_id(name), value);
+}
+
+void Qso::set(FieldId id, QStringView value)
+{
+    const int i = index_of(id);
+    if (i >= 0) {
+        Field& f = m_fields[i];
+        if (value.size() <= f.len) {
+            // Fits where the old value was: overwrite in place.
+            std::copy(value.begin(), value.end(), m_buf.begin() + f.off);
+            m_garbage += f.len - static_cast<std::uint32_t>(value.size());
+            f.len = static_cast<std::uint32_t>(value.size());
+            return;
+        }
+        m_garbage += f.len;
+        f.off = static_cast<std::uint32_t>(m_buf.size());
+        f.len = static_cast<std::uint32_t>(value.size());
+        m_buf.append(value);
+    } else {
+        m_fields.push_back(Field{id, static_cast<std::uint32_t>(m_buf.size()),
+                                 static_cast<std::uint32_t>(value.size())});
+        m_buf.append(value);
+    }
+    if (m_garbage > 256 && m_garbage * 2 > static_cast<std::uint32_t>(m_buf.size()))
+        compact();
+}
+
+bool Qso::remove(QStringView name)
+{
+    const FieldId id = find_field_id(name);
+    const int i = id == kNoField ? -1 : index_of(id);
+    if (i < 0)
+        return false;
+    m_garbage += m_fields[i].len;
+    m_fields.erase(m_fields.begin() + i);
+    return true;
+}
+
+void Qso::compact()
+{
+    QString buf;
+    buf.reserve(m_buf.size() - static_cast<qsizetype>(m_garbage));
+    for (Field& f : m_fields) {
+        const auto off = static_cast<std::uint32_t>(buf.size());
+        buf.append(QStringView(m_buf).mid(f.off, f.len));
+        f.off = off;
+    }
+    m_buf = std::move(buf);
+    m_garbage = 0;
+}
+
+void Qso::squeeze()
+{
+    if (m_garbage)
+        compact();
+    m_buf.squeeze();
+    m_fields.shrink_to_fit();
+}
+
+void ordina_per_data_ora(QsoList& qsos)
+{
+    static const FieldId date = field_id(u"qso_date");
+    static const FieldId time = field_id(u"time_on");
+    std::stable_sort(qsos.begin(), qsos.end(), [](const QsoPtr& a, const QsoPtr& b) {
+        const int c = a->view(date).compare(b->view(date));
+        if (c != 0)
+            return c < 0;
+        return a->view(time).compare(b->view(time)) < 0;
+    });
+}
+
+} // namespace ludrano

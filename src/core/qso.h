@@ -1,0 +1,80 @@
+#pragma once
+// A QSO record: an insertion-ordered map from lower-case ADIF field name to text value.
+//
+// A 100,000-contact log holds two million fields, so a record keeps all its values in
+// one string buffer and each field is a small (name id, offset, length) entry. Field
+// names are interned process-wide; comparing names is comparing ids.
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ludrano {
+
+using FieldId = std::uint32_t;
+inline constexpr FieldId kNoField = 0xFFFFFFFFu;
+
+// Interns a field name (any case) and returns its id. Thread-safe.
+FieldId field_id(QStringView name);
+// The id of a name already interned, or kNoField; never adds a name. Thread-safe.
+FieldId find_field_id(QStringView name);
+// The lower-case name of an id.
+const QString& field_name(FieldId id);
+
+class Qso {
+public:
+    Qso() = default;
+    Qso(std::initializer_list<std::pair<QString, QString>> fields);
+
+    bool contains(QStringView name) const;
+    // The value, or empty text when the field is absent.
+    QString get(QStringView name) const;
+    QString get(FieldId id) const;
+    QStringView view(FieldId id) const;
+    QStringView view(QStringView name) const;
+
+    // Sets a value; a new name goes to the end, an existing one keeps its place.
+    void set(QStringView name, QStringView value);
+    void set(FieldId id, QStringView value);
+    // Removes a field; returns whether it was there.
+    bool remove(QStringView name);
+
+    int size() const { return static_cast<int>(m_fields.size()); }
+    bool empty() const { return m_fields.empty(); }
+    FieldId id_at(int i) const { return m_fields[i].name; }
+    const QString& name_at(int i) const { return field_name(m_fields[i].name); }
+    QStringView value_at(int i) const;
+
+    // Releases spare capacity once a record is complete (the parsers call it).
+    void squeeze();
+
+private:
+    struct Field {
+        FieldId name;
+        std::uint32_t off;
+        std::uint32_t len;
+    };
+    int index_of(FieldId id) const;
+    void compact();
+
+    QString m_buf;
+    std::vector<Field> m_fields;
+    std::uint32_t m_garbage = 0;
+};
+
+using QsoPtr = std::shared_ptr<Qso>;
+using QsoList = QList<QsoPtr>;
+
+inline QsoPtr make_qso(std::initializer_list<std::pair<QString, QString>> fields = {})
+{
+    return std::make_shared<Qso>(fields);
+}
+
+// Stable sort by the pair (qso_date, time_on) compared as text; a missing field is empty.
+void ordina_per_data_ora(QsoList& qsos);
+
+} // namespace ludrano

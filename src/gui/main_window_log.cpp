@@ -1,0 +1,110 @@
+// The log file road: Open ADIF and Save ADIF.
+
+#include "gui/main_window.h"
+
+#include "config.h"
+#include "core/adif.h"
+#include "core/orologio.h"
+#include "gui/prompts.h"
+#include "gui/widgets/cartella_output.h"
+
+#include <QFileInfo>
+#include <QLabel>
+
+namespace ludrano {
+
+void LudranoApp::sfoglia_file()
+{
+    const QString path = prompts().open_file(this, T("dv_sel_log_adif"),
+                                              QStringLiteral("ADIF files (*.adi *.adif);;All files (*.*)"));
+    if (path.isEmpty())
+        return;
+    _carica_adif_da_path(path);
+}
+
+void LudranoApp::_carica_adif_da_path(const QString& path)
+{
+    if (!_conferma_modifiche_non_salvate())
+        return;
+    QsoList letti;
+    try {
+        letti = adif::apri_log(path);
+    } catch (const std::exception& e) {
+        // Nothing changed: the log, the view, the flag and filepath stay as they were.
+        prompts().error(this, QStringLiteral("Errore"), T("errore_caricamento") + QString::fromUtf8(e.what()));
+        return;
+    }
+    try {
+        filepath = path;
+        qsos_caricati = std::move(letti);
+        qsos_filtrati = qsos_caricati;
+        _log_modificato = false;
+        // The queue and the undo snapshots belonged to the previous log.
+        _coda_export.clear();
+        _undo_stack.clear();
+        _ultima_riga_toggle.reset();
+
+        lbl_status->setText(T("caricato_status", {{"nome", QFileInfo(path).fileName()},
+                                                  {"count", static_cast<qlonglong>(qsos_caricati.size())}}));
+        lbl_status->setStyleSheet(QStringLiteral("color:#3182CE;"));
+        lbl_filtri->setText(T("nessun_filtro"));
+        lbl_filtri->setStyleSheet(QStringLiteral("color:grey;"));
+        _aggiorna_tree();
+    } catch (const std::exception& e) {
+        prompts().error(this, QStringLiteral("Errore"), T("errore_caricamento") + QString::fromUtf8(e.what()));
+    }
+}
+
+std::optional<QString> LudranoApp::_chiedi_cartella_output(const QString& nome_file)
+{
+    return chiedi_cartella_output(this, nome_file, filepath);
+}
+
+void LudranoApp::salva_adif()
+{
+    if (qsos_caricati.isEmpty()) {
+        prompts().warning(this, QStringLiteral("Attenzione"), T("qsl_no_adif"));
+        return;
+    }
+    // A copy of the pointers: the list written is the one confirmed, whatever a
+    // dialog below lets happen to the view.
+    const QsoList da_salvare = _qsos_attivi();
+    if (da_salvare.size() != qsos_caricati.size()) {
+        const QString domanda =
+            QStringLiteral("È attivo un filtro: verranno salvati solo %1 QSO su %2 totali.\n\n"
+                           "Vuoi procedere e salvare solo i QSO filtrati?\n\n"
+                           "(Per salvare l'intero log, premi 'No' e rimuovi prima il filtro con il "
+                           "pulsante '✕ Reset filtro')")
+                .arg(da_salvare.size())
+                .arg(qsos_caricati.size());
+        if (!prompts().ask_yes_no(this, QStringLiteral("Filtro attivo"), domanda))
+            return;
+    }
+
+    const QString nome = filepath.isEmpty()
+                             ? QStringLiteral("ADIF_VEK_%1.adif").arg(adesso().date().toString(u"yyyyMMdd"))
+                             : QFileInfo(filepath).completeBaseName() + QStringLiteral("_QSL.adif");
+    const auto cartella = _chiedi_cartella_output(nome);
+    if (!cartella)
+        return;
+    QString path = *cartella;
+    if (path.isEmpty()) {
+        path = prompts().save_file(this, T("dv_salva_adif_agg"), nome, QStringLiteral(".adif"),
+                                   QStringLiteral("ADIF files (*.adif);;All files (*.*)"));
+        if (path.isEmpty())
+            return;
+    }
+
+    try {
+        adif::scrivi_adif(path, da_salvare);
+    } catch (const std::exception& e) {
+        prompts().error(this, T("errore"), T("salva_adif_err") + QString::fromUtf8(e.what()));
+        return;
+    }
+    // Only a file that holds every record of the log makes the log saved.
+    if (da_salvare.size() == qsos_caricati.size())
+        _log_modificato = false;
+    prompts().info(this, T("successo"), T("salva_adif_ok", {{"f", QFileInfo(path).fileName()}}));
+}
+
+} // namespace ludrano

@@ -1,0 +1,49 @@
+#include "gui/tema.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace ludrano {
+
+namespace {
+
+QPalette tavolozza_scura()
+{
+    QPalette p;
+    const QColor base(0x1A, 0x20, 0x2C), finestra(0x2D, 0x37, 0x48), testo(0xE2, 0xE8, 0xF0);
+    p.setColor(QPalette::Window, finestra);
+    p.setColor(QPalette::WindowText, testo);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, finestra);
+    p.setColor(QPalette::Text, testo);
+    p.setColor(QPalette::Button, finestra);
+    p.setColor(QPalette::ButtonText, testo);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, testo);
+    p.setColor(QPalette::Highlight, QColor(0x2B, 0x6C, 0xB0));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, QColor(0xA0, 0xAE, 0xC0));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x71, 0x80, 0x96));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x71, 0x80, 0x96));
+    return p;
+}
+
+} // namespace
+
+void applica_tema(const QString& tema)
+{
+    if (!qApp)
+        return;
+    if (QStyle* s = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(s);
+    if (tema == u"Dark")
+        QApplication::setPalette(tavolozza_scura());
+    else if (tema == u"Light")
+        QApplication::setPalette(QApplication::style()->standardPalette());
+    else
+        QApplication::setPalette(QPalette());
+}
+
+} // namespace ludrano

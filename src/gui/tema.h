@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace ludrano {
+
+// Applies an appearance ("System", "Light" or "Dark"; anything else reads as "System")
+// to the whole application: the Fusion style with our light or dark palette.
+void applica_tema(const QString& tema);
+
+} // namespace ludrano

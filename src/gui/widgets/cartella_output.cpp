@@ -1,0 +1,39 @@
+#include "gui/widgets/cartella_output.h"
+
+#include "config.h"
+#include "gui/prompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace ludrano {
+
+std::optional<QString> chiedi_cartella_output(QWidget* parent, const QString& nome_file,
+                                              const QString& filepath_sorgente)
+{
+    while (true) {
+        switch (prompts().ask_output_folder(parent)) {
+        case Prompts::OutputFolder::Closed:
+            return std::nullopt;
+        case Prompts::OutputFolder::StandardDialog:
+            return QString();
+        case Prompts::OutputFolder::Choose: {
+            const QString dir = prompts().choose_folder(parent, T("dv_scegli_cartella"));
+            if (dir.isEmpty())
+                return QString();
+            return QDir(dir).filePath(nome_file);
+        }
+        case Prompts::OutputFolder::Create: {
+            const QString base = filepath_sorgente.isEmpty()
+                                     ? QDir::homePath()
+                                     : QFileInfo(filepath_sorgente).absoluteDir().absolutePath();
+            const QString dir = QDir(base).filePath(QStringLiteral("ADIF_Output"));
+            if (QDir().mkpath(dir))
+                return QDir(dir).filePath(nome_file);
+            break; // the folder cannot be made: ask again
+        }
+        }
+    }
+}
+
+} // namespace ludrano

@@ -1,0 +1,17 @@
+#include "config.h"
+#include "gui/main_window.h"
+#include "gui/tema.h"
+
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ADIF VEK"));
+    // The appearance comes from the default station profile before any window exists.
+    ludrano::applica_tema(ludrano::tema_iniziale(QDir::homePath()));
+    auto* w = new ludrano::LudranoApp;
+    QObject::connect(w, &QObject::destroyed, &app, &QCoreApplication::quit);
+    return QApplication::exec();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The rig backend interface shared by every reader and tuner of the station's rig.
+// Frequencies are whole hertz, modes short upper-case texts; no operation lets a
+// failure escape: it ends as nothing, false or a fixed text.
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace ludrano {
+
+using Hz = std::int64_t;
+
+class RadioBackend {
+public:
+    virtual ~RadioBackend() = default;
+
+    virtual bool disponibile() = 0;
+    virtual bool connetti(bool avvia_se_serve = true) = 0;
+    virtual bool _assicura() = 0;
+    virtual std::optional<Hz> get_freq() = 0;
+    virtual std::pair<std::optional<Hz>, std::optional<Hz>> get_freq_ab() = 0;
+    virtual std::optional<QString> get_modo() = 0;
+    virtual std::pair<std::optional<QString>, std::optional<QString>> get_modo_ab() = 0;
+    virtual bool set_freq(Hz hz) = 0;
+    virtual bool set_modo(const QString& modo, bool dig_come_usbd = true) = 0;
+    virtual bool qsy(Hz hz, const std::optional<QString>& modo = std::nullopt, bool dig_come_usbd = true,
+                     bool usa_bandplan = true) = 0;
+    virtual std::optional<bool> is_split() = 0;
+    virtual std::optional<bool> toggle_split() = 0;
+    virtual bool vfo_swap() = 0;
+    virtual std::optional<QString> nome_radio() = 0;
+    // Ends what the backend holds (the OmniRig program, or the serial port).
+    virtual bool chiudi_omnirig(bool forza = false) = 0;
+    // True only when this program launched the outside rig program.
+    virtual bool avviato_da_noi() const { return false; }
+};
+
+} // namespace ludrano

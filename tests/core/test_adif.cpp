@@ -1,0 +1,187 @@
+#include "core/adif.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+using namespace ludrano;
+using namespace ludrano::adif;
+
+namespace {
+
+// Field names and values of a record, in order, as "name=value" items.
+QStringList campi(const Qso& q)
+{
+    QStringList out;
+    for (int i = 0; i < q.size(); ++i)
+        out << q.name_at(i) + u'=' + q.value_at(i).toString();
+    return out;
+}
+
+QsoPtr r(std::initializer_list<std::pair<QString, QString>> f)
+{
+    return make_qso(f);
+}
+
+} // namespace
+
+TEST(AdifWriter, VariantAIsByteExact)
+{
+    const QsoList l{r({{"call", "QX0AB"}, {"qso_date", "20240101"}, {"time_on", "1200"}, {"comment", ""}})};
+    EXPECT_EQ(testo_file(l), "<ADIF_VER:5>3.1.4\n<PROGRAMID:12>ADIF_VEK_2.5\n<EOH>\n\n"
+                             "<CALL:5>QX0AB <QSO_DATE:8>20240101 <TIME_ON:4>1200 <EOR>\n");
+}
+
+TEST(AdifWriter, VariantsBCDE)
+{
+    const QsoList l{r({{"call", "QX0AB"}, {"programid", "X"}, {"rst_sent", " 42 "}, {"name", "Müller"}}),
+                    r({{"comment", "  "}})};
+    EXPECT_EQ(testo_file(l, Variante::B),
+              "<ADIF_VER:5>3.1.4\n<PROGRAMID:17>ADIF_VEK_2.3_BETA\n<EOH>\n\n"
+              "<CALL:5>QX0AB <RST_SENT:4> 42  <NAME:6>Müller <EOR>\n<EOR>\n");
+    EXPECT_EQ(testo_upload(l), "<ADIF_VER:5>3.1.4\n<PROGRAMID:17>ADIF_VEK_2.3_BETA\n<EOH>\n\n"
+                               "<CALL:5>QX0AB <RST_SENT:4> 42  <NAME:6>Müller <EOR>\n<EOR>");
+    EXPECT_EQ(testo_upload({}), "<ADIF_VER:5>3.1.4\n<PROGRAMID:17>ADIF_VEK_2.3_BETA\n<EOH>\n");
+    EXPECT_EQ(header_variante_d(), "<ADIF_VER:5>3.1.4 <PROGRAMID:8>ADIF_VEK <PROGRAMVERSION:3>2.4 <EOH>\n");
+    // D trims and keeps header fields.
+    EXPECT_EQ(record_variante_d(*l[0]), "<CALL:5>QX0AB <PROGRAMID:1>X <RST_SENT:2>42 <NAME:6>Müller <EOR>\n");
+    const Qso e{{"call", "QX0AB"}, {"qso_date", "20240101"}, {"app_cloudlog_qso_id", "7"}, {"adif_ver", "3"},
+                {"comment", "x"}};
+    EXPECT_EQ(record_variante_e(e), "<CALL:5>QX0AB<QSO_DATE:8>20240101<COMMENT:1>x<eor>");
+    // The client's cleaning runs first; a value it empties is skipped.
+    const auto pulisci = [](const QString& n, QStringView v) { return n == u"comment" ? QString() : v.toString(); };
+    EXPECT_EQ(record_variante_e(e, pulisci), "<CALL:5>QX0AB<QSO_DATE:8>20240101<eor>");
+}
+
+TEST(AdifWriter, LengthsCountCharacters)
+{
+    EXPECT_EQ(campo(u"name", u"Müller"), "<NAME:6>Müller");
+    EXPECT_EQ(campo(u"comment", u"📻 ok"), "<COMMENT:4>📻 ok");
+    EXPECT_EQ(lunghezza(u"📻"), 1);
+}
+
+TEST(AdifRepair, Table)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"<call:5>QX0AB<eor", "<EOH>\n<call:5>QX0AB<EOR>"},
+        {"x<eoh <call:1>A<EOR>", "x<EOH> <call:1>A<EOR>"},
+        {"<EOH><call:1>A<eor><call:1>B<EOR>", "<EOH><call:1>A<eor><call:1>B<EOR>"}, // one <EOR> exists: untouched
+        {"<call:1>A<eor>", "<EOH>\n<call:1>A<eor>"},
+        {"", "<EOH>\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fix_adif(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(AdifStrict, ReadsHeaderRecordsTypesAndTextBetweenFields)
+{
+    const QString t = QStringLiteral("free text\n<ADIF_VER:5>3.1.4 <EOH>\n"
+                                     "<CALL:5>QX0AB junk <Qso_Date:8:D>20240101 <COMMENT:7>a<b> c d<EOR>\n"
+                                     "// note\n<call:2>K1<eor>\n<call:3>W1X");
+    const auto doc = parse_rigoroso(t);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->header.get(u"adif_ver"), "3.1.4");
+    ASSERT_EQ(doc->records.size(), 3); // a last record without <EOR> is kept
+    EXPECT_EQ(campi(*doc->records[0]), (QStringList{"call=QX0AB", "qso_date=20240101", "comment=a<b> c "}));
+    EXPECT_EQ(doc->records[1]->get(u"call"), "K1");
+    EXPECT_EQ(doc->records[2]->get(u"call"), "W1X");
+}
+
+TEST(AdifStrict, RefusesWhatItCannotRead)
+{
+    const char* cases[] = {
+        "<EOH><call:999999999>QX0AB<EOR>", // declared length past the end
+        "<EOH><call:x>QX0AB<EOR>",         // length not a number
+        "<EOH><call:5>QX0AB<mode:3",       // tag never closed
+        "<EOH><:3>abc<EOR>",               // tag without a name
+    };
+    for (const char* c : cases) {
+        ErroreParse e;
+        EXPECT_FALSE(parse_rigoroso(QString::fromUtf8(c), &e)) << c;
+        EXPECT_FALSE(e.messaggio.isEmpty()) << c;
+    }
+    // A tag without a length is a marker, not a field (LoTW ends its reports with one).
+    const auto marker = parse_rigoroso(u"<EOH><call:2>K1<APP_LoTW_EOF><EOR>");
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(campi(*marker->records.value(0)), QStringList{"call=K1"});
+    // A length that reaches into the next tag is read as declared.
+    const auto doc = parse_rigoroso(u"<EOH><call:5>QX0<EOR>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->records.value(0)->get(u"call"), "QX0<E");
+}
+
+TEST(AdifTolerant, StrictBranchDropsHeaderNamesAndKeepsRecordsWithoutCall)
+{
+    const QsoList l = leggi_adif_sicuro(QStringLiteral(
+        "<EOH><call:1>A<programid:3>XYZ<appdef:1>1<mode:2>CW<EOR><band:3>20m<EOR>"));
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_EQ(campi(*l[0]), (QStringList{"call=A", "mode=CW"}));
+    EXPECT_EQ(campi(*l[1]), (QStringList{"band=20m"}));
+}
+
+TEST(AdifTolerant, FallbackParserTable)
+{
+    // Each text makes the strict parser refuse (an unclosed or over-long field), so the
+    // field-by-field reading runs.
+    struct Case {
+        const char* in;
+        QStringList records; // "call=..|mode=.." per record
+    };
+    const Case cases[] = {
+        {"<EOH><call:3>ABCDE <mode:3>SSB <mode:2>CW<eor><x:99>", {"call=ABC|mode=CW"}},
+        {"<EOH><call:10>ABC<mode:2>CW<EOR><x:99>", {"call=ABC|mode=CW"}},
+        {"<EOH><call:2>K1<comment:40>hi <there> you<EOR><x:99>", {"call=K1|comment=hi|there=you"}}, // "<there>" is a field
+        {"<EOH><mode:2>CW<EOR><call:0><EOR><call:2>K1<eor><x:99>", {"call=K1"}},
+        {"<EOH><call:2>K1<app_lotw_x:1>1<qsl_rcvd:1>y<qslrdate:9> 20240101<EOR><x:99>",
+         {"call=K1|app_lotw_x=1|qsl_rcvd=y|qslrdate=20240101|lotw_qsl_rcvd=Y|lotw_qslrdate=20240101"}},
+        {"<EOH><call:2>K1<lotw_qsl_rcvd:1>v<EOR><x:99>", {"call=K1|lotw_qsl_rcvd=Y"}},
+        {"<EOH><call:2>K1<adif_ver:1>3<userdef:1>u<band:3:E>20m<EOR><x:99>", {"call=K1|band=20m"}},
+        {"<call:2>K1<EOR><call:9999999999999999999999>W1AW<eor", {"call=K1", "call=W1AW"}},
+        {"<EOH>\x01\x02<<>><call:2>K1<mode:x>CW<EOR><", {"<=>|call=K1"}}, // "<" is a name character
+    };
+    for (const Case& c : cases) {
+        const QString t = QString::fromUtf8(c.in);
+        ASSERT_FALSE(parse_rigoroso(t)) << c.in;
+        QStringList got;
+        for (const QsoPtr& q : leggi_adif_sicuro(t))
+            got << campi(*q).join(u'|');
+        EXPECT_EQ(got, c.records) << c.in;
+    }
+}
+
+TEST(AdifTolerant, SurvivesGarbage)
+{
+    QByteArray junk;
+    for (int i = 0; i < 2'000'000; ++i)
+        junk.append(static_cast<char>((i * 7919 + i / 13) & 0xFF));
+    const QString t = decodifica_utf8(junk);
+    (void)leggi_adif_sicuro(t);
+    (void)leggi_adif_sicuro(QString(100000, u'<'));
+    (void)leggi_adif_sicuro(QStringLiteral("<EOH>") + QString(100000, u'>'));
+    EXPECT_TRUE(leggi_adif_sicuro(QString()).isEmpty());
+}
+
+TEST(Utf8, InvalidSequencesAreDropped)
+{
+    struct Case {
+        QByteArray in;
+        QString out;
+    };
+    const Case cases[] = {
+        {"abc", u"abc"_qs},
+        {"M\xc3\xbcller", u"Müller"_qs},
+        {"a\xff" "b", u"ab"_qs},                    // not a lead byte
+        {"a\xc3" "b", u"ab"_qs},                    // missing continuation
+        {"a\xe2\x82" "b", u"ab"_qs},                // truncated 3-byte sequence
+        {"a\xc0\xaf" "b", u"ab"_qs},                // overlong
+        {"a\xed\xa0\x80" "b", u"ab"_qs},            // encoded surrogate
+        {"\xf0\x9f\x93\xbb", u"📻"_qs},             // 4 bytes
+        {"x\xf0\x9f\x93", u"x"_qs},                 // truncated at the end
+        {"\xf4\x90\x80\x80" "z", u"z"_qs},          // above U+10FFFF
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(decodifica_utf8(c.in), c.out) << c.in.toHex().toStdString();
+}

@@ -1,0 +1,191 @@
+// Opening and saving the log from the main window, answered by scripted prompts.
+
+#include "core/adif.h"
+#include "core/orologio.h"
+#include "scripted_prompts.h"
+#include "test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTreeView>
+
+using namespace ludrano;
+using namespace ludrano::test;
+
+namespace {
+
+using OF = Prompts::OutputFolder;
+
+const QByteArray kLog = "<ADIF_VER:5>3.1.4<EOH>\n"
+                        "<CALL:4>K1AA<QSO_DATE:8>20240102<TIME_ON:4>1200<EOR>\n"
+                        "<CALL:4>K1BB<QSO_DATE:8>20240101<TIME_ON:4>0900<EOR>\n"
+                        "<CALL:4>K1CC<QSO_DATE:8>20240102<TIME_ON:4>1200<EOR>\n";
+
+class LogFile : public HomeTest {
+protected:
+    QString log_path() { return scrivi(home.file(QStringLiteral("my log.adi")), kLog); }
+    QStringList calls(const QsoList& l)
+    {
+        QStringList out;
+        for (const QsoPtr& q : l)
+            out << q->get(u"call");
+        return out;
+    }
+    QByteArray leggi(const QString& p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    PromptsScope p;
+    Finestra w;
+};
+
+} // namespace
+
+TEST_F(LogFile, OpenFillsTheLogAndAFreshView)
+{
+    p->queue(log_path());
+    w->_log_modificato = true; // an empty log: no question
+    w->sfoglia_file();
+    EXPECT_EQ(p->kinds(), QStringList{"open_file"});
+    EXPECT_EQ(p->calls()[0].title, "Seleziona il file Log ADIF");
+    EXPECT_EQ(calls(w->qsos_caricati), (QStringList{"K1BB", "K1AA", "K1CC"})); // stable by date and time
+    EXPECT_EQ(w->qsos_filtrati, w->qsos_caricati);
+    EXPECT_NE(&w->qsos_filtrati, &w->qsos_caricati);
+    EXPECT_EQ(&w->_qsos_attivi(), &w->qsos_filtrati);
+    EXPECT_FALSE(w->_log_modificato);
+    EXPECT_EQ(w->filepath, home.file(QStringLiteral("my log.adi")));
+    EXPECT_EQ(w->lbl_status->text(), "Caricato: my log.adi (3 QSO)");
+    EXPECT_EQ(w->lbl_filtri->text(), "Nessun filtro attivo");
+    EXPECT_EQ(w->tree->model()->rowCount(), 3);
+}
+
+TEST_F(LogFile, FailedOpenChangesNothing)
+{
+    w->_carica_adif_da_path(log_path());
+    const QsoList prima = w->qsos_caricati;
+    w->_coda_export = {prima[0]};
+    const QString bad = scrivi(home.file(QStringLiteral("bad.adi")), "<EOH><CALL:99>K1");
+    for (const QString& path : {bad, home.path(), home.file(QStringLiteral("none.adi"))}) {
+        p->clear();
+        w->_carica_adif_da_path(path);
+        ASSERT_EQ(p->kinds(), QStringList{"error"});
+        EXPECT_EQ(p->calls()[0].title, "Errore");
+        EXPECT_TRUE(p->calls()[0].text.startsWith(u"Errore nel caricamento del file:\n"));
+        EXPECT_GT(p->calls()[0].text.size(), 33);
+        EXPECT_EQ(w->qsos_caricati, prima);
+        EXPECT_EQ(w->filepath, home.file(QStringLiteral("my log.adi")));
+        EXPECT_EQ(w->_coda_export.size(), 1);
+    }
+}
+
+TEST_F(LogFile, OpenAsksBeforeDroppingUnsavedChangesAndStartsClean)
+{
+    w->_carica_adif_da_path(log_path());
+    w->_log_modificato = true;
+    w->_coda_export = {w->qsos_caricati[0]};
+    w->_undo_stack = {{w->qsos_caricati[1]}};
+    const QsoList prima = w->qsos_caricati;
+
+    p->queue(ScriptedPrompts::Cancel{});
+    w->_carica_adif_da_path(log_path());
+    EXPECT_EQ(p->kinds(), QStringList{"yes_no_cancel"});
+    EXPECT_EQ(p->calls()[0].title, "Uscire da ADIF VEK?");
+    EXPECT_EQ(w->qsos_caricati, prima);
+    EXPECT_TRUE(w->_log_modificato);
+
+    p->clear();
+    p->queue(false); // don't save
+    w->_carica_adif_da_path(log_path());
+    EXPECT_NE(w->qsos_caricati, prima);
+    EXPECT_FALSE(w->_log_modificato);
+    EXPECT_TRUE(w->_coda_export.isEmpty());
+    EXPECT_TRUE(w->_undo_stack.isEmpty());
+}
+
+TEST_F(LogFile, SaveProposesNamesAndWritesTheActiveList)
+{
+    // No file open: the dated default name.
+    imposta_orologio([] { return QDateTime(QDate(2024, 3, 7), QTime(23, 0)); });
+    w->qsos_caricati = {make_qso({{"call", "K1AA"}})};
+    p->queue(OF::StandardDialog);
+    p->queue(ScriptedPrompts::Cancel{});
+    w->salva_adif();
+    EXPECT_EQ(p->last_default_name, "ADIF_VEK_20240307.adif");
+    imposta_orologio({});
+
+    w->_carica_adif_da_path(log_path());
+    w->_log_modificato = true;
+    p->clear();
+    p->queue(OF::Create);
+    w->salva_adif();
+    const QString out = home.file(QStringLiteral("ADIF_Output/my log_QSL.adif"));
+    EXPECT_EQ(p->kinds(), (QStringList{"output_folder", "info"}));
+    EXPECT_EQ(p->calls()[1].title, "Successo");
+    EXPECT_EQ(p->calls()[1].text, "File ADIF salvato:\nmy log_QSL.adif");
+    EXPECT_FALSE(w->_log_modificato);
+    EXPECT_EQ(adif::apri_log(out).size(), 3);
+    EXPECT_EQ(w->filepath, home.file(QStringLiteral("my log.adi"))); // saving keeps the log's own file
+
+    // A second save the same day replaces the file without a question.
+    w->qsos_caricati.removeLast();
+    w->qsos_filtrati = w->qsos_caricati;
+    p->clear();
+    p->queue(OF::Create);
+    w->salva_adif();
+    EXPECT_EQ(p->kinds(), (QStringList{"output_folder", "info"}));
+    EXPECT_EQ(adif::apri_log(out).size(), 2);
+}
+
+TEST_F(LogFile, SaveOfAFilteredViewAsksAndLeavesTheLogModified)
+{
+    w->_carica_adif_da_path(log_path());
+    w->qsos_filtrati = {w->qsos_caricati[0]};
+    w->_log_modificato = true;
+    p->queue(false);
+    w->salva_adif();
+    ASSERT_EQ(p->kinds(), QStringList{"yes_no"});
+    EXPECT_EQ(p->calls()[0].title, "Filtro attivo");
+    EXPECT_EQ(p->calls()[0].text,
+              "È attivo un filtro: verranno salvati solo 1 QSO su 3 totali.\n\nVuoi procedere e salvare solo i QSO "
+              "filtrati?\n\n(Per salvare l'intero log, premi 'No' e rimuovi prima il filtro con il pulsante '✕ Reset "
+              "filtro')");
+
+    const QString dest = home.file(QStringLiteral("filtered.adif"));
+    p->clear();
+    p->queue(true);
+    p->queue(OF::Choose);
+    p->queue(home.path());
+    w->salva_adif();
+    EXPECT_EQ(p->kinds(), (QStringList{"yes_no", "output_folder", "folder", "info"}));
+    EXPECT_EQ(adif::apri_log(home.file(QStringLiteral("my log_QSL.adif"))).size(), 1);
+    EXPECT_TRUE(w->_log_modificato); // two contacts are still only in memory
+    (void)dest;
+}
+
+TEST_F(LogFile, SaveRefusalsAndWriteErrors)
+{
+    w->salva_adif();
+    ASSERT_EQ(p->kinds(), QStringList{"warning"});
+    EXPECT_EQ(p->calls()[0].text, "Nessun file ADIF caricato.");
+
+    w->_carica_adif_da_path(log_path());
+    w->_log_modificato = true;
+    for (const auto& closing : {ScriptedPrompts::Answer(OF::Closed), ScriptedPrompts::Answer(OF::StandardDialog)}) {
+        p->clear();
+        p->queue(closing); // closed question, or a cancelled save dialog
+        w->salva_adif();
+        EXPECT_TRUE(w->_log_modificato);
+        EXPECT_FALSE(p->kinds().contains("info"));
+    }
+
+    p->clear();
+    p->queue(OF::StandardDialog);
+    p->queue(home.file(QStringLiteral("no/such/folder/x.adif")));
+    w->salva_adif();
+    ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "save_file", "error"}));
+    EXPECT_EQ(p->calls()[2].title, "Errore");
+    EXPECT_TRUE(p->calls()[2].text.startsWith(u"Errore salvataggio:\n"));
+    EXPECT_TRUE(w->_log_modificato);
+}

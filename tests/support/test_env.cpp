@@ -1,0 +1,47 @@
+#include "test_env.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace ludrano::test {
+
+QString dati_adif()
+{
+    return QStringLiteral(LUDRANO_TEST_DATA "/adif");
+}
+
+QString scrivi(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
+TempHome::TempHome() : m_old(qgetenv("HOME"))
+{
+    qputenv("HOME", m_dir.path().toUtf8());
+}
+
+TempHome::~TempHome()
+{
+    qputenv("HOME", m_old);
+}
+
+Finestra::Finestra()
+{
+    LudranoApp::tempi.mostra_splash = false;
+    m_w = new LudranoApp;
+    QCoreApplication::processEvents();
+}
+
+Finestra::~Finestra()
+{
+    if (m_w) {
+        m_w->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete m_w.data();
+    }
+}
+
+} // namespace ludrano::test

@@ -1,0 +1,59 @@
+#pragma once
+// Shared test helpers: a private home folder per test, test data paths, the main window.
+
+#include "gui/main_window.h"
+
+#include <QPointer>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+// Readable QString values in assertion messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace ludrano::test {
+
+// The folder of the real ADIF files from other loggers.
+QString dati_adif();
+// Writes bytes to a file and returns its path.
+QString scrivi(const QString& path, const QByteArray& bytes);
+
+// Points HOME at a fresh folder for the life of the object.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_old;
+};
+
+// A test with its own home folder.
+class HomeTest : public ::testing::Test {
+protected:
+    TempHome home;
+};
+
+// Builds the main window headless, without splash, and deletes it at the end unless it
+// closed itself.
+class Finestra {
+public:
+    Finestra();
+    ~Finestra();
+    LudranoApp* operator->() { return m_w; }
+    LudranoApp* get() { return m_w; }
+
+private:
+    QPointer<LudranoApp> m_w;
+};
+
+} // namespace ludrano::test
