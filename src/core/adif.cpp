@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <charconv>
 #include <limits>
 #include <stdexcept>
 
@@ -87,12 +88,11 @@ private:
 void append_campo(QByteArray& out, TagCache& tags, FieldId id, QStringView value)
 {
     out.append(tags.tag(id));
-    QByteArray v;
-    v.reserve(value.size() + 8);
-    const qsizetype n = append_utf8(v, value);
-    out.append(QByteArray::number(n));
+    char num[24];
+    const auto r = std::to_chars(num, num + sizeof num, lunghezza(value));
+    out.append(num, r.ptr - num);
     out.append('>');
-    out.append(v);
+    append_utf8(out, value);
 }
 
 bool is_header_field_id(FieldId id)

@@ -1,0 +1,13 @@
+#pragma once
+// Realistic generated logs for the benchmarks: 15-25 fields per contact, real bands,
+// modes, calls, dates; deterministic for a given seed.
+
+#include "core/qso.h"
+
+namespace ludrano::bench {
+
+QsoList genera_log(int n, unsigned seed = 1);
+// Writes a generated log as an ADIF file (once per path and size) and returns its path.
+QString file_log(int n);
+
+} // namespace ludrano::bench
