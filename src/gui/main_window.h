@@ -4,17 +4,29 @@
 // it calls.
 
 #include "core/qso.h"
+#include "gui/stile.h"
 #include "radio/radio_backend.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
 
+#include <nlohmann/json.hpp>
+
+#include <functional>
+
 #include <memory>
 #include <optional>
+#include <vector>
 
+class QComboBox;
+class QFrame;
 class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
 class QTimer;
 class QTreeView;
 class QWidget;
@@ -22,7 +34,9 @@ class QWidget;
 namespace ludrano {
 
 class OmniRigControl;
+class Scorciatoie;
 class QsoTableModel;
+class WrapToolbar;
 
 class LudranoApp : public QMainWindow {
     Q_OBJECT
@@ -36,6 +50,8 @@ public:
         int riapplica_icona_ms = 300;
         int riapplica_icona_dopo_mostra_ms = 200;
         int prima_lettura_radio_ms = 1500;
+        int applica_colonne_ms = 100;
+        int colori_dopo_focus_ms = 300;
         bool mostra_splash = true;
     };
     static Tempi tempi;
@@ -78,11 +94,47 @@ public:
     QPointer<QWidget> _display_radio_win;
     QTimer* _radiobar_job = nullptr;
 
-    // --- widgets the log road writes ---
+    // --- relabelling lists (translation key per widget) ---
+    QHash<QString, QPointer<QWidget>> _widget_refs;
+    std::vector<std::pair<QPointer<QLabel>, QString>> _sidebar_section_refs;
+    std::vector<std::pair<QPointer<QWidget>, QString>> _sidebar_lang_refs;
+    struct RefToolbar {
+        QPointer<QPushButton> pulsante;
+        QString id;
+        QString emoji;
+    };
+    std::vector<RefToolbar> _tb1_refs, _tb2_refs;
+
+    // --- widgets ---
+    WrapToolbar* _tb_wrap = nullptr;
+    QPushButton* btn_profili = nullptr;
+    QLineEdit* entry_owner = nullptr;
+    QLineEdit* entry_details = nullptr;
+    QLabel *sb_radio_dot = nullptr, *sb_radio_nome = nullptr, *sb_radio_split = nullptr, *sb_radio_lbl_a = nullptr,
+           *sb_radio_freq = nullptr, *sb_radio_mode = nullptr, *sb_radio_band = nullptr, *sb_radio_lbl_b = nullptr,
+           *sb_radio_vfob = nullptr;
+    QFrame* sb_radio_sep = nullptr;
+    QPushButton *sb_btn_swap = nullptr, *sb_btn_split = nullptr;
+    QLineEdit *_fil_data_da = nullptr, *_fil_data_al = nullptr, *_fil_call = nullptr;
+    QComboBox *_fil_banda_om = nullptr, *_fil_modo_om = nullptr, *_fil_sat_om = nullptr;
+    QLabel* lbl_filtri_attivi = nullptr;
     QLabel* lbl_status = nullptr;
+    QPushButton* btn_sel_tutti = nullptr;
+    QLabel* lbl_selezione = nullptr;
+    QPushButton *btn_vedi_coda = nullptr, *btn_esporta_sel = nullptr, *btn_elimina_sel = nullptr,
+                *btn_undo_main = nullptr, *btn_desel = nullptr;
+    QLineEdit* entry_search = nullptr;
+    QPushButton *btn_search_clear = nullptr, *btn_reset_filtro = nullptr;
     QLabel* lbl_filtri = nullptr;
     QTreeView* tree = nullptr;
+    QFrame* _edit_panel = nullptr;
+    QLabel* _ep_info = nullptr;
+    QScrollArea* _ep_fields_frame = nullptr;
+    QLabel *sb_qso = nullptr, *sb_dxcc = nullptr, *sb_band = nullptr, *sb_filt = nullptr;
 
+    QList<int> _last_tree_sel;
+    std::optional<QString> _sort_col;
+    bool _sort_rev = false;
     std::optional<QString> _ico_path;
 
     // The active list: the view when a filter is in force, else the whole log.
@@ -95,8 +147,37 @@ public:
     void salva_adif();
     std::optional<QString> _chiedi_cartella_output(const QString& nome_file);
 
-    // Redraws the grid from the active list.
+    // The grid: the one refresh every feature calls after changing records or the view.
     void _aggiorna_tree();
+    void _aggiorna_statusbar();
+    void _aggiorna_sidebar_filtri();
+    void _sort_tree(const QString& col);
+    // (order of column ids, hidden ids) from the active profile.
+    std::pair<QStringList, QSet<QString>> _ordine_colonne() const;
+    void _applica_colonne();
+    void _aggiorna_colori_tree();
+    void _on_main_focus();
+    QsoTableModel* modello_griglia() const { return m_model; }
+
+    // Menu bar, toolbar and shortcuts.
+    void _crea_menubar();
+    // The command of a menu entry, toolbar button or key, or nothing while its feature
+    // does not exist; a command still running is not started a second time.
+    std::function<void()> comando(const QString& nome);
+    QStringList _ordine_toolbar1() const;
+    QStringList _ordine_toolbar2() const;
+    void _ricostruisci_toolbar1();
+    void _ricostruisci_toolbar2();
+    void _applica_ordine_toolbar(const QStringList& visibili1, const QStringList& visibili2);
+    void apri_personalizza_toolbar();
+
+    // Station profiles.
+    struct EsitoProfilo {
+        bool profilo_presente = false; // the file holds the active profile
+        QString errore;                // empty on success
+    };
+    // Sets keys of the active profile in the profiles file (when the file holds it).
+    EsitoProfilo _scrivi_chiavi_profilo_attivo(const nlohmann::ordered_json& chiavi);
 
     // Closing with the unsaved-changes question; File > Exit takes the same road.
     void _chiudi_app();
@@ -111,7 +192,24 @@ protected:
 
 private:
     void crea_interfaccia();
-    void crea_menu();
+    // The active profile as stored (no credentials), for layout keys.
+    std::optional<nlohmann::ordered_json> profilo_layout() const;
+    void aggiungi_gruppo_toolbar(int n, const QStringList& ids);
+    void aggiungi_separatore_toolbar();
+    void ricostruisci_toolbar(const QStringList& gruppo1, const QStringList& gruppo2);
+    QWidget* crea_sidebar();
+    QWidget* crea_barra_radio(QWidget* parent);
+    QWidget* crea_filtri_sidebar(QWidget* parent);
+    QWidget* crea_intestazione_griglia();
+    void crea_griglia();
+    QWidget* crea_pannello_modifica();
+    QWidget* crea_barra_stato();
+    QLabel* _lbl_section(QWidget* parent, const QString& key);
+    void _on_selezione_griglia();
+    // Shows exactly these column ids (in this order); widths of optional columns follow
+    // their presence when `presenti` is given.
+    void mostra_colonne(const QStringList& ordine, const QSet<QString>* presenti);
+
     void _imposta_icona();
     void _riapplica_icona(const QString& ico);
     QWidget* _mostra_splash();
@@ -120,7 +218,11 @@ private:
     // With unsaved changes in a non-empty log: the closing question; true to go on.
     bool _conferma_modifiche_non_salvate();
 
+    Stili m_stili;
+    Scorciatoie* m_scorciatoie = nullptr;
+    QSet<QString> m_comandi_in_corso;
     QsoTableModel* m_model = nullptr;
+    QTimer* _focus_after_id = nullptr;
     QElapsedTimer _splash_start;
     bool m_chiusura_confermata = false;
 };

@@ -1,9 +1,15 @@
 #pragma once
-// The grid's model over the active list: cells are read lazily from the records.
+// The main grid's model over the active list. A row's id is the record's position in the
+// active list at the last refresh; a heading sort only changes the order on screen. Cells
+// are computed when the view asks for them.
 
+#include "core/griglia.h"
 #include "core/qso.h"
 
 #include <QAbstractTableModel>
+#include <QSet>
+
+#include <vector>
 
 namespace ludrano {
 
@@ -11,16 +17,22 @@ class QsoTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    struct Colonna {
-        QString titolo;
-        FieldId campo;
-    };
+    static constexpr int RuoloIdRiga = Qt::UserRole + 1;
+    static constexpr int RuoloTag = Qt::UserRole + 2;
 
     explicit QsoTableModel(QObject* parent = nullptr);
 
-    void set_colonne(QList<Colonna> colonne);
-    // Shows this list (held by reference: the owner keeps it alive) from scratch.
-    void reimposta(const QsoList* righe);
+    // Shows the list from scratch, in its own order, with the queue's records marked.
+    void reimposta(const QsoList& righe, const QsoList& coda, bool colora_righe);
+    void imposta_scuro(bool scuro);
+    // Sorts the rows on screen by a column (stable); rows are then striped by position.
+    void ordina(int col, bool discendente);
+
+    int id_riga(int riga_schermo) const { return m_ordine[riga_schermo]; }
+    // Screen row of a row id, or -1.
+    int riga_di(int id) const;
+    const QsoPtr& record(int id) const { return m_righe[id]; }
+    griglia::Tag tag(int riga_schermo) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -28,8 +40,14 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
 private:
-    QList<Colonna> m_colonne;
-    QsoList m_righe; // a copy of the pointers: the view never changes under a repaint
+    bool in_coda(int id) const { return m_coda.contains(m_righe[id].get()); }
+
+    QsoList m_righe;          // the active list at the last refresh (pointers only)
+    std::vector<int> m_ordine; // screen row -> row id
+    QSet<const Qso*> m_coda;
+    bool m_colora = true;
+    bool m_ordinato = false;   // after a sort, rows are striped by screen position
+    bool m_scuro = false;
 };
 
 } // namespace ludrano

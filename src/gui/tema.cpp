@@ -1,6 +1,7 @@
 #include "gui/tema.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -36,6 +37,13 @@ void applica_tema(const QString& tema)
 {
     if (!qApp)
         return;
+    // The interface is drawn in Segoe UI where it exists; elsewhere a metric-close face.
+    QFont::insertSubstitutions(QStringLiteral("Segoe UI"), {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    QFont::insertSubstitutions(QStringLiteral("Segoe UI Semibold"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    QFont f = QApplication::font();
+    f.setFamily(QStringLiteral("Segoe UI"));
+    QApplication::setFont(f);
     if (QStyle* s = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(s);
     if (tema == u"Dark")
@@ -44,6 +52,11 @@ void applica_tema(const QString& tema)
         QApplication::setPalette(QApplication::style()->standardPalette());
     else
         QApplication::setPalette(QPalette());
+}
+
+bool tema_scuro()
+{
+    return QApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
 } // namespace ludrano

@@ -8,4 +8,7 @@ namespace ludrano {
 // to the whole application: the Fusion style with our light or dark palette.
 void applica_tema(const QString& tema);
 
+// True when the appearance in force is dark (the application palette's window is dark).
+bool tema_scuro();
+
 } // namespace ludrano

@@ -1,0 +1,196 @@
+// The main grid: refresh, columns, heading sort, colours, status bar and sidebar lists.
+
+#include "gui/main_window.h"
+
+#include "config.h"
+#include "core/griglia.h"
+#include "core/profili_file.h"
+#include "core/statistiche.h"
+#include "gui/qso_table_model.h"
+#include "gui/tema.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QTreeView>
+
+namespace ludrano {
+
+using namespace griglia;
+
+namespace {
+
+// Which optional columns some record of the list fills.
+QSet<QString> opzionali_presenti(const QsoList& l)
+{
+    static const std::pair<const char*, FieldId> campi[] = {{"sat", field_id(u"sat_name")},
+                                                            {"prop", field_id(u"prop_mode")},
+                                                            {"contest", field_id(u"contest_id")},
+                                                            {"state", field_id(u"state")}};
+    QSet<QString> out;
+    for (const auto& [col, campo] : campi)
+        for (const QsoPtr& q : l)
+            if (!q->view(campo).trimmed().isEmpty()) {
+                out.insert(QString::fromLatin1(col));
+                break;
+            }
+    return out;
+}
+
+void riempi_menu(QComboBox* c, const QStringList& voci)
+{
+    const QSignalBlocker b(c);
+    const QString scelto = c->currentText();
+    c->clear();
+    c->addItems(voci);
+    const int i = c->findText(scelto);
+    if (i >= 0)
+        c->setCurrentIndex(i);
+    else {
+        // Keep the operator's choice on screen even when no record has it any more.
+        c->addItem(scelto);
+        c->setCurrentIndex(c->count() - 1);
+    }
+}
+
+} // namespace
+
+void LudranoApp::_aggiorna_tree()
+{
+    const QsoList& attivi = _qsos_attivi();
+
+    _campi_presenti_nel_log.clear();
+    for (const QsoPtr& q : qsos_caricati)
+        for (int i = 0; i < q->size(); ++i)
+            if (!q->value_at(i).trimmed().isEmpty())
+                _campi_presenti_nel_log.insert(q->name_at(i));
+
+    const QSet<QString> presenti = opzionali_presenti(attivi);
+    const auto [ordine, nascoste] = _ordine_colonne();
+    QStringList mostrate;
+    for (const QString& id : ordine)
+        if (is_opzionale(id) ? presenti.contains(id) : !nascoste.contains(id))
+            mostrate << id;
+    if (!mostrate.isEmpty())
+        mostra_colonne(mostrate, &presenti);
+
+    m_model->reimposta(attivi, _coda_export, var_colora_righe);
+    _last_tree_sel.clear();
+    _aggiorna_statusbar();
+    _ultima_riga_toggle.reset();
+    _aggiorna_sidebar_filtri();
+}
+
+void LudranoApp::mostra_colonne(const QStringList& ordine, const QSet<QString>* presenti)
+{
+    QHeaderView* h = tree->header();
+    for (int i = 0; i < kNumColonne; ++i)
+        h->setSectionHidden(i, true);
+    int visuale = 0;
+    for (const QString& id : ordine) {
+        const int logico = indice_colonna(id);
+        if (logico < 0)
+            continue;
+        h->moveSection(h->visualIndex(logico), visuale++);
+        if (is_opzionale(id) && presenti && presenti->contains(id))
+            h->resizeSection(logico, larghezza_opzionale(id));
+        // An optional column with no record to show stays collapsed.
+        const bool vuota = is_opzionale(id) && (presenti ? !presenti->contains(id) : false);
+        h->setSectionHidden(logico, vuota);
+    }
+}
+
+std::pair<QStringList, QSet<QString>> LudranoApp::_ordine_colonne() const
+{
+    std::optional<json::Ordered> profilo;
+    if (profilo_attivo)
+        profilo = profilo_dal_file(profili_path, *profilo_attivo);
+    Layout l = layout_colonne(profilo ? &*profilo : nullptr);
+    return {l.ordine, l.nascoste};
+}
+
+void LudranoApp::_applica_colonne()
+{
+    const auto [ordine, nascoste] = _ordine_colonne();
+    QStringList mostrate;
+    for (const QString& id : ordine)
+        if (!nascoste.contains(id))
+            mostrate << id;
+    const QSet<QString> presenti = opzionali_presenti(_qsos_attivi());
+    mostra_colonne(mostrate, &presenti);
+}
+
+void LudranoApp::_aggiorna_statusbar()
+{
+    const QsoList& attivi = _qsos_attivi();
+    const StatisticheLog s = calcola_statistiche(attivi);
+    const TestiStato t = testi_stato(attivi.size(), qsos_caricati.size(), s.dxcc, s.bande);
+    sb_qso->setText(t.qso);
+    sb_dxcc->setText(t.dxcc);
+    sb_band->setText(t.bande);
+    sb_filt->setText(t.filtro);
+}
+
+void LudranoApp::_aggiorna_sidebar_filtri()
+{
+    if (!lbl_filtri_attivi)
+        return;
+    lbl_filtri_attivi->setText(etichetta_visibili(_qsos_attivi().size(), qsos_caricati.size()));
+    if (qsos_caricati.isEmpty())
+        return;
+    riempi_menu(_fil_banda_om, valori_banda(qsos_caricati, T("filtri_tutte")));
+    riempi_menu(_fil_modo_om, valori_modo(qsos_caricati, T("filtri_tutti")));
+    riempi_menu(_fil_sat_om, valori_satellite(qsos_caricati, T("filtri_tutti")));
+}
+
+void LudranoApp::_sort_tree(const QString& col)
+{
+    const int c = indice_colonna(col);
+    if (c < 0)
+        return;
+    const bool discendente = _sort_col == col && !_sort_rev;
+    tree->clearSelection();
+    m_model->ordina(c, discendente);
+    _sort_col = col;
+    _sort_rev = discendente;
+}
+
+void LudranoApp::_aggiorna_colori_tree()
+{
+    const bool dark = tema_scuro();
+    const Palette p = palette_griglia(dark);
+    tree->setStyleSheet(
+        QStringLiteral("QTreeView{background:%1;color:%2;border:none;font-family:'Segoe UI';font-size:10pt;}"
+                       "QTreeView::item{height:28px;}"
+                       "QTreeView::item:selected{background:#2B6CB0;color:#FFFFFF;}"
+                       "QHeaderView::section{background:%3;color:%4;border:none;padding:8px 2px;"
+                       "font-family:'Segoe UI Semibold';font-size:10pt;}"
+                       "QHeaderView::section:hover{background:%5;}")
+            .arg(p.sfondo.name(), p.testo.name(), p.intestazione.name(), p.testo_intestazione.name(),
+                 p.intestazione_attiva.name()));
+    m_model->imposta_scuro(dark);
+}
+
+void LudranoApp::_on_main_focus()
+{
+    if (!_focus_after_id) {
+        _focus_after_id = new QTimer(this);
+        _focus_after_id->setSingleShot(true);
+        connect(_focus_after_id, &QTimer::timeout, this, [this] { _aggiorna_colori_tree(); });
+    }
+    _focus_after_id->start(tempi.colori_dopo_focus_ms); // a burst of focus events gives one re-apply
+}
+
+void LudranoApp::_on_selezione_griglia()
+{
+    QList<int> ids;
+    for (const QModelIndex& i : tree->selectionModel()->selectedRows())
+        ids << m_model->id_riga(i.row());
+    _last_tree_sel = ids;
+    btn_elimina_sel->setEnabled(!ids.isEmpty() || !_coda_export.isEmpty());
+}
+
+} // namespace ludrano

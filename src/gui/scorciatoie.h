@@ -1,0 +1,39 @@
+#pragma once
+// Keyboard shortcuts that must work in every window of the program, modal dialogs
+// included (Qt's own application shortcuts stay silent under a modal dialog), and the
+// main window's Ctrl+Z, which must also reach it from inside a text entry.
+
+#include <QKeySequence>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace ludrano {
+
+class Scorciatoie : public QObject {
+public:
+    // Installs itself on the application; main is the main window.
+    explicit Scorciatoie(QWidget* main);
+    ~Scorciatoie() override;
+
+    // A key for every window, or only while the focus is inside the main window.
+    void aggiungi(const QKeySequence& tasto, std::function<void()> comando, bool solo_finestra_principale = false);
+    void svuota() { m_voci.clear(); }
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* e) override;
+
+private:
+    struct Voce {
+        QKeySequence tasto;
+        std::function<void()> comando;
+        bool solo_principale;
+    };
+    QPointer<QWidget> m_main;
+    std::vector<Voce> m_voci;
+};
+
+} // namespace ludrano

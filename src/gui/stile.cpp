@@ -1,0 +1,39 @@
+#include "gui/stile.h"
+
+namespace ludrano {
+
+void Stili::registra(QWidget* w, Foglio foglio, bool dark)
+{
+    w->setStyleSheet(foglio(dark));
+    m_fogli.emplace_back(w, std::move(foglio));
+}
+
+void Stili::applica(bool dark)
+{
+    for (auto& [w, foglio] : m_fogli)
+        if (w)
+            w->setStyleSheet(foglio(dark));
+}
+
+QString foglio_pulsante(bool dark, Coppia faccia, Coppia hover, Coppia testo, int pt, int raggio, bool grassetto)
+{
+    return QStringLiteral("QPushButton{background:%1;color:%2;font-size:%3pt;border:none;border-radius:%4px;"
+                          "padding:0 6px;%5}"
+                          "QPushButton:hover{background:%6;}"
+                          "QPushButton:disabled{color:#A0AEC0;}")
+        .arg(faccia.per(dark), testo.per(dark))
+        .arg(pt)
+        .arg(raggio)
+        .arg(grassetto ? QStringLiteral("font-weight:bold;") : QString(), hover.per(dark));
+}
+
+QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto, const Coppia* sfondo)
+{
+    return QStringLiteral("QLabel{color:%1;font-size:%2pt;%3background:%4;}")
+        .arg(testo.per(dark))
+        .arg(pt)
+        .arg(grassetto ? QStringLiteral("font-weight:bold;") : QString(),
+             sfondo ? sfondo->per(dark) : QStringLiteral("transparent"));
+}
+
+} // namespace ludrano

@@ -1,0 +1,38 @@
+#pragma once
+// Colours given as (light, dark) pairs, and the stylesheets of the main window's widgets,
+// re-applied when the appearance changes.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace ludrano {
+
+struct Coppia {
+    const char* chiaro;
+    const char* scuro;
+    QString per(bool dark) const { return QString::fromLatin1(dark ? scuro : chiaro); }
+};
+inline Coppia uguale(const char* c) { return {c, c}; }
+
+class Stili {
+public:
+    using Foglio = std::function<QString(bool dark)>;
+    // Applies the stylesheet now and again at every appearance change.
+    void registra(QWidget* w, Foglio foglio, bool dark);
+    void applica(bool dark);
+
+private:
+    std::vector<std::pair<QPointer<QWidget>, Foglio>> m_fogli;
+};
+
+// A button's stylesheet: face, hover, text colour, font size in pt, corner radius.
+QString foglio_pulsante(bool dark, Coppia faccia, Coppia hover, Coppia testo, int pt, int raggio = 4,
+                        bool grassetto = false);
+// A label's stylesheet: text colour, font size, bold, background (transparent when null).
+QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto = false, const Coppia* sfondo = nullptr);
+
+} // namespace ludrano
