@@ -1,0 +1,233 @@
+#include "net/http_client.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <future>
+
+namespace ludrano::net {
+
+namespace {
+
+QString secondi(std::chrono::milliseconds t)
+{
+    return QString::number(static_cast<double>(t.count()) / 1000.0);
+}
+
+// Failures of the transfer itself, as opposed to an HTTP status that Qt also files as an error.
+bool errore_di_trasporto(QNetworkReply::NetworkError e)
+{
+    return (e > QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied)
+           || e == QNetworkReply::ContentReSendError || e == QNetworkReply::ProtocolUnknownError
+           || e == QNetworkReply::ProtocolFailure;
+}
+
+// Built from the host alone: Qt's own errorString() quotes the whole address.
+QString descrizione(QNetworkReply::NetworkError e, const QString& host, bool con_status)
+{
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Connessione rifiutata da %1").arg(host);
+    case QNetworkReply::RemoteHostClosedError:
+        return con_status ? QStringLiteral("%1 ha chiuso la connessione prima della fine della risposta").arg(host)
+                          : QStringLiteral("%1 ha chiuso la connessione senza rispondere").arg(host);
+    case QNetworkReply::ContentReSendError:
+        return QStringLiteral("La connessione con %1 si è interrotta prima della risposta (richiesta non ripetuta)")
+            .arg(host);
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("Server %1 non trovato").arg(host);
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("Tempo scaduto nella connessione a %1").arg(host);
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("Connessione sicura con %1 non riuscita (certificato o TLS non validi)").arg(host);
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("Rete non disponibile");
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("Reindirizzamento non valido da %1").arg(host);
+    default:
+        break;
+    }
+    if (e >= QNetworkReply::ProxyConnectionRefusedError && e <= QNetworkReply::UnknownProxyError)
+        return QStringLiteral("Errore del proxy nella connessione a %1").arg(host);
+    return QStringLiteral("Errore di rete con %1 (codice %2)").arg(host).arg(static_cast<int>(e));
+}
+
+QByteArray codifica_form(const QString& s)
+{
+    QByteArray b = s.toUtf8().toPercentEncoding(" ");
+    b.replace(' ', '+');
+    return b;
+}
+
+// A name or file name inside a quoted header parameter, escaped as HTML forms do.
+QByteArray parametro_multipart(const QString& s)
+{
+    QByteArray b = s.toUtf8();
+    b.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+    return b;
+}
+
+// A body that can be read once only. Qt silently sends a request again when the connection
+// drops before the reply; with a body it cannot rewind, the second send fails instead, so an
+// upload never reaches a service twice.
+class CorpoUnico : public QIODevice {
+public:
+    CorpoUnico(QByteArray dati, QObject* parent) : QIODevice(parent), m_dati(std::move(dati))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_dati.size() - m_pos + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_dati.size() - m_pos);
+        std::memcpy(out, m_dati.constData() + m_pos, static_cast<size_t>(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_dati;
+    qint64 m_pos = 0;
+};
+
+} // namespace
+
+// Lives on the network thread; its manager is made there on first use.
+class HttpClient::Motore : public QObject {
+public:
+    void avvia(const RichiestaHttp& r, std::shared_ptr<std::promise<RispostaHttp>> esito);
+
+private:
+    QNetworkAccessManager* m_nam = nullptr;
+};
+
+void HttpClient::Motore::avvia(const RichiestaHttp& r, std::shared_ptr<std::promise<RispostaHttp>> esito)
+{
+    if (!m_nam)
+        m_nam = new QNetworkAccessManager(this);
+    QNetworkRequest req(r.url);
+    // HTTP/2 replies carry no reason phrase, and the clients' messages quote it.
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    for (const auto& [nome, valore] : r.intestazioni)
+        req.setRawHeader(nome, valore);
+
+    QNetworkReply* reply = nullptr;
+    if (r.metodo == "GET") {
+        reply = m_nam->get(req);
+    } else {
+        req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        req.setHeader(QNetworkRequest::ContentLengthHeader, r.corpo.size());
+        auto* corpo = new CorpoUnico(r.corpo, nullptr);
+        reply = r.metodo == "POST"  ? m_nam->post(req, corpo)
+                : r.metodo == "PUT" ? m_nam->put(req, corpo)
+                                    : m_nam->sendCustomRequest(req, r.metodo, corpo);
+        corpo->setParent(reply);
+    }
+    auto* scadenza = new QTimer(reply);
+    scadenza->setSingleShot(true);
+    scadenza->setTimerType(Qt::PreciseTimer);
+    auto scaduta = std::make_shared<bool>(false);
+    connect(scadenza, &QTimer::timeout, reply, [reply, scaduta] {
+        *scaduta = true;
+        reply->abort();
+    });
+    const QString host = r.url.host();
+    const auto timeout = r.timeout;
+    connect(reply, &QNetworkReply::finished, this, [reply, scadenza, scaduta, host, timeout, esito] {
+        scadenza->stop();
+        RispostaHttp out;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid()) {
+            out.status = status.toInt();
+            out.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+        }
+        if (reply->isOpen())
+            out.corpo = reply->readAll();
+        if (*scaduta)
+            out.errore = QStringLiteral("Nessuna risposta da %1 entro %2 s").arg(host, secondi(timeout));
+        else if (errore_di_trasporto(reply->error()) || out.status == 0)
+            out.errore = descrizione(reply->error(), host, out.status != 0);
+        reply->deleteLater();
+        esito->set_value(std::move(out));
+    });
+    scadenza->start(timeout);
+}
+
+HttpClient::HttpClient() : m_thread(new QThread), m_motore(new Motore)
+{
+    m_thread->setObjectName(QStringLiteral("http"));
+    m_motore->moveToThread(m_thread);
+    QObject::connect(m_thread, &QThread::finished, m_motore, &QObject::deleteLater);
+    m_thread->start();
+}
+
+HttpClient::~HttpClient()
+{
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+RispostaHttp HttpClient::invia(const RichiestaHttp& richiesta)
+{
+    Q_ASSERT(QThread::currentThread() != m_thread);
+    const QString schema = richiesta.url.scheme().toLower();
+    if (!richiesta.url.isValid() || richiesta.url.host().isEmpty() || (schema != u"http" && schema != u"https")) {
+        RispostaHttp out;
+        out.errore = QStringLiteral("Indirizzo del servizio non valido (serve http:// o https://)");
+        return out;
+    }
+    // The request is read only before the caller's wait can end; the promise is shared, as the
+    // network thread may still be inside set_value when the caller wakes.
+    auto esito = std::make_shared<std::promise<RispostaHttp>>();
+    std::future<RispostaHttp> futuro = esito->get_future();
+    QMetaObject::invokeMethod(
+        m_motore, [this, &richiesta, esito] { m_motore->avvia(richiesta, esito); }, Qt::QueuedConnection);
+    return futuro.get();
+}
+
+QByteArray corpo_form(const QList<std::pair<QString, QString>>& campi)
+{
+    QByteArray out;
+    for (const auto& [nome, valore] : campi) {
+        if (!out.isEmpty())
+            out += '&';
+        out += codifica_form(nome) + '=' + codifica_form(valore);
+    }
+    return out;
+}
+
+QByteArray corpo_multipart(const QByteArray& boundary, const QList<std::pair<QString, QString>>& campi,
+                           const QList<ParteFile>& file)
+{
+    const QByteArray delimitatore = "--" + boundary + "\r\n";
+    QByteArray out;
+    for (const auto& [nome, valore] : campi) {
+        out += delimitatore;
+        out += "Content-Disposition: form-data; name=\"" + parametro_multipart(nome) + "\"\r\n\r\n";
+        out += valore.toUtf8() + "\r\n";
+    }
+    for (const ParteFile& f : file) {
+        out += delimitatore;
+        out += "Content-Disposition: form-data; name=\"" + parametro_multipart(f.nome) + "\"; filename=\""
+               + parametro_multipart(f.nome_file) + "\"\r\n";
+        out += "Content-Type: " + f.content_type + "\r\n\r\n";
+        out += f.dati + "\r\n";
+    }
+    out += "--" + boundary + "--\r\n";
+    return out;
+}
+
+} // namespace ludrano::net

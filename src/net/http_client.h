@@ -1,0 +1,78 @@
+#pragma once
+// Blocking HTTP requests with a time-out, for the service clients that run on the UI thread,
+// and the encoders of the request bodies they send.
+//
+// The transfer runs on a network thread of its own while the calling thread simply waits: no
+// event of the caller's thread is handled meanwhile, so UI timers cannot change the log in the
+// middle of a request (a nested event loop would let them run).
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+#include <utility>
+
+class QThread;
+
+namespace ludrano::net {
+
+using Intestazioni = QList<std::pair<QByteArray, QByteArray>>;
+
+struct RichiestaHttp {
+    QByteArray metodo = "GET";
+    QUrl url;
+    Intestazioni intestazioni;
+    QByteArray corpo;
+    // The whole exchange, from sending to the last byte of the reply.
+    std::chrono::milliseconds timeout{30000};
+};
+
+struct RispostaHttp {
+    int status = 0;     // the HTTP status, 0 when none arrived
+    QByteArray reason;  // its reason phrase
+    QByteArray corpo;
+    // Why the transfer failed (no connection, time-out, reply cut short), empty when it did
+    // not. It names the host only, never the address, which may carry a key or a password.
+    QString errore;
+
+    bool fallita() const { return !errore.isEmpty(); }
+    bool successo() const { return !fallita() && status >= 200 && status < 300; }
+};
+
+// One client per service: it keeps its connections open between requests.
+class HttpClient {
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Sends the request and blocks the calling thread until the reply or the time-out.
+    // Never throws; redirects to a less safe scheme are refused and TLS errors are never ignored.
+    RispostaHttp invia(const RichiestaHttp& richiesta);
+
+private:
+    class Motore;
+    QThread* m_thread;
+    Motore* m_motore;
+};
+
+// application/x-www-form-urlencoded, fields in the given order: UTF-8, blank as "+", every
+// byte but letters, digits and "_.-~" percent-encoded.
+QByteArray corpo_form(const QList<std::pair<QString, QString>>& campi);
+
+// A multipart/form-data body (RFC 7578) with a fixed boundary: the text fields in order, then
+// the file parts; CR LF line ends, UTF-8, closed by the final delimiter and CR LF.
+struct ParteFile {
+    QString nome;
+    QString nome_file;
+    QByteArray content_type;
+    QByteArray dati;
+};
+QByteArray corpo_multipart(const QByteArray& boundary, const QList<std::pair<QString, QString>>& campi,
+                           const QList<ParteFile>& file);
+
+} // namespace ludrano::net

@@ -1,0 +1,241 @@
+// The blocking HTTP helper against the local test server: what goes on the wire, what comes
+// back, and how each kind of failure is told without quoting the address.
+
+#include "net/http_client.h"
+
+#include "http_server.h"
+#include "test_env.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using ludrano::net::HttpClient;
+using ludrano::net::RichiestaHttp;
+using ludrano::net::RispostaHttp;
+using ludrano::test::HttpServer;
+using ludrano::test::Reply;
+
+namespace {
+
+RichiestaHttp richiesta(const QString& url, std::chrono::milliseconds timeout = 5s)
+{
+    RichiestaHttp r;
+    r.url = QUrl(url);
+    r.timeout = timeout;
+    return r;
+}
+
+TEST(HttpClient, SendsMethodPathQueryHeadersAndBodyAndReadsTheReply)
+{
+    HttpServer server;
+    server.on("/a/b", Reply::text(201, "fatto"));
+    HttpClient http;
+
+    RichiestaHttp r = richiesta(server.url() + "/a/b?x=1&y=due%20parole");
+    r.metodo = "POST";
+    r.intestazioni = {{"Content-Type", "application/json"}, {"X-Prova", "sì"}};
+    r.corpo = "{\"k\":\"v\"}";
+    const RispostaHttp risposta = http.invia(r);
+
+    EXPECT_FALSE(risposta.fallita());
+    EXPECT_TRUE(risposta.successo());
+    EXPECT_EQ(risposta.status, 201);
+    EXPECT_EQ(risposta.reason, "Created");
+    EXPECT_EQ(risposta.corpo, "fatto");
+
+    ASSERT_EQ(server.count(), 1);
+    const auto req = server.last();
+    EXPECT_EQ(req.method, "POST");
+    EXPECT_EQ(req.path, "/a/b");
+    EXPECT_EQ(req.query, "x=1&y=due%20parole");
+    EXPECT_EQ(req.query_items(), (ludrano::test::Items{{"x", "1"}, {"y", "due parole"}}));
+    EXPECT_EQ(req.header("content-type"), "application/json");
+    EXPECT_EQ(req.header("X-Prova"), "sì");
+    EXPECT_EQ(req.body, "{\"k\":\"v\"}");
+    EXPECT_TRUE(req.raw.startsWith("POST /a/b?x=1&y=due%20parole HTTP/1.1\r\n"));
+    EXPECT_TRUE(req.raw.endsWith("\r\n\r\n{\"k\":\"v\"}"));
+
+    // The same client goes on serving; a GET carries no body.
+    EXPECT_EQ(http.invia(richiesta(server.url() + "/a/b")).status, 201);
+    EXPECT_EQ(server.last().method, "GET");
+    EXPECT_TRUE(server.last().body.isEmpty());
+}
+
+TEST(HttpClient, ErrorStatusesArriveAsRepliesWithTheirBody)
+{
+    HttpServer server;
+    server.on("/x", Reply::text(503, "in manutenzione"));
+    HttpClient http;
+
+    RispostaHttp r = http.invia(richiesta(server.url() + "/x"));
+    EXPECT_FALSE(r.fallita());
+    EXPECT_FALSE(r.successo());
+    EXPECT_EQ(r.status, 503);
+    EXPECT_EQ(r.reason, "Service Unavailable");
+    EXPECT_EQ(r.corpo, "in manutenzione");
+
+    r = http.invia(richiesta(server.url() + "/sconosciuto"));
+    EXPECT_EQ(r.status, 404);
+    EXPECT_FALSE(r.fallita());
+}
+
+TEST(HttpClient, QueuedRepliesComeFirstThenTheStandingOne)
+{
+    HttpServer server;
+    server.on("/p", Reply::text(200, "sempre"));
+    server.queue("/p", Reply::text(500, "prima"));
+    server.queue("/p", Reply::text(202, "seconda"));
+    HttpClient http;
+    EXPECT_EQ(http.invia(richiesta(server.url() + "/p")).corpo, "prima");
+    EXPECT_EQ(http.invia(richiesta(server.url() + "/p")).corpo, "seconda");
+    EXPECT_EQ(http.invia(richiesta(server.url() + "/p")).corpo, "sempre");
+    EXPECT_EQ(server.count(), 3);
+    server.clear();
+    EXPECT_EQ(server.count(), 0);
+}
+
+// The caller's thread handles no event while it waits, so a UI timer due meanwhile fires only
+// after the request is over.
+TEST(HttpClient, TimeOutEndsTheWaitWithoutRunningTheCallersEvents)
+{
+    HttpServer server;
+    server.on("/lento", Reply::text(200, "tardi").after(3s));
+    HttpClient http;
+
+    bool timer_scattato = false;
+    QTimer::singleShot(0, [&] { timer_scattato = true; });
+    QElapsedTimer t;
+    t.start();
+    const RispostaHttp r = http.invia(richiesta(server.url() + "/lento?password=segreto", 300ms));
+    const auto trascorso = t.elapsed();
+
+    EXPECT_FALSE(timer_scattato);
+    EXPECT_TRUE(r.fallita());
+    EXPECT_EQ(r.errore, "Nessuna risposta da 127.0.0.1 entro 0.3 s");
+    EXPECT_GE(trascorso, 290);
+    EXPECT_LT(trascorso, 2000);
+    EXPECT_EQ(server.count(), 1);
+
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(timer_scattato);
+
+    // A slow reply inside the time-out is simply waited for.
+    server.on("/lento", Reply::text(200, "tardi").after(100ms));
+    EXPECT_EQ(http.invia(richiesta(server.url() + "/lento", 3s)).corpo, "tardi");
+}
+
+TEST(HttpClient, TransportFailuresNameTheHostButNeverTheAddress)
+{
+    HttpServer server;
+    server.on("/chiude", Reply::closed());
+    quint16 porta_libera = 0;
+    {
+        HttpServer spento;
+        porta_libera = spento.port();
+    }
+    HttpClient http;
+    const QString segreto = QStringLiteral("?user=io&password=segreto");
+
+    struct Caso {
+        QString url;
+        QString errore;
+    };
+    const Caso casi[] = {
+        {server.url() + "/chiude" + segreto, "127.0.0.1 ha chiuso la connessione senza rispondere"},
+        {QStringLiteral("http://127.0.0.1:%1/x").arg(porta_libera) + segreto, "Connessione rifiutata da 127.0.0.1"},
+        {"ftp://127.0.0.1/x" + segreto, "Indirizzo del servizio non valido (serve http:// o https://)"},
+        {"cloudlog.example/index.php" + segreto, "Indirizzo del servizio non valido (serve http:// o https://)"},
+        {"", "Indirizzo del servizio non valido (serve http:// o https://)"},
+    };
+    for (const Caso& c : casi) {
+        const RispostaHttp r = http.invia(richiesta(c.url));
+        EXPECT_TRUE(r.fallita()) << c.url.toStdString();
+        EXPECT_EQ(r.status, 0) << c.url.toStdString();
+        EXPECT_EQ(r.errore, c.errore) << c.url.toStdString();
+        EXPECT_FALSE(r.errore.contains(u"segreto"));
+    }
+}
+
+// Qt on its own sends a request again when the connection drops before the reply; the helper's
+// bodies cannot be rewound, so an upload reaches the service once.
+TEST(HttpClient, AClosedConnectionIsNotRetried)
+{
+    HttpServer server;
+    server.on("/chiude", Reply::closed());
+    HttpClient http;
+    RichiestaHttp r = richiesta(server.url() + "/chiude");
+    r.metodo = "POST";
+    r.intestazioni = {{"Content-Type", "text/plain"}};
+    r.corpo = "qso";
+    const RispostaHttp risposta = http.invia(r);
+    EXPECT_TRUE(risposta.fallita());
+    EXPECT_EQ(risposta.errore,
+              "La connessione con 127.0.0.1 si è interrotta prima della risposta (richiesta non ripetuta)");
+    EXPECT_EQ(server.count(), 1);
+    EXPECT_EQ(server.last().body, "qso");
+
+    // After a good exchange on the same kept-alive connection, likewise.
+    server.queue("/dopo", Reply::text(200, "ok"));
+    server.queue("/dopo", Reply::closed());
+    r.url = QUrl(server.url() + "/dopo");
+    EXPECT_TRUE(http.invia(r).successo());
+    EXPECT_TRUE(http.invia(r).fallita());
+    EXPECT_EQ(server.count(), 3);
+}
+
+TEST(HttpClient, FormBodyEncodesEverythingButUnreservedCharacters)
+{
+    struct Caso {
+        QString nome, valore;
+        QByteArray atteso;
+    };
+    const Caso casi[] = {
+        {"email", "io@example.org", "email=io%40example.org"},
+        {"password", "a b+c&d=e", "password=a+b%2Bc%26d%3De"},
+        {"adif", "<CALL:4>QA9X<eor>", "adif=%3CCALL%3A4%3EQA9X%3Ceor%3E"},
+        {"nome", "Müller_-.~/", "nome=M%C3%BCller_-.~%2F"},
+        {"api", "", "api="},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(ludrano::net::corpo_form({{c.nome, c.valore}}), c.atteso) << c.atteso.toStdString();
+    EXPECT_EQ(ludrano::net::corpo_form({{"a", "1"}, {"b", "2"}, {"a", "3"}}), "a=1&b=2&a=3");
+    EXPECT_EQ(ludrano::net::corpo_form({}), "");
+}
+
+TEST(HttpClient, MultipartBodyIsByteExactAndReadsBackAsItsParts)
+{
+    const QByteArray corpo = ludrano::net::corpo_multipart(
+        "XyZ", {{"email", "a@b"}, {"nota", "città"}},
+        {{"file", "log \"1\".adi", "application/octet-stream", "<EOH>\r\n<CALL:2>K1<EOR>"}});
+    EXPECT_EQ(corpo, QByteArray("--XyZ\r\n"
+                                "Content-Disposition: form-data; name=\"email\"\r\n\r\n"
+                                "a@b\r\n"
+                                "--XyZ\r\n"
+                                "Content-Disposition: form-data; name=\"nota\"\r\n\r\n"
+                                "citt\xC3\xA0\r\n"
+                                "--XyZ\r\n"
+                                "Content-Disposition: form-data; name=\"file\"; filename=\"log %221%22.adi\"\r\n"
+                                "Content-Type: application/octet-stream\r\n\r\n"
+                                "<EOH>\r\n<CALL:2>K1<EOR>\r\n"
+                                "--XyZ--\r\n"));
+
+    ludrano::test::RecordedRequest req;
+    req.headers = {{"Content-Type", "multipart/form-data; boundary=XyZ"}};
+    req.body = corpo;
+    const auto parti = req.parts();
+    ASSERT_EQ(parti.size(), 3);
+    EXPECT_EQ(parti[0].name, "email");
+    EXPECT_EQ(parti[0].data, "a@b");
+    EXPECT_TRUE(parti[0].filename.isEmpty());
+    EXPECT_EQ(parti[1].data, "citt\xC3\xA0");
+    EXPECT_EQ(parti[2].name, "file");
+    EXPECT_EQ(parti[2].filename, "log %221%22.adi");
+    EXPECT_EQ(parti[2].content_type, "application/octet-stream");
+    EXPECT_EQ(parti[2].data, "<EOH>\r\n<CALL:2>K1<EOR>");
+}
+
+} // namespace

@@ -1,0 +1,345 @@
+#include "http_server.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace ludrano::test {
+
+namespace {
+
+QByteArray standard_reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return "Status";
+    }
+}
+
+QString decode_form_value(QByteArray b)
+{
+    b.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(b));
+}
+
+Items decode_items(const QByteArray& text)
+{
+    Items out;
+    if (text.isEmpty())
+        return out;
+    for (const QByteArray& pair : text.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        if (eq < 0)
+            out.append({decode_form_value(pair), QString()});
+        else
+            out.append({decode_form_value(pair.left(eq)), decode_form_value(pair.mid(eq + 1))});
+    }
+    return out;
+}
+
+QByteArray find_header(const Headers& headers, const QByteArray& name)
+{
+    for (const auto& [n, v] : headers)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    return {};
+}
+
+Headers parse_header_lines(const QList<QByteArray>& lines)
+{
+    Headers out;
+    for (const QByteArray& line : lines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            out.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    return out;
+}
+
+// The value of a parameter such as boundary=... or name="..." in a header value.
+QByteArray header_param(const QByteArray& value, const QByteArray& param)
+{
+    for (QByteArray piece : value.split(';')) {
+        piece = piece.trimmed();
+        if (!piece.startsWith(param + '='))
+            continue;
+        QByteArray v = piece.mid(param.size() + 1);
+        if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
+            v = v.mid(1, v.size() - 2);
+        return v;
+    }
+    return {};
+}
+
+} // namespace
+
+QByteArray RecordedRequest::header(const QByteArray& name) const
+{
+    return find_header(headers, name);
+}
+
+Items RecordedRequest::query_items() const
+{
+    return decode_items(query);
+}
+
+Items RecordedRequest::form_items() const
+{
+    return decode_items(body);
+}
+
+QList<RecordedRequest::Part> RecordedRequest::parts() const
+{
+    QList<Part> out;
+    const QByteArray type = header("Content-Type");
+    if (!type.startsWith("multipart/form-data"))
+        return out;
+    const QByteArray delimiter = "--" + header_param(type, "boundary");
+    qsizetype pos = body.indexOf(delimiter);
+    while (pos >= 0) {
+        pos += delimiter.size();
+        if (body.mid(pos, 2) != "\r\n")
+            break;  // "--" closes the body
+        pos += 2;
+        const qsizetype next = body.indexOf("\r\n" + delimiter, pos);
+        if (next < 0)
+            break;
+        const QByteArray chunk = body.mid(pos, next - pos);
+        const qsizetype blank = chunk.indexOf("\r\n\r\n");
+        if (blank >= 0) {
+            Part part;
+            part.headers = parse_header_lines(chunk.left(blank).split('\n'));
+            const QByteArray disposition = find_header(part.headers, "Content-Disposition");
+            part.name = header_param(disposition, "name");
+            part.filename = header_param(disposition, "filename");
+            part.content_type = find_header(part.headers, "Content-Type");
+            part.data = chunk.mid(blank + 4);
+            out.append(part);
+        }
+        pos = next + 2;
+    }
+    return out;
+}
+
+Reply Reply::text(int status, QByteArray body)
+{
+    Reply r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+}
+
+Reply Reply::json(int status, QByteArray body)
+{
+    Reply r = text(status, std::move(body));
+    r.content_type = "application/json";
+    return r;
+}
+
+Reply Reply::closed()
+{
+    Reply r;
+    r.close_without_reply = true;
+    return r;
+}
+
+Reply Reply::after(std::chrono::milliseconds pause) const
+{
+    Reply r = *this;
+    r.delay = pause;
+    return r;
+}
+
+struct HttpServer::State {
+    mutable QMutex mutex;
+    QList<RecordedRequest> requests;
+    QHash<QByteArray, Reply> standing;
+    QHash<QByteArray, std::deque<Reply>> queued;
+
+    Reply take_reply(const QByteArray& path)
+    {
+        QMutexLocker lock(&mutex);
+        if (auto q = queued.find(path); q != queued.end() && !q->empty()) {
+            Reply r = q->front();
+            q->pop_front();
+            return r;
+        }
+        if (auto s = standing.find(path); s != standing.end())
+            return *s;
+        return Reply::text(404, "not found");
+    }
+};
+
+// Lives on the server thread: accepts connections, cuts requests out of the byte stream and
+// answers them.
+class HttpServer::Core : public QObject {
+public:
+    explicit Core(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+
+    quint16 listen()
+    {
+        m_server = new QTcpServer(this);
+        connect(m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = m_server->nextPendingConnection()) {
+                connect(s, &QTcpSocket::disconnected, this, [this, s] {
+                    m_buffers.remove(s);
+                    s->deleteLater();
+                });
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { read(s); });
+            }
+        });
+        return m_server->listen(QHostAddress::LocalHost, 0) ? m_server->serverPort() : 0;
+    }
+
+private:
+    void read(QTcpSocket* s)
+    {
+        QByteArray& buf = m_buffers[s];
+        buf += s->readAll();
+        for (;;) {
+            const qsizetype head_end = buf.indexOf("\r\n\r\n");
+            if (head_end < 0)
+                return;
+            const QList<QByteArray> lines = buf.left(head_end).split('\n');
+            const Headers headers = parse_header_lines(lines.mid(1));
+            const qsizetype length = find_header(headers, "Content-Length").toLongLong();
+            const qsizetype total = head_end + 4 + length;
+            if (buf.size() < total)
+                return;
+
+            RecordedRequest req;
+            const QList<QByteArray> first = lines.first().trimmed().split(' ');
+            req.method = first.value(0);
+            const QByteArray target = first.value(1);
+            const qsizetype q = target.indexOf('?');
+            req.path = q < 0 ? target : target.left(q);
+            req.query = q < 0 ? QByteArray() : target.mid(q + 1);
+            req.headers = headers;
+            req.body = buf.mid(head_end + 4, length);
+            req.raw = buf.left(total);
+            buf.remove(0, total);
+            {
+                QMutexLocker lock(&m_state->mutex);
+                m_state->requests.append(req);
+            }
+            const bool close_after = req.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
+            answer(s, m_state->take_reply(req.path), close_after);
+        }
+    }
+
+    void answer(QTcpSocket* s, const Reply& r, bool close_after)
+    {
+        QPointer<QTcpSocket> socket(s);
+        auto send = [this, socket, r, close_after] {
+            if (!socket)
+                return;
+            if (r.close_without_reply) {
+                socket->disconnectFromHost();
+                return;
+            }
+            QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' '
+                             + (r.reason.isEmpty() ? standard_reason(r.status) : r.reason) + "\r\n";
+            out += "Content-Type: " + r.content_type + "\r\n";
+            out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+            out += close_after ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+            out += r.body;
+            socket->write(out);
+            if (close_after)
+                socket->disconnectFromHost();
+        };
+        if (r.delay.count() > 0)
+            QTimer::singleShot(r.delay, s, send);
+        else
+            send();
+    }
+
+    std::shared_ptr<State> m_state;
+    QTcpServer* m_server = nullptr;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+HttpServer::HttpServer()
+    : m_state(std::make_shared<State>()), m_thread(new QThread), m_core(new Core(m_state))
+{
+    m_thread->setObjectName(QStringLiteral("test-http-server"));
+    m_core->moveToThread(m_thread);
+    QObject::connect(m_thread, &QThread::finished, m_core, &QObject::deleteLater);
+    m_thread->start();
+    QMetaObject::invokeMethod(m_core, &Core::listen, Qt::BlockingQueuedConnection, &m_port);
+    if (m_port == 0)
+        ADD_FAILURE() << "the test HTTP server cannot listen on 127.0.0.1";
+}
+
+HttpServer::~HttpServer()
+{
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+QString HttpServer::url() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+void HttpServer::on(const QByteArray& path, Reply reply)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->standing.insert(path, std::move(reply));
+}
+
+void HttpServer::queue(const QByteArray& path, Reply reply)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->queued[path].push_back(std::move(reply));
+}
+
+QList<RecordedRequest> HttpServer::requests() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->requests;
+}
+
+RecordedRequest HttpServer::last() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->requests.isEmpty() ? RecordedRequest() : m_state->requests.last();
+}
+
+int HttpServer::count() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return static_cast<int>(m_state->requests.size());
+}
+
+void HttpServer::clear()
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->requests.clear();
+}
+
+} // namespace ludrano::test
