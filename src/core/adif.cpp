@@ -195,11 +195,11 @@ bool is_dropped_name(FieldId id)
     return is_header_field_id(id) || id == extra[0] || id == extra[1];
 }
 
-QsoPtr senza_campi_header(const Qso& q)
+QsoPtr senza_campi_header(const Qso& q, bool scarta_appdef_userdef)
 {
     auto r = std::make_shared<Qso>();
     for (int i = 0; i < q.size(); ++i)
-        if (!is_dropped_name(q.id_at(i)))
+        if (!(scarta_appdef_userdef ? is_dropped_name(q.id_at(i)) : is_header_field_id(q.id_at(i))))
             r->set(q.id_at(i), q.value_at(i));
     r->squeeze();
     return r;
@@ -220,7 +220,7 @@ qint64 leggi_numero(QStringView digits)
 bool is_digit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
 
 // The field-by-field reading used when the strict parser refuses a text.
-QsoList parse_campo_per_campo(const QString& testo)
+QsoList parse_campo_per_campo(const QString& testo, Ripetuti ripetuti, bool scarta_appdef_userdef)
 {
     const QStringView all(testo);
     qsizetype start = all.indexOf(u"<EOH>", 0, Qt::CaseInsensitive);
@@ -295,7 +295,9 @@ QsoList parse_campo_per_campo(const QString& testo)
                 value = value.first(avanza_al_piu(value, 0, len));
             value = value.trimmed();
             const FieldId id = names.id(name);
-            if (value.isEmpty() || is_dropped_name(id))
+            if (value.isEmpty() || (scarta_appdef_userdef ? is_dropped_name(id) : is_header_field_id(id)))
+                continue;
+            if (ripetuti == Ripetuti::PrimoVince && q->contains_id(id))
                 continue;
             q->set(id, value);
         }
@@ -494,16 +496,21 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore)
     return doc;
 }
 
-QsoList leggi_adif_sicuro(const QString& testo)
+QsoList leggi_adif_tollerante(const QString& testo, Ripetuti ripetuti, bool scarta_appdef_userdef)
 {
     if (auto doc = parse_rigoroso(testo)) {
         QsoList out;
         out.reserve(doc->records.size());
         for (const QsoPtr& q : doc->records)
-            out.append(senza_campi_header(*q));
+            out.append(senza_campi_header(*q, scarta_appdef_userdef));
         return out;
     }
-    return parse_campo_per_campo(testo);
+    return parse_campo_per_campo(testo, ripetuti, scarta_appdef_userdef);
+}
+
+QsoList leggi_adif_sicuro(const QString& testo)
+{
+    return leggi_adif_tollerante(testo, Ripetuti::UltimoVince, true);
 }
 
 QString campo(QStringView nome, QStringView valore)

@@ -43,6 +43,12 @@ std::optional<Documento> parse_rigoroso(QStringView testo, ErroreParse* errore =
 // never fails. Header fields (and appdef/userdef) are dropped from the records.
 QsoList leggi_adif_sicuro(const QString& testo);
 
+// The tolerant reading with the choices that tell the readers apart: which value of a field
+// repeated in a record wins in the field-by-field reading, and whether appdef/userdef are
+// dropped with the header fields.
+enum class Ripetuti { UltimoVince, PrimoVince };
+QsoList leggi_adif_tollerante(const QString& testo, Ripetuti ripetuti, bool scarta_appdef_userdef);
+
 // "<NAME:len>value" with the length in code points.
 QString campo(QStringView nome, QStringView valore);
 

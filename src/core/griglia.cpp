@@ -71,8 +71,24 @@ bool numerico(const QString& t)
 QStringList valori_distinti(const QsoList& log, FieldId id, const QString& primo)
 {
     std::set<QString> visti; // text order
+    // Spellings already seen: a log repeats a few values, so a short list beats hashing
+    // until it grows long.
+    std::vector<QStringView> pochi;
+    QSet<QStringView> molti;
     for (const QsoPtr& q : log) {
-        const QString v = su(q->view(id));
+        const QStringView g = q->view(id);
+        if (molti.isEmpty()) {
+            if (std::find(pochi.begin(), pochi.end(), g) != pochi.end())
+                continue;
+            pochi.push_back(g);
+            if (pochi.size() > 64)
+                molti = QSet<QStringView>(pochi.begin(), pochi.end());
+        } else {
+            if (molti.contains(g))
+                continue;
+            molti.insert(g);
+        }
+        const QString v = su(g);
         if (!v.isEmpty())
             visti.insert(v);
     }
@@ -347,7 +363,7 @@ QStringList valori_satellite(const QsoList& log, const QString& tutti)
 {
     std::set<QString> altri;
     for (const QsoPtr& q : log) {
-        if (q->view(campi().prop_mode).toString().toUpper() != u"SAT")
+        if (q->view(campi().prop_mode).compare(u"SAT", Qt::CaseInsensitive) != 0)
             continue;
         const QString s = su(q->view(campi().sat_name));
         if (!s.isEmpty() && !satelliti_fissi().contains(s))

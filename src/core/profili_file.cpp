@@ -71,16 +71,6 @@ std::optional<json::Ordered> profilo_dal_file(const QString& profili_path, const
     return *it;
 }
 
-json::Ordered profilo_in(const json::Ordered& profili, const QString& nome)
-{
-    if (profili.is_object()) {
-        const auto it = profili.find(nome.toStdString());
-        if (it != profili.end() && it->is_object())
-            return *it;
-    }
-    return json::Ordered::object();
-}
-
 QString testo_profilo(const json::Ordered& profilo, std::string_view chiave, const QString& assente)
 {
     if (!profilo.is_object())

@@ -28,9 +28,6 @@ FileProfili leggi_file_profili(const QString& profili_path);
 // The profile's JSON object, or nothing when the file, the profile or its shape is missing.
 std::optional<json::Ordered> profilo_dal_file(const QString& profili_path, const QString& nome);
 
-// The profile named `nome` in a profiles map, or an empty object when absent or not an object.
-json::Ordered profilo_in(const json::Ordered& profili, const QString& nome);
-
 // A text key; absent, or of another type, reads as `assente`.
 QString testo_profilo(const json::Ordered& profilo, std::string_view chiave, const QString& assente = {});
 // A flag key: a JSON boolean, or a number (non-zero is true); anything else reads as `assente`.

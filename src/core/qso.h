@@ -31,6 +31,7 @@ public:
     Qso(std::initializer_list<std::pair<QString, QString>> fields);
 
     bool contains(QStringView name) const;
+    bool contains_id(FieldId id) const { return index_of(id) >= 0; }
     // The value, or empty text when the field is absent.
     QString get(QStringView name) const;
     QString get(FieldId id) const;

@@ -1,6 +1,7 @@
 #include "gui/main_window.h"
 
 #include "config.h"
+#include "core/profili.h"
 #include "radio/omnirig.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@ LudranoApp::LudranoApp()
     formati_qsl_path = home.filePath(QStringLiteral(".adif_vek_formati_qsl.json"));
     impostazioni_apertura_path = home.filePath(QStringLiteral(".adif_vek_apertura.json"));
     var_tema = QStringLiteral("System");
+    m_archivio = std::make_unique<ArchivioProfili>(profili_path);
 
     crea_interfaccia();
     _aggiorna_colori_tree();

@@ -3,6 +3,7 @@
 // the unsaved-changes flag and the station state; the work itself lives in the modules
 // it calls.
 
+#include "core/formati_qsl.h"
 #include "core/qso.h"
 #include "gui/stile.h"
 #include "radio/radio_backend.h"
@@ -33,6 +34,8 @@ class QWidget;
 
 namespace ludrano {
 
+class ArchivioProfili;
+struct EsitoScrittura;
 class OmniRigControl;
 class Scorciatoie;
 class QsoTableModel;
@@ -176,6 +179,37 @@ public:
         bool profilo_presente = false; // the file holds the active profile
         QString errore;                // empty on success
     };
+    // The profiles file with credentials, and its writers (a failure shows its box and
+    // returns false).
+    nlohmann::ordered_json _carica_profili();
+    bool _salva_profili(const nlohmann::ordered_json& profili);
+    bool _imposta_default(const QString& nome);
+    void _applica_profilo(const nlohmann::ordered_json& profilo);
+    void _salva_ultimo_log_path(const QString& path);
+    // Shows what a profiles write reported (the store's one-time warning, a failure).
+    bool esito_profili(const EsitoScrittura& e, QWidget* sopra = nullptr);
+
+    // The active profile with its credentials, or an empty object.
+    nlohmann::ordered_json _profilo_attivo_completo();
+
+    // The openers of the tools of other areas: each checks what its tool needs and
+    // returns the settings it hands to the tool's window (nothing when it refused).
+    using ConfigServizio = QHash<QString, QString>;
+    std::optional<ConfigServizio> apri_cloudlog_upload();
+    std::optional<ConfigServizio> apri_clublog_upload();
+    std::optional<ConfigServizio> apri_lotw_upload();
+    std::optional<ConfigServizio> apri_eqsl_upload();
+    std::optional<ConfigServizio> apri_qo100_upload();
+    std::optional<ConfigServizio> apri_lotw_download();
+    std::optional<ConfigServizio> apri_eqsl_download();
+    bool apri_qsl_card();
+    bool apri_qsl_card_designer();
+    bool apri_dottore_sat();
+    bool apri_display_radio();
+    void _apri_url(const QString& url);
+    FormatiQsl _carica_formati_qsl() const;
+    void _salva_formati_qsl(const FormatiQsl& formati_custom);
+
     // Sets keys of the active profile in the profiles file (when the file holds it).
     EsitoProfilo _scrivi_chiavi_profilo_attivo(const nlohmann::ordered_json& chiavi);
 
@@ -218,6 +252,17 @@ private:
     // With unsaved changes in a non-empty log: the closing question; true to go on.
     bool _conferma_modifiche_non_salvate();
 
+    struct Servizio {
+        bool serve_log;     // refuse while the log is empty
+        bool titolo_fisso;  // the refusal's title is the fixed Italian word
+        std::vector<const char*> obbligatorie, facoltative;
+        bool callsign;      // take the callsign (profile, else the sidebar)
+        bool callsign_obbligatorio;
+        const char* no_config;
+    };
+    std::optional<ConfigServizio> _config_servizio(const Servizio& s);
+
+    std::unique_ptr<ArchivioProfili> m_archivio;
     Stili m_stili;
     Scorciatoie* m_scorciatoie = nullptr;
     QSet<QString> m_comandi_in_corso;

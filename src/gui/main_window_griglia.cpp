@@ -40,6 +40,16 @@ QSet<QString> opzionali_presenti(const QsoList& l)
     return out;
 }
 
+QSet<QString> opzionali_da_campi(const QSet<QString>& campi)
+{
+    QSet<QString> out;
+    for (const auto& [col, campo] : {std::pair{"sat", "sat_name"}, std::pair{"prop", "prop_mode"},
+                                     std::pair{"contest", "contest_id"}, std::pair{"state", "state"}})
+        if (campi.contains(QString::fromLatin1(campo)))
+            out.insert(QString::fromLatin1(col));
+    return out;
+}
+
 void riempi_menu(QComboBox* c, const QStringList& voci)
 {
     const QSignalBlocker b(c);
@@ -62,13 +72,29 @@ void LudranoApp::_aggiorna_tree()
 {
     const QsoList& attivi = _qsos_attivi();
 
-    _campi_presenti_nel_log.clear();
+    // Collected as field ids first: a name per field of a large log would cost a hash each.
+    std::vector<bool> presente;
     for (const QsoPtr& q : qsos_caricati)
-        for (int i = 0; i < q->size(); ++i)
-            if (!q->value_at(i).trimmed().isEmpty())
-                _campi_presenti_nel_log.insert(q->name_at(i));
+        for (int i = 0; i < q->size(); ++i) {
+            const FieldId id = q->id_at(i);
+            if (id < presente.size() && presente[id])
+                continue;
+            if (q->value_at(i).trimmed().isEmpty())
+                continue;
+            if (id >= presente.size())
+                presente.resize(id + 1, false);
+            presente[id] = true;
+        }
+    _campi_presenti_nel_log.clear();
+    for (std::size_t id = 0; id < presente.size(); ++id)
+        if (presente[id])
+            _campi_presenti_nel_log.insert(field_name(static_cast<FieldId>(id)));
 
-    const QSet<QString> presenti = opzionali_presenti(attivi);
+    // When the grid shows the whole log, the pass above already tells which optional
+    // columns have data.
+    const QSet<QString> presenti = attivi.size() == qsos_caricati.size()
+                                       ? opzionali_da_campi(_campi_presenti_nel_log)
+                                       : opzionali_presenti(attivi);
     const auto [ordine, nascoste] = _ordine_colonne();
     QStringList mostrate;
     for (const QString& id : ordine)

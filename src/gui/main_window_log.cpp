@@ -50,6 +50,7 @@ void LudranoApp::_carica_adif_da_path(const QString& path)
         lbl_filtri->setText(T("nessun_filtro"));
         lbl_filtri->setStyleSheet(QStringLiteral("color:grey;"));
         _aggiorna_tree();
+        _salva_ultimo_log_path(path);
     } catch (const std::exception& e) {
         prompts().error(this, QStringLiteral("Errore"), T("errore_caricamento") + QString::fromUtf8(e.what()));
     }

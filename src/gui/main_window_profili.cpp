@@ -2,27 +2,88 @@
 
 #include "gui/main_window.h"
 
-#include "core/json_file.h"
+#include "config.h"
+#include "core/profili.h"
+#include "gui/prompts.h"
+#include "gui/tema.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace ludrano {
+
+namespace {
+
+QString testo_errore(const EsitoScrittura& e)
+{
+    return e.errore;
+}
+
+} // namespace
+
+json::Ordered LudranoApp::_carica_profili()
+{
+    return m_archivio->carica().profili;
+}
+
+bool LudranoApp::esito_profili(const EsitoScrittura& e, QWidget* sopra)
+{
+    if (e.avviso_credenziali)
+        prompts().warning(sopra ? sopra : this, T("attenzione"),
+                          QStringLiteral("Il portachiavi del sistema non risponde: password e chiavi API inserite "
+                                         "valgono solo per questa sessione e non sono state salvate.\n")
+                              + e.errore_credenziali);
+    if (e.ok())
+        return true;
+    prompts().error(sopra ? sopra : this, QStringLiteral("Errore"),
+                    QStringLiteral("Impossibile salvare profili:\n") + testo_errore(e));
+    return false;
+}
+
+bool LudranoApp::_salva_profili(const json::Ordered& profili)
+{
+    return esito_profili(m_archivio->salva_profili(profili));
+}
+
+bool LudranoApp::_imposta_default(const QString& nome)
+{
+    return esito_profili(m_archivio->imposta_default(nome));
+}
+
+void LudranoApp::_applica_profilo(const json::Ordered& profilo)
+{
+    const ProfiloDaApplicare a = da_applicare(profilo, tema_scuro() ? QStringLiteral("Dark") : QStringLiteral("Light"));
+    entry_owner->setText(a.callsign);
+    entry_details->setText(a.locator);
+    profilo_attivo = a.nome.isEmpty() ? std::nullopt : std::optional<QString>(a.nome);
+    btn_profili->setText(a.testo_btn_profili);
+    if (a.lingua)
+        imposta_lingua(*a.lingua); // relabelling the window comes with the language switch
+    if (a.tema)
+        applica_tema(*a.tema);
+    var_colora_righe = a.colora_righe;
+    if (!qsos_caricati.isEmpty())
+        _aggiorna_tree();
+}
+
+void LudranoApp::_salva_ultimo_log_path(const QString& path)
+{
+    if (!profilo_attivo)
+        return;
+    json::Ordered chiavi = json::Ordered::object();
+    chiavi["ultimo_log_path"] = path.toStdString();
+    m_archivio->imposta_chiavi(*profilo_attivo, chiavi); // failures are not shown
+}
 
 LudranoApp::EsitoProfilo LudranoApp::_scrivi_chiavi_profilo_attivo(const nlohmann::ordered_json& chiavi)
 {
     EsitoProfilo e;
-    if (!profilo_attivo)
+    if (!profilo_attivo || !profilo_dal_file(profili_path, *profilo_attivo))
         return e;
-    try {
-        auto doc = json::leggi(profili_path);
-        const std::string nome = profilo_attivo->toStdString();
-        if (!doc || !doc->is_object() || !doc->contains(nome) || !(*doc)[nome].is_object())
-            return e;
-        e.profilo_presente = true;
-        for (const auto& [k, v] : chiavi.items())
-            (*doc)[nome][k] = v;
-        json::scrivi(profili_path, *doc);
-    } catch (const std::exception& ex) {
-        e.errore = QString::fromUtf8(ex.what());
-    }
+    e.profilo_presente = true;
+    const EsitoScrittura r = m_archivio->imposta_chiavi(*profilo_attivo, chiavi);
+    if (!r.ok())
+        e.errore = r.errore;
     return e;
 }
 

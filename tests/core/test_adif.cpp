@@ -152,11 +152,21 @@ TEST(AdifTolerant, FallbackParserTable)
     }
 }
 
+TEST(AdifTolerant, TheFileReadersVariantKeepsTheFirstValueAndAppdef)
+{
+    const QString t = QStringLiteral("<EOH><call:2>K1<mode:3>SSB<appdef:1>1<mode:2>CW<programid:1>X<EOR><x:99>");
+    QStringList got;
+    for (const QsoPtr& q : leggi_adif_tollerante(t, Ripetuti::PrimoVince, false))
+        got << campi(*q).join(u'|');
+    EXPECT_EQ(got, QStringList{"call=K1|mode=SSB|appdef=1"});
+    EXPECT_EQ(campi(*leggi_adif_sicuro(t).at(0)).join(u'|'), "call=K1|mode=CW");
+}
+
 TEST(AdifTolerant, SurvivesGarbage)
 {
     QByteArray junk;
     for (int i = 0; i < 2'000'000; ++i)
-        junk.append(static_cast<char>((i * 7919 + i / 13) & 0xFF));
+        junk.append(static_cast<char>((static_cast<unsigned>(i) * 7919u + i / 13) & 0xFFu));
     const QString t = decodifica_utf8(junk);
     (void)leggi_adif_sicuro(t);
     (void)leggi_adif_sicuro(QString(100000, u'<'));

@@ -1,0 +1,93 @@
+// The main grid with a large log: refresh (with status bar and sidebar lists), heading
+// sort, and the cells of one screen of rows.
+
+#include "generatore_log.h"
+#include "core/griglia.h"
+#include "gui/main_window.h"
+#include "gui/qso_table_model.h"
+
+#include <QApplication>
+#include <QTreeView>
+
+#include <benchmark/benchmark.h>
+
+using namespace ludrano;
+
+namespace {
+
+LudranoApp* finestra(int n)
+{
+    static std::map<int, LudranoApp*> cache;
+    auto& w = cache[n];
+    if (!w) {
+        LudranoApp::tempi.mostra_splash = false;
+        w = new LudranoApp;
+        w->qsos_caricati = bench::genera_log(n);
+        ordina_per_data_ora(w->qsos_caricati);
+        w->qsos_filtrati = w->qsos_caricati;
+    }
+    return w;
+}
+
+void BM_AggiornaTree(benchmark::State& s)
+{
+    LudranoApp* w = finestra(static_cast<int>(s.range(0)));
+    for (auto _ : s)
+        w->_aggiorna_tree();
+}
+
+void BM_OrdinaIntestazione(benchmark::State& s, const char* colonna)
+{
+    LudranoApp* w = finestra(static_cast<int>(s.range(0)));
+    w->_aggiorna_tree();
+    for (auto _ : s)
+        w->_sort_tree(QString::fromLatin1(colonna));
+}
+
+// What a repaint asks of the model: 40 rows of 18 cells with their colours.
+void BM_SchermataDiRighe(benchmark::State& s)
+{
+    LudranoApp* w = finestra(static_cast<int>(s.range(0)));
+    w->_aggiorna_tree();
+    QAbstractItemModel* m = w->tree->model();
+    int start = 0;
+    for (auto _ : s) {
+        for (int r = start; r < start + 40; ++r)
+            for (int c = 0; c < 18; ++c) {
+                const QModelIndex i = m->index(r, c);
+                benchmark::DoNotOptimize(m->data(i, Qt::DisplayRole));
+                benchmark::DoNotOptimize(m->data(i, Qt::BackgroundRole));
+            }
+        start = (start + 997) % (m->rowCount() - 40);
+    }
+}
+
+void BM_ListeSidebar(benchmark::State& s)
+{
+    const QsoList l = bench::genera_log(static_cast<int>(s.range(0)));
+    for (auto _ : s) {
+        benchmark::DoNotOptimize(griglia::valori_banda(l, QStringLiteral("Tutte")));
+        benchmark::DoNotOptimize(griglia::valori_modo(l, QStringLiteral("Tutti")));
+        benchmark::DoNotOptimize(griglia::valori_satellite(l, QStringLiteral("Tutti")));
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ListeSidebar)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AggiornaTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OrdinaIntestazione, call, "call")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OrdinaIntestazione, freq, "freq")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OrdinaIntestazione, data, "data")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SchermataDiRighe)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The station profiles: the profiles file with the credentials of each profile filled in
+// from the credential store, and the one writer that every feature goes through. The
+// writer keeps what it does not change (entry order, unknown keys, numbers as written),
+// keeps the credential keys out of the file, never rewrites a file it could not read and
+// reports every failure to its caller.
+
+#include "core/profili_file.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace ludrano {
+
+// The keys whose values live in the credential store, one entry per profile and key.
+inline constexpr std::array<std::string_view, 7> CHIAVI_CREDENZIALI = {
+    "cloudlog_api_key", "clublog_password", "clublog_api_key", "lotw_password",
+    "eqsl_password",    "hamqth_password",  "qo100_api_key"};
+
+struct LetturaProfili {
+    // Profile name to profile object, in file order, credentials filled in (a credential
+    // with no value is absent). Entries of the file that are not objects are left out.
+    json::Ordered profili = json::Ordered::object();
+    FileProfili::Stato stato = FileProfili::Stato::Mancante;
+    QString errore; // why the file is Illeggibile
+};
+
+struct EsitoScrittura {
+    enum class Stato { Scritto, NienteDaScrivere, Fallito };
+    Stato stato = Stato::NienteDaScrivere;
+    QString errore; // Fallito: the reason, for the text after "Impossibile salvare profili:\n"
+    // True for the first write of the run that left credentials to this run only, because
+    // the store did not take them (they are never written to the file); say so once.
+    bool avviso_credenziali = false;
+    QString errore_credenziali; // with avviso_credenziali: the store's reason
+    bool ok() const { return stato != Stato::Fallito; }
+};
+
+// One per run (the main window's): it remembers what the credential store answered, so
+// readers do not ask it again, and holds the values the store did not take.
+class ArchivioProfili {
+public:
+    explicit ArchivioProfili(QString profili_path);
+    const QString& path() const { return m_path; }
+
+    // _carica_profili: the whole file; empty when missing or unreadable. Shows nothing.
+    LetturaProfili carica();
+    // One profile with its credentials (reading the store for it alone); an empty object
+    // when the file does not hold it.
+    json::Ordered carica_profilo(const QString& nome);
+
+    // The one writer. Reloads the file, hands its whole content to `cambia` (credentials
+    // filled in; entries that are not objects as they are) and writes back what `cambia`
+    // left: credential keys go to the store (an emptied or missing one deletes its entry),
+    // all the rest to the file, atomically. A profile that disappears loses its entries,
+    // and one that appears gets them, so a rename carries them along. `cambia` returns
+    // false when there is nothing to write; a file that exists but cannot be read is left
+    // as it is and the write fails.
+    EsitoScrittura modifica(const std::function<bool(json::Ordered& profili)>& cambia);
+
+    // Sets the given keys of the profile `nome` (a null value removes the key). Writes
+    // nothing when `nome` is empty or the file holds no such profile.
+    EsitoScrittura imposta_chiavi(const QString& nome, const json::Ordered& chiavi);
+    // _salva_profili: `profili` becomes the whole file. Entries of the file that are not
+    // objects, which carica leaves out, stay (at the end) unless `profili` names them.
+    EsitoScrittura salva_profili(const json::Ordered& profili);
+    // _imposta_default: `default` true on `nome` and false on every other profile.
+    EsitoScrittura imposta_default(const QString& nome);
+
+    // Why the credential store stopped answering in this run, if it did: from then on it
+    // is not asked again, and credentials entered are kept for this run only.
+    const std::optional<QString>& guasto_credenziali() const { return m_guasto; }
+
+private:
+    struct Nota {
+        QString valore;             // empty: no value
+        bool solo_sessione = false; // the store did not take it: this run only
+    };
+    using Voce = std::pair<QString, std::string>;
+
+    // The value to show for one credential, `in_chiaro` being the file's own value.
+    QString credenziale(const QString& nome, std::string_view chiave, const QString& in_chiaro);
+    void riempi(const QString& nome, json::Ordered& profilo);
+    bool nell_archivio(const QString& nome, std::string_view chiave, const QString& valore) const;
+    // Puts the value in the store (empty: deletes the entry); true when the store took it.
+    bool registra(const QString& nome, std::string_view chiave, const QString& valore);
+
+    QString m_path;
+    std::map<Voce, Nota> m_note;
+    std::optional<QString> m_guasto;
+    bool m_avvisato = false;
+};
+
+// _imposta_default's change: `default` true on `nome`, false on every other profile
+// (none marked when the map does not hold `nome`).
+void segna_predefinito(json::Ordered& profili, const QString& nome);
+
+// What _applica_profilo shows, from the profile it is given and the appearance in force
+// ("Light" or "Dark").
+struct ProfiloDaApplicare {
+    QString callsign;              // into entry_owner
+    QString locator;               // into entry_details
+    QString nome;                  // profilo_attivo (empty: no active profile)
+    QString testo_btn_profili;     // the name, or "—"
+    std::optional<QString> lingua; // set the language when present
+    std::optional<QString> tema;   // switch the appearance when present
+    bool colora_righe = true;      // var_colora_righe
+};
+ProfiloDaApplicare da_applicare(const json::Ordered& profilo, const QString& tema_in_vigore);
+
+} // namespace ludrano

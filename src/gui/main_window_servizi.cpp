@@ -1,0 +1,144 @@
+// The openers of the QSL, on-line, station and satellite tools: each refuses, with its own
+// message, what its tool cannot work without (an empty log, missing profile settings).
+
+#include "gui/main_window.h"
+
+#include "config.h"
+#include "core/profili.h"
+#include "gui/prompts.h"
+#include "platform/opener.h"
+
+#include <QLineEdit>
+
+namespace ludrano {
+
+namespace {
+
+QString testo(const json::Ordered& profilo, const char* chiave)
+{
+    return testo_profilo(profilo, chiave).trimmed();
+}
+
+} // namespace
+
+json::Ordered LudranoApp::_profilo_attivo_completo()
+{
+    if (!profilo_attivo || profilo_attivo->isEmpty())
+        return json::Ordered::object();
+    return m_archivio->carica_profilo(*profilo_attivo);
+}
+
+std::optional<LudranoApp::ConfigServizio> LudranoApp::_config_servizio(const Servizio& s)
+{
+    if (s.serve_log && qsos_caricati.isEmpty()) {
+        prompts().warning(this, s.titolo_fisso ? QStringLiteral("Attenzione") : T("attenzione"), T("warn_carica_prima"));
+        return std::nullopt;
+    }
+    const json::Ordered profilo = _profilo_attivo_completo();
+    ConfigServizio c;
+    bool completo = true;
+    for (const char* k : s.obbligatorie) {
+        c[QString::fromLatin1(k)] = testo(profilo, k);
+        completo = completo && !c[QString::fromLatin1(k)].isEmpty();
+    }
+    for (const char* k : s.facoltative)
+        c[QString::fromLatin1(k)] = testo(profilo, k);
+    // The station callsign comes from the profile, else from the sidebar.
+    if (s.callsign) {
+        QString call = testo(profilo, "callsign");
+        if (call.isEmpty())
+            call = entry_owner->text().trimmed();
+        c[QStringLiteral("callsign")] = call;
+        completo = completo && (!s.callsign_obbligatorio || !call.isEmpty());
+    }
+    if (!completo) {
+        prompts().warning(this, T("attenzione"), T(s.no_config));
+        return std::nullopt;
+    }
+    return c;
+}
+
+std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_cloudlog_upload()
+{
+    return _config_servizio({true, false, {"cloudlog_url", "cloudlog_api_key", "cloudlog_station"}, {}, false, false,
+                             "cl_no_config"});
+}
+
+std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_clublog_upload()
+{
+    return _config_servizio(
+        {true, false, {"clublog_email", "clublog_password"}, {"clublog_api_key"}, true, true, "cb_no_config"});
+}
+
+std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_lotw_upload()
+{
+    return _config_servizio(
+        {true, false, {"lotw_tqsl_path", "lotw_station_location"}, {}, false, false, "lw_no_config"});
+}
+
+std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_eqsl_upload()
+{
+    return _config_servizio(
+        {true, false, {"eqsl_username", "eqsl_password"}, {"eqsl_qth_nickname"}, false, false, "eq_no_config"});
+}
+
+std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_qo100_upload()
+{
+    auto c = _config_servizio(
+        {true, false, {"qo100_api_key"}, {"qo100_my_grid", "locator"}, true, false, "qo100_no_config"});
+    if (c && (*c)[QStringLiteral("qo100_my_grid")].isEmpty())
+        (*c)[QStringLiteral("qo100_my_grid")] = (*c)[QStringLiteral("locator")];
+    return c;
+}
+
+std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_lotw_download()
+{
+    return _config_servizio({false, false, {"lotw_username", "lotw_password"}, {}, true, false, "lwd_no_config"});
+}
+
+std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_eqsl_download()
+{
+    return _config_servizio(
+        {false, false, {"eqsl_username", "eqsl_password"}, {"eqsl_qth_nickname"}, false, false, "eqd_no_config"});
+}
+
+bool LudranoApp::apri_qsl_card()
+{
+    return _config_servizio({true, true, {}, {}, false, false, nullptr}).has_value();
+}
+
+bool LudranoApp::apri_qsl_card_designer()
+{
+    return apri_qsl_card();
+}
+
+bool LudranoApp::apri_dottore_sat()
+{
+    return _config_servizio({true, true, {}, {}, false, false, nullptr}).has_value();
+}
+
+bool LudranoApp::apri_display_radio()
+{
+    if (!_omnirig || !_omnirig->disponibile()) {
+        prompts().warning(this, T("dxc_omnirig_no"), T("dxc_omnirig_assente"));
+        return false;
+    }
+    return true;
+}
+
+void LudranoApp::_apri_url(const QString& url)
+{
+    platform::apri_indirizzo(url);
+}
+
+FormatiQsl LudranoApp::_carica_formati_qsl() const
+{
+    return carica_formati_qsl(formati_qsl_path);
+}
+
+void LudranoApp::_salva_formati_qsl(const FormatiQsl& formati_custom)
+{
+    salva_formati_qsl(formati_qsl_path, formati_custom);
+}
+
+} // namespace ludrano
