@@ -17,8 +17,10 @@ class RadioBackend {
 public:
     virtual ~RadioBackend() = default;
 
+    // True when the backend's platform facility exists here; the rig is not contacted.
     virtual bool disponibile() = 0;
     virtual bool connetti(bool avvia_se_serve = true) = 0;
+    // True when attached, attaching first when needed.
     virtual bool _assicura() = 0;
     virtual std::optional<Hz> get_freq() = 0;
     virtual std::pair<std::optional<Hz>, std::optional<Hz>> get_freq_ab() = 0;
@@ -26,6 +28,7 @@ public:
     virtual std::pair<std::optional<QString>, std::optional<QString>> get_modo_ab() = 0;
     virtual bool set_freq(Hz hz) = 0;
     virtual bool set_modo(const QString& modo, bool dig_come_usbd = true) = 0;
+    // Sets the frequency and, where the backend can, the mode; the answer is the frequency's.
     virtual bool qsy(Hz hz, const std::optional<QString>& modo = std::nullopt, bool dig_come_usbd = true,
                      bool usa_bandplan = true) = 0;
     virtual std::optional<bool> is_split() = 0;
@@ -36,6 +39,8 @@ public:
     virtual bool chiudi_omnirig(bool forza = false) = 0;
     // True only when this program launched the outside rig program.
     virtual bool avviato_da_noi() const { return false; }
+    // Raw values read from the rig, shown under a failed reading; empty where there are none.
+    virtual QString diagnostica() { return {}; }
 };
 
 } // namespace ludrano
