@@ -1,6 +1,6 @@
 #include "config.h"
 
-#include "core/json_file.h"
+#include "core/profili_file.h"
 
 #include <QDir>
 #include <QHash>
@@ -119,26 +119,17 @@ QStringList Tlist(const char* key)
 
 QString tema_iniziale(const QString& home)
 {
-    const auto doc = json::leggi(QDir(home).filePath(QStringLiteral(".adif_vek_profili.json")));
     try {
-        if (!doc || !doc->is_object() || doc->empty())
+        const FileProfili f = leggi_file_profili(QDir(home).filePath(QStringLiteral(".adif_vek_profili.json")));
+        const auto nome = nome_profilo_predefinito(f.contenuto);
+        if (f.stato != FileProfili::Stato::Letto || !nome)
             return QStringLiteral("System");
-        const json::Ordered* scelto = nullptr;
-        for (const auto& [name, prof] : doc->items()) {
-            if (prof.is_object() && prof.contains("default") && prof["default"] == true) {
-                scelto = &prof;
-                break;
-            }
-        }
-        if (!scelto)
-            scelto = &doc->begin().value();
-        if (!scelto->is_object())
+        const json::Ordered& p = f.contenuto[nome->toStdString()];
+        if (p.contains("pref_ricorda_tema") && p["pref_ricorda_tema"] != true)
             return QStringLiteral("System");
-        if (scelto->contains("pref_ricorda_tema") && (*scelto)["pref_ricorda_tema"] != true)
+        if (!p.contains("tema") || !p["tema"].is_string())
             return QStringLiteral("System");
-        if (!scelto->contains("tema"))
-            return QStringLiteral("System");
-        return QString::fromStdString((*scelto)["tema"].get<std::string>());
+        return QString::fromStdString(p["tema"].get<std::string>());
     } catch (...) {
         return QStringLiteral("System");
     }

@@ -150,6 +150,11 @@ public:
     void salva_adif();
     std::optional<QString> _chiedi_cartella_output(const QString& nome_file);
 
+    // File imports, and the ending every import shares.
+    void importa_adif_intelligente();
+    void importa_cbr();
+    void _fine_import();
+
     // The grid: the one refresh every feature calls after changing records or the view.
     void _aggiorna_tree();
     void _aggiorna_statusbar();
@@ -226,6 +231,9 @@ protected:
 
 private:
     void crea_interfaccia();
+    // Makes `nuovo` the log; when records of the old log are gone it no longer has a file
+    // of its own, and the queue and undo snapshots that held them are emptied.
+    void _sostituisci_log(QsoList nuovo);
     // The active profile as stored (no credentials), for layout keys.
     std::optional<nlohmann::ordered_json> profilo_layout() const;
     void aggiungi_gruppo_toolbar(int n, const QStringList& ids);

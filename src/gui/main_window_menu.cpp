@@ -31,6 +31,8 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"_apri_manuale", [this] { _apri_manuale(); }},
         {"_about", [this] { _about(); }},
         {"apri_personalizza_toolbar", [this] { apri_personalizza_toolbar(); }},
+        {"importa_adif_intelligente", [this] { importa_adif_intelligente(); }},
+        {"importa_cbr", [this] { importa_cbr(); }},
     };
     const auto f = comandi.value(nome);
     if (!f)

@@ -1,0 +1,83 @@
+// File imports: smart ADIF and Cabrillo, with the ending every import shares.
+
+#include "gui/main_window.h"
+
+#include "config.h"
+#include "core/importazione.h"
+#include "gui/dialogs/import_file.h"
+#include "gui/dialogs/import_preview.h"
+#include "gui/stile.h"
+#include "gui/tema.h"
+
+#include <QFileInfo>
+#include <QLabel>
+
+namespace ludrano {
+
+void LudranoApp::_fine_import()
+{
+    importazione::ordina_import(qsos_caricati);
+    qsos_filtrati = qsos_caricati;
+    lbl_filtri->setText(T("nessun_filtro"));
+    lbl_filtri->setStyleSheet(foglio_etichetta(tema_scuro(), uguale("grey"), 11));
+    _aggiorna_tree();
+}
+
+void LudranoApp::_sostituisci_log(QsoList nuovo)
+{
+    const bool sostituito = [&] {
+        for (const QsoPtr& q : qsos_caricati)
+            if (!nuovo.contains(q))
+                return true;
+        return false;
+    }();
+    qsos_caricati = std::move(nuovo);
+    if (sostituito) {
+        // The log has no file of its own any more, and the queue and undo snapshots held
+        // records that are gone.
+        filepath.clear();
+        _coda_export.clear();
+        _undo_stack.clear();
+        _ultima_riga_toggle.reset();
+    }
+}
+
+void LudranoApp::importa_adif_intelligente()
+{
+    const auto f = importazione::chiedi_file_adif(this);
+    if (!f)
+        return;
+    auto* dlg = new AnteprimaImportDialog(importazione::calcola_anteprima(f->records, f->inizio),
+                                          QFileInfo(f->path).fileName(), qsos_caricati.size(), this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    const QsoList letti = f->records;
+    connect(dlg, &AnteprimaImportDialog::importa, this, [this, letti](importazione::Opzioni o) {
+        // The log as it is now: records may have arrived while the preview was open.
+        const importazione::Esito e = importazione::applica_import(qsos_caricati, letti, o);
+        _sostituisci_log(e.log);
+        if (e.cambiato)
+            _log_modificato = true;
+        _fine_import();
+        importazione::avvisa_completato(this, e);
+    });
+    dlg->open();
+}
+
+void LudranoApp::importa_cbr()
+{
+    const auto f = importazione::chiedi_file_cabrillo(this);
+    if (!f)
+        return;
+    const auto modo = importazione::chiedi_modo_cabrillo(this, f->records.size(), qsos_caricati.size());
+    if (!modo)
+        return;
+    const importazione::Esito e = importazione::applica_import(qsos_caricati, f->records, {*modo, false});
+    _sostituisci_log(e.log);
+    _log_modificato = true;
+    lbl_status->setText(importazione::testo_status_cbr(QFileInfo(f->path).fileName(), qsos_caricati.size()));
+    lbl_status->setStyleSheet(foglio_etichetta(tema_scuro(), uguale(importazione::COLORE_STATUS_CBR), 11));
+    _fine_import();
+    importazione::avvisa_importato_cabrillo(this, f->records.size(), qsos_caricati.size());
+}
+
+} // namespace ludrano

@@ -1,0 +1,93 @@
+// Imports from the main window: the log, the view, the file it came from and the flag.
+
+#include "gui/dialogs/import_preview.h"
+#include "scripted_prompts.h"
+#include "test_env.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeView>
+
+using namespace ludrano;
+using namespace ludrano::test;
+
+namespace {
+
+class ImportFinestra : public HomeTest {
+protected:
+    QString reale(const char* nome) { return QDir(dati_adif()).filePath(QString::fromLatin1(nome)); }
+    // Runs the smart import of a file and answers its preview.
+    void importa_smart(const QString& path, bool sostituisci)
+    {
+        p->queue(path);
+        w->importa_adif_intelligente();
+        auto* d = w->findChild<AnteprimaImportDialog*>();
+        ASSERT_NE(d, nullptr);
+        if (sostituisci)
+            d->findChild<QRadioButton*>("rb_sostituisci")->setChecked(true);
+        d->findChild<QPushButton*>("btn_importa")->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    PromptsScope p;
+    Finestra w;
+};
+
+const QByteArray kCabrillo = "START-OF-LOG: 3.0\nCALLSIGN: QX0AB\n"
+                             "QSO: 14025 CW 2024-03-10 1200 QX0AB 599 001 K1AA 599 002\n"
+                             "QSO: 144300 PH 2024-03-10 1305 QX0AB 59 001 K1BB 59 003\nEND-OF-LOG:\n";
+
+} // namespace
+
+TEST_F(ImportFinestra, SmartImportAddsWithoutDuplicatesAndMarksTheLogChanged)
+{
+    w->_carica_adif_da_path(reale("skcc-logger.adi"));
+    const QString file = w->filepath;
+    w->_coda_export = {w->qsos_caricati[0]};
+    importa_smart(reale("skcc-logger.adi"), false); // the same contacts: nothing to add
+    EXPECT_EQ(w->qsos_caricati.size(), 15);
+    EXPECT_FALSE(w->_log_modificato);
+
+    importa_smart(reale("N3FJP-AClogAdif.adi"), false);
+    // 438 records, of which 7 repeat a contact of the same file (call, band, mode, 2 minutes).
+    EXPECT_EQ(w->qsos_caricati.size(), 15 + 431);
+    EXPECT_TRUE(w->_log_modificato);
+    EXPECT_EQ(w->qsos_filtrati, w->qsos_caricati);
+    EXPECT_EQ(w->filepath, file);           // an added import keeps the log's file
+    EXPECT_EQ(w->_coda_export.size(), 1);   // and the queue, whose record is still in the log
+    EXPECT_EQ(w->lbl_filtri->text(), "Nessun filtro attivo");
+    EXPECT_EQ(w->tree->model()->rowCount(), 15 + 431);
+}
+
+TEST_F(ImportFinestra, ReplacingTheLogLeavesItWithoutAFile)
+{
+    w->_carica_adif_da_path(reale("skcc-logger.adi"));
+    w->_coda_export = {w->qsos_caricati[0]};
+    importa_smart(reale("qrz.adi"), true);
+    EXPECT_EQ(w->qsos_caricati.size(), 929); // two repeated contacts skipped
+    EXPECT_TRUE(w->filepath.isEmpty());
+    EXPECT_TRUE(w->_coda_export.isEmpty());
+    EXPECT_TRUE(w->_log_modificato);
+}
+
+TEST_F(ImportFinestra, CabrilloNeverBecomesTheLogFile)
+{
+    w->_carica_adif_da_path(reale("skcc-logger.adi"));
+    const QString cbr = scrivi(home.file("contest.cbr"), kCabrillo);
+    p->queue(cbr);
+    p->queue(true); // add to the log
+    w->importa_cbr();
+    EXPECT_EQ(w->qsos_caricati.size(), 17);
+    EXPECT_TRUE(w->filepath.endsWith("skcc-logger.adi"));
+    EXPECT_TRUE(w->_log_modificato);
+    EXPECT_TRUE(w->lbl_status->text().contains("contest.cbr"));
+
+    p->clear();
+    p->queue(cbr);
+    p->queue(false); // replace
+    w->importa_cbr();
+    EXPECT_EQ(w->qsos_caricati.size(), 2);
+    EXPECT_TRUE(w->filepath.isEmpty());
+}
