@@ -66,9 +66,7 @@ void BM_ListeSidebar(benchmark::State& s)
 {
     const QsoList l = bench::genera_log(static_cast<int>(s.range(0)));
     for (auto _ : s) {
-        benchmark::DoNotOptimize(griglia::valori_banda(l, QStringLiteral("Tutte")));
-        benchmark::DoNotOptimize(griglia::valori_modo(l, QStringLiteral("Tutti")));
-        benchmark::DoNotOptimize(griglia::valori_satellite(l, QStringLiteral("Tutti")));
+        benchmark::DoNotOptimize(griglia::liste_sidebar(l, QStringLiteral("Tutte"), QStringLiteral("Tutti")));
     }
 }
 

@@ -68,35 +68,35 @@ bool numerico(const QString& t)
     return t.size() > (punto ? 1 : 0);
 }
 
-QStringList valori_distinti(const QsoList& log, FieldId id, const QString& primo)
-{
-    std::set<QString> visti; // text order
-    // Spellings already seen: a log repeats a few values, so a short list beats hashing
-    // until it grows long.
-    std::vector<QStringView> pochi;
-    QSet<QStringView> molti;
-    for (const QsoPtr& q : log) {
-        const QStringView g = q->view(id);
-        if (molti.isEmpty()) {
-            if (std::find(pochi.begin(), pochi.end(), g) != pochi.end())
-                continue;
-            pochi.push_back(g);
-            if (pochi.size() > 64)
-                molti = QSet<QStringView>(pochi.begin(), pochi.end());
+// The distinct values of a field, trimmed and upper-cased, in text order. A log repeats a
+// few spellings, so the ones already seen are kept in a short list until it grows long.
+class Distinti {
+public:
+    void aggiungi(QStringView grezzo)
+    {
+        if (m_molti.isEmpty()) {
+            if (std::find(m_pochi.begin(), m_pochi.end(), grezzo) != m_pochi.end())
+                return;
+            m_pochi.push_back(grezzo);
+            if (m_pochi.size() > 64)
+                m_molti = QSet<QStringView>(m_pochi.begin(), m_pochi.end());
         } else {
-            if (molti.contains(g))
-                continue;
-            molti.insert(g);
+            if (m_molti.contains(grezzo))
+                return;
+            m_molti.insert(grezzo);
         }
-        const QString v = su(g);
+        const QString v = su(grezzo);
         if (!v.isEmpty())
-            visti.insert(v);
+            m_valori.insert(v);
     }
-    QStringList out{primo};
-    for (const QString& v : visti)
-        out << v;
-    return out;
-}
+    const std::set<QString>& valori() const { return m_valori; }
+
+private:
+    std::vector<QStringView> m_pochi;
+    QSet<QStringView> m_molti;
+    std::set<QString> m_valori;
+};
+
 
 } // namespace
 
@@ -342,16 +342,6 @@ QString etichetta_visibili(qsizetype visibili, qsizetype totali)
     return QStringLiteral("▶ %1 / %2 QSO visibili").arg(visibili).arg(totali);
 }
 
-QStringList valori_banda(const QsoList& log, const QString& tutte)
-{
-    return valori_distinti(log, campi().band, tutte);
-}
-
-QStringList valori_modo(const QsoList& log, const QString& tutti)
-{
-    return valori_distinti(log, campi().mode, tutti);
-}
-
 const QStringList& satelliti_fissi()
 {
     static const QStringList s = {"QO-100", "RS-44", "AO-91", "AO-92", "AO-7", "FO-29",
@@ -359,21 +349,27 @@ const QStringList& satelliti_fissi()
     return s;
 }
 
-QStringList valori_satellite(const QsoList& log, const QString& tutti)
+ListeSidebar liste_sidebar(const QsoList& log, const QString& tutte, const QString& tutti)
 {
-    std::set<QString> altri;
+    Distinti bande, modi, satelliti;
     for (const QsoPtr& q : log) {
-        if (q->view(campi().prop_mode).compare(u"SAT", Qt::CaseInsensitive) != 0)
-            continue;
-        const QString s = su(q->view(campi().sat_name));
-        if (!s.isEmpty() && !satelliti_fissi().contains(s))
-            altri.insert(s);
+        bande.aggiungi(q->view(campi().band));
+        modi.aggiungi(q->view(campi().mode));
+        if (q->view(campi().prop_mode).compare(u"SAT", Qt::CaseInsensitive) == 0)
+            satelliti.aggiungi(q->view(campi().sat_name));
     }
-    QStringList out{tutti};
-    out << satelliti_fissi();
-    for (const QString& s : altri)
-        out << s;
-    return out;
+    ListeSidebar l;
+    l.bande << tutte;
+    l.modi << tutti;
+    l.satelliti << tutti << satelliti_fissi();
+    for (const QString& v : bande.valori())
+        l.bande << v;
+    for (const QString& v : modi.valori())
+        l.modi << v;
+    for (const QString& v : satelliti.valori())
+        if (!satelliti_fissi().contains(v))
+            l.satelliti << v;
+    return l;
 }
 
 } // namespace ludrano::griglia

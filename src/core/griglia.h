@@ -88,10 +88,13 @@ TestiStato testi_stato(qsizetype visibili, qsizetype totali, int dxcc, int bande
 // The sidebar count label: empty, or "▶ n / tot QSO visibili".
 QString etichetta_visibili(qsizetype visibili, qsizetype totali);
 
-// Sidebar option lists (first entry: the "all" text).
-QStringList valori_banda(const QsoList& log, const QString& tutte);
-QStringList valori_modo(const QsoList& log, const QString& tutti);
-QStringList valori_satellite(const QsoList& log, const QString& tutti);
+// The sidebar's option lists, in one pass over the log: the "all" text, then the distinct
+// bands and modes in text order; the satellites: "all", the fixed list, then the other
+// names of satellite contacts in text order.
+struct ListeSidebar {
+    QStringList bande, modi, satelliti;
+};
+ListeSidebar liste_sidebar(const QsoList& log, const QString& tutte, const QString& tutti);
 // The fixed satellites of the sidebar filter.
 const QStringList& satelliti_fissi();
 

@@ -211,6 +211,8 @@ public:
     bool apri_qsl_card_designer();
     bool apri_dottore_sat();
     bool apri_display_radio();
+    void apri_dx_cluster();
+    QPointer<QWidget> _dxc_win;
     void _apri_url(const QString& url);
     FormatiQsl _carica_formati_qsl() const;
     void _salva_formati_qsl(const FormatiQsl& formati_custom);

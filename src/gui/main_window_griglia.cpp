@@ -167,9 +167,10 @@ void LudranoApp::_aggiorna_sidebar_filtri()
     lbl_filtri_attivi->setText(etichetta_visibili(_qsos_attivi().size(), qsos_caricati.size()));
     if (qsos_caricati.isEmpty())
         return;
-    riempi_menu(_fil_banda_om, valori_banda(qsos_caricati, T("filtri_tutte")));
-    riempi_menu(_fil_modo_om, valori_modo(qsos_caricati, T("filtri_tutti")));
-    riempi_menu(_fil_sat_om, valori_satellite(qsos_caricati, T("filtri_tutti")));
+    const ListeSidebar l = liste_sidebar(qsos_caricati, T("filtri_tutte"), T("filtri_tutti"));
+    riempi_menu(_fil_banda_om, l.bande);
+    riempi_menu(_fil_modo_om, l.modi);
+    riempi_menu(_fil_sat_om, l.satelliti);
 }
 
 void LudranoApp::_sort_tree(const QString& col)

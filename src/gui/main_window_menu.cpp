@@ -33,6 +33,7 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"apri_personalizza_toolbar", [this] { apri_personalizza_toolbar(); }},
         {"importa_adif_intelligente", [this] { importa_adif_intelligente(); }},
         {"importa_cbr", [this] { importa_cbr(); }},
+        {"apri_dx_cluster", [this] { apri_dx_cluster(); }},
     };
     const auto f = comandi.value(nome);
     if (!f)

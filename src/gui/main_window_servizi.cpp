@@ -5,6 +5,7 @@
 
 #include "config.h"
 #include "core/profili.h"
+#include "gui/dialogs/dxcluster_window.h"
 #include "gui/prompts.h"
 #include "platform/opener.h"
 
@@ -139,6 +140,38 @@ FormatiQsl LudranoApp::_carica_formati_qsl() const
 void LudranoApp::_salva_formati_qsl(const FormatiQsl& formati_custom)
 {
     salva_formati_qsl(formati_qsl_path, formati_custom);
+}
+
+} // namespace ludrano
+
+namespace ludrano {
+
+void LudranoApp::apri_dx_cluster()
+{
+    if (_dxc_win) {
+        _dxc_win->show();
+        _dxc_win->raise();
+        _dxc_win->activateWindow();
+        return;
+    }
+    ContestoCluster c;
+    c.leggi_profilo = [this] { return profilo_layout(); };
+    c.scrivi_profilo = [this](const nlohmann::ordered_json& chiavi) { return _scrivi_chiavi_profilo_attivo(chiavi).errore; };
+    c.callsign_login = [this] {
+        const QString call = testo_profilo(_profilo_attivo_completo(), "callsign").trimmed().toUpper();
+        return call.isEmpty() ? entry_owner->text().trimmed().toUpper() : call;
+    };
+    c.nominativi_log = [this] {
+        static const FieldId call = field_id(u"call");
+        QStringList out;
+        out.reserve(qsos_caricati.size());
+        for (const QsoPtr& q : qsos_caricati)
+            out << q->get(call);
+        return out;
+    };
+    c.radio = [this] { return _omnirig; };
+    _dxc_win = new DXClusterWindow(this, std::move(c));
+    _dxc_win->show();
 }
 
 } // namespace ludrano

@@ -153,9 +153,10 @@ TEST(Griglia, StatusAndSidebarTexts)
                       make_qso({{"band", " 20M "}, {"prop_mode", "SAT"}, {"sat_name", "io-86"}}),
                       make_qso({{"prop_mode", "sat"}, {"sat_name", "RS-44"}}),
                       make_qso({{"sat_name", "ZZ-1"}})};
-    EXPECT_EQ(valori_banda(log, "Tutte"), (QStringList{"Tutte", "160M", "20M"}));
-    EXPECT_EQ(valori_modo(log, "Tutti"), (QStringList{"Tutti", "CW", "FT8"}));
-    const QStringList sat = valori_satellite(log, "Tutti");
+    const ListeSidebar l = liste_sidebar(log, "Tutte", "Tutti");
+    EXPECT_EQ(l.bande, (QStringList{"Tutte", "160M", "20M"}));
+    EXPECT_EQ(l.modi, (QStringList{"Tutti", "CW", "FT8"}));
+    const QStringList& sat = l.satelliti;
     EXPECT_EQ(sat.size(), 1 + 11 + 1);
     EXPECT_EQ(sat.last(), "IO-86"); // ZZ-1 has no SAT propagation; RS-44 is already listed
 }

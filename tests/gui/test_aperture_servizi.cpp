@@ -1,5 +1,6 @@
 // The openers of the tools of other areas refuse what their tool cannot work without.
 
+#include "gui/dialogs/dxcluster_window.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
 
@@ -74,4 +75,14 @@ TEST_F(Aperture, QslToolsAndTheRigDisplayRefuse)
     ASSERT_EQ(p->kinds(), QStringList{"warning"});
     EXPECT_EQ(p->calls()[0].title, "OmniRig non disponibile");
     EXPECT_TRUE(ultimo_testo().startsWith(u"OmniRig non è installato"));
+}
+
+TEST_F(Aperture, TheClusterWindowExistsOnce)
+{
+    w->apri_dx_cluster();
+    QPointer<QWidget> prima = w->_dxc_win;
+    ASSERT_TRUE(prima);
+    w->apri_dx_cluster();
+    EXPECT_EQ(w->_dxc_win, prima);
+    EXPECT_EQ(w->findChildren<DXClusterWindow*>().size(), 1);
 }
