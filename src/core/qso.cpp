@@ -80,9 +80,22 @@ Qso::Qso(std::initializer_list<std::pair<QString, QString>> fields)
 
 int Qso::index_of(FieldId id) const
 {
+    if (!(m_nomi & bit(id)))
+        return -1;
+    // Records read from one file share their field order: try where this name was last found.
+    thread_local std::vector<std::uint8_t> ultimo;
+    if (id < ultimo.size()) {
+        const std::uint8_t h = ultimo[id];
+        if (h < m_fields.size() && m_fields[h].name == id)
+            return h;
+    }
     for (std::size_t i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].name == id)
+        if (m_fields[i].name == id) {
+            if (id >= ultimo.size())
+                ultimo.resize(std::size_t{id} + 1, 0xFF);
+            ultimo[id] = i < 0xFF ? static_cast<std::uint8_t>(i) : 0xFF;
             return static_cast<int>(i);
+        }
     return -1;
 }
 
@@ -143,6 +156,7 @@ void Qso::set(FieldId id, QStringView value)
     } else {
         m_fields.push_back(Field{id, static_cast<std::uint32_t>(m_buf.size()),
                                  static_cast<std::uint32_t>(value.size())});
+        m_nomi |= bit(id);
         m_buf.append(value);
     }
     if (m_garbage > 256 && m_garbage * 2 > static_cast<std::uint32_t>(m_buf.size()))
@@ -157,6 +171,9 @@ bool Qso::remove(QStringView name)
         return false;
     m_garbage += m_fields[i].len;
     m_fields.erase(m_fields.begin() + i);
+    m_nomi = 0;
+    for (const Field& f : m_fields)
+        m_nomi |= bit(f.name);
     return true;
 }
 

@@ -62,8 +62,11 @@ private:
     int index_of(FieldId id) const;
     void compact();
 
+    static std::uint64_t bit(FieldId id) { return std::uint64_t{1} << (id & 63); }
+
     QString m_buf;
     std::vector<Field> m_fields;
+    std::uint64_t m_nomi = 0; // one bit per name id modulo 64: a clear bit means "absent"
     std::uint32_t m_garbage = 0;
 };
 
