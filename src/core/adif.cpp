@@ -571,7 +571,7 @@ QString record_variante_e(const Qso& q, const Pulizia& pulisci)
     return out;
 }
 
-QsoList apri_log(const QString& path)
+QString leggi_file_utf8(const QString& path)
 {
     if (QFileInfo(path).isDir())
         throw std::runtime_error(QStringLiteral("%1: è una cartella, non un file").arg(path).toStdString());
@@ -581,8 +581,12 @@ QsoList apri_log(const QString& path)
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw std::runtime_error(f.errorString().toStdString());
-    f.close();
-    const QString testo = fix_adif(decodifica_utf8(bytes));
+    return decodifica_utf8(bytes);
+}
+
+QsoList apri_log(const QString& path)
+{
+    const QString testo = fix_adif(leggi_file_utf8(path));
     ErroreParse errore;
     auto doc = parse_rigoroso(testo, &errore);
     if (!doc) {

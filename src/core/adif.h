@@ -14,6 +14,10 @@ namespace ludrano::adif {
 // Decodes UTF-8, dropping byte sequences that are not valid UTF-8 (no U+FFFD is inserted).
 QString decodifica_utf8(const QByteArray& bytes);
 
+// The whole file as text, decoded as above; throws std::runtime_error with the reason when
+// it is a folder or cannot be read.
+QString leggi_file_utf8(const QString& path);
+
 // Number of Unicode characters (code points) of a text; ADIF lengths count these.
 qsizetype lunghezza(QStringView s);
 

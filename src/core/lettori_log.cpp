@@ -55,15 +55,7 @@ QString senza_bom(QString t)
 
 QString leggi_testo(const QString& path)
 {
-    if (QFileInfo(path).isDir())
-        throw std::runtime_error(QStringLiteral("%1: è una cartella, non un file").arg(path).toStdString());
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(f.errorString().toStdString());
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw std::runtime_error(f.errorString().toStdString());
-    return senza_bom(adif::decodifica_utf8(bytes));
+    return senza_bom(adif::leggi_file_utf8(path));
 }
 
 // The first n code points of s.
