@@ -4,6 +4,7 @@
 // it calls.
 
 #include "core/formati_qsl.h"
+#include "gui/dialogs/aggiungi_qso.h"
 #include "core/qso.h"
 #include "gui/stile.h"
 #include "radio/radio_backend.h"
@@ -212,6 +213,10 @@ public:
     bool apri_dottore_sat();
     bool apri_display_radio();
     void apri_dx_cluster();
+    // The Add-QSO dialog: a new one at every call, the last one kept.
+    void apri_aggiungi_qso();
+    UltimiAggiungiQso _addqso_ultimi;
+    QPointer<AggiungiQsoDialog> _aggiungi_qso_dlg;
     QPointer<QWidget> _dxc_win;
     void _apri_url(const QString& url);
     FormatiQsl _carica_formati_qsl() const;

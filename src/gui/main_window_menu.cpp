@@ -34,6 +34,7 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"importa_adif_intelligente", [this] { importa_adif_intelligente(); }},
         {"importa_cbr", [this] { importa_cbr(); }},
         {"apri_dx_cluster", [this] { apri_dx_cluster(); }},
+        {"apri_aggiungi_qso", [this] { apri_aggiungi_qso(); }},
     };
     const auto f = comandi.value(nome);
     if (!f)

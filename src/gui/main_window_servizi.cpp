@@ -175,3 +175,14 @@ void LudranoApp::apri_dx_cluster()
 }
 
 } // namespace ludrano
+
+namespace ludrano {
+
+void LudranoApp::apri_aggiungi_qso()
+{
+    auto* d = new AggiungiQsoDialog(this, _addqso_ultimi);
+    _aggiungi_qso_dlg = d;
+    d->show();
+}
+
+} // namespace ludrano

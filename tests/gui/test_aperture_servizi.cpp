@@ -5,6 +5,7 @@
 #include "test_env.h"
 
 #include <QLineEdit>
+#include <QTest>
 
 using namespace ludrano;
 using namespace ludrano::test;
@@ -85,4 +86,14 @@ TEST_F(Aperture, TheClusterWindowExistsOnce)
     w->apri_dx_cluster();
     EXPECT_EQ(w->_dxc_win, prima);
     EXPECT_EQ(w->findChildren<DXClusterWindow*>().size(), 1);
+}
+
+TEST_F(Aperture, CtrlNOpensANewAddQsoDialogEachTime)
+{
+    QTest::keyClick(w->entry_search, Qt::Key_N, Qt::ControlModifier);
+    QPointer<AggiungiQsoDialog> primo = w->_aggiungi_qso_dlg;
+    ASSERT_TRUE(primo);
+    w->apri_aggiungi_qso();
+    EXPECT_NE(w->_aggiungi_qso_dlg, primo);
+    EXPECT_EQ(w->findChildren<AggiungiQsoDialog*>().size(), 2);
 }
