@@ -90,8 +90,8 @@ bool unisci_colori(const json::Ordered& j, MappaColori& colori)
     for (const auto& [k, v] : j.items()) {
         const QString chiave = QString::fromStdString(k);
         const QString colore = testo(v);
-        if (colori.contiene(chiave) && colore_valido(colore))
-            colori.imposta(chiave, colore);
+        if (colori.contains(chiave) && colore_valido(colore))
+            colori[chiave] = colore;
     }
     return true;
 }
@@ -122,7 +122,7 @@ bool leggi_larghezze(const json::Ordered& j, MappaLarghezze& larghezze)
         const double punti = v.get<double>();
         // A negative width is dropped, so its column keeps its base width.
         if (AspettoReport::campo(tag) && punti >= 0)
-            out.imposta(tag, limita(std::trunc(punti), 0, kLarghezzaMassima));
+            out[tag] = limita(std::trunc(punti), 0, kLarghezzaMassima);
     }
     larghezze = out;
     return true;
@@ -198,17 +198,21 @@ QStringList AspettoReport::tag_catalogo()
 
 MappaColori AspettoReport::colori_pdf_predefiniti()
 {
-    return {{QStringLiteral("primario"), QStringLiteral("#1A365D")},
-            {QStringLiteral("secondario"), QStringLiteral("#2B6CB0")},
-            {QStringLiteral("riga_pari"), QStringLiteral("#F7FAFC")}};
+    MappaColori m;
+    m[QStringLiteral("primario")] = QStringLiteral("#1A365D");
+    m[QStringLiteral("secondario")] = QStringLiteral("#2B6CB0");
+    m[QStringLiteral("riga_pari")] = QStringLiteral("#F7FAFC");
+    return m;
 }
 
 MappaColori AspettoReport::colori_html_predefiniti()
 {
-    return {{QStringLiteral("primario"), QStringLiteral("#1A365D")},
-            {QStringLiteral("secondario"), QStringLiteral("#2B6CB0")},
-            {QStringLiteral("bg_scuro"), QStringLiteral("#0D1117")},
-            {QStringLiteral("bg_chiaro"), QStringLiteral("#F7FAFC")}};
+    MappaColori m;
+    m[QStringLiteral("primario")] = QStringLiteral("#1A365D");
+    m[QStringLiteral("secondario")] = QStringLiteral("#2B6CB0");
+    m[QStringLiteral("bg_scuro")] = QStringLiteral("#0D1117");
+    m[QStringLiteral("bg_chiaro")] = QStringLiteral("#F7FAFC");
+    return m;
 }
 
 void AspettoReport::applica(const OpzioniRegistro& opzioni)
@@ -237,7 +241,7 @@ QList<ColonnaPdf> colonne_scelte(const QStringList& ordine, const FlagColonne& f
         const CampoPdf* c = AspettoReport::campo(tag);
         if (!c || !flag.attiva(tag))
             continue;
-        const int* w = larghezze.valore(tag);
+        const int* w = larghezze.find(tag);
         out.append({tag, QString::fromUtf8(c->nome), w ? *w : c->width_base});
     }
     return out;

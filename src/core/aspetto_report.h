@@ -5,6 +5,7 @@
 // checks that keep a width no layout can use out of every export.
 
 #include "core/json_file.h"
+#include "core/statistiche.h" // MappaOrdinata
 
 #include <QList>
 #include <QObject>
@@ -13,53 +14,8 @@
 
 #include <array>
 #include <optional>
-#include <utility>
 
 namespace ludrano {
-
-// A small map that keeps its insertion order (the order it is written in).
-template <typename V>
-class MappaOrdinata {
-public:
-    using Voce = std::pair<QString, V>;
-
-    MappaOrdinata() = default;
-    MappaOrdinata(std::initializer_list<Voce> voci) : m_voci(voci) {}
-
-    const V* valore(QStringView chiave) const
-    {
-        for (const Voce& v : m_voci)
-            if (v.first == chiave)
-                return &v.second;
-        return nullptr;
-    }
-    // Replaces the value in place, or appends the key.
-    void imposta(const QString& chiave, V valore)
-    {
-        for (Voce& v : m_voci)
-            if (v.first == chiave) {
-                v.second = std::move(valore);
-                return;
-            }
-        m_voci.append({chiave, std::move(valore)});
-    }
-    bool contiene(QStringView chiave) const { return valore(chiave) != nullptr; }
-    QStringList chiavi() const
-    {
-        QStringList out;
-        for (const Voce& v : m_voci)
-            out << v.first;
-        return out;
-    }
-    qsizetype size() const { return m_voci.size(); }
-    bool isEmpty() const { return m_voci.isEmpty(); }
-    auto begin() const { return m_voci.begin(); }
-    auto end() const { return m_voci.end(); }
-    bool operator==(const MappaOrdinata&) const = default;
-
-private:
-    QList<Voce> m_voci;
-};
 
 // Colour key to "#RRGGBB" text.
 using MappaColori = MappaOrdinata<QString>;
@@ -107,7 +63,6 @@ struct OpzioniRegistro {
     MappaLarghezze larghezze;  // the tags whose width text held a number
     QString titolo;            // trimmed
     int font_size = 7;         // 5..14
-    bool operator==(const OpzioniRegistro&) const = default;
 };
 
 // The report appearance settings held by the main window for the whole run. One object

@@ -16,6 +16,15 @@ QStringList tag(const QList<ColonnaPdf>& colonne)
     return out;
 }
 
+template <class V>
+QStringList chiavi(const MappaOrdinata<V>& m)
+{
+    QStringList out;
+    for (const auto& [k, v] : m)
+        out << k;
+    return out;
+}
+
 int somma(const QList<ColonnaPdf>& colonne)
 {
     int s = 0;
@@ -44,11 +53,11 @@ TEST(AspettoReport, DefaultsAndTheCatalogue)
     AspettoReport a;
     EXPECT_EQ(a.campi_disponibili().size(), 13u);
     EXPECT_EQ(a.ordine_campi_pdf, AspettoReport::tag_catalogo());
-    EXPECT_EQ(*a.colori_pdf.valore(u"primario"), u"#1A365D");
-    EXPECT_EQ(a.colori_pdf.chiavi(), QStringList({"primario", "secondario", "riga_pari"}));
-    EXPECT_EQ(a.colori_html.chiavi(), QStringList({"primario", "secondario", "bg_scuro", "bg_chiaro"}));
-    EXPECT_EQ(*a.colori_html.valore(u"bg_scuro"), u"#0D1117");
-    EXPECT_TRUE(a.width_pdf.isEmpty());
+    EXPECT_EQ(a.colori_pdf.value(u"primario"), u"#1A365D");
+    EXPECT_EQ(chiavi(a.colori_pdf), QStringList({"primario", "secondario", "riga_pari"}));
+    EXPECT_EQ(chiavi(a.colori_html), QStringList({"primario", "secondario", "bg_scuro", "bg_chiaro"}));
+    EXPECT_EQ(a.colori_html.value(u"bg_scuro"), u"#0D1117");
+    EXPECT_TRUE(a.width_pdf.empty());
     EXPECT_EQ(a.titolo_pdf_custom, QString());
     EXPECT_EQ(a.font_size_pdf, 7);
     EXPECT_TRUE(a.dxcc_page);
@@ -67,8 +76,8 @@ TEST(AspettoReport, ChosenColumnsFollowOrderFlagsAndWidths)
 {
     AspettoReport a;
     a.ordine_campi_pdf = {"COUNTRY", "XYZ", "CALL", "FREQ", "QSO_DATE"};
-    a.width_pdf.imposta(QStringLiteral("CALL"), 90);
-    a.width_pdf.imposta(QStringLiteral("QSO_DATE"), 0);
+    a.width_pdf[QStringLiteral("CALL")] = 90;
+    a.width_pdf[QStringLiteral("QSO_DATE")] = 0;
     const QList<ColonnaPdf> attese = {{"COUNTRY", "Country", 152}, {"CALL", "Callsign", 90}, {"QSO_DATE", "Data", 0}};
     // An unknown tag and the unticked FREQ are skipped; ticked tags missing from the order
     // are not printed.
@@ -135,11 +144,11 @@ TEST(AspettoReport, ColumnFlagsAnnounceOnlyRealChanges)
 TEST(AspettoReport, SettingsFormRoundTrips)
 {
     AspettoReport a;
-    a.colori_pdf.imposta(QStringLiteral("primario"), QStringLiteral("#ff0000"));
-    a.colori_html.imposta(QStringLiteral("bg_chiaro"), QStringLiteral("#FFFFFF"));
+    a.colori_pdf[QStringLiteral("primario")] = QStringLiteral("#ff0000");
+    a.colori_html[QStringLiteral("bg_chiaro")] = QStringLiteral("#FFFFFF");
     a.ordine_campi_pdf = ordine_di_lavoro({"CALL", "QSO_DATE"});
-    a.width_pdf.imposta(QStringLiteral("CALL"), 0);
-    a.width_pdf.imposta(QStringLiteral("COUNTRY"), 120);
+    a.width_pdf[QStringLiteral("CALL")] = 0;
+    a.width_pdf[QStringLiteral("COUNTRY")] = 120;
     a.titolo_pdf_custom = QStringLiteral("Log QX0VEK — Città 📻");
     a.font_size_pdf = 9;
     a.checkboxes.imposta(u"FREQ", true);
@@ -149,10 +158,10 @@ TEST(AspettoReport, SettingsFormRoundTrips)
 
     json::Ordered f = json::Ordered::object();
     scrivi_aspetto(f, a);
-    std::vector<std::string> chiavi;
+    std::vector<std::string> nomi;
     for (const auto& [k, v] : f.items())
-        chiavi.push_back(k);
-    EXPECT_EQ(chiavi, (std::vector<std::string>{"colori_pdf", "colori_html", "ordine_campi_pdf", "width_pdf",
+        nomi.push_back(k);
+    EXPECT_EQ(nomi, (std::vector<std::string>{"colori_pdf", "colori_html", "ordine_campi_pdf", "width_pdf",
                                                 "titolo_pdf_custom", "font_size_pdf", "campi", "dxcc_page",
                                                 "formato_pdf"}));
     EXPECT_EQ(f["campi"].size(), 13u);
@@ -176,15 +185,15 @@ TEST(AspettoReport, StoredValuesMergeReplaceOrAreSkipped)
       "formato_pdf": "A3"
     })"),
                              a));
-    EXPECT_EQ(a.colori_pdf.chiavi(), QStringList({"primario", "secondario", "riga_pari"}));
-    EXPECT_EQ(*a.colori_pdf.valore(u"primario"), u"#000000");
-    EXPECT_EQ(*a.colori_pdf.valore(u"secondario"), u"#2B6CB0");
-    EXPECT_EQ(*a.colori_pdf.valore(u"riga_pari"), u"#F7FAFC"); // not a colour: kept
-    EXPECT_EQ(a.colori_html, AspettoReport::colori_html_predefiniti());
+    EXPECT_EQ(chiavi(a.colori_pdf), QStringList({"primario", "secondario", "riga_pari"}));
+    EXPECT_EQ(a.colori_pdf.value(u"primario"), u"#000000");
+    EXPECT_EQ(a.colori_pdf.value(u"secondario"), u"#2B6CB0");
+    EXPECT_EQ(a.colori_pdf.value(u"riga_pari"), u"#F7FAFC"); // not a colour: kept
+    EXPECT_EQ(a.colori_html.voci(), AspettoReport::colori_html_predefiniti().voci());
     EXPECT_EQ(a.ordine_campi_pdf, AspettoReport::tag_catalogo()); // empty: kept
-    EXPECT_EQ(a.width_pdf.chiavi(), QStringList({"CALL", "MODE"}));
-    EXPECT_EQ(*a.width_pdf.valore(u"CALL"), 70);
-    EXPECT_EQ(*a.width_pdf.valore(u"MODE"), kLarghezzaMassima);
+    EXPECT_EQ(chiavi(a.width_pdf), QStringList({"CALL", "MODE"}));
+    EXPECT_EQ(a.width_pdf.value(u"CALL"), 70);
+    EXPECT_EQ(a.width_pdf.value(u"MODE"), kLarghezzaMassima);
     EXPECT_EQ(a.font_size_pdf, 12);
     EXPECT_TRUE(a.checkboxes.attiva(u"FREQ"));
     EXPECT_FALSE(a.checkboxes.attiva(u"CALL"));
@@ -214,9 +223,9 @@ TEST(AspettoReport, AWrongTypeStopsTheReadingThere)
       "formato_pdf": "US Letter"
     })"),
                               a));
-    EXPECT_EQ(*a.colori_pdf.valore(u"primario"), u"#000000");
+    EXPECT_EQ(a.colori_pdf.value(u"primario"), u"#000000");
     EXPECT_EQ(a.ordine_campi_pdf, QStringList({"CALL", "QSO_DATE"}));
-    EXPECT_EQ(*a.width_pdf.valore(u"CALL"), 100);
+    EXPECT_EQ(a.width_pdf.value(u"CALL"), 100);
     EXPECT_EQ(a.titolo_pdf_custom, u"Mio log");
     EXPECT_EQ(a.font_size_pdf, 7);
     EXPECT_FALSE(a.checkboxes.attiva(u"FREQ"));

@@ -97,9 +97,9 @@ TEST_F(Impostazioni, SettingsFileHasTheFourteenKeysInOrder)
 TEST_F(Impostazioni, SettingsFileRoundTripsByteForByte)
 {
     AspettoReport a;
-    a.colori_pdf.imposta(QStringLiteral("secondario"), QStringLiteral("#abcdef"));
+    a.colori_pdf[QStringLiteral("secondario")] = QStringLiteral("#abcdef");
     a.ordine_campi_pdf = ordine_di_lavoro({"CALL"});
-    a.width_pdf.imposta(QStringLiteral("CALL"), 95);
+    a.width_pdf[QStringLiteral("CALL")] = 95;
     a.titolo_pdf_custom = QStringLiteral("Registro «Città» 📻");
     a.font_size_pdf = 6;
     a.checkboxes.imposta(u"NAME", true);
@@ -155,7 +155,7 @@ TEST_F(Impostazioni, ReadingStopsAtTheFirstValueOfTheWrongType)
     EXPECT_EQ(v.tema, u"Dark");
     EXPECT_EQ(v.lingua, QString());
     EXPECT_TRUE(massimizza(v));
-    EXPECT_EQ(*a.colori_pdf.valore(u"primario"), u"#000000");
+    EXPECT_EQ(a.colori_pdf.value(u"primario"), u"#000000");
     EXPECT_EQ(a.ordine_campi_pdf, QStringList{"CALL"});
     EXPECT_EQ(a.titolo_pdf_custom, u"T");
     EXPECT_FALSE(a.checkboxes.attiva(u"FREQ"));

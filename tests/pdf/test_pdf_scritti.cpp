@@ -1,0 +1,281 @@
+// Real PDF files from the canvas and the layout, read back with poppler's pdftotext,
+// pdfinfo and pdftoppm.
+
+#include "pdf/layout.h"
+
+#include "test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <thread>
+
+using namespace ludrano::pdf;
+
+namespace {
+
+class PdfScritti : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* p : {"pdftotext", "pdfinfo", "pdftoppm"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(p)).isEmpty())
+                GTEST_SKIP() << p << " (poppler-utils) is not installed";
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    QString file(const char* nome) const { return dir.filePath(QString::fromLatin1(nome)); }
+
+    static QByteArray esegui(const QString& programma, const QStringList& argomenti)
+    {
+        QProcess p;
+        p.start(programma, argomenti);
+        const bool finito = p.waitForFinished(30000);
+        // poppler reports a malformed content stream on stderr and still exits 0.
+        const QByteArray errori = p.readAllStandardError();
+        if (!finito || p.exitCode() != 0 || errori.contains("Error"))
+            ADD_FAILURE() << programma.toStdString() << " failed: " << errori.toStdString();
+        return p.readAllStandardOutput();
+    }
+    static QString testo(const QString& pdf, int pagina)
+    {
+        const QString n = QString::number(pagina);
+        return QString::fromUtf8(esegui(QStringLiteral("pdftotext"),
+                                        {QStringLiteral("-f"), n, QStringLiteral("-l"), n, pdf, QStringLiteral("-")}));
+    }
+    static QString info(const QString& pdf, const char* voce)
+    {
+        for (const QString& riga : QString::fromUtf8(esegui(QStringLiteral("pdfinfo"), {pdf})).split(u'\n'))
+            if (riga.startsWith(QString::fromLatin1(voce) + u':'))
+                return riga.section(u':', 1).trimmed();
+        return {};
+    }
+    // Page pagina rendered at 20 dpi.
+    QImage immagine(const QString& pdf, int pagina) const
+    {
+        const QString n = QString::number(pagina);
+        const QString radice = dir.filePath(QStringLiteral("pagina"));
+        esegui(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n, QStringLiteral("-r"),
+                                            QStringLiteral("20"), QStringLiteral("-singlefile"), QStringLiteral("-png"),
+                                            pdf, radice});
+        return QImage(radice + QStringLiteral(".png"));
+    }
+
+    // A canvas of n pages, each with one line of text, saved to the path.
+    static void canvas_di(int n, const QString& percorso, const QString& call = {}, const QString& dettagli = {},
+                          QSizeF pagina = A4_ORIZZONTALE)
+    {
+        ElegantNumberedCanvas c(percorso, pagina);
+        c.stazione_call = call;
+        c.dettagli_op = dettagli;
+        for (int i = 1; i <= n; ++i) {
+            c.testo({40, 60}, QStringLiteral("Contenuto pagina %1").arg(i), font_pdf(u"Helvetica", 12), Qt::black);
+            c.showPage();
+        }
+        c.save();
+    }
+
+    QTemporaryDir dir;
+};
+
+Tabella tabella_qso(int righe)
+{
+    Tabella t;
+    t.larghezze = {80, 100, 60, 60};
+    t.righe << QStringList{QStringLiteral("Data"), QStringLiteral("Nominativo"), QStringLiteral("Banda"),
+                           QStringLiteral("Modo")};
+    for (int r = 0; r < righe; ++r)
+        t.righe << QStringList{QStringLiteral("15/03/2024"), QStringLiteral("QSO%1").arg(r, 4, 10, QLatin1Char('0')),
+                               QStringLiteral("20M"), QStringLiteral("FT8")};
+    t.stile_intestazione.font = QStringLiteral("Helvetica-Bold");
+    t.stile_intestazione.colore = QColor(0xF5, 0xF5, 0xF5);
+    t.stile_intestazione.allineamento = Allineamento::Centro;
+    t.stile_celle.corpo = 7;
+    t.stile_celle.interlinea = 9;
+    t.stile_celle.allineamento = Allineamento::Centro;
+    t.sfondo_intestazione = QColor(0x1A, 0x36, 0x5D);
+    t.sfondi_righe = {QColor(), QColor(0xED, 0xF2, 0xF7)};
+    t.griglia = {QColor(0xD3, 0xD3, 0xD3), 0.5};
+    t.padding_alto = 6;
+    t.padding_basso_ultima_riga = 6;
+    return t;
+}
+
+Documento registro(std::vector<Elemento> elementi)
+{
+    return {A4_ORIZZONTALE, {25, 25, 25, 50}, std::move(elementi)};
+}
+
+} // namespace
+
+TEST_F(PdfScritti, OnePageHasTheWatermarkAndNoFooter)
+{
+    canvas_di(1, file("uno.pdf"), QStringLiteral("QA8CLB"));
+    EXPECT_EQ(info(file("uno.pdf"), "Pages"), QStringLiteral("1"));
+    EXPECT_TRUE(info(file("uno.pdf"), "Page size").startsWith(u"842 x 595"));
+    const QString t = testo(file("uno.pdf"), 1);
+    EXPECT_TRUE(t.contains(u"Contenuto pagina 1"));
+    EXPECT_FALSE(t.contains(u"Pagina"));
+    EXPECT_FALSE(t.contains(u"Stazione"));
+}
+
+TEST_F(PdfScritti, ThreePagesNumberedFromTheSecond)
+{
+    canvas_di(3, file("tre.pdf"), QStringLiteral("QA8CLB"), QStringLiteral("Mario JN45"));
+    EXPECT_EQ(info(file("tre.pdf"), "Pages"), QStringLiteral("3"));
+    EXPECT_FALSE(testo(file("tre.pdf"), 1).contains(u"Pagina"));
+    for (int p : {2, 3}) {
+        const QString t = testo(file("tre.pdf"), p);
+        EXPECT_TRUE(t.contains(QStringLiteral("Contenuto pagina %1").arg(p)));
+        EXPECT_TRUE(t.contains(QStringLiteral("Pagina %1 di 3").arg(p))) << t.toStdString();
+        EXPECT_TRUE(t.contains(u"Stazione: QA8CLB - Mario JN45"));
+    }
+    // The globe lies on page 1 only: its pale disc tints the page's centre.
+    const QImage p1 = immagine(file("tre.pdf"), 1), p2 = immagine(file("tre.pdf"), 2);
+    ASSERT_FALSE(p1.isNull());
+    ASSERT_FALSE(p2.isNull());
+    const QColor centro1 = p1.pixelColor(p1.width() / 2, p1.height() / 2 + 3);
+    EXPECT_LT(centro1.red(), 250);
+    EXPECT_GT(centro1.blue(), centro1.red());
+    EXPECT_EQ(p2.pixelColor(p2.width() / 2, p2.height() / 2 + 3), QColor(Qt::white));
+}
+
+TEST_F(PdfScritti, FooterStationTextCases)
+{
+    struct Caso {
+        const char* call;
+        const char* dettagli;
+        const char* atteso;
+        const char* assente;
+    };
+    const Caso casi[] = {
+        {"QA8CLB", "", "Stazione: QA8CLB", " - "},
+        {"", "Mario & <Rossi> JN45", "Mario & <Rossi> JN45", "Stazione"},
+        {"", "", "Registro Log Radio", "Stazione"},
+    };
+    for (const Caso& k : casi) {
+        const QString pdf = file("footer.pdf");
+        canvas_di(2, pdf, QString::fromUtf8(k.call), QString::fromUtf8(k.dettagli));
+        const QString t = testo(pdf, 2);
+        EXPECT_TRUE(t.contains(QString::fromUtf8(k.atteso))) << t.toStdString();
+        EXPECT_FALSE(t.contains(QString::fromUtf8(k.assente))) << t.toStdString();
+        EXPECT_TRUE(t.contains(u"Pagina 2 di 2"));
+    }
+}
+
+TEST_F(PdfScritti, UsLetterPageSize)
+{
+    canvas_di(2, file("letter.pdf"), {}, {}, LETTER_ORIZZONTALE);
+    EXPECT_TRUE(info(file("letter.pdf"), "Page size").startsWith(u"792 x 612"));
+    EXPECT_TRUE(testo(file("letter.pdf"), 2).contains(u"Pagina 2 di 2"));
+}
+
+TEST_F(PdfScritti, TableHeaderOnEveryPageAndMarkupPrintedLiterally)
+{
+    Paragrafo titolo;
+    titolo.testo = escapa_markup(u"LOG DI STAZIONE - A & B <x>");
+    titolo.stile.font = QStringLiteral("Helvetica-Bold");
+    titolo.stile.corpo = 16;
+    titolo.stile.interlinea = 20;
+    Tabella t = tabella_qso(150);
+    t.righe[5][2] = escapa_markup(u"R&D<1>");
+    t.righe[6][3] = QStringLiteral("SSB <font color='#2B6CB0'><b>(USB)</b></font>");
+    const QString pdf = file("tabella.pdf");
+    ElegantNumberedCanvas c(pdf, A4_ORIZZONTALE);
+    Avanzamento av;
+    scrivi_pdf(registro({titolo, Spaziatore{10}, t}), c, &av);
+
+    const int pagine = info(pdf, "Pages").toInt();
+    EXPECT_GE(pagine, 3);
+    EXPECT_EQ(av.pagine.load(), pagine);
+    QString tutto;
+    for (int p = 1; p <= pagine; ++p) {
+        const QString testo_pagina = testo(pdf, p);
+        for (const char* h : {"Data", "Nominativo", "Banda", "Modo"})
+            EXPECT_TRUE(testo_pagina.contains(QString::fromLatin1(h))) << "page " << p << ": " << h;
+        tutto += testo_pagina;
+    }
+    EXPECT_TRUE(testo(pdf, 1).contains(u"LOG DI STAZIONE - A & B <x>"));
+    EXPECT_TRUE(tutto.contains(u"R&D<1>"));
+    EXPECT_TRUE(tutto.contains(u"SSB (USB)"));
+    // Every row exactly once, in order.
+    qsizetype da = 0;
+    for (int r = 0; r < 150; ++r) {
+        const QString chiamata = QStringLiteral("QSO%1").arg(r, 4, 10, QLatin1Char('0'));
+        const qsizetype i = tutto.indexOf(chiamata, da);
+        ASSERT_GE(i, 0) << chiamata.toStdString();
+        EXPECT_EQ(tutto.indexOf(chiamata, i + 1), -1);
+        da = i;
+    }
+}
+
+TEST_F(PdfScritti, NothingReachesThePathBeforeTheSaveAndAFailedWriteLeavesNoFile)
+{
+    const QString nuovo = file("nuovo.pdf");
+    ElegantNumberedCanvas a(nuovo, A4_ORIZZONTALE);
+    impagina(registro({tabella_qso(100)}), a);
+    EXPECT_FALSE(QFile::exists(nuovo));
+    a.save();
+    EXPECT_EQ(info(nuovo, "Pages"), QStringLiteral("4"));
+    QFile::remove(nuovo);
+
+    const QString mancante = dir.filePath(QStringLiteral("manca/registro.pdf"));
+    ElegantNumberedCanvas c(mancante, A4_ORIZZONTALE);
+    EXPECT_THROW(scrivi_pdf(registro({tabella_qso(10)}), c), std::runtime_error);
+    EXPECT_FALSE(QFile::exists(mancante));
+
+    // Cancelled while the pages are emitted: the old file stays and no temporary remains.
+    const QString vecchio = ludrano::test::scrivi(file("vecchio.pdf"), "OLD");
+    ElegantNumberedCanvas d(vecchio, A4_ORIZZONTALE);
+    impagina(registro({tabella_qso(200)}), d);
+    std::atomic<bool> annulla{true};
+    EXPECT_THROW(d.save(&annulla), GenerazioneAnnullata);
+    QFile f(vecchio);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("OLD"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("vecchio.pdf")});
+
+    // Bad markup fails the build before anything is written.
+    Tabella t = tabella_qso(3);
+    t.righe[2][1] = QStringLiteral("K1 <ABC>");
+    ElegantNumberedCanvas e(vecchio, A4_ORIZZONTALE);
+    EXPECT_THROW(scrivi_pdf(registro({t}), e), ErroreMarkup);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("vecchio.pdf")});
+}
+
+TEST_F(PdfScritti, BuiltOnAWorkerThreadWhileThisThreadPollsThePageCount)
+{
+    const QString pdf = file("worker.pdf");
+    Documento doc = registro({tabella_qso(3000)});
+    Avanzamento av;
+    std::atomic<bool> finito{false};
+    std::string errore;
+    std::thread worker([&] {
+        try {
+            ElegantNumberedCanvas c(pdf, doc.pagina);
+            c.stazione_call = QStringLiteral("QA8CLB");
+            scrivi_pdf(doc, c, &av);
+        } catch (const std::exception& e) {
+            errore = e.what();
+        }
+        finito.store(true, std::memory_order_release);
+    });
+    int ultimo = 0;
+    while (!finito.load(std::memory_order_acquire)) {
+        const int p = av.pagine.load(std::memory_order_acquire);
+        EXPECT_GE(p, ultimo);
+        ultimo = p;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    worker.join();
+    ASSERT_EQ(errore, std::string());
+    const int pagine = info(pdf, "Pages").toInt();
+    EXPECT_GT(pagine, 50);
+    EXPECT_EQ(av.pagine.load(), pagine);
+    EXPECT_TRUE(testo(pdf, pagine).contains(QStringLiteral("Pagina %1 di %1").arg(pagine)));
+    EXPECT_TRUE(testo(pdf, pagine).contains(u"QSO2999"));
+}
