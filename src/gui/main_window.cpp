@@ -29,8 +29,10 @@ LudranoApp::LudranoApp()
     impostazioni_apertura_path = home.filePath(QStringLiteral(".adif_vek_apertura.json"));
     var_tema = QStringLiteral("System");
     m_archivio = std::make_unique<ArchivioProfili>(profili_path);
+    _carica_impostazioni_apertura();
 
     crea_interfaccia();
+    carica_profilo();
     _aggiorna_colori_tree();
     setWindowState(windowState() | Qt::WindowMaximized);
     _chiudi_splash(splash);

@@ -3,6 +3,7 @@
 // the unsaved-changes flag and the station state; the work itself lives in the modules
 // it calls.
 
+#include "core/aspetto_report.h"
 #include "core/formati_qsl.h"
 #include "gui/dialogs/aggiungi_qso.h"
 #include "core/qso.h"
@@ -86,8 +87,8 @@ public:
     QSet<QString> _campi_presenti_nel_log;
     QString var_lingua = QStringLiteral("IT");
     QString var_tema;
-    bool var_dxcc_page = true;
-    QString var_formato_pdf = QStringLiteral("A4");
+    // Report appearance settings (PDF and HTML colours, columns, widths, title, format).
+    AspettoReport aspetto;
 
     // --- rig backends ---
     std::unique_ptr<OmniRigControl> _omnirig_reale_own;
@@ -150,6 +151,16 @@ public:
     // Save ADIF (File menu, toolbar, Ctrl+S, closing).
     void salva_adif();
     std::optional<QString> _chiedi_cartella_output(const QString& nome_file);
+
+    // Settings file, history, open options, appearance dialogs.
+    void _carica_impostazioni_apertura();
+    void _salva_impostazioni_apertura();
+    void carica_profilo();
+    void salva_profilo();
+    void _aggiungi_storico(const QString& path);
+    void apri_storico();
+    void apri_colori();
+    void apri_colori_html();
 
     // File imports, and the ending every import shares.
     void importa_adif_intelligente();

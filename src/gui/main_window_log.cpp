@@ -49,6 +49,7 @@ void LudranoApp::_carica_adif_da_path(const QString& path)
         lbl_status->setStyleSheet(QStringLiteral("color:#3182CE;"));
         lbl_filtri->setText(T("nessun_filtro"));
         lbl_filtri->setStyleSheet(QStringLiteral("color:grey;"));
+        _aggiungi_storico(path);
         _aggiorna_tree();
         _salva_ultimo_log_path(path);
     } catch (const std::exception& e) {

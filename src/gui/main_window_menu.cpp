@@ -35,6 +35,10 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"importa_cbr", [this] { importa_cbr(); }},
         {"apri_dx_cluster", [this] { apri_dx_cluster(); }},
         {"apri_aggiungi_qso", [this] { apri_aggiungi_qso(); }},
+        {"apri_storico", [this] { apri_storico(); }},
+        {"salva_profilo", [this] { salva_profilo(); }},
+        {"apri_colori", [this] { apri_colori(); }},
+        {"apri_colori_html", [this] { apri_colori_html(); }},
     };
     const auto f = comandi.value(nome);
     if (!f)
@@ -96,7 +100,10 @@ void LudranoApp::_crea_menubar()
     controllo->setObjectName(QStringLiteral("menu_controllo_apertura"));
     controllo->setCheckable(true);
     controllo->setChecked(var_controllo_post_apertura);
-    connect(controllo, &QAction::toggled, this, [this](bool on) { var_controllo_post_apertura = on; });
+    connect(controllo, &QAction::toggled, this, [this](bool on) {
+        var_controllo_post_apertura = on;
+        _salva_impostazioni_apertura();
+    });
     voce(file, T("menu_deduci_country"), "deduci_country_da_nominativo");
     file->addSeparator();
     voce(file, T("menu_esci"), "_chiudi_app", "Alt+F4");
