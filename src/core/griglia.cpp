@@ -314,11 +314,7 @@ Layout layout_colonne(const nlohmann::ordered_json* profilo)
                     nascoste.insert(QString::fromStdString(v.get<std::string>()));
         return {scelto, nascoste};
     } catch (...) {
-        Layout d;
-        for (const Colonna& c : COLONNE_DEF)
-            d.ordine << QString::fromLatin1(c.id);
-        d.nascoste = colonne_nascoste_default();
-        return d;
+        return l;
     }
 }
 

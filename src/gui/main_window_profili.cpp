@@ -12,15 +12,6 @@
 
 namespace ludrano {
 
-namespace {
-
-QString testo_errore(const EsitoScrittura& e)
-{
-    return e.errore;
-}
-
-} // namespace
-
 json::Ordered LudranoApp::_carica_profili()
 {
     return m_archivio->carica().profili;
@@ -36,7 +27,7 @@ bool LudranoApp::esito_profili(const EsitoScrittura& e, QWidget* sopra)
     if (e.ok())
         return true;
     prompts().error(sopra ? sopra : this, QStringLiteral("Errore"),
-                    QStringLiteral("Impossibile salvare profili:\n") + testo_errore(e));
+                    QStringLiteral("Impossibile salvare profili:\n") + e.errore);
     return false;
 }
 

@@ -5,17 +5,9 @@
 
 using namespace ludrano;
 using namespace ludrano::adif;
+using ludrano::test::campi;
 
 namespace {
-
-// Field names and values of a record, in order, as "name=value" items.
-QStringList campi(const Qso& q)
-{
-    QStringList out;
-    for (int i = 0; i < q.size(); ++i)
-        out << q.name_at(i) + u'=' + q.value_at(i).toString();
-    return out;
-}
 
 QsoPtr r(std::initializer_list<std::pair<QString, QString>> f)
 {

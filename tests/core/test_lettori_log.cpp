@@ -14,14 +14,6 @@ using namespace ludrano::test;
 
 namespace {
 
-// name=value of every field, in record order.
-QStringList campi(const Qso& q)
-{
-    QStringList out;
-    for (int i = 0; i < q.size(); ++i)
-        out << q.name_at(i) + u'=' + q.value_at(i).toString();
-    return out;
-}
 
 QsoList cabrillo(const char* testo)
 {

@@ -6,6 +6,14 @@
 
 namespace ludrano::test {
 
+QStringList campi(const Qso& q)
+{
+    QStringList out;
+    for (int i = 0; i < q.size(); ++i)
+        out << q.name_at(i) + u'=' + q.value_at(i).toString();
+    return out;
+}
+
 QString dati_adif()
 {
     return QStringLiteral(LUDRANO_TEST_DATA "/adif");

@@ -19,6 +19,9 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace ludrano::test {
 
+// "name=value" of every field of a record, in record order.
+QStringList campi(const Qso& q);
+
 // The folder of the real ADIF files from other loggers.
 QString dati_adif();
 // Writes bytes to a file and returns its path.

@@ -56,14 +56,6 @@ public:
 
 const QDateTime kOra(QDate(2024, 3, 15), QTime(14, 30, 5), Qt::UTC);
 
-// The fields of a record as "name=value" in their order.
-QStringList campi(const Qso& q)
-{
-    QStringList out;
-    for (int i = 0; i < q.size(); ++i)
-        out << q.name_at(i) + u'=' + q.value_at(i).toString();
-    return out;
-}
 
 class AggiungiQso : public HomeTest {
 protected:
