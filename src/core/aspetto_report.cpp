@@ -225,7 +225,7 @@ void AspettoReport::applica(const OpzioniRegistro& opzioni)
 
 bool colore_valido(const QString& colore)
 {
-    static const QRegularExpression re(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    static const QRegularExpression re(QStringLiteral("\\A#[0-9A-Fa-f]{6}\\z"));
     return re.match(colore).hasMatch();
 }
 

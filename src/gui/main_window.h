@@ -28,6 +28,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QTimer;
@@ -36,8 +37,14 @@ class QWidget;
 
 namespace ludrano {
 
+class AnnoPdfDialog;
 class ArchivioProfili;
 struct EsitoScrittura;
+class GeneraPdfDialog;
+class ProgressoPdfDialog;
+namespace pdf {
+class LavoroPdf;
+}
 class OmniRigControl;
 class Scorciatoie;
 class QsoTableModel;
@@ -162,6 +169,53 @@ public:
     void apri_colori();
     void apri_colori_html();
 
+    // The PDF logbook (Export menu, toolbar, Ctrl+P, the export queue): the options dialog,
+    // then on Generate the checks, the year and file choice, the content on this thread and
+    // the layout and writing on a worker polled every 400 ms. `lista`: the records to print
+    // instead of the active list.
+    void processa_e_salva(std::optional<QsoList> lista = std::nullopt);
+    void _apri_dialog_genera_pdf();
+    void _esegui_genera_pdf();
+    ProgressoPdfDialog* _crea_progress_dialog(const QString& titolo);
+    void _aggiorna_progress(ProgressoPdfDialog* dlg, double valore, const QString& testo);
+    void apri_opzioni_registro_pdf();
+    void _apri_dialog_colonne();
+    void _apri_dialog_formato();
+    // True from the options dialog until the build has ended.
+    bool pdf_in_corso() const { return m_pdf_in_corso; }
+    QPointer<GeneraPdfDialog> _genera_pdf_dlg;
+    QPointer<AnnoPdfDialog> _anno_pdf_dlg;
+    QPointer<ProgressoPdfDialog> _progress_dlg;
+    QPointer<QLabel> _progress_lbl, _progress_pct;
+    QPointer<QProgressBar> _progress_bar;
+    // Delays of the build's poll and of closing its progress window.
+    int pdf_poll_ms = 400;
+    int pdf_chiusura_ms = 600;
+
+    // The file exports of the active list (Export menu, toolbar, the export queue); each asks
+    // for its path and reports in a box, and changes neither the log nor its flag.
+    void esporta_csv();
+    void esporta_excel();
+    void esporta_html();
+    // Opens the Cabrillo export window, which does the rest.
+    void esporta_cabrillo_standalone();
+    QPointer<QWidget> _cabrillo_win;
+
+    // Search box, sidebar filter and the filter window: each computes a new view from the
+    // whole log; _azzera_filtro is the common reset.
+    void _esegui_ricerca();
+    void _pulisci_ricerca();
+    void _azzera_filtro();
+    void apri_filtri();
+    void _applica_filtri_sidebar();
+    void _reset_filtri_sidebar();
+
+    // The activity charts window (View menu, toolbar).
+    void apri_grafici();
+    // Contacts from the logbook databases of other loggers (File menu).
+    void importa_log4om();
+    void importa_hrd();
+
     // File imports, and the ending every import shares.
     void importa_adif_intelligente();
     void importa_cbr();
@@ -178,6 +232,14 @@ public:
     void _aggiorna_colori_tree();
     void _on_main_focus();
     QsoTableModel* modello_griglia() const { return m_model; }
+
+    // Language and appearance while running: _set_lingua sets the language and relabels the
+    // main window; _set_tema sets the appearance and recolours the grid.
+    void _set_lingua(const QString& lang);
+    void _aggiorna_lingua();
+    void _set_tema(const QString& tema);
+    // Gives the main grid its own style back after a window that restyled grids closes.
+    void _ripristina_tema_ttk();
 
     // Menu bar, toolbar and shortcuts.
     void _crea_menubar();
@@ -288,7 +350,20 @@ private:
     };
     std::optional<ConfigServizio> _config_servizio(const Servizio& s);
 
+    // The search box, the sidebar filter buttons and the reset button.
+    void collega_filtri();
+    void mostra_filtro(const QString& testo, const char* colore);
+
+    void _poll_pdf();
+    void _fine_pdf();
+    // Shows a build failure after its progress window has gone.
+    void errore_pdf(const QString& testo);
+
     std::unique_ptr<ArchivioProfili> m_archivio;
+    bool m_pdf_in_corso = false;
+    std::optional<QsoList> m_pdf_lista;
+    std::unique_ptr<pdf::LavoroPdf> m_lavoro_pdf;
+    int m_pdf_stima = 3;
     Stili m_stili;
     Scorciatoie* m_scorciatoie = nullptr;
     QSet<QString> m_comandi_in_corso;

@@ -39,6 +39,10 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"salva_profilo", [this] { salva_profilo(); }},
         {"apri_colori", [this] { apri_colori(); }},
         {"apri_colori_html", [this] { apri_colori_html(); }},
+        {"processa_e_salva", [this] { processa_e_salva(); }},
+        {"apri_opzioni_registro_pdf", [this] { apri_opzioni_registro_pdf(); }},
+        {"_apri_dialog_colonne", [this] { _apri_dialog_colonne(); }},
+        {"_apri_dialog_formato", [this] { _apri_dialog_formato(); }},
     };
     const auto f = comandi.value(nome);
     if (!f)
@@ -158,11 +162,19 @@ void LudranoApp::_crea_menubar()
     });
     vista->addSeparator();
     QMenu* tema = sotto(vista, "menu_tema");
-    for (const char* t : {"System", "Light", "Dark"})
-        voce(tema, QString::fromLatin1(t), "_set_tema");
+    for (const char* t : {"System", "Light", "Dark"}) {
+        QAction* a = tema->addAction(QString::fromLatin1(t));
+        a->setObjectName(QStringLiteral("_set_tema_") + QString::fromLatin1(t));
+        connect(a, &QAction::triggered, this, [this, t] { _set_tema(QString::fromLatin1(t)); });
+    }
     QMenu* lingua = sotto(vista, "menu_lingua");
-    voce(lingua, T("menu_italiano"), "_set_lingua");
-    voce(lingua, T("menu_english"), "_set_lingua");
+    for (const auto& [chiave, codice] : {std::pair{"menu_italiano", "IT"}, std::pair{"menu_english", "EN"}}) {
+        QAction* a = lingua->addAction(T(chiave));
+        a->setObjectName(QStringLiteral("_set_lingua_") + QString::fromLatin1(codice));
+        // Queued: the rebuild deletes the menu this action belongs to.
+        connect(a, &QAction::triggered, this, [this, c = codice] { _set_lingua(QString::fromLatin1(c)); },
+                Qt::QueuedConnection);
+    }
 
     QMenu* strumenti = menu("menu_cascade_strumenti");
     QMenu* aspetto = sotto(strumenti, "menu_aspetto_pdf");
@@ -233,8 +245,9 @@ void LudranoApp::aggiungi_gruppo_toolbar(int n, const QStringList& ids)
         auto* b = new QPushButton(QString::fromUtf8(p->emoji) + T(id), _tb_wrap);
         b->setObjectName(QStringLiteral("tb_") + id);
         b->setFixedHeight(32);
-        b->setStyleSheet(foglio_pulsante(dark, {"#D4DCE6", "#253043"}, {"#B8C5D4", "#2A2A2A"}, {"#2D3748", "#CBD5E0"},
-                                         12, 5));
+        m_stili.registra(b, [](bool d) {
+            return foglio_pulsante(d, {"#D4DCE6", "#253043"}, {"#B8C5D4", "#2A2A2A"}, {"#2D3748", "#CBD5E0"}, 12, 5);
+        }, dark);
         _tip(b, QString::fromUtf8(p->suggerimento));
         if (auto f = comando(QString::fromLatin1(p->comando)))
             connect(b, &QPushButton::clicked, this, [f] { f(); });
@@ -250,7 +263,8 @@ void LudranoApp::aggiungi_separatore_toolbar()
     auto* sep = new QLabel(_tb_wrap);
     sep->setObjectName(QStringLiteral("tb_separatore"));
     sep->setFixedSize(1, 32);
-    sep->setStyleSheet(QStringLiteral("background:%1;").arg(Coppia{"#B0BBC8", "#2A2A2A"}.per(tema_scuro())));
+    m_stili.registra(sep, [](bool d) { return QStringLiteral("background:%1;").arg(Coppia{"#B0BBC8", "#2A2A2A"}.per(d)); },
+                     tema_scuro());
     _tb_wrap->add(sep, true);
 }
 

@@ -175,7 +175,7 @@ TEST(AspettoReport, StoredValuesMergeReplaceOrAreSkipped)
 {
     AspettoReport a;
     EXPECT_TRUE(leggi_aspetto(parse(R"({
-      "colori_pdf": {"primario": "#000000", "riga_pari": "rosso", "ignota": "#123456"},
+      "colori_pdf": {"primario": "#000000", "secondario": "#123456\n", "riga_pari": "rosso", "ignota": "#123456"},
       "colori_html": {},
       "ordine_campi_pdf": [],
       "width_pdf": {"CALL": 70.9, "BAND": -4, "NOPE": 50, "MODE": 1e300},
@@ -187,7 +187,7 @@ TEST(AspettoReport, StoredValuesMergeReplaceOrAreSkipped)
                              a));
     EXPECT_EQ(chiavi(a.colori_pdf), QStringList({"primario", "secondario", "riga_pari"}));
     EXPECT_EQ(a.colori_pdf.value(u"primario"), u"#000000");
-    EXPECT_EQ(a.colori_pdf.value(u"secondario"), u"#2B6CB0");
+    EXPECT_EQ(a.colori_pdf.value(u"secondario"), u"#2B6CB0"); // a line break after it: no colour
     EXPECT_EQ(a.colori_pdf.value(u"riga_pari"), u"#F7FAFC"); // not a colour: kept
     EXPECT_EQ(a.colori_html.voci(), AspettoReport::colori_html_predefiniti().voci());
     EXPECT_EQ(a.ordine_campi_pdf, AspettoReport::tag_catalogo()); // empty: kept

@@ -1,0 +1,92 @@
+#include "core/ricerca.h"
+
+namespace ludrano {
+
+QsoList cerca_qso(const QsoList& log, const QString& testo)
+{
+    if (testo.isEmpty())
+        return log;
+    std::array<FieldId, CAMPI_RICERCA.size()> campi{};
+    for (size_t i = 0; i < campi.size(); ++i)
+        campi[i] = field_id(QString::fromLatin1(CAMPI_RICERCA[i]));
+    const QString cercato = testo.toLower();
+    QsoList out;
+    for (const QsoPtr& q : log) {
+        for (FieldId id : campi) {
+            const QStringView v = q->view(id);
+            if (v.size() >= cercato.size() && v.contains(cercato, Qt::CaseInsensitive)) {
+                out.append(q);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+bool scelta_tutti(const QString& scelta)
+{
+    const QString s = scelta.toLower();
+    return s == u"all" || s == u"tutte" || s == u"tutti";
+}
+
+std::optional<QDate> leggi_data_filtro(const QString& testo)
+{
+    const QString t = testo.trimmed();
+    for (const QString& forma : {QStringLiteral("dd/MM/yyyy"), QStringLiteral("yyyyMMdd")}) {
+        if (t.size() != forma.size())
+            continue;
+        const QDate d = QDate::fromString(t, forma);
+        if (d.isValid())
+            return d;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::optional<QDate> data_record(QStringView v)
+{
+    v = v.trimmed();
+    if (v.size() != 8)
+        return std::nullopt;
+    for (QChar c : v)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    const QDate d(v.left(4).toInt(), v.mid(4, 2).toInt(), v.mid(6, 2).toInt());
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
+bool uguale_maiuscolo(QStringView valore, const QString& scelta)
+{
+    return valore.trimmed().toString().toUpper() == scelta;
+}
+
+} // namespace
+
+QsoList filtra_sidebar(const QsoList& log, const CriteriSidebar& c)
+{
+    const bool banda = !scelta_tutti(c.banda), modo = !scelta_tutti(c.modo), sat = !scelta_tutti(c.satellite);
+    const FieldId f_data = field_id(u"qso_date"), f_call = field_id(u"call"), f_banda = field_id(u"band"),
+                  f_modo = field_id(u"mode"), f_sat = field_id(u"sat_name");
+    QsoList out;
+    for (const QsoPtr& q : log) {
+        if (c.dal || c.al) {
+            if (const auto d = data_record(q->view(f_data))) {
+                if ((c.dal && *d < *c.dal) || (c.al && *d > *c.al))
+                    continue;
+            }
+        }
+        if (!c.call.isEmpty() && !q->view(f_call).toString().toUpper().contains(c.call))
+            continue;
+        if (banda && !uguale_maiuscolo(q->view(f_banda), c.banda))
+            continue;
+        if (modo && !uguale_maiuscolo(q->view(f_modo), c.modo))
+            continue;
+        if (sat && !q->view(f_sat).toString().toUpper().contains(c.satellite))
+            continue;
+        out.append(q);
+    }
+    return out;
+}
+
+} // namespace ludrano

@@ -1,0 +1,104 @@
+// Switching language and appearance while the main window runs.
+
+#include "config.h"
+#include "gui/tema.h"
+#include "scripted_prompts.h"
+#include "test_env.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTreeView>
+
+using namespace ludrano;
+using namespace ludrano::test;
+
+namespace {
+
+class LinguaTema : public HomeTest {
+protected:
+    void TearDown() override
+    {
+        imposta_lingua(QStringLiteral("IT"));
+        applica_tema(QStringLiteral("Light"));
+    }
+    QStringList menu_principali()
+    {
+        QStringList out;
+        for (QAction* a : w->menuBar()->actions())
+            out << a->text();
+        return out;
+    }
+    PromptsScope p;
+    Finestra w;
+};
+
+} // namespace
+
+TEST_F(LinguaTema, InIngleseSenzaLog)
+{
+    const QStringList italiani = menu_principali();
+    w->_set_lingua(QStringLiteral("EN"));
+    EXPECT_EQ(w->var_lingua, "EN");
+    EXPECT_EQ(w->windowTitle(), "ADIF VEK 2.5");
+    EXPECT_NE(menu_principali(), italiani);
+    EXPECT_EQ(menu_principali().size(), italiani.size());
+    EXPECT_EQ(w->lbl_status->text(), "No ADIF file loaded");
+    EXPECT_EQ(w->entry_search->placeholderText(), T("sb_cerca_ph"));
+    EXPECT_TRUE(w->entry_search->placeholderText().startsWith(QStringLiteral("🔍 Search")));
+    EXPECT_EQ(w->_fil_banda_om->currentText(), "All");
+    EXPECT_EQ(w->_fil_modo_om->currentText(), "All");
+    EXPECT_EQ(w->lbl_filtri->text(), "No active filter");
+    EXPECT_EQ(w->findChild<QPushButton*>(QStringLiteral("btn_fil_applica"))->text(), "✓ Apply");
+    EXPECT_EQ(w->_ep_info->text(), "— select a QSO from the grid —");
+    // Toolbar buttons keep their emoji before the new text.
+    ASSERT_FALSE(w->_tb1_refs.empty());
+    const auto& r = w->_tb1_refs.front();
+    EXPECT_EQ(r.pulsante->text(), r.emoji + T(r.id));
+
+    // The menus reached through a rebuilt bar still work: the language entry is there.
+    auto* it = w->menuBar()->findChild<QAction*>(QStringLiteral("_set_lingua_IT"));
+    ASSERT_TRUE(it);
+    it->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(w->var_lingua, "IT");
+    EXPECT_EQ(menu_principali(), italiani);
+    EXPECT_EQ(w->lbl_status->text(), "Nessun file ADIF caricato");
+}
+
+TEST_F(LinguaTema, ConUnLogLaStatoRestaEIlFiltroRealeAnche)
+{
+    w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("l.adi")),
+                                   "<EOH><CALL:4>K1AA<BAND:3>20M<MODE:2>CW<EOR><CALL:4>K1BB<BAND:3>40M<MODE:2>CW<EOR>"));
+    const QString stato = w->lbl_status->text();
+    w->_fil_banda_om->setCurrentText(QStringLiteral("20M"));
+    w->_set_lingua(QStringLiteral("EN"));
+    EXPECT_EQ(w->lbl_status->text(), stato);
+    EXPECT_EQ(w->_fil_banda_om->currentText(), "20M");
+    EXPECT_EQ(w->_fil_modo_om->currentText(), "All");
+    // Twice the same language: nothing visible changes.
+    w->_set_lingua(QStringLiteral("EN"));
+    EXPECT_EQ(w->_fil_banda_om->currentText(), "20M");
+    EXPECT_EQ(w->lbl_status->text(), stato);
+}
+
+TEST_F(LinguaTema, IlTemaScuroRicoloraLaGrigliaSubito)
+{
+    w->_set_tema(QStringLiteral("Light"));
+    const QString chiaro = w->tree->styleSheet();
+    w->_set_tema(QStringLiteral("Dark"));
+    EXPECT_EQ(w->var_tema, "Dark");
+    EXPECT_TRUE(tema_scuro());
+    EXPECT_NE(w->tree->styleSheet(), chiaro);
+    // The toolbar follows the appearance too.
+    ASSERT_FALSE(w->_tb1_refs.empty());
+    EXPECT_TRUE(w->_tb1_refs.front().pulsante->styleSheet().contains(QStringLiteral("#253043")));
+    w->tree->setStyleSheet(QString());
+    w->_ripristina_tema_ttk();
+    EXPECT_NE(w->tree->styleSheet(), chiaro);
+    EXPECT_FALSE(w->tree->styleSheet().isEmpty());
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Reading our PDFs back with poppler's command-line tools, as any viewer would.
+
+#include <QImage>
+#include <QString>
+
+namespace ludrano::test {
+
+// Whether pdftotext, pdfinfo and pdftoppm are installed.
+bool poppler_presente();
+// The text of one page (1 for the first); a tool failure or a complaint of poppler about
+// the file fails the test.
+QString testo_pdf(const QString& pdf, int pagina);
+// One entry of pdfinfo ("Pages", "Page size", ...), trimmed.
+QString info_pdf(const QString& pdf, const char* voce);
+// One page rendered as a PNG at `dpi` into the file `png`, and read back.
+QImage immagine_pdf(const QString& pdf, int pagina, const QString& png, int dpi = 20);
+
+} // namespace ludrano::test
