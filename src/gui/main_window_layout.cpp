@@ -138,6 +138,7 @@ void LudranoApp::crea_interfaccia()
     colonna->addLayout(area, 1);
     colonna->addWidget(crea_barra_stato());
     setCentralWidget(central);
+    collega_filtri();
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && (now == this || isAncestorOf(now)))

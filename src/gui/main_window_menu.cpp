@@ -43,6 +43,14 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"apri_opzioni_registro_pdf", [this] { apri_opzioni_registro_pdf(); }},
         {"_apri_dialog_colonne", [this] { _apri_dialog_colonne(); }},
         {"_apri_dialog_formato", [this] { _apri_dialog_formato(); }},
+        {"esporta_csv", [this] { esporta_csv(); }},
+        {"esporta_excel", [this] { esporta_excel(); }},
+        {"esporta_html", [this] { esporta_html(); }},
+        {"esporta_cabrillo_standalone", [this] { esporta_cabrillo_standalone(); }},
+        {"apri_filtri", [this] { apri_filtri(); }},
+        {"apri_grafici", [this] { apri_grafici(); }},
+        {"importa_log4om", [this] { importa_log4om(); }},
+        {"importa_hrd", [this] { importa_hrd(); }},
     };
     const auto f = comandi.value(nome);
     if (!f)

@@ -82,7 +82,7 @@ TEST_F(MenuToolbar, MenuTreeInBothLanguages)
         }
         // Entries whose feature is not there yet are shown disabled; the existing ones work.
         for (QAction* a : file->actions())
-            if (a->objectName() == u"importa_hrd")
+            if (a->objectName() == u"apri_unisci")
                 EXPECT_FALSE(a->isEnabled());
             else if (a->objectName() == u"sfoglia_file")
                 EXPECT_TRUE(a->isEnabled());

@@ -1,0 +1,283 @@
+#include "gui/dialogs/charts.h"
+
+#include "config.h"
+#include "gui/stile.h"
+#include "gui/tema.h"
+
+#include <QFont>
+#include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QPen>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ludrano {
+
+namespace {
+
+// The canvas and its plot area, in pixels from the top left.
+constexpr int kLarghezzaCanvas = 760;
+constexpr int kAltezzaCanvas = 340;
+constexpr int kSinistra = 55;
+constexpr int kDestra = kLarghezzaCanvas - 20;
+constexpr int kAlto = 20;
+constexpr int kBase = kAltezzaCanvas - 60;
+constexpr int kLarghezzaArea = kDestra - kSinistra; // 685
+constexpr int kAltezzaArea = kBase - kAlto;         // 260
+// Above this many bars the labels are turned so that neighbours do not run into each other.
+constexpr int kMaxEtichetteOrizzontali = 12;
+
+const QColor kSfondo(0xF7, 0xFA, 0xFC);
+const QColor kGriglia(0xCB, 0xD5, 0xE0);
+const QColor kTestoAssi(0x4A, 0x55, 0x68);
+const QColor kTestoScuro(0x1A, 0x36, 0x5D);
+const QColor kGrigio(0x71, 0x80, 0x96);
+const QColor kVerdeMensile(0x48, 0xBB, 0x78);
+
+// Division rounding towards minus infinity, for a positive divisor.
+qint64 div_floor(qint64 a, qint64 b)
+{
+    return a / b - (a % b != 0 && a < 0 ? 1 : 0);
+}
+
+enum class Ancora { Centro, Est, Nord, NordEst };
+
+class Disegno {
+public:
+    explicit Disegno(QGraphicsScene* scena) : m_scena(scena) {}
+
+    void testo(GraficiDialog::Parte parte, const QString& t, QPointF punto, Ancora ancora, int pt, bool grassetto,
+               const QColor& colore, qreal gradi_antiorari = 0)
+    {
+        QFont f(QStringLiteral("Arial"), pt);
+        f.setBold(grassetto);
+        auto* item = m_scena->addSimpleText(t, f);
+        item->setBrush(colore);
+        const QRectF r = item->boundingRect();
+        const QPointF scarto = [&] {
+            switch (ancora) {
+            case Ancora::Centro: return QPointF(-r.width() / 2, -r.height() / 2);
+            case Ancora::Est: return QPointF(-r.width(), -r.height() / 2);
+            case Ancora::Nord: return QPointF(-r.width() / 2, 0);
+            case Ancora::NordEst: return QPointF(-r.width(), 0);
+            }
+            return QPointF();
+        }();
+        // The anchor sits at the point; a turned text turns about it (y grows downwards).
+        item->setTransform(QTransform().rotate(-gradi_antiorari).translate(scarto.x(), scarto.y()));
+        item->setPos(punto);
+        segna(item, parte);
+    }
+
+    void linea(GraficiDialog::Parte parte, QLineF l, const QPen& penna) { segna(m_scena->addLine(l, penna), parte); }
+
+    void rettangolo(QRectF r, const QColor& colore)
+    {
+        segna(m_scena->addRect(r, Qt::NoPen, colore), GraficiDialog::Parte::Barra);
+    }
+
+private:
+    static void segna(QGraphicsItem* item, GraficiDialog::Parte parte)
+    {
+        item->setData(GraficiDialog::kChiaveParte, static_cast<int>(parte));
+    }
+
+    QGraphicsScene* m_scena;
+};
+
+} // namespace
+
+MisureBarre misure_barre(int n)
+{
+    const int larghezza = std::max(8, std::min(60, kLarghezzaArea / n - 4));
+    return {larghezza, static_cast<int>(div_floor(kLarghezzaArea - qint64{larghezza} * n, n + 1))};
+}
+
+ConteggiAttivita GraficiDialog::_conta(const QsoList& qsos)
+{
+    static const FieldId qso_date = field_id(u"qso_date");
+    const auto cifra = [](char32_t c) { return c >= U'0' && c <= U'9'; };
+    ConteggiAttivita c;
+    for (const QsoPtr& q : qsos) {
+        // Characters are code points: a date is 8 of them, whatever their UTF-16 length.
+        const QStringView d = q->view(qso_date).trimmed();
+        if (d.size() < 8 || d.size() > 16)
+            continue;
+        const QList<uint> cp = d.toUcs4();
+        if (cp.size() != 8)
+            continue;
+        const QString anno = QString::fromUcs4(reinterpret_cast<const char32_t*>(cp.constData()), 4);
+        const int mese = cifra(cp[4]) && cifra(cp[5]) ? int(cp[4] - U'0') * 10 + int(cp[5] - U'0') : 0;
+        ++c.per_anno[anno];
+        ++c.per_mese[mese];
+        ++c.per_anno_mese[anno + u'-' + QStringLiteral("%1").arg(mese, 2, 10, QLatin1Char('0'))];
+    }
+    c.nomi_mesi = Tlist("nomi_mesi_it");
+    return c;
+}
+
+QGraphicsView* GraficiDialog::_barra_canvas(QWidget* parent, const Coppie& dati_ord,
+                                            const std::function<QString(const QString&)>& label_fn,
+                                            const QColor& colore, const QString& title)
+{
+    auto* cornice = new QWidget(parent);
+    auto* lay_cornice = new QVBoxLayout(cornice);
+    lay_cornice->setContentsMargins(10, 5, 10, 5);
+    if (parent->layout())
+        parent->layout()->addWidget(cornice);
+
+    // The drawing keeps its coordinates from the top left however large the view grows.
+    auto* vista = new QGraphicsView(cornice);
+    vista->setObjectName(QStringLiteral("canvas_grafico"));
+    vista->setFrameShape(QFrame::NoFrame);
+    vista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vista->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    vista->setInteractive(false);
+    vista->setBackgroundBrush(kSfondo);
+    auto* scena = new QGraphicsScene(0, 0, kLarghezzaCanvas, kAltezzaCanvas, vista);
+    vista->setScene(scena);
+    lay_cornice->addWidget(vista);
+
+    Disegno g(scena);
+    if (dati_ord.isEmpty()) {
+        g.testo(Parte::NessunDato, T("graf_no_data"), QPointF(kLarghezzaCanvas / 2, kAltezzaCanvas / 2),
+                Ancora::Centro, 13, false, kGrigio);
+        return vista;
+    }
+
+    const int n = static_cast<int>(dati_ord.size());
+    int massimo = 0;
+    for (const auto& [chiave, conteggio] : dati_ord)
+        massimo = std::max(massimo, conteggio);
+    const MisureBarre mis = misure_barre(n);
+
+    QPen tratteggio(kGriglia, 1);
+    tratteggio.setDashPattern({3, 4});
+    for (int i = 0; i <= 5; ++i) {
+        const int y = kBase - kAltezzaArea * i / 5;
+        g.linea(Parte::Griglia, QLineF(kSinistra, y, kDestra, y), tratteggio);
+        g.testo(Parte::ValoreGriglia, QString::number(qint64{massimo} * i / 5), QPointF(kSinistra - 5, y), Ancora::Est,
+                8, false, kTestoAssi);
+    }
+
+    const bool ruotate = n > kMaxEtichetteOrizzontali;
+    for (int i = 0; i < n; ++i) {
+        const auto& [chiave, conteggio] = dati_ord[i];
+        const int x0 = kSinistra + mis.spazio + i * (mis.larghezza + mis.spazio);
+        const int x1 = x0 + mis.larghezza;
+        const int altezza = massimo == 0 ? 0 : static_cast<int>(qint64{kAltezzaArea} * conteggio / massimo);
+        const qreal centro = static_cast<qreal>(div_floor(x0 + x1, 2));
+        g.rettangolo(QRectF(x0, kBase - altezza, mis.larghezza, altezza), colore);
+        g.testo(Parte::Conteggio, QString::number(conteggio), QPointF(centro, kBase - altezza - 6), Ancora::Centro, 8,
+                true, kTestoScuro);
+        g.testo(Parte::Etichetta, label_fn(chiave), QPointF(centro, kBase + 10), ruotate ? Ancora::NordEst : Ancora::Nord,
+                8, false, kTestoAssi, ruotate ? 35 : 0);
+    }
+
+    const QPen assi(kTestoAssi, 1);
+    g.linea(Parte::Asse, QLineF(kSinistra, kAlto, kSinistra, kBase), assi);
+    g.linea(Parte::Asse, QLineF(kSinistra, kBase, kDestra, kBase), assi);
+    g.testo(Parte::Titolo, title, QPointF(kLarghezzaCanvas / 2, 8), Ancora::Centro, 10, true, kTestoScuro);
+    return vista;
+}
+
+GraficiDialog::GraficiDialog(QWidget* parent, const QsoList& qsos_, const MappaColori& colori_pdf_)
+    : QDialog(parent), qsos(qsos_), colori_pdf(colori_pdf_)
+{
+    setObjectName(QStringLiteral("grafici"));
+    setWindowTitle(T("graf_titolo"));
+    setModal(true);
+    resize(820, 540);
+
+    // No outer margin: with the tab view's own 15 at the sides the canvas keeps its 760 pixels.
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 10, 0, 10);
+    auto* testa = new QLabel(T("graf_header"), this);
+    testa->setObjectName(QStringLiteral("intestazione"));
+    testa->setAlignment(Qt::AlignHCenter);
+    testa->setStyleSheet(QStringLiteral("font-weight:bold;font-size:15pt;"));
+    lay->addWidget(testa);
+
+    auto* schede = new QTabWidget(this);
+    auto* lay_schede = new QVBoxLayout;
+    lay_schede->setContentsMargins(15, 5, 15, 5);
+    lay_schede->addWidget(schede);
+    lay->addLayout(lay_schede, 1);
+
+    const ConteggiAttivita c = _conta(qsos);
+    _build_tab_anno(nuova_scheda(schede, "graf_tab_anno"), c);
+    _build_tab_mese(nuova_scheda(schede, "graf_tab_mese"), c);
+    _build_tab_mensile(nuova_scheda(schede, "graf_tab_mese_anno"), c);
+
+    auto* chiudi = new QPushButton(T("chiudi"), this);
+    chiudi->setObjectName(QStringLiteral("chiudi"));
+    chiudi->setFixedWidth(120);
+    chiudi->setStyleSheet(foglio_pulsante(tema_scuro(), uguale("#718096"), uguale("#4A5568"), uguale("white"), 10));
+    connect(chiudi, &QPushButton::clicked, this, &QDialog::accept);
+    lay->addWidget(chiudi, 0, Qt::AlignHCenter);
+}
+
+QWidget* GraficiDialog::nuova_scheda(QTabWidget* schede, const char* titolo)
+{
+    auto* scheda = new QWidget(schede);
+    auto* lay = new QVBoxLayout(scheda);
+    lay->setContentsMargins(0, 0, 0, 0);
+    schede->addTab(scheda, T(titolo));
+    return scheda;
+}
+
+QColor GraficiDialog::colore(const char* chiave) const
+{
+    const QString k = QString::fromLatin1(chiave);
+    const QString c = colori_pdf.value(k);
+    return QColor(colore_valido(c) ? c : AspettoReport::colori_pdf_predefiniti().value(k));
+}
+
+namespace {
+
+GraficiDialog::Coppie coppie(const QMap<QString, int>& m)
+{
+    GraficiDialog::Coppie out;
+    for (auto it = m.cbegin(); it != m.cend(); ++it)
+        out.append({it.key(), it.value()});
+    return out;
+}
+
+QString stessa(const QString& chiave)
+{
+    return chiave;
+}
+
+} // namespace
+
+void GraficiDialog::_build_tab_anno(QWidget* tab, const ConteggiAttivita& c)
+{
+    _barra_canvas(tab, coppie(c.per_anno), stessa, colore("primario"), T("graf_title_anno"));
+}
+
+void GraficiDialog::_build_tab_mese(QWidget* tab, const ConteggiAttivita& c)
+{
+    // Every calendar month has its bar, empty ones included; month 0 and those above 12
+    // show only in the year-and-month chart.
+    Coppie dati;
+    for (int m = 1; m <= 12; ++m)
+        dati.append({QString::number(m), c.per_mese.value(m)});
+    const QStringList nomi = c.nomi_mesi;
+    const auto nome = [nomi](const QString& chiave) { return nomi.value(chiave.toInt() - 1, chiave); };
+    _barra_canvas(tab, dati, nome, colore("secondario"), T("graf_title_mese"));
+}
+
+void GraficiDialog::_build_tab_mensile(QWidget* tab, const ConteggiAttivita& c)
+{
+    _barra_canvas(tab, coppie(c.per_anno_mese), stessa, kVerdeMensile, T("graf_title_ma"));
+}
+
+} // namespace ludrano

@@ -1,0 +1,158 @@
+#include "gui/dialogs/esporta_cabrillo.h"
+
+#include "config.h"
+#include "gui/prompts.h"
+#include "gui/stile.h"
+#include "gui/tema.h"
+#include "platform/opener.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace ludrano {
+
+EsportaCabrilloDialog::EsportaCabrilloDialog(QsoList qsos, const QString& callsign_stazione,
+                                             const QString& filepath, QWidget* parent)
+    : QDialog(parent)
+    , m_qsos(std::move(qsos))
+    , m_filepath(filepath)
+{
+    setObjectName(QStringLiteral("esporta_cabrillo"));
+    setWindowTitle(QStringLiteral("Esporta Cabrillo Contest"));
+    setFixedSize(480, 460);
+    setWindowModality(Qt::ApplicationModal);
+
+    const bool scuro = tema_scuro();
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(12, 12, 12, 12);
+    lay->setSpacing(10);
+
+    auto* testa = new QLabel(T("dv_esporta_cbr"), this);
+    testa->setStyleSheet(QStringLiteral("font-weight:bold;font-size:13pt;"));
+    lay->addWidget(testa, 0, Qt::AlignHCenter);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("campi"));
+    scroll->setFixedHeight(300);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* area = new QWidget(scroll);
+    m_righe = new QVBoxLayout(area);
+    m_righe->setContentsMargins(4, 6, 4, 6);
+    m_righe->setSpacing(6);
+
+    const cabrillo::Intestazione iniziale = cabrillo::Intestazione::predefinita(callsign_stazione);
+    for (const cabrillo::CampoModulo& c : cabrillo::campi_modulo()) {
+        if (c.tag == u"CONTEST") {
+            // A label above the choice list, both in the entries' column.
+            auto* colonna = new QVBoxLayout;
+            colonna->setSpacing(2);
+            colonna->addWidget(new QLabel(c.etichetta, area));
+            m_contest = new QComboBox(area);
+            m_contest->setObjectName(c.tag);
+            m_contest->setFixedWidth(260);
+            for (const char* nome : cabrillo::CONTEST_CABRILLO)
+                m_contest->addItem(QString::fromLatin1(nome));
+            m_contest->setCurrentText(iniziale.*c.valore);
+            colonna->addWidget(m_contest);
+            auto* riga = new QHBoxLayout;
+            riga->addStretch(1);
+            auto* rientro = new QWidget(area); // stands where the other rows have their label
+            rientro->setFixedWidth(140);
+            riga->addWidget(rientro);
+            riga->addLayout(colonna);
+            riga->addStretch(1);
+            m_righe->addLayout(riga);
+            continue;
+        }
+        QLineEdit* e = add_field(c.etichetta, iniziale.*c.valore, c.placeholder);
+        e->setObjectName(c.tag);
+        m_campi.insert(c.tag, e);
+    }
+    m_righe->addStretch(1);
+    scroll->setWidget(area);
+    lay->addWidget(scroll);
+
+    auto* genera = new QPushButton(QStringLiteral("📄 Genera Cabrillo"), this);
+    genera->setObjectName(QStringLiteral("genera"));
+    genera->setFixedHeight(38);
+    genera->setDefault(true);
+    genera->setStyleSheet(foglio_pulsante(scuro, uguale("#4A5568"), uguale("#2D3748"), uguale("white"), 11, 4, true));
+    lay->addWidget(genera);
+    connect(genera, &QPushButton::clicked, this, &EsportaCabrilloDialog::genera_cbr);
+}
+
+QLineEdit* EsportaCabrilloDialog::add_field(const QString& lbl, const QString& predefinito, const QString& ph)
+{
+    auto* riga = new QHBoxLayout;
+    auto* etichetta = new QLabel(lbl, m_righe->parentWidget());
+    etichetta->setFixedWidth(140);
+    etichetta->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* e = new QLineEdit(predefinito, m_righe->parentWidget());
+    e->setFixedWidth(260);
+    e->setPlaceholderText(ph);
+    riga->addStretch(1);
+    riga->addWidget(etichetta);
+    riga->addWidget(e);
+    riga->addStretch(1);
+    m_righe->addLayout(riga);
+    return e;
+}
+
+cabrillo::Intestazione EsportaCabrilloDialog::intestazione() const
+{
+    cabrillo::Intestazione h;
+    for (const cabrillo::CampoModulo& c : cabrillo::campi_modulo())
+        h.*c.valore = c.tag == u"CONTEST" ? m_contest->currentText() : m_campi.value(c.tag)->text();
+    return h;
+}
+
+void EsportaCabrilloDialog::genera_cbr()
+{
+    const cabrillo::Intestazione h = intestazione();
+    if (cabrillo::callsign_intestazione(h.callsign).isEmpty()) {
+        prompts().warning(this, QStringLiteral("Attenzione"), QStringLiteral("Inserire il callsign."));
+        return;
+    }
+    const QString path =
+        prompts().save_file(this, T("dv_salva_cbr"), cabrillo::nome_proposto(m_filepath, h.contest),
+                            QStringLiteral(".cbr"), QStringLiteral("Cabrillo (*.cbr *.log);;All (*.*)"));
+    if (path.isEmpty())
+        return;
+    try {
+        cabrillo::scrivi_cabrillo(path, h, m_qsos);
+    } catch (const std::exception& e) {
+        prompts().error(this, QStringLiteral("Errore"),
+                        QStringLiteral("Impossibile salvare:\n") + QString::fromUtf8(e.what()));
+        return;
+    }
+    const QString esito =
+        QStringLiteral("%1 QSO esportati in Cabrillo:\n%2").arg(m_qsos.size()).arg(QFileInfo(path).fileName());
+    QWidget* sopra = parentWidget();
+    close();
+    prompts().info(sopra, QStringLiteral("Esportato"), esito);
+    platform::apri_file(path); // a missing default application is no failure of the export
+}
+
+void EsportaCabrilloDialog::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // Raised again a moment later: a window manager may stack it under the main window.
+    const auto in_primo_piano = [this] {
+        raise();
+        activateWindow();
+    };
+    in_primo_piano();
+    QTimer::singleShot(200, this, in_primo_piano);
+}
+
+} // namespace ludrano

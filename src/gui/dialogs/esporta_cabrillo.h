@@ -1,0 +1,48 @@
+#pragma once
+// The Cabrillo export window: the operator fills in the header, and Generate asks for the
+// path, writes the contacts it was given and opens the file.
+
+#include "core/cabrillo_writer.h"
+#include "core/qso.h"
+
+#include <QDialog>
+#include <QHash>
+
+class QComboBox;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace ludrano {
+
+class EsportaCabrilloDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // qsos: the contacts to write (only read); callsign_stazione: the sidebar's station
+    // callsign, for the starting texts; filepath: the open log, for the proposed name.
+    EsportaCabrilloDialog(QsoList qsos, const QString& callsign_stazione, const QString& filepath,
+                          QWidget* parent = nullptr);
+
+    // Adds one labelled entry row to the scrolling area and returns the entry.
+    QLineEdit* add_field(const QString& lbl, const QString& predefinito, const QString& ph);
+    // The Generate button: checks the callsign, asks for the path, writes, reports.
+    void genera_cbr();
+
+    // The entry of a header tag ("CALLSIGN", "CLUB", ...), and the contest choice.
+    QLineEdit* campo(const QString& tag) const { return m_campi.value(tag); }
+    QComboBox* contest() const { return m_contest; }
+    // The header as the form holds it now.
+    cabrillo::Intestazione intestazione() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    QsoList m_qsos;
+    QString m_filepath;
+    QVBoxLayout* m_righe = nullptr;
+    QHash<QString, QLineEdit*> m_campi;
+    QComboBox* m_contest = nullptr;
+};
+
+} // namespace ludrano

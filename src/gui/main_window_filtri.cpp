@@ -1,0 +1,137 @@
+// Search box, sidebar filter, filter window and the common reset of the view.
+
+#include "gui/main_window.h"
+
+#include "config.h"
+#include "core/ricerca.h"
+#include "gui/dialogs/filtri_dialog.h"
+#include "gui/prompts.h"
+#include "gui/stile.h"
+#include "gui/tema.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace ludrano {
+
+namespace {
+
+// Runs a function on every key release of a widget, keys that change nothing included.
+class AlRilascio : public QObject {
+public:
+    AlRilascio(QObject* parent, std::function<void()> f) : QObject(parent), m_f(std::move(f)) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(e)->isAutoRepeat())
+            m_f();
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> m_f;
+};
+
+} // namespace
+
+void LudranoApp::collega_filtri()
+{
+    entry_search->installEventFilter(new AlRilascio(entry_search, [this] { _esegui_ricerca(); }));
+    connect(btn_search_clear, &QPushButton::clicked, this, [this] { _pulisci_ricerca(); });
+    connect(btn_reset_filtro, &QPushButton::clicked, this, [this] { _azzera_filtro(); });
+    if (auto* b = findChild<QPushButton*>(QStringLiteral("btn_fil_applica")))
+        connect(b, &QPushButton::clicked, this, [this] { _applica_filtri_sidebar(); });
+    if (auto* b = findChild<QPushButton*>(QStringLiteral("btn_fil_reset")))
+        connect(b, &QPushButton::clicked, this, [this] { _reset_filtri_sidebar(); });
+}
+
+void LudranoApp::mostra_filtro(const QString& testo, const char* colore)
+{
+    lbl_filtri->setText(testo);
+    lbl_filtri->setStyleSheet(foglio_etichetta(tema_scuro(), uguale(colore), 11));
+}
+
+void LudranoApp::_azzera_filtro()
+{
+    qsos_filtrati = qsos_caricati;
+    mostra_filtro(T("nessun_filtro"), "grey");
+    _aggiorna_tree(); // the status-bar note and the sidebar lists follow the view
+}
+
+void LudranoApp::_esegui_ricerca()
+{
+    const QString testo = entry_search->text().trimmed();
+    if (testo.isEmpty()) {
+        _azzera_filtro();
+        return;
+    }
+    qsos_filtrati = cerca_qso(qsos_caricati, testo);
+    mostra_filtro(QStringLiteral("🔍 '%1'  %2/%3 QSO").arg(testo).arg(qsos_filtrati.size()).arg(qsos_caricati.size()),
+                  "#4299E1");
+    _aggiorna_tree();
+}
+
+void LudranoApp::_pulisci_ricerca()
+{
+    entry_search->clear();
+    _azzera_filtro();
+}
+
+void LudranoApp::apri_filtri()
+{
+    if (qsos_caricati.isEmpty()) {
+        prompts().warning(this, QStringLiteral("Attenzione"), T("warn_carica_prima"));
+        return;
+    }
+    FiltriDialog d(this, qsos_caricati);
+    d.exec();
+    if (!d.risultato)
+        return;
+    qsos_filtrati = *d.risultato; // a list of its own (value semantics), even when it holds every record
+    const qsizetype n = qsos_filtrati.size(), tot = qsos_caricati.size();
+    entry_search->clear();
+    if (n == tot)
+        mostra_filtro(T("nessun_filtro"), "grey");
+    else
+        mostra_filtro(T("filtro_attivo", {{"n", static_cast<qlonglong>(n)}, {"tot", static_cast<qlonglong>(tot)}}),
+                      "#48BB78");
+    _aggiorna_tree();
+}
+
+void LudranoApp::_applica_filtri_sidebar()
+{
+    CriteriSidebar c;
+    c.dal = leggi_data_filtro(_fil_data_da->text());
+    c.al = leggi_data_filtro(_fil_data_al->text());
+    c.call = _fil_call->text().trimmed().toUpper();
+    c.banda = _fil_banda_om->currentText();
+    c.modo = _fil_modo_om->currentText();
+    c.satellite = _fil_sat_om->currentText();
+    qsos_filtrati = filtra_sidebar(qsos_caricati, c);
+    _aggiorna_tree();
+}
+
+void LudranoApp::_reset_filtri_sidebar()
+{
+    _fil_data_da->clear();
+    _fil_data_al->clear();
+    _fil_call->clear();
+    const auto scegli = [](QComboBox* c, const QString& testo) {
+        const int i = c->findText(testo);
+        if (i >= 0)
+            c->setCurrentIndex(i);
+        else {
+            c->insertItem(0, testo);
+            c->setCurrentIndex(0);
+        }
+    };
+    scegli(_fil_banda_om, T("filtri_tutte"));
+    scegli(_fil_modo_om, T("filtri_tutti"));
+    scegli(_fil_sat_om, T("filtri_tutti"));
+    _azzera_filtro();
+}
+
+} // namespace ludrano

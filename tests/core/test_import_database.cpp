@@ -1,0 +1,317 @@
+// Log4OM and HRD databases: column maps, the choice of the contacts table, the refusal
+// texts, and that the operator's file is only read. The databases are real SQLite files
+// built here.
+
+#include "core/import_database.h"
+
+#include "config.h"
+#include "test_env.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+using namespace ludrano;
+using namespace ludrano::database;
+using namespace ludrano::test;
+
+namespace {
+
+// Creates a database file by running the statements with a writing connection of its own.
+QString crea_db(const QString& path, const QStringList& sql)
+{
+    const QString nome = QStringLiteral("test_crea_db");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA synchronous=OFF")); // test files need no flush to disk
+        for (const QString& s : sql)
+            EXPECT_TRUE(q.exec(s)) << s.toStdString() << ": " << q.lastError().text().toStdString();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return path;
+}
+
+QStringList calls(const QsoList& l)
+{
+    QStringList out;
+    for (const QsoPtr& q : l)
+        out << q->get(u"call");
+    return out;
+}
+
+struct CasoRiga {
+    const char* nome;
+    QStringList colonne;
+    QVariantList valori;
+    QStringList atteso; // "name=value" in record order; empty: no record
+};
+
+void verifica_righe(Sorgente s, const std::vector<CasoRiga>& casi)
+{
+    for (const CasoRiga& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const QsoPtr r = MappaColonne(s, c.colonne).record(c.valori);
+        if (c.atteso.isEmpty())
+            EXPECT_EQ(r, nullptr);
+        else
+            EXPECT_EQ(r ? campi(*r) : QStringList{"no record"}, c.atteso);
+    }
+}
+
+class ImportDatabase : public ::testing::Test {
+protected:
+    QString file(const char* nome) const { return dir.filePath(QString::fromLatin1(nome)); }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST(MappaColonne, Log4omColumnsAreNormalisedAndTheirValuesShaped)
+{
+    const QVariant null;
+    verifica_righe(Sorgente::Log4om, {
+        {"a date-time gives the first time",
+         {"CALLSIGN", "QsoDate", "TimeOn"}, {"qa1aa", "2024-03-02T14:05:09", "15:00"},
+         {"call=qa1aa", "time_on=140509", "qso_date=20240302"}},
+        {"a time column before the date wins",
+         {"call", "TimeOn", "QsoDate"}, {"qa1aa", "15:00", "2024-03-02 14:05"},
+         {"call=qa1aa", "time_on=1500", "qso_date=20240302"}},
+        {"a date without a time", {"dx_call", "StartDate", "StartTime"}, {"qa1aa", "20240302", "1405"},
+         {"call=qa1aa", "qso_date=20240302", "time_on=1405"}},
+        {"prefixes removed in order, each once",
+         {"col_call", "LOG4OM_FREQ", "l4o_freqrx", "col_app_log4om_band", "Power", "notes", "xyz", "l4o_col_mode"},
+         {"qa1aa", "14.074", "7.1", "20M", "100", "hello", "x", "CW"},
+         {"call=qa1aa", "freq=14.074", "freq_rx=7.1", "band=20m", "tx_pwr=100", "comment=hello"}},
+        {"blank and NULL values pass, a later column replaces",
+         {"dxcall", "comment", "notes", "name", "qth"}, {" qa1aa ", "first", "second", null, "   "},
+         {"call=qa1aa", "comment=second"}},
+        {"QSL dates need a real day",
+         {"callsign", "QslSDate", "LotwQslRDate", "EqslQslSDate", "QslRDate"},
+         {"qa1aa", "2024-03-05 00:00:00", "2024-3-5", "02/03/2024", "20240230"},
+         {"call=qa1aa", "qslsdate=20240305"}},
+        {"a day-first date is no date", {"callsign", "QsoDate"}, {"qa1aa", "02/03/2024"}, {"call=qa1aa"}},
+        {"an end time written with its date", {"callsign", "EndTime"}, {"qa1aa", "2024-03-02 14:35:10"},
+         {"call=qa1aa", "time_off=143510"}},
+        {"no callsign, no record", {"name", "callsign"}, {"Bob", "  "}, {}},
+        {"no call column, no record", {"name"}, {"Bob"}, {}},
+    });
+}
+
+TEST(MappaColonne, HrdColumnsAreMatchedByTheirLowerCasedName)
+{
+    verifica_righe(Sorgente::Hrd, {
+        {"the usual columns",
+         {"COL_CALL", "col_qso_date", "col_time_on", "col_band", "col_qsl_sent_date", "col_qsl_rcvd_date",
+          "col_lotw_qslsdate", "col_freq", "col_notes"},
+         {"QA1AA", "2024-03-02 00:00:00", "14:05:09", "20M", "2024-03-05 00:00:00", "2024-3-5", "20240230",
+          "14.074", "x"},
+         {"call=QA1AA", "qso_date=20240302", "time_on=140509", "band=20m", "qslsdate=20240305", "freq=14.074"}},
+        {"times stored with a date",
+         {"col_call", "col_time_on", "col_time_off"}, {"QA1AA", "2024-03-02 14:05:09", "1899-12-30 14:35"},
+         {"call=QA1AA", "time_on=140509", "time_off=1435"}},
+        {"Log4OM names mean nothing here", {"callsign", "col_name"}, {"QA1AA", "Bob"}, {}},
+    });
+}
+
+TEST_F(ImportDatabase, Log4omReadsTheCallTableWithTheMostRows)
+{
+    const QString db = crea_db(file("log.sqlite"), {
+        "CREATE TABLE Settings (key TEXT, value TEXT)",
+        "INSERT INTO Settings VALUES ('a', 'b')",
+        "CREATE TABLE Small (CALL TEXT)",
+        "INSERT INTO Small VALUES ('QA9SM')",
+        "CREATE TABLE Log (callsign TEXT, qsodate INTEGER, freq REAL, band TEXT)",
+        "INSERT INTO Log VALUES ('QA1AA', 20240302, 14.074, '20M')",
+        "INSERT INTO Log VALUES ('QA2BB', 20240301, 7.0, NULL)",
+        "INSERT INTO Log VALUES (NULL, 20240303, 3.5, '80m')",
+    });
+    const Lettura l = leggi_database(Sorgente::Log4om, db);
+    EXPECT_FALSE(l.avviso);
+    ASSERT_EQ(l.records.size(), 2);
+    // Numbers read as text the engine's way: integers whole, reals in their shortest form.
+    EXPECT_EQ(campi(*l.records[0]), (QStringList{"call=QA1AA", "qso_date=20240302", "freq=14.074", "band=20m"}));
+    EXPECT_EQ(campi(*l.records[1]), (QStringList{"call=QA2BB", "qso_date=20240301", "freq=7"}));
+}
+
+TEST_F(ImportDatabase, Log4omTablesWithEqualCountsGoByCatalogueOrder)
+{
+    const QString db = crea_db(file("tie.sqlite"), {
+        "CREATE TABLE Zeta (callsign TEXT)",
+        "INSERT INTO Zeta VALUES ('QA1ZZ'), ('QA2ZZ')",
+        "CREATE TABLE Alfa (dxcall TEXT)",
+        "INSERT INTO Alfa VALUES ('QA1AA'), ('QA2AA')",
+    });
+    EXPECT_EQ(calls(leggi_database(Sorgente::Log4om, db).records), (QStringList{"QA1ZZ", "QA2ZZ"}));
+}
+
+TEST_F(ImportDatabase, Log4omWithoutACallTableListsItsTables)
+{
+    QStringList sql = {"CREATE TABLE Log (nominativo TEXT, data TEXT, ora TEXT)",
+                       "INSERT INTO Log VALUES ('QA1AA', '20240302', '1405'), ('QA2BB', NULL, NULL)"};
+    for (int i = 1; i <= 15; ++i)
+        sql << QStringLiteral("CREATE TABLE t%1 (x TEXT)").arg(i);
+    const Lettura l = leggi_database(Sorgente::Log4om, crea_db(file("nocall.db"), sql));
+    EXPECT_TRUE(l.records.isEmpty());
+    ASSERT_TRUE(l.avviso);
+    EXPECT_TRUE(l.avviso->errore);
+    EXPECT_EQ(l.avviso->titolo, T("imp_l4o_no_tab"));
+    // One line per table, the first 15 of the 16.
+    QStringList diag{"  Log: 2 righe, 3 colonne [no call]"};
+    for (int i = 1; i <= 14; ++i)
+        diag << QStringLiteral("  t%1: 0 righe, 1 colonne [no call]").arg(i);
+    EXPECT_EQ(l.avviso->testo, T("imp_l4o_no_tab_msg", {{"diag", diag.join(u'\n')}}));
+}
+
+TEST_F(ImportDatabase, Log4omCallTableWithoutCallsignsGivesTheNoQsoWarning)
+{
+    QStringList colonne{"callsign"}, nomi{"callsign"};
+    for (int i = 1; i <= 30; ++i) {
+        colonne << QStringLiteral("c%1 TEXT").arg(i);
+        nomi << QStringLiteral("c%1").arg(i);
+    }
+    const QString db = crea_db(file("nocallsign.db"), {
+        "CREATE TABLE Config (x TEXT)",
+        "INSERT INTO Config VALUES ('1'), ('2'), ('3')",
+        "CREATE TABLE Log (" + colonne.join(QStringLiteral(", ")) + ")",
+        "INSERT INTO Log (callsign, c1) VALUES (NULL, 'a'), ('  ', 'b')",
+    });
+    const Lettura l = leggi_database(Sorgente::Log4om, db);
+    ASSERT_TRUE(l.avviso);
+    EXPECT_FALSE(l.avviso->errore);
+    EXPECT_EQ(l.avviso->titolo, T("imp_l4o_no_qso"));
+    EXPECT_EQ(l.avviso->testo,
+              T("imp_l4o_no_qso_msg", {{"tab", "Log"}, {"n", 2}, {"cols", nomi.mid(0, 30).join(QStringLiteral(", ")) + "…"}}));
+
+    // A call table without rows is still the one read when it is the only one.
+    const QString vuoto = crea_db(file("vuoto.db"), {"CREATE TABLE Other (x TEXT)", "INSERT INTO Other VALUES ('1')",
+                                                      "CREATE TABLE Log (Call TEXT, Band TEXT)"});
+    const Lettura v = leggi_database(Sorgente::Log4om, vuoto);
+    ASSERT_TRUE(v.avviso);
+    EXPECT_EQ(v.avviso->testo, T("imp_l4o_no_qso_msg", {{"tab", "Log"}, {"n", 0}, {"cols", "Call, Band"}}));
+}
+
+TEST_F(ImportDatabase, HrdReadsTheFirstContactsTable)
+{
+    const QString db = crea_db(file("hrd.hrdsql"), {
+        "CREATE TABLE Settings (col_call TEXT)",
+        "INSERT INTO Settings VALUES ('QA9ST')",
+        "CREATE TABLE TABLE_HRD_CONTACTS_V01 (COL_CALL TEXT, COL_QSO_DATE TEXT, COL_BAND TEXT, COL_FREQ REAL)",
+        "INSERT INTO TABLE_HRD_CONTACTS_V01 VALUES ('QA1AA', '2024-03-02 00:00:00', '20M', 14.2)",
+        "INSERT INTO TABLE_HRD_CONTACTS_V01 VALUES ('', '2024-03-02 00:00:00', '20M', 14.2)",
+        "INSERT INTO TABLE_HRD_CONTACTS_V01 VALUES ('QA2BB', NULL, '40m', 7.05)",
+        "CREATE TABLE hrd_contacts_old (col_call TEXT)",
+        "INSERT INTO hrd_contacts_old VALUES ('QA1OL'), ('QA2OL'), ('QA3OL')",
+    });
+    const Lettura l = leggi_database(Sorgente::Hrd, db);
+    EXPECT_FALSE(l.avviso);
+    ASSERT_EQ(l.records.size(), 2);
+    EXPECT_EQ(campi(*l.records[0]), (QStringList{"call=QA1AA", "qso_date=20240302", "band=20m", "freq=14.2"}));
+    EXPECT_EQ(campi(*l.records[1]), (QStringList{"call=QA2BB", "band=40m", "freq=7.05"}));
+}
+
+TEST_F(ImportDatabase, HrdRefusals)
+{
+    QStringList sql;
+    for (int i = 1; i <= 9; ++i)
+        sql << QStringLiteral("CREATE TABLE tab%1 (col_call TEXT)").arg(i);
+    const Lettura senza = leggi_database(Sorgente::Hrd, crea_db(file("altro.db"), sql));
+    ASSERT_TRUE(senza.avviso);
+    EXPECT_TRUE(senza.avviso->errore);
+    EXPECT_EQ(senza.avviso->titolo, T("imp_hrd_db_nonrec"));
+    EXPECT_EQ(senza.avviso->testo, T("imp_hrd_no_tab", {{"tab", "tab1, tab2, tab3, tab4, tab5, tab6, tab7, tab8"}}));
+
+    const QString vuoti = crea_db(file("vuoti.db"), {"CREATE TABLE Contacts (col_call TEXT, col_name TEXT)",
+                                                      "INSERT INTO Contacts VALUES (NULL, 'Bob'), (' ', 'Ann')"});
+    const Lettura nessuno = leggi_database(Sorgente::Hrd, vuoti);
+    ASSERT_TRUE(nessuno.avviso);
+    EXPECT_FALSE(nessuno.avviso->errore);
+    EXPECT_EQ(nessuno.avviso->titolo, T("imp_no_qso"));
+    EXPECT_EQ(nessuno.avviso->testo, T("imp_hrd_letto"));
+}
+
+TEST_F(ImportDatabase, NamesFromTheFileAreQuotedIdentifiers)
+{
+    // Names that would read another table, break the statement or inject one if pasted bare.
+    const QString db = crea_db(file("nomi.db"), {
+        R"(CREATE TABLE "[br]" (x TEXT))",
+        R"(CREATE TABLE "x.y" (callsign TEXT))",
+        R"(INSERT INTO "x.y" VALUES ('QA1XY'))",
+        R"(CREATE TABLE "Log ""main""; DROP TABLE x" (callsign TEXT))",
+        R"(INSERT INTO "Log ""main""; DROP TABLE x" VALUES ('QA1LM'), ('QA2LM'))",
+        R"(CREATE TABLE "My ""CONTACTS"".v1" (col_call TEXT))",
+        R"(INSERT INTO "My ""CONTACTS"".v1" VALUES ('QA1HR'))",
+    });
+    EXPECT_EQ(calls(leggi_database(Sorgente::Log4om, db).records), (QStringList{"QA1LM", "QA2LM"}));
+    EXPECT_EQ(calls(leggi_database(Sorgente::Hrd, db).records), (QStringList{"QA1HR"}));
+}
+
+TEST_F(ImportDatabase, EngineFailuresAreDatabaseErrors)
+{
+    const QString testo = scrivi(file("log.sqlite"), "ADIF export\n<CALL:5>QA1AA<EOR>\n");
+    const QString mancante = file("nessuno.sqlite");
+    const QStringList connessioni = QSqlDatabase::connectionNames();
+    for (Sorgente s : {Sorgente::Log4om, Sorgente::Hrd}) {
+        EXPECT_THROW(leggi_database(s, testo), ErroreDatabase);
+        EXPECT_THROW(leggi_database(s, mancante), ErroreDatabase);
+    }
+    EXPECT_FALSE(QFileInfo::exists(mancante)); // a read-only open never creates the file
+    EXPECT_EQ(QSqlDatabase::connectionNames(), connessioni);
+}
+
+TEST_F(ImportDatabase, AReadThatBreaksOffIsAnError)
+{
+    // Enough rows for many pages; then the last page is overwritten, so that the rows
+    // before it read well and the scan stops on the damage.
+    QStringList sql{"CREATE TABLE TABLE_HRD_CONTACTS_V01 (col_call TEXT, col_comment TEXT)", "BEGIN"};
+    for (int i = 0; i < 500; ++i)
+        sql << QStringLiteral("INSERT INTO TABLE_HRD_CONTACTS_V01 VALUES ('QA%1', '%2')").arg(i).arg(QString(200, u'x'));
+    sql << "COMMIT";
+    const QString db = crea_db(file("rotto.hrdsql"), sql);
+    QFile f(db);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_GT(f.size(), 20 * 4096);
+    f.seek(f.size() - 4096);
+    f.write(QByteArray(4096, '\xff'));
+    f.close();
+    EXPECT_THROW(leggi_database(Sorgente::Hrd, db), ErroreDatabase);
+}
+
+TEST_F(ImportDatabase, TheFileIsOnlyRead)
+{
+    const QStringList schema = {"CREATE TABLE Log (callsign TEXT, qsodate TEXT)",
+                                "INSERT INTO Log VALUES ('QA1AA', '2024-03-02T14:05:09')",
+                                "CREATE TABLE TABLE_HRD_CONTACTS_V01 (col_call TEXT)",
+                                "INSERT INTO TABLE_HRD_CONTACTS_V01 VALUES ('QA1HR')"};
+    const QString db = crea_db(file("log.sqlite"), schema);
+    auto impronta = [](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    };
+    const QByteArray prima = impronta(db);
+    const QDateTime modificato = QFileInfo(db).lastModified();
+    const QStringList connessioni = QSqlDatabase::connectionNames();
+
+    EXPECT_EQ(leggi_database(Sorgente::Log4om, db).records.size(), 1);
+    EXPECT_EQ(leggi_database(Sorgente::Hrd, db).records.size(), 1);
+    EXPECT_EQ(impronta(db), prima);
+    EXPECT_EQ(QFileInfo(db).lastModified(), modificato);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"log.sqlite"}); // no journal beside it
+    EXPECT_EQ(QSqlDatabase::connectionNames(), connessioni);
+
+    // A database in write-ahead mode is read too, and its file stays as it was.
+    const QString wal = crea_db(file("wal.sqlite"), QStringList{"PRAGMA journal_mode=WAL"} + schema);
+    const QByteArray wal_prima = impronta(wal);
+    EXPECT_EQ(leggi_database(Sorgente::Log4om, wal).records.size(), 1);
+    EXPECT_EQ(impronta(wal), wal_prima);
+}

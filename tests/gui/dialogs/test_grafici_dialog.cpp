@@ -1,0 +1,390 @@
+// The activity charts: the counts, the bar geometry, the scene each canvas holds, the
+// pixels it shows, and the command that opens the window.
+
+#include "config.h"
+#include "gui/dialogs/charts.h"
+#include "scripted_prompts.h"
+#include "test_env.h"
+
+#include <QApplication>
+#include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace ludrano;
+using namespace ludrano::test;
+using Parte = GraficiDialog::Parte;
+
+namespace {
+
+QList<QGraphicsItem*> parti(QGraphicsView* v, Parte p)
+{
+    QList<QGraphicsItem*> out;
+    for (QGraphicsItem* i : v->scene()->items(Qt::AscendingOrder)) {
+        const QVariant d = i->data(GraficiDialog::kChiaveParte);
+        if (d.isValid() && d.toInt() == static_cast<int>(p))
+            out << i;
+    }
+    return out;
+}
+
+template <class Item>
+QList<Item*> come(const QList<QGraphicsItem*>& items)
+{
+    QList<Item*> out;
+    for (QGraphicsItem* i : items) {
+        auto* c = dynamic_cast<Item*>(i);
+        EXPECT_NE(c, nullptr);
+        out << c;
+    }
+    return out;
+}
+
+QList<QGraphicsSimpleTextItem*> testi(QGraphicsView* v, Parte p)
+{
+    return come<QGraphicsSimpleTextItem>(parti(v, p));
+}
+
+QStringList parole(QGraphicsView* v, Parte p)
+{
+    QStringList out;
+    for (auto* t : testi(v, p))
+        out << t->text();
+    return out;
+}
+
+QList<QRectF> barre(QGraphicsView* v)
+{
+    QList<QRectF> out;
+    for (auto* r : come<QGraphicsRectItem>(parti(v, Parte::Barra)))
+        out << r->rect();
+    return out;
+}
+
+// Where a point of a text's own box lands on the canvas.
+QPointF punto(QGraphicsSimpleTextItem* t, QPointF (QRectF::*angolo)() const)
+{
+    return t->mapToScene((t->boundingRect().*angolo)());
+}
+
+void vicino(QPointF visto, QPointF atteso, const char* cosa)
+{
+    EXPECT_NEAR(visto.x(), atteso.x(), 0.51) << cosa;
+    EXPECT_NEAR(visto.y(), atteso.y(), 0.51) << cosa;
+}
+
+QGraphicsView* tela(GraficiDialog& d, int scheda)
+{
+    auto* schede = d.findChild<QTabWidget*>();
+    EXPECT_NE(schede, nullptr);
+    return schede->widget(scheda)->findChild<QGraphicsView*>();
+}
+
+QsoList con_date(const QStringList& date)
+{
+    QsoList out;
+    for (const QString& d : date)
+        out << make_qso({{"call", "K1AA"}, {"qso_date", d}});
+    return out;
+}
+
+MappaColori colori(const char* primario, const char* secondario)
+{
+    MappaColori m = AspettoReport::colori_pdf_predefiniti();
+    m[QStringLiteral("primario")] = QString::fromLatin1(primario);
+    m[QStringLiteral("secondario")] = QString::fromLatin1(secondario);
+    return m;
+}
+
+// A chart on its own, in a host widget like a tab.
+struct Grafico {
+    explicit Grafico(const GraficiDialog::Coppie& dati, const QString& titolo = QStringLiteral("Titolo"))
+    {
+        (new QVBoxLayout(&host))->setContentsMargins(0, 0, 0, 0);
+        v = GraficiDialog::_barra_canvas(
+            &host, dati, [](const QString& k) { return k.toLower() + u'!'; }, QColor(0x11, 0x22, 0x33), titolo);
+    }
+    QWidget host;
+    QGraphicsView* v = nullptr;
+};
+
+GraficiDialog::Coppie n_barre(int n)
+{
+    GraficiDialog::Coppie out;
+    for (int i = 0; i < n; ++i)
+        out.append({QString::number(i), i + 1});
+    return out;
+}
+
+} // namespace
+
+TEST(GraficiConta, CountsEightCharacterDatesByYearMonthAndBoth)
+{
+    QsoList qsos = con_date({
+        QStringLiteral("20240315"),
+        QStringLiteral(" 20240320 "), // blanks around are trimmed
+        QStringLiteral("2024XX01"),   // month not digits: month 0
+        QStringLiteral("20231301"),   // month 13: counted as it is
+        QStringLiteral("19990101"),
+        QStringLiteral("2023011"),          // too short
+        QStringLiteral("202301011"),        // too long
+        QString(),                          // empty
+        QString::fromUtf8("2024\xF0\x9F\x98\x80" "01"), // 8 UTF-16 units but 7 characters
+    });
+    qsos << make_qso({{"call", "K1AB"}}); // no date at all
+
+    const ConteggiAttivita c = GraficiDialog::_conta(qsos);
+    EXPECT_EQ(c.per_anno, (QMap<QString, int>{{"1999", 1}, {"2023", 1}, {"2024", 3}}));
+    EXPECT_EQ(c.per_mese, (QMap<int, int>{{0, 1}, {1, 1}, {3, 2}, {13, 1}}));
+    EXPECT_EQ(c.per_anno_mese,
+              (QMap<QString, int>{{"1999-01", 1}, {"2023-13", 1}, {"2024-00", 1}, {"2024-03", 2}}));
+
+    EXPECT_EQ(c.nomi_mesi, QString("Gen,Feb,Mar,Apr,Mag,Giu,Lug,Ago,Set,Ott,Nov,Dic").split(u','));
+    imposta_lingua(QStringLiteral("EN"));
+    const QStringList en = GraficiDialog::_conta({}).nomi_mesi;
+    imposta_lingua(QStringLiteral("IT"));
+    EXPECT_EQ(en, QString("Jan,Feb,Mar,Apr,May,Jun,Jul,Aug,Sep,Oct,Nov,Dec").split(u','));
+}
+
+TEST(GraficiMisure, BarWidthAndGapRoundTowardsMinusInfinity)
+{
+    struct Caso {
+        int n, larghezza, spazio;
+    };
+    for (const Caso& c : {Caso{1, 60, 312}, Caso{12, 53, 3}, Caso{13, 48, 4}, Caso{85, 8, 0}, Caso{86, 8, -1},
+                          Caso{200, 8, -5}}) {
+        const MisureBarre m = misure_barre(c.n);
+        EXPECT_EQ(m.larghezza, c.larghezza) << c.n;
+        EXPECT_EQ(m.spazio, c.spazio) << c.n;
+    }
+}
+
+TEST(GraficiCanvas, DrawsGridBarsCountsLabelsAxesAndHeadingAtFixedPlaces)
+{
+    // n = 3: bars 60 wide with 126 between; the largest count 7 fills the 260-pixel height.
+    Grafico g({{"A", 3}, {"B", 7}, {"C", 0}});
+    EXPECT_EQ(g.v->scene()->sceneRect(), QRectF(0, 0, 760, 340));
+    EXPECT_EQ(g.v->backgroundBrush().color(), QColor(0xF7, 0xFA, 0xFC));
+
+    const auto griglia = come<QGraphicsLineItem>(parti(g.v, Parte::Griglia));
+    ASSERT_EQ(griglia.size(), 6);
+    const int ys[] = {280, 228, 176, 124, 72, 20};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(griglia[i]->line(), QLineF(55, ys[i], 740, ys[i]));
+        EXPECT_EQ(griglia[i]->pen().dashPattern(), (QList<qreal>{3, 4}));
+        EXPECT_EQ(griglia[i]->pen().color(), QColor(0xCB, 0xD5, 0xE0));
+    }
+    EXPECT_EQ(parole(g.v, Parte::ValoreGriglia), QStringList({"0", "1", "2", "4", "5", "7"}));
+    const auto valori = testi(g.v, Parte::ValoreGriglia);
+    for (int i = 0; i < 6; ++i) {
+        const QRectF r = valori[i]->boundingRect();
+        vicino(valori[i]->mapToScene(r.right(), r.center().y()), QPointF(50, ys[i]), "grid value: right end");
+    }
+
+    EXPECT_EQ(barre(g.v), (QList<QRectF>{{181, 169, 60, 111}, {367, 20, 60, 260}, {553, 280, 60, 0}}));
+    for (auto* r : come<QGraphicsRectItem>(parti(g.v, Parte::Barra))) {
+        EXPECT_EQ(r->brush().color(), QColor(0x11, 0x22, 0x33));
+        EXPECT_EQ(r->pen().style(), Qt::NoPen);
+    }
+
+    EXPECT_EQ(parole(g.v, Parte::Conteggio), QStringList({"3", "7", "0"}));
+    EXPECT_EQ(parole(g.v, Parte::Etichetta), QStringList({"a!", "b!", "c!"}));
+    const QPointF centri_conteggio[] = {{211, 163}, {397, 14}, {583, 274}};
+    const int centri_x[] = {211, 397, 583};
+    for (int i = 0; i < 3; ++i) {
+        auto* n = testi(g.v, Parte::Conteggio)[i];
+        vicino(punto(n, &QRectF::center), centri_conteggio[i], "count: centre");
+        EXPECT_TRUE(n->font().bold());
+        EXPECT_EQ(n->font().pointSize(), 8);
+        EXPECT_EQ(n->brush().color(), QColor(0x1A, 0x36, 0x5D));
+        auto* e = testi(g.v, Parte::Etichetta)[i];
+        EXPECT_EQ(e->font().family(), "Arial");
+        vicino(punto(e, &QRectF::topLeft) + QPointF(e->boundingRect().width() / 2, 0), QPointF(centri_x[i], 290),
+               "label: hangs centred below its point");
+        EXPECT_DOUBLE_EQ(punto(e, &QRectF::topLeft).y(), punto(e, &QRectF::topRight).y()); // horizontal
+    }
+
+    const auto assi = come<QGraphicsLineItem>(parti(g.v, Parte::Asse));
+    ASSERT_EQ(assi.size(), 2);
+    EXPECT_EQ(assi[0]->line(), QLineF(55, 20, 55, 280));
+    EXPECT_EQ(assi[1]->line(), QLineF(55, 280, 740, 280));
+    EXPECT_EQ(assi[1]->pen().color(), QColor(0x4A, 0x55, 0x68));
+    ASSERT_EQ(testi(g.v, Parte::Titolo).size(), 1);
+    auto* titolo = testi(g.v, Parte::Titolo)[0];
+    EXPECT_EQ(titolo->text(), "Titolo");
+    EXPECT_TRUE(titolo->font().bold());
+    EXPECT_EQ(titolo->font().pointSize(), 10);
+    vicino(punto(titolo, &QRectF::center), QPointF(380, 8), "heading: centre");
+}
+
+TEST(GraficiCanvas, NoPairsShowsOnlyTheNoDataText)
+{
+    Grafico g({});
+    ASSERT_EQ(g.v->scene()->items().size(), 1);
+    const auto t = testi(g.v, Parte::NessunDato);
+    ASSERT_EQ(t.size(), 1);
+    EXPECT_EQ(t[0]->text(), "Nessun dato disponibile");
+    EXPECT_EQ(t[0]->font().pointSize(), 13);
+    EXPECT_EQ(t[0]->brush().color(), QColor(0x71, 0x80, 0x96));
+    vicino(punto(t[0], &QRectF::center), QPointF(380, 170), "no data: centre");
+}
+
+TEST(GraficiCanvas, MoreThanTwelveLabelsTurnAndEveryBarIsDrawnEvenOverlapping)
+{
+    for (const int n : {12, 13, 86}) {
+        Grafico g(n_barre(n));
+        const QList<QRectF> r = barre(g.v);
+        ASSERT_EQ(r.size(), n);
+        const MisureBarre m = misure_barre(n);
+        EXPECT_EQ(r[0].left(), 55 + m.spazio);
+        EXPECT_EQ(r[n - 1].height(), 260); // the largest count is the last
+        const auto etichette = testi(g.v, Parte::Etichetta);
+        for (int i = 0; i < n; ++i) {
+            auto* e = etichette[i];
+            const QPointF punto_barra(std::floor((r[i].left() + r[i].right()) / 2), 290);
+            const QPointF alto_destra = punto(e, &QRectF::topRight);
+            const QPointF alto_sinistra = punto(e, &QRectF::topLeft);
+            if (n > 12) {
+                // Turned 35 degrees counter-clockwise about its top right corner: it runs down to the left.
+                vicino(alto_destra, punto_barra, "turned label: top right corner");
+                EXPECT_GT(alto_sinistra.y(), alto_destra.y());
+                EXPECT_NEAR(QLineF(alto_sinistra, alto_destra).angle(), 35, 0.01);
+            } else {
+                vicino((alto_sinistra + alto_destra) / 2, punto_barra, "label: top centre");
+                EXPECT_DOUBLE_EQ(alto_sinistra.y(), alto_destra.y());
+            }
+        }
+        if (n == 86) {
+            EXPECT_GT(r[0].right(), r[1].left()); // neighbours overlap by a pixel
+        }
+    }
+}
+
+TEST(GraficiCanvas, RendersTheBarGridAndAxesInTheirColours)
+{
+    Grafico g({{"2024", 5}});
+    g.host.resize(780, 350);
+    g.host.show();
+    QCoreApplication::processEvents();
+    const QImage img = g.v->grab().toImage();
+    ASSERT_GE(img.width(), 760);
+    ASSERT_GE(img.height(), 340);
+    const auto px = [&](int x, int y) { return img.pixelColor(x, y); };
+    const QColor sfondo(0xF7, 0xFA, 0xFC);
+    EXPECT_EQ(px(397, 279), QColor(0x11, 0x22, 0x33)); // the one bar: 367..427, up to y 20
+    EXPECT_EQ(px(370, 25), QColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(px(360, 200), sfondo);
+    EXPECT_EQ(px(700, 10), sfondo);
+    EXPECT_EQ(px(750, 330), sfondo);
+    EXPECT_EQ(px(55, 150), QColor(0x4A, 0x55, 0x68));  // left axis
+    EXPECT_EQ(px(600, 280), QColor(0x4A, 0x55, 0x68)); // base line over the bottom grid line
+    EXPECT_EQ(px(57, 228), QColor(0xCB, 0xD5, 0xE0));  // a dash: 3 on ...
+    EXPECT_EQ(px(59, 228), sfondo);                    // ... 4 off
+    EXPECT_EQ(px(397, 228), QColor(0x11, 0x22, 0x33)); // the bar covers the grid
+}
+
+TEST(GraficiDialog_, ThreeTabsChartYearsMonthsAndYearMonthsInTheirColours)
+{
+    GraficiDialog d(nullptr,
+                    con_date({"20240315", "20230301", "20241101", "2024XX01", "20240320"}),
+                    colori("#112233", "#445566"));
+    EXPECT_EQ(d.windowTitle(), "Grafici Attività");
+    EXPECT_EQ(d.size(), QSize(820, 540));
+    EXPECT_TRUE(d.isModal());
+    EXPECT_EQ(d.findChild<QLabel*>("intestazione")->text(), "Grafici Attività per Mese/Anno");
+    auto* schede = d.findChild<QTabWidget*>();
+    ASSERT_EQ(schede->count(), 3);
+    EXPECT_EQ(schede->tabText(0), "QSO per Anno");
+    EXPECT_EQ(schede->tabText(1), "QSO per Mese");
+    EXPECT_EQ(schede->tabText(2), "QSO per Mese/Anno");
+
+    struct Atteso {
+        QStringList etichette, conteggi;
+        QColor colore;
+        QString titolo;
+    };
+    const Atteso attesi[] = {
+        {{"2023", "2024"}, {"1", "4"}, QColor(0x11, 0x22, 0x33), "QSO per Anno"},
+        {QString("Gen,Feb,Mar,Apr,Mag,Giu,Lug,Ago,Set,Ott,Nov,Dic").split(u','),
+         {"0", "0", "3", "0", "0", "0", "0", "0", "0", "0", "1", "0"}, // month 0 has no bar here
+         QColor(0x44, 0x55, 0x66), "QSO per Mese (tutti gli anni)"},
+        {{"2023-03", "2024-00", "2024-03", "2024-11"}, {"1", "1", "2", "1"}, QColor(0x48, 0xBB, 0x78),
+         "QSO per Mese/Anno"},
+    };
+    for (int i = 0; i < 3; ++i) {
+        QGraphicsView* v = tela(d, i);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(parole(v, Parte::Etichetta), attesi[i].etichette) << i;
+        EXPECT_EQ(parole(v, Parte::Conteggio), attesi[i].conteggi) << i;
+        EXPECT_EQ(parole(v, Parte::Titolo), QStringList{attesi[i].titolo}) << i;
+        for (auto* r : come<QGraphicsRectItem>(parti(v, Parte::Barra)))
+            EXPECT_EQ(r->brush().color(), attesi[i].colore) << i;
+    }
+
+    d.show();
+    d.findChild<QPushButton*>("chiudi")->click();
+    EXPECT_FALSE(d.isVisible());
+}
+
+TEST(GraficiDialog_, DatesWithoutEightCharactersLeaveTwelveEmptyMonthsAndNoDataElsewhere)
+{
+    // An unusable colour falls back to its default rather than drawing nothing.
+    GraficiDialog d(nullptr, con_date({"2024031", "", "24/3/15", "2024-03-15"}), colori("#112233", "blu"));
+    for (const int i : {0, 2}) {
+        EXPECT_EQ(tela(d, i)->scene()->items().size(), 1) << i;
+        EXPECT_EQ(parti(tela(d, i), Parte::NessunDato).size(), 1) << i;
+    }
+    QGraphicsView* mesi = tela(d, 1);
+    const QList<QRectF> r = barre(mesi);
+    ASSERT_EQ(r.size(), 12);
+    for (const QRectF& b : r)
+        EXPECT_EQ(b.height(), 0);
+    EXPECT_EQ(parole(mesi, Parte::ValoreGriglia), QStringList(6, "0"));
+    EXPECT_EQ(come<QGraphicsRectItem>(parti(mesi, Parte::Barra))[0]->brush().color(), QColor(0x2B, 0x6C, 0xB0));
+}
+
+class ApriGrafici : public HomeTest {
+protected:
+    PromptsScope p;
+    Finestra w;
+};
+
+TEST_F(ApriGrafici, EmptyLogWarnsAndOpensNothing)
+{
+    w->apri_grafici();
+    ASSERT_EQ(p->calls().size(), 1u);
+    EXPECT_EQ(p->calls()[0].kind, "warning");
+    EXPECT_EQ(p->calls()[0].title, "Attenzione");
+    EXPECT_EQ(p->calls()[0].text, "Carica prima un file ADIF.");
+    EXPECT_EQ(w->findChild<GraficiDialog*>(), nullptr);
+}
+
+TEST_F(ApriGrafici, OpensWithoutWaitingOnTheFilteredViewAndThePdfColours)
+{
+    w->qsos_caricati = con_date({"20220101", "20230101", "20240101"});
+    w->qsos_filtrati = {w->qsos_caricati[0], w->qsos_caricati[2]};
+    w->aspetto.colori_pdf[QStringLiteral("primario")] = QStringLiteral("#ABCDEF");
+    w->apri_grafici(); // returns with the window still open
+    auto* d = w->findChild<GraficiDialog*>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), d);
+    EXPECT_EQ(d->qsos, w->qsos_filtrati); // the same records
+    QGraphicsView* anni = tela(*d, 0);
+    EXPECT_EQ(parole(anni, Parte::Etichetta), QStringList({"2022", "2024"}));
+    EXPECT_EQ(come<QGraphicsRectItem>(parti(anni, Parte::Barra))[0]->brush().color(), QColor(0xAB, 0xCD, 0xEF));
+    EXPECT_TRUE(p->calls().empty());
+
+    const QPointer<GraficiDialog> aperta(d);
+    d->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(aperta.isNull()); // nothing is left behind once closed
+}

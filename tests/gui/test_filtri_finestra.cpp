@@ -1,0 +1,134 @@
+// Search box, sidebar filter, filter window and reset, as the operator uses them.
+
+#include "gui/dialogs/filtri_dialog.h"
+#include "scripted_prompts.h"
+#include "test_env.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace ludrano;
+using namespace ludrano::test;
+
+namespace {
+
+const QByteArray kLog = "<EOH>\n"
+                        "<CALL:6>IK1AAA<QSO_DATE:8>20240315<BAND:3>20M<MODE:3>SSB<NAME:5>Vitto<EOR>\n"
+                        "<CALL:6>DL1BBB<QSO_DATE:8>20240316<BAND:3>40M<MODE:2>CW<EOR>\n"
+                        "<CALL:5>F5CCC<QSO_DATE:8>20240317<BAND:3>20M<MODE:2>CW<QTH:6>Nizza<EOR>\n";
+
+class Filtri : public HomeTest {
+protected:
+    void SetUp() override
+    {
+        w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("f.adi")), kLog));
+        ASSERT_EQ(w->qsos_caricati.size(), 3);
+    }
+    QStringList vista()
+    {
+        QStringList out;
+        for (const QsoPtr& q : w->qsos_filtrati)
+            out << q->get(u"call");
+        return out;
+    }
+    // Types one character into the search box as a keyboard would.
+    void digita(const QString& testo)
+    {
+        for (QChar c : testo) {
+            QKeyEvent giu(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w->entry_search, &giu);
+            QKeyEvent su(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w->entry_search, &su);
+        }
+    }
+    QPushButton* pulsante(const char* nome) { return w->findChild<QPushButton*>(QString::fromLatin1(nome)); }
+
+    PromptsScope p;
+    Finestra w;
+};
+
+} // namespace
+
+TEST_F(Filtri, LaRicercaSegueOgniTastoERipartendoDalLog)
+{
+    digita(QStringLiteral("i"));
+    EXPECT_EQ(vista(), (QStringList{"IK1AAA", "F5CCC"})); // "Vitto", "Nizza"
+    digita(QStringLiteral("k"));
+    EXPECT_EQ(vista(), QStringList{"IK1AAA"});
+    EXPECT_EQ(w->lbl_filtri->text(), "🔍 'ik'  1/3 QSO");
+
+    // A sidebar filter works on the whole log, not on the search result, and leaves the box.
+    w->_fil_modo_om->setCurrentText(QStringLiteral("CW"));
+    pulsante("btn_fil_applica")->click();
+    EXPECT_EQ(vista(), (QStringList{"DL1BBB", "F5CCC"}));
+    EXPECT_EQ(w->entry_search->text(), "ik");
+    EXPECT_EQ(w->lbl_filtri->text(), "🔍 'ik'  1/3 QSO");
+
+    pulsante("btn_search_clear")->click();
+    EXPECT_TRUE(w->entry_search->text().isEmpty());
+    EXPECT_EQ(vista().size(), 3);
+    EXPECT_EQ(w->lbl_filtri->text(), "Nessun filtro attivo");
+    EXPECT_EQ(w->_fil_modo_om->currentText(), "CW"); // the sidebar keeps its choice
+}
+
+TEST_F(Filtri, IlResetDellaSidebarRiportaTutto)
+{
+    w->_fil_data_da->setText(QStringLiteral("16/03/2024"));
+    w->_fil_banda_om->setCurrentText(QStringLiteral("40M"));
+    pulsante("btn_fil_applica")->click();
+    EXPECT_EQ(vista(), QStringList{"DL1BBB"});
+    pulsante("btn_fil_reset")->click();
+    EXPECT_TRUE(w->_fil_data_da->text().isEmpty());
+    EXPECT_EQ(w->_fil_banda_om->currentText(), "Tutte");
+    EXPECT_EQ(w->_fil_modo_om->currentText(), "Tutti");
+    EXPECT_EQ(vista().size(), 3);
+    EXPECT_NE(&w->qsos_filtrati, &w->qsos_caricati);
+}
+
+TEST_F(Filtri, FinestraDeiFiltri)
+{
+    w->entry_search->setText(QStringLiteral("zz"));
+    // Whatever the window hands back becomes the view; the search box is emptied.
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<FiltriDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        d->risultato = QsoList{d->qsos_tutti[2]};
+        d->accept();
+    });
+    w->apri_filtri();
+    EXPECT_EQ(vista(), QStringList{"F5CCC"});
+    EXPECT_TRUE(w->entry_search->text().isEmpty());
+    EXPECT_EQ(w->lbl_filtri->text(), "Filtro attivo: 1 / 3 QSO selezionati");
+
+    // Closed without a result: nothing changes.
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    w->apri_filtri();
+    EXPECT_EQ(vista(), QStringList{"F5CCC"});
+
+    // Every record: no filter, but still a list of its own.
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<FiltriDialog*>(QApplication::activeModalWidget());
+        d->risultato = d->qsos_tutti;
+        d->accept();
+    });
+    w->apri_filtri();
+    EXPECT_EQ(vista().size(), 3);
+    EXPECT_EQ(w->lbl_filtri->text(), "Nessun filtro attivo");
+    w->qsos_caricati.append(make_qso({{"call", "K1NEW"}}));
+    EXPECT_EQ(w->qsos_filtrati.size(), 3);
+}
+
+TEST(FiltriVuoto, LaFinestraDeiFiltriChiedeUnLog)
+{
+    TempHome home;
+    PromptsScope p;
+    Finestra w;
+    w->apri_filtri();
+    ASSERT_EQ(p->kinds(), QStringList{"warning"});
+    EXPECT_EQ(p->calls()[0].text, "Carica prima un file ADIF.");
+}
