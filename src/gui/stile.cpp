@@ -1,5 +1,7 @@
 #include "gui/stile.h"
 
+#include <QTimer>
+
 namespace ludrano {
 
 void Stili::registra(QWidget* w, Foglio foglio, bool dark)
@@ -34,6 +36,16 @@ QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto, const 
         .arg(pt)
         .arg(grassetto ? QStringLiteral("font-weight:bold;") : QString(),
              sfondo ? sfondo->per(dark) : QStringLiteral("transparent"));
+}
+
+void in_primo_piano(QWidget* w)
+{
+    const auto porta = [w] {
+        w->raise();
+        w->activateWindow();
+    };
+    porta();
+    QTimer::singleShot(200, w, porta);
 }
 
 } // namespace ludrano

@@ -35,4 +35,8 @@ QString foglio_pulsante(bool dark, Coppia faccia, Coppia hover, Coppia testo, in
 // A label's stylesheet: text colour, font size, bold, background (transparent when null).
 QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto = false, const Coppia* sfondo = nullptr);
 
+// Raises and focuses a window now and again a moment later: a window manager may stack a
+// new dialog under the main window. Call from showEvent.
+void in_primo_piano(QWidget* w);
+
 } // namespace ludrano

@@ -2,24 +2,13 @@
 
 #include "core/filtro_qso.h"
 
-#include <gtest/gtest.h>
+#include "test_env.h"
 
 #include <algorithm>
 
 using namespace ludrano;
+using namespace ludrano::test;
 using namespace ludrano::filtro_qso;
-
-namespace {
-
-QStringList chiamate(const QsoList& l)
-{
-    QStringList out;
-    for (const QsoPtr& q : l)
-        out << q->get(u"call");
-    return out;
-}
-
-} // namespace
 
 TEST(FiltroQsoData, ReadsDayMonthYearOrCompactFormAndNothingElse)
 {
@@ -68,7 +57,7 @@ TEST(FiltroQsoFiltra, AppliesEachCriterionAndKeepsLogOrderAndRecords)
         make_qso({{"call", "G_NODAY"}, {"qso_date", "20241345"}, {"sat_name", "XW-2F"}}),
         make_qso({{"call", "H_SHORT"}, {"qso_date", "2024031"}, {"sat_name", "QO-100"}}),
     };
-    const QStringList tutti = chiamate(log);
+    const QStringList tutti = calls(log);
 
     struct Caso {
         const char* nome;
@@ -96,7 +85,7 @@ TEST(FiltroQsoFiltra, AppliesEachCriterionAndKeepsLogOrderAndRecords)
     };
     for (const Caso& c : casi) {
         const QsoList r = filtra(log, c.criteri);
-        EXPECT_EQ(chiamate(r), c.attesi) << c.nome;
+        EXPECT_EQ(calls(r), c.attesi) << c.nome;
         for (const QsoPtr& q : r)
             EXPECT_TRUE(log.contains(q)) << c.nome << ": not the log's own record";
     }

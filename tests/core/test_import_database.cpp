@@ -5,6 +5,7 @@
 #include "core/import_database.h"
 
 #include "config.h"
+#include "database_test.h"
 #include "test_env.h"
 
 #include <QCryptographicHash>
@@ -21,33 +22,6 @@ using namespace ludrano::database;
 using namespace ludrano::test;
 
 namespace {
-
-// Creates a database file by running the statements with a writing connection of its own.
-QString crea_db(const QString& path, const QStringList& sql)
-{
-    const QString nome = QStringLiteral("test_crea_db");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-        db.setDatabaseName(path);
-        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("PRAGMA synchronous=OFF")); // test files need no flush to disk
-        for (const QString& s : sql)
-            EXPECT_TRUE(q.exec(s)) << s.toStdString() << ": " << q.lastError().text().toStdString();
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(nome);
-    return path;
-}
-
-QStringList calls(const QsoList& l)
-{
-    QStringList out;
-    for (const QsoPtr& q : l)
-        out << q->get(u"call");
-    return out;
-}
 
 struct CasoRiga {
     const char* nome;

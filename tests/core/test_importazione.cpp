@@ -28,14 +28,6 @@ QsoPtr qso(const char* call, const char* date, const char* time, const char* ban
                      {"time_on", QString::fromUtf8(time)}});
 }
 
-QStringList calls(const QsoList& l)
-{
-    QStringList out;
-    for (const QsoPtr& q : l)
-        out << q->get(u"call");
-    return out;
-}
-
 // Runs a test body in another local time zone, restoring the previous one after.
 class FusoOrario {
 public:

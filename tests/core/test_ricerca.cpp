@@ -5,18 +5,7 @@
 #include "test_env.h"
 
 using namespace ludrano;
-
-namespace {
-
-QStringList calls(const QsoList& l)
-{
-    QStringList out;
-    for (const QsoPtr& q : l)
-        out << q->get(u"call");
-    return out;
-}
-
-} // namespace
+using namespace ludrano::test;
 
 TEST(Ricerca, OgniCampoDiRicercaSenzaBadareAlleMaiuscole)
 {

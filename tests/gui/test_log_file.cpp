@@ -25,13 +25,6 @@ const QByteArray kLog = "<ADIF_VER:5>3.1.4<EOH>\n"
 class LogFile : public HomeTest {
 protected:
     QString log_path() { return scrivi(home.file(QStringLiteral("my log.adi")), kLog); }
-    QStringList calls(const QsoList& l)
-    {
-        QStringList out;
-        for (const QsoPtr& q : l)
-            out << q->get(u"call");
-        return out;
-    }
     QByteArray leggi(const QString& p)
     {
         QFile f(p);

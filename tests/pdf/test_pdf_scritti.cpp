@@ -3,6 +3,7 @@
 
 #include "pdf/layout.h"
 
+#include "lettore_pdf.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <thread>
 
 using namespace ludrano::pdf;
+using namespace ludrano::test;
 
 namespace {
 
@@ -22,47 +24,19 @@ class PdfScritti : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* p : {"pdftotext", "pdfinfo", "pdftoppm"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(p)).isEmpty())
-                GTEST_SKIP() << p << " (poppler-utils) is not installed";
+        if (!poppler_presente())
+            GTEST_SKIP() << "poppler-utils is not installed";
         ASSERT_TRUE(dir.isValid());
     }
 
     QString file(const char* nome) const { return dir.filePath(QString::fromLatin1(nome)); }
 
-    static QByteArray esegui(const QString& programma, const QStringList& argomenti)
-    {
-        QProcess p;
-        p.start(programma, argomenti);
-        const bool finito = p.waitForFinished(30000);
-        // poppler reports a malformed content stream on stderr and still exits 0.
-        const QByteArray errori = p.readAllStandardError();
-        if (!finito || p.exitCode() != 0 || errori.contains("Error"))
-            ADD_FAILURE() << programma.toStdString() << " failed: " << errori.toStdString();
-        return p.readAllStandardOutput();
-    }
-    static QString testo(const QString& pdf, int pagina)
-    {
-        const QString n = QString::number(pagina);
-        return QString::fromUtf8(esegui(QStringLiteral("pdftotext"),
-                                        {QStringLiteral("-f"), n, QStringLiteral("-l"), n, pdf, QStringLiteral("-")}));
-    }
-    static QString info(const QString& pdf, const char* voce)
-    {
-        for (const QString& riga : QString::fromUtf8(esegui(QStringLiteral("pdfinfo"), {pdf})).split(u'\n'))
-            if (riga.startsWith(QString::fromLatin1(voce) + u':'))
-                return riga.section(u':', 1).trimmed();
-        return {};
-    }
+    static QString testo(const QString& pdf, int pagina) { return testo_pdf(pdf, pagina); }
+    static QString info(const QString& pdf, const char* voce) { return info_pdf(pdf, voce); }
     // Page pagina rendered at 20 dpi.
     QImage immagine(const QString& pdf, int pagina) const
     {
-        const QString n = QString::number(pagina);
-        const QString radice = dir.filePath(QStringLiteral("pagina"));
-        esegui(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n, QStringLiteral("-r"),
-                                            QStringLiteral("20"), QStringLiteral("-singlefile"), QStringLiteral("-png"),
-                                            pdf, radice});
-        return QImage(radice + QStringLiteral(".png"));
+        return immagine_pdf(pdf, pagina, dir.filePath(QStringLiteral("pagina.png")));
     }
 
     // A canvas of n pages, each with one line of text, saved to the path.

@@ -6,6 +6,14 @@
 
 namespace ludrano::test {
 
+QStringList calls(const QsoList& l)
+{
+    QStringList out;
+    for (const QsoPtr& q : l)
+        out << q->get(u"call");
+    return out;
+}
+
 QStringList campi(const Qso& q)
 {
     QStringList out;

@@ -21,6 +21,8 @@ namespace ludrano::test {
 
 // "name=value" of every field of a record, in record order.
 QStringList campi(const Qso& q);
+// The call of each record, in list order.
+QStringList calls(const QsoList& l);
 
 // The folder of the real ADIF files from other loggers.
 QString dati_adif();

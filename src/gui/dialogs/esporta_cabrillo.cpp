@@ -146,13 +146,7 @@ void EsportaCabrilloDialog::genera_cbr()
 void EsportaCabrilloDialog::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    // Raised again a moment later: a window manager may stack it under the main window.
-    const auto in_primo_piano = [this] {
-        raise();
-        activateWindow();
-    };
-    in_primo_piano();
-    QTimer::singleShot(200, this, in_primo_piano);
+    in_primo_piano(this);
 }
 
 } // namespace ludrano

@@ -9,6 +9,7 @@
 #include "gui/dialogs/opzioni_registro_pdf.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,20 +22,6 @@ using namespace ludrano;
 using namespace ludrano::test;
 
 namespace {
-
-template <typename W>
-W* trova(QWidget& d, const QString& nome)
-{
-    W* w = d.findChild<W*>(nome);
-    EXPECT_NE(w, nullptr) << nome.toStdString();
-    return w;
-}
-
-void clic(QWidget& d, const QString& nome)
-{
-    if (auto* b = trova<QAbstractButton>(d, nome))
-        QTest::mouseClick(b, Qt::LeftButton);
-}
 
 QStringList chiavi(const MappaColori& m)
 {

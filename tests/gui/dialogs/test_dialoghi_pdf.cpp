@@ -7,6 +7,7 @@
 #include "gui/dialogs/genera_pdf.h"
 #include "gui/dialogs/progresso_pdf.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,22 +25,9 @@
 #include <functional>
 
 using namespace ludrano;
+using namespace ludrano::test;
 
 namespace {
-
-template <typename W>
-W* trova(QWidget& d, const QString& nome)
-{
-    W* w = d.findChild<W*>(nome);
-    EXPECT_NE(w, nullptr) << nome.toStdString();
-    return w;
-}
-
-void clic(QWidget& d, const QString& nome)
-{
-    if (auto* b = trova<QAbstractButton>(d, nome))
-        QTest::mouseClick(b, Qt::LeftButton);
-}
 
 // On the box's indicator: a box in a wide layout is wider than its clickable part.
 void spunta(QCheckBox* box)

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 using namespace ludrano;
+using namespace ludrano::test;
 
 namespace {
 
@@ -32,14 +33,6 @@ QsoList log_prova()
         make_qso({{"call", "I1HHH"}, {"qso_date", "20240320"}, {"band", "2M"}, {"mode", "FM"},
                   {"sat_name", "TO-108"}, {"prop_mode", "sat"}}),
     };
-}
-
-QStringList chiamate(const QsoList& l)
-{
-    QStringList out;
-    for (const QsoPtr& q : l)
-        out << q->get(u"call");
-    return out;
 }
 
 QStringList voci(const QComboBox* c)
@@ -106,7 +99,7 @@ TEST(FiltriDialog, ApplyKeepsTheRecordsThatPassInLogOrder)
     EXPECT_EQ(d.result(), QDialog::Accepted);
     ASSERT_TRUE(d.risultato);
     // The dateless record passes the bounds; 20/03 is after the upper one.
-    EXPECT_EQ(chiamate(*d.risultato), QStringList({"I1DDD", "I1EEE", "I1FFF", "I1GGG"}));
+    EXPECT_EQ(calls(*d.risultato), QStringList({"I1DDD", "I1EEE", "I1FFF", "I1GGG"}));
     EXPECT_EQ(d.risultato->first(), log[3]);
 }
 
@@ -118,14 +111,14 @@ TEST(FiltriDialog, SatelliteListMatchesPartsAndTypedTextWinsOverIt)
         d.entry_da->setText(QStringLiteral("2024-02-01")); // no bound, no message
         scegli(d.combo_sat, QStringLiteral("AO-7"));
         clic(d, "applica");
-        EXPECT_EQ(chiamate(*d.risultato), QStringList({"I1DDD", "I1GGG"}));
+        EXPECT_EQ(calls(*d.risultato), QStringList({"I1DDD", "I1GGG"}));
     }
     {
         FiltriDialog d(nullptr, log);
         scegli(d.combo_sat, QStringLiteral("AO-7"));
         d.entry_sat->setText(QStringLiteral("  xw-2 "));
         clic(d, "applica");
-        EXPECT_EQ(chiamate(*d.risultato), QStringList({"I1EEE", "I1FFF"}));
+        EXPECT_EQ(calls(*d.risultato), QStringList({"I1EEE", "I1FFF"}));
     }
 }
 
