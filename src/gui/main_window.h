@@ -210,6 +210,13 @@ public:
     void _applica_filtri_sidebar();
     void _reset_filtri_sidebar();
 
+    // Maintenance windows: merging logs, the duplicate check, the grid columns and the
+    // profiles manager.
+    void apri_unisci();
+    void apri_duplicati();
+    void apri_personalizza_colonne();
+    void apri_gestione_profili();
+
     // The activity charts window (View menu, toolbar).
     void apri_grafici();
     // Contacts from the logbook databases of other loggers (File menu).
