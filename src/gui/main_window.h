@@ -210,6 +210,12 @@ public:
     void _applica_filtri_sidebar();
     void _reset_filtri_sidebar();
 
+    // Deleting queued or selected contacts, with an undo of the last ten deletions.
+    void _push_undo();
+    void _undo_main();
+    void _elimina_selezione();
+    static constexpr int kUndoMassimo = 10;
+
     // Maintenance windows: merging logs, the duplicate check, the grid columns and the
     // profiles manager.
     void apri_unisci();
@@ -357,7 +363,7 @@ private:
     };
     std::optional<ConfigServizio> _config_servizio(const Servizio& s);
 
-    // The search box, the sidebar filter buttons and the reset button.
+    // The grid header's buttons, the search box and the sidebar filter buttons.
     void collega_filtri();
     void mostra_filtro(const QString& testo, const char* colore);
 

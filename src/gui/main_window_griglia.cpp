@@ -105,6 +105,7 @@ void LudranoApp::_aggiorna_tree()
 
     m_model->reimposta(attivi, _coda_export, var_colora_righe);
     _last_tree_sel.clear();
+    btn_elimina_sel->setEnabled(!_coda_export.isEmpty()); // the selection is gone with the refresh
     _aggiorna_statusbar();
     _ultima_riga_toggle.reset();
     _aggiorna_sidebar_filtri();

@@ -43,6 +43,8 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"apri_opzioni_registro_pdf", [this] { apri_opzioni_registro_pdf(); }},
         {"_apri_dialog_colonne", [this] { _apri_dialog_colonne(); }},
         {"_apri_dialog_formato", [this] { _apri_dialog_formato(); }},
+        {"_undo_main", [this] { _undo_main(); }},
+        {"_elimina_selezione", [this] { _elimina_selezione(); }},
         {"esporta_csv", [this] { esporta_csv(); }},
         {"esporta_excel", [this] { esporta_excel(); }},
         {"esporta_html", [this] { esporta_html(); }},
