@@ -42,6 +42,10 @@ void LudranoApp::collega_filtri()
     entry_search->installEventFilter(new AlRilascio(entry_search, [this] { _esegui_ricerca(); }));
     connect(btn_search_clear, &QPushButton::clicked, this, [this] { _pulisci_ricerca(); });
     connect(btn_reset_filtro, &QPushButton::clicked, this, [this] { _azzera_filtro(); });
+    connect(btn_profili, &QPushButton::clicked, this, [this] {
+        if (auto f = comando(QStringLiteral("apri_gestione_profili")))
+            f();
+    });
     connect(btn_elimina_sel, &QPushButton::clicked, this, [this] { _elimina_selezione(); });
     connect(btn_undo_main, &QPushButton::clicked, this, [this] { _undo_main(); });
     if (auto* b = findChild<QPushButton*>(QStringLiteral("btn_fil_applica")))

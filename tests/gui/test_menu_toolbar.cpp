@@ -81,11 +81,14 @@ TEST_F(MenuToolbar, MenuTreeInBothLanguages)
                                     "Upload to eQSL…|Upload to QO-100 DX Club…");
         }
         // Entries whose feature is not there yet are shown disabled; the existing ones work.
-        for (QAction* a : file->actions())
-            if (a->objectName() == u"apri_unisci")
+        for (QAction* a : vista->actions()) {
+            if (a->objectName() == u"apri_wsjtx")
                 EXPECT_FALSE(a->isEnabled());
-            else if (a->objectName() == u"sfoglia_file")
+        }
+        for (QAction* a : file->actions()) {
+            if (a->objectName() == u"sfoglia_file")
                 EXPECT_TRUE(a->isEnabled());
+        }
     }
 }
 

@@ -1,0 +1,83 @@
+#pragma once
+// The duplicate check window: finds contacts logged more than once in the whole log, lets
+// the operator tick and delete the extra copies, and undoes its own deletions while open.
+
+#include "core/duplicati.h"
+#include "core/qso.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace ludrano {
+
+class LudranoApp;
+
+class DuplicatiDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // Columns of the table; the first holds the tick, the last the delete mark.
+    enum Colonna { ColSel = 0, ColGruppo, ColData, ColUtc, ColCall, ColBanda, ColModo, ColRstTx, ColRstRx, ColCountry,
+                   ColElimina, NumColonne };
+
+    DuplicatiDialog(QWidget* parent, LudranoApp* app_ref);
+
+    // Searches the whole log again with the criteria as they stand.
+    void cerca();
+    // Ticks every row but the first of each group.
+    void _seleziona_default();
+    // Deletes the ticked rows after a question.
+    void elimina_selezionati();
+    // The delete mark of a row: the whole selection when the row is part of it, else the row.
+    void _elimina_riga(int riga);
+    // Takes back the last deletion of this window.
+    void _undo();
+
+    // The record shown on a row, and whether the row is ticked.
+    QsoPtr qso_di_riga(int riga) const { return m_righe.value(riga); }
+    bool spuntata(int riga) const { return m_spunte.value(riga); }
+    qsizetype passi_undo() const { return m_undo.size(); }
+    const QList<duplicati::Gruppo>& gruppi_dup() const { return m_gruppi; }
+
+    QCheckBox *chk_callsign = nullptr, *chk_data = nullptr, *chk_banda = nullptr, *chk_modo = nullptr,
+              *chk_tolleranza = nullptr;
+    QLineEdit* entry_tolleranza = nullptr;
+    QLabel* lbl_risultato = nullptr;
+    QTableWidget* tabella = nullptr;
+    QPushButton *btn_cerca = nullptr, *btn_sel_tranne = nullptr, *btn_elimina = nullptr, *btn_annulla = nullptr,
+                *btn_chiudi = nullptr;
+
+    // Every way of closing ends here; the main grid gets its own style back first.
+    void done(int r) override;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    // A press of the first button on a cell: true when it was the tick or the delete column.
+    bool _on_click_tree(const QPoint& pos);
+    void imposta_spunta(int riga, bool si);
+    void mostra_risultato(const QString& testo, const char* colore);
+    // Snapshot, removal from the log, the view and the export queue, and the grid redraw.
+    void elimina(const QsoList& qsos);
+
+    // One undo step: the log before a deletion and the records it removed.
+    struct Passo {
+        QsoList prima;
+        QsoList rimossi;
+    };
+
+    LudranoApp* m_app;
+    QList<duplicati::Gruppo> m_gruppi;
+    QsoList m_righe;
+    QList<bool> m_spunte;
+    QList<Passo> m_undo;
+    bool m_tema_ripristinato = false;
+};
+
+} // namespace ludrano

@@ -1,0 +1,34 @@
+// Merging log files into the open log (File menu, toolbar).
+
+#include "gui/main_window.h"
+
+#include "config.h"
+#include "gui/dialogs/unisci_dialog.h"
+#include "gui/stile.h"
+#include "gui/tema.h"
+
+#include <QLabel>
+
+namespace ludrano {
+
+void LudranoApp::apri_unisci()
+{
+    UnisciDialog dlg(this);
+    dlg.exec();
+    // A "merge and save" run leaves its result pending until the window closes.
+    if (!dlg.risultato_qsos)
+        return;
+    const QString nome = dlg.risultato_nome.isEmpty() ? QStringLiteral("log_unito") : dlg.risultato_nome;
+    _sostituisci_log(*dlg.risultato_qsos);
+    // The merged log has no file of its own: Save must ask where it goes.
+    filepath.clear();
+    _log_modificato = true;
+    qsos_filtrati = qsos_caricati;
+    lbl_status->setText(T("log_unito_status", {{"nome", nome}, {"count", static_cast<qlonglong>(qsos_caricati.size())}}));
+    lbl_status->setStyleSheet(foglio_etichetta(tema_scuro(), uguale("#9F7AEA"), 11));
+    lbl_filtri->setText(T("nessun_filtro"));
+    lbl_filtri->setStyleSheet(foglio_etichetta(tema_scuro(), uguale("grey"), 11));
+    _aggiorna_tree();
+}
+
+} // namespace ludrano

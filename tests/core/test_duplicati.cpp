@@ -1,0 +1,174 @@
+// Duplicate finding and the list operations behind the duplicate window's delete and undo.
+
+#include "core/duplicati.h"
+
+#include <gtest/gtest.h>
+
+using namespace ludrano;
+using namespace ludrano::duplicati;
+
+namespace {
+
+QsoPtr qso(const char* call, const char* data, const char* ora, const char* band = "20m", const char* mode = "SSB")
+{
+    return make_qso({{"call", call}, {"qso_date", data}, {"time_on", ora}, {"band", band}, {"mode", mode}});
+}
+
+// Each group as the positions of its records in the log.
+QList<QList<int>> posizioni(const QList<Gruppo>& gruppi, const QsoList& log)
+{
+    QList<QList<int>> out;
+    for (const Gruppo& g : gruppi) {
+        QList<int> p;
+        for (const QsoPtr& q : g.qsos)
+            p << static_cast<int>(log.indexOf(q));
+        out << p;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(MinutiAssoluti, ReadsDateAndTimeAsUtcMinutes)
+{
+    const qint64 base = *minuti_assoluti(*qso("K1", "20240101", "0000"));
+    struct Caso {
+        const char* data;
+        const char* ora;
+        std::optional<qint64> dopo_base;
+    };
+    const Caso casi[] = {
+        {"20240101", "1230", 12 * 60 + 30},
+        {"20240101", "123045", 12 * 60 + 30}, // seconds ignored
+        {"20240101", "930", 9 * 60 + 30},     // padded on the left
+        {"20240101", "", 0},                  // no time: midnight
+        {" 20240101 ", " 0099 ", 99},         // trimmed; minutes carry over
+        {"20240102", "0000", 1440},
+        {"20240301", "0000", 60 * 1440}, // 2024 is a leap year
+        {"20240101", "12:30", std::nullopt},
+        {"20240101", "1a30", std::nullopt},
+        {"2024011", "1000", std::nullopt},
+        {"20240230", "1000", std::nullopt},
+        {"2024-1-1", "1000", std::nullopt},
+        {"", "1000", std::nullopt},
+    };
+    for (const Caso& c : casi) {
+        const auto m = minuti_assoluti(*qso("K1", c.data, c.ora));
+        ASSERT_EQ(m.has_value(), c.dopo_base.has_value()) << c.data << " " << c.ora;
+        if (m)
+            EXPECT_EQ(*m - base, *c.dopo_base) << c.data << " " << c.ora;
+    }
+    // The night of a daylight-saving change in Europe: still one hour.
+    EXPECT_EQ(*minuti_assoluti(*qso("K1", "20240331", "0230")) - *minuti_assoluti(*qso("K1", "20240331", "0130")), 60);
+}
+
+TEST(LeggiTolleranza, WholeNumberElseOne)
+{
+    EXPECT_EQ(leggi_tolleranza(" 5 "), 5);
+    EXPECT_EQ(leggi_tolleranza("0"), 0);
+    EXPECT_EQ(leggi_tolleranza("-1"), -1);
+    EXPECT_EQ(leggi_tolleranza("abc"), 1);
+    EXPECT_EQ(leggi_tolleranza("1.5"), 1);
+    EXPECT_EQ(leggi_tolleranza(""), 1);
+}
+
+TEST(TrovaGruppi, ToleranceChainsRunsOfOneKey)
+{
+    struct Caso {
+        const char* nome;
+        QList<std::pair<const char*, const char*>> date_ore;
+        const char* tolleranza;
+        QList<QList<int>> attesi;
+    };
+    const Caso casi[] = {
+        {"gap beyond tolerance ends the run",
+         {{"20240101", "1000"}, {"20240101", "1001"}, {"20240101", "1002"}, {"20240101", "1005"}}, "1", {{0, 1, 2}}},
+        {"chained although the ends are far apart",
+         {{"20240101", "1000"}, {"20240101", "1002"}, {"20240101", "1004"}}, "2", {{0, 1, 2}}},
+        {"across midnight", {{"20240101", "2359"}, {"20240102", "0000"}}, "1", {{0, 1}}},
+        {"sorted by time, log order on ties",
+         {{"20240101", "1002"}, {"20240101", "1000"}, {"20240101", "1001"}, {"20240101", "1000"}}, "1",
+         {{1, 3, 2, 0}}},
+        {"zero: same minute only", {{"20240101", "1000"}, {"20240101", "100059"}, {"20240101", "1001"}}, "0",
+         {{0, 1}}},
+        {"negative finds nothing", {{"20240101", "1000"}, {"20240101", "1000"}}, "-1", {}},
+        {"unreadable text counts as one", {{"20240101", "1000"}, {"20240101", "1001"}, {"20240101", "1003"}}, "abc",
+         {{0, 1}}},
+        {"unreadable times take no part",
+         {{"20240101", "12:30"}, {"20240101", "1230"}, {"bad", "1230"}, {"20240101", "1231"}}, "1", {{1, 3}}},
+        {"two runs of one key", {{"20240101", "1000"}, {"20240101", "1001"}, {"20240101", "1100"},
+                                 {"20240101", "1101"}}, "1", {{0, 1}, {2, 3}}},
+    };
+    for (const Caso& c : casi) {
+        QsoList log;
+        for (const auto& [d, o] : c.date_ore)
+            log << qso("K1ABC", d, o);
+        Criteri cr;
+        cr.tolleranza = leggi_tolleranza(QString::fromLatin1(c.tolleranza));
+        EXPECT_EQ(posizioni(trova_gruppi(log, cr), log), c.attesi) << c.nome;
+    }
+}
+
+TEST(TrovaGruppi, KeyIsCallBandModeTrimmedAndUpperCased)
+{
+    const QsoList log = {
+        qso("W1XYZ", "20240101", "1000", "40m", "CW"),   // 0
+        qso(" k1abc ", "20240101", "1000"),               // 1
+        qso("K1ABC", "20240101", "1001", "20M ", "ssb"),  // 2
+        qso("K1ABC", "20240101", "1001", "40m"),          // 3: other band
+        qso("W1XYZ", "20240101", "1000", "40M", "cw"),    // 4
+    };
+    Criteri cr;
+    const auto gruppi = trova_gruppi(log, cr);
+    // Keys in the order they first occur in the log.
+    EXPECT_EQ(posizioni(gruppi, log), (QList<QList<int>>{{0, 4}, {1, 2}}));
+    EXPECT_EQ(gruppi[1].chiave, (QStringList{"K1ABC", "20M", "SSB"}));
+
+    cr.banda = false;
+    EXPECT_EQ(posizioni(trova_gruppi(log, cr), log), (QList<QList<int>>{{0, 4}, {1, 2, 3}}));
+    // Nothing ticked but the tolerance: every contact shares one key.
+    cr.callsign = cr.modo = false;
+    EXPECT_EQ(posizioni(trova_gruppi(log, cr), log), (QList<QList<int>>{{0, 1, 4, 2, 3}}));
+}
+
+TEST(TrovaGruppi, WithoutToleranceTheDateBoxDecides)
+{
+    const QsoList log = {
+        qso("K1ABC", "20240101", "1000"), // 0
+        qso("K1ABC", "20240301", "2200"), // 1
+        qso("K1ABC", "", "1000"),         // 2
+        qso("K1ABC", "20240101", "2300"), // 3
+        qso("K1ABC", " ", "12:30"),       // 4: no date either, no readable time
+        qso("N0CALL", "20240101", "1000"),
+    };
+    Criteri cr;
+    cr.tolleranza_attiva = false;
+    EXPECT_EQ(posizioni(trova_gruppi(log, cr), log), (QList<QList<int>>{{0, 3}, {2, 4}}));
+    cr.data = false;
+    EXPECT_EQ(posizioni(trova_gruppi(log, cr), log), (QList<QList<int>>{{0, 1, 2, 3, 4}}));
+}
+
+TEST(DuplicatiListe, RemovalByIdentityAndUndoPutsRecordsBack)
+{
+    const QsoPtr a = qso("A", "20240101", "1000"), b = qso("B", "20240101", "1000"),
+                 c = qso("C", "20240101", "1000"), d = qso("D", "20240101", "1000");
+    const QsoPtr copia_b = std::make_shared<Qso>(*b);
+    const QsoList log = {a, b, copia_b, c, d};
+
+    // An equal copy elsewhere in the log stays.
+    const QsoList dopo1 = senza(log, {b, d});
+    EXPECT_EQ(dopo1, (QsoList{a, copia_b, c}));
+    const QsoList dopo2 = senza(dopo1, {a});
+    EXPECT_EQ(dopo2, (QsoList{copia_b, c}));
+
+    // Undone in reverse order, the log is whole again, in its order.
+    const QsoList u2 = rimetti(dopo2, dopo1, {a});
+    EXPECT_EQ(u2, dopo1);
+    EXPECT_EQ(rimetti(u2, log, {b, d}), log);
+
+    // A contact added in between stays, and a record already back is not doubled.
+    const QsoPtr nuovo = qso("NEW", "20240102", "0000");
+    EXPECT_EQ(rimetti(QsoList{nuovo, copia_b, c}, dopo1, {a}), (QsoList{a, nuovo, copia_b, c}));
+    EXPECT_EQ(rimetti(QsoList{a, copia_b, c, nuovo}, log, {b, d}), (QsoList{a, b, copia_b, c, d, nuovo}));
+    EXPECT_EQ(rimetti(log, log, {b}), log);
+}
