@@ -189,8 +189,9 @@ TEST_F(HomeTest, DispatcherPicksTheReaderByExtensionAndContent)
         SCOPED_TRACE(c.nome);
         const QsoList l = lettori::leggi_adif(scrivi(home.file(QString::fromLatin1(c.nome)), c.contenuto));
         ASSERT_EQ(l.size(), c.record);
-        if (c.campo)
+        if (c.campo) {
             EXPECT_TRUE(l[0]->contains(QString::fromLatin1(c.campo)));
+        }
     }
     EXPECT_TRUE(lettori::is_cabrillo(home.file(QStringLiteral("a.txt"))));
     EXPECT_FALSE(lettori::is_cabrillo(home.file(QStringLiteral("g.txt"))));
