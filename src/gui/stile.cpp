@@ -1,5 +1,10 @@
 #include "gui/stile.h"
 
+#include "config.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QTimer>
 
 namespace ludrano {
@@ -36,6 +41,24 @@ QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto, const 
         .arg(pt)
         .arg(grassetto ? QStringLiteral("font-weight:bold;") : QString(),
              sfondo ? sfondo->per(dark) : QStringLiteral("transparent"));
+}
+
+QHBoxLayout* riga_applica_annulla(QDialog* d, QPushButton** applica)
+{
+    auto* bottoni = new QHBoxLayout;
+    auto* a = new QPushButton(QStringLiteral("✔ Applica"), d);
+    a->setObjectName(QStringLiteral("applica"));
+    a->setFixedHeight(34);
+    a->setStyleSheet(foglio_pulsante(false, uguale("#276749"), uguale("#2F855A"), uguale("white"), 11));
+    auto* annulla = new QPushButton(T("cm_annulla"), d);
+    annulla->setObjectName(QStringLiteral("annulla"));
+    annulla->setFixedSize(90, 34);
+    annulla->setStyleSheet(foglio_pulsante(false, uguale("#718096"), uguale("#4A5568"), uguale("white"), 11));
+    bottoni->addWidget(a, 1);
+    bottoni->addWidget(annulla);
+    QObject::connect(annulla, &QPushButton::clicked, d, &QDialog::reject);
+    *applica = a;
+    return bottoni;
 }
 
 void in_primo_piano(QWidget* w)

@@ -7,6 +7,10 @@
 #include <QWidget>
 
 #include <functional>
+
+class QDialog;
+class QHBoxLayout;
+class QPushButton;
 #include <vector>
 
 namespace ludrano {
@@ -34,6 +38,10 @@ QString foglio_pulsante(bool dark, Coppia faccia, Coppia hover, Coppia testo, in
                         bool grassetto = false);
 // A label's stylesheet: text colour, font size, bold, background (transparent when null).
 QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto = false, const Coppia* sfondo = nullptr);
+
+// The green "✔ Applica" button (objectName "applica") and the grey Cancel button
+// ("annulla", which rejects the dialog), side by side in a new row.
+QHBoxLayout* riga_applica_annulla(QDialog* d, QPushButton** applica);
 
 // Raises and focuses a window now and again a moment later: a window manager may stack a
 // new dialog under the main window. Call from showEvent.

@@ -55,8 +55,9 @@ TEST(MinutiAssoluti, ReadsDateAndTimeAsUtcMinutes)
     for (const Caso& c : casi) {
         const auto m = minuti_assoluti(*qso("K1", c.data, c.ora));
         ASSERT_EQ(m.has_value(), c.dopo_base.has_value()) << c.data << " " << c.ora;
-        if (m)
+        if (m) {
             EXPECT_EQ(*m - base, *c.dopo_base) << c.data << " " << c.ora;
+        }
     }
     // The night of a daylight-saving change in Europe: still one hour.
     EXPECT_EQ(*minuti_assoluti(*qso("K1", "20240331", "0230")) - *minuti_assoluti(*qso("K1", "20240331", "0130")), 60);

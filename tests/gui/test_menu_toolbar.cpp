@@ -82,12 +82,14 @@ TEST_F(MenuToolbar, MenuTreeInBothLanguages)
         }
         // Entries whose feature is not there yet are shown disabled; the existing ones work.
         for (QAction* a : vista->actions()) {
-            if (a->objectName() == u"apri_wsjtx")
+            if (a->objectName() == u"apri_wsjtx") {
                 EXPECT_FALSE(a->isEnabled());
+            }
         }
         for (QAction* a : file->actions()) {
-            if (a->objectName() == u"sfoglia_file")
+            if (a->objectName() == u"sfoglia_file") {
                 EXPECT_TRUE(a->isEnabled());
+            }
         }
     }
 }

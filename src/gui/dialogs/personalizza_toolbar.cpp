@@ -54,20 +54,9 @@ PersonalizzaToolbarDialog::PersonalizzaToolbarDialog(QWidget* parent, const std:
     }
     lay->addWidget(tabs, 1);
 
-    auto* bottoni = new QHBoxLayout;
-    auto* applica = new QPushButton(QStringLiteral("✔ Applica"), this);
-    applica->setObjectName(QStringLiteral("applica"));
-    applica->setFixedHeight(34);
-    applica->setStyleSheet(foglio_pulsante(false, uguale("#276749"), uguale("#2F855A"), uguale("white"), 11));
-    auto* annulla = new QPushButton(T("cm_annulla"), this);
-    annulla->setObjectName(QStringLiteral("annulla"));
-    annulla->setFixedSize(90, 34);
-    annulla->setStyleSheet(foglio_pulsante(false, uguale("#718096"), uguale("#4A5568"), uguale("white"), 11));
-    bottoni->addWidget(applica, 1);
-    bottoni->addWidget(annulla);
-    lay->addLayout(bottoni);
+    QPushButton* applica = nullptr;
+    lay->addLayout(riga_applica_annulla(this, &applica));
     connect(applica, &QPushButton::clicked, this, &PersonalizzaToolbarDialog::applica_richiesto);
-    connect(annulla, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void PersonalizzaToolbarDialog::sposta(int gruppo, int riga, int passo)
