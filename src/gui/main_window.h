@@ -28,6 +28,8 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QMouseEvent;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -49,6 +51,9 @@ class OmniRigControl;
 class Scorciatoie;
 class QsoTableModel;
 class WrapToolbar;
+namespace normalizza {
+struct EsitoFase1;
+}
 
 class LudranoApp : public QMainWindow {
     Q_OBJECT
@@ -318,6 +323,52 @@ public:
 
     // True once closing has been confirmed.
     bool chiusura_confermata() const { return m_chiusura_confermata; }
+
+    // Editing in place: grid clicks and context menu, the export queue, the side edit
+    // panel, normalisation and country completion.
+    void _collega_modifica(); // binds the grid's clicks, the header and panel buttons
+    bool _on_tree_click(QMouseEvent* e);       // Ctrl+left click; true when it acted
+    bool _on_tree_shift_click(QMouseEvent* e); // Shift+left click; true when it acted
+    void _on_tree_right_click(QMouseEvent* e);
+    QMenu* _menu_contestuale(int posizione);   // the context menu of one row, not shown
+    void _rimuovi_filtro_rapido();
+    int _trova_in_coda(const QsoPtr& qso) const;
+    bool _aggiungi_coda_export(const QsoPtr& qso);
+    bool _toggle_coda_export(const QsoPtr& qso);
+    void _rimuovi_da_coda(const QsoPtr& qso);
+    void _seleziona_tutti_visibili();
+    void _deseleziona_qso();
+    void _aggiorna_indicatore_selezione();
+    QsoList _qsos_da_selezione() const;
+    void apri_coda_export();
+    void _menu_esporta_selezione(QWidget* ancora = nullptr);
+    QMenu* _crea_menu_esporta(const QsoList& records); // the export menu, not shown
+    void _esporta_con_subset(const QsoList& records, const std::function<void()>& esporta);
+    void _elimina_qsos(const QsoList& da_togliere);
+    QsoPtr _ep_qso;
+    std::optional<int> _ep_idx;
+    std::vector<std::pair<QString, QLineEdit*>> _ep_entries; // shown fields, in panel order
+    QHash<QString, QLabel*> _ep_field_labels;
+    void _ep_on_select();
+    std::pair<std::optional<int>, QsoPtr> _ep_get_qso_originale() const;
+    void _ep_applica();
+    void _ep_duplica();
+    void _ep_su();
+    void _ep_giu();
+    void _ep_elimina();
+    void _ep_colonna();
+    void _ep_normalizza();
+    void _ep_calcola_distanza();
+    bool _banda_non_valida(const QString& banda) const;
+    int _correggi_banda_satellite(const QsoList& qsos);
+    normalizza::EsitoFase1 _normalizza_fase1_omogenizza(const QsoList& qsos);
+    void _normalizza_fase2_dialogo(const QsoList& qsos, const QSet<QString>& tutti_campi, int n_omogenea,
+                                   QWidget* parent, std::function<void()> on_done = {}, int n_sat_corretti = 0,
+                                   bool silenzioso = false, const QStringList& campi_critici_assenti = {});
+    void deduci_country_da_nominativo();
+    void _controlla_campi_post_apertura();
+    // The locator the distance calculator is opened with, once it exists.
+    std::optional<QString> _ep_locator_distanza;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -41,7 +41,7 @@ void LudranoApp::collega_filtri()
 {
     entry_search->installEventFilter(new AlRilascio(entry_search, [this] { _esegui_ricerca(); }));
     connect(btn_search_clear, &QPushButton::clicked, this, [this] { _pulisci_ricerca(); });
-    connect(btn_reset_filtro, &QPushButton::clicked, this, [this] { _azzera_filtro(); });
+    connect(btn_reset_filtro, &QPushButton::clicked, this, [this] { _rimuovi_filtro_rapido(); });
     connect(btn_profili, &QPushButton::clicked, this, [this] {
         if (auto f = comando(QStringLiteral("apri_gestione_profili")))
             f();

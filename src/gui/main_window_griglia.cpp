@@ -104,10 +104,10 @@ void LudranoApp::_aggiorna_tree()
         mostra_colonne(mostrate, &presenti);
 
     m_model->reimposta(attivi, _coda_export, var_colora_righe);
-    _last_tree_sel.clear();
-    btn_elimina_sel->setEnabled(!_coda_export.isEmpty()); // the selection is gone with the refresh
+    _last_tree_sel.clear(); // the selection is gone with the refresh
     _aggiorna_statusbar();
     _ultima_riga_toggle.reset();
+    _aggiorna_indicatore_selezione();
     _aggiorna_sidebar_filtri();
 }
 
@@ -214,6 +214,7 @@ void LudranoApp::_on_main_focus()
 
 void LudranoApp::_on_selezione_griglia()
 {
+    _ep_on_select();
     QList<int> ids;
     for (const QModelIndex& i : tree->selectionModel()->selectedRows())
         ids << m_model->id_riga(i.row());

@@ -139,6 +139,7 @@ void LudranoApp::crea_interfaccia()
     colonna->addWidget(crea_barra_stato());
     setCentralWidget(central);
     collega_filtri();
+    _collega_modifica();
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && (now == this || isAncestorOf(now)))

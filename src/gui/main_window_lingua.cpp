@@ -94,7 +94,11 @@ void LudranoApp::_aggiorna_lingua()
     if (filepath.isEmpty())
         lbl_status->setText(T("nessun_file"));
     passo([&] {
-        if (_ep_info)
+        for (const auto& [campo, key] : {std::pair{"band", "col_banda"}, std::pair{"mode", "col_modo"},
+                                         std::pair{"name", "nome_op"}})
+            if (QLabel* l = _ep_field_labels.value(QString::fromLatin1(campo)))
+                l->setText(T(key));
+        if (_ep_info && !_ep_idx)
             _ep_info->setText(T("ep_seleziona"));
     });
     passo([&] {

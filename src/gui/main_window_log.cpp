@@ -52,6 +52,8 @@ void LudranoApp::_carica_adif_da_path(const QString& path)
         _aggiungi_storico(path);
         _aggiorna_tree();
         _salva_ultimo_log_path(path);
+        if (var_controllo_post_apertura)
+            _controlla_campi_post_apertura();
     } catch (const std::exception& e) {
         prompts().error(this, QStringLiteral("Errore"), T("errore_caricamento") + QString::fromUtf8(e.what()));
     }

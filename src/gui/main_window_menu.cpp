@@ -57,6 +57,7 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"apri_grafici", [this] { apri_grafici(); }},
         {"importa_log4om", [this] { importa_log4om(); }},
         {"importa_hrd", [this] { importa_hrd(); }},
+        {"deduci_country_da_nominativo", [this] { deduci_country_da_nominativo(); }},
     };
     const auto f = comandi.value(nome);
     if (!f)

@@ -44,18 +44,7 @@ void LudranoApp::_elimina_selezione()
                               QStringLiteral("Eliminare %1 QSO selezionati dal log?\n\nPuoi annullare con ↩ Annulla o Ctrl+Z.")
                                   .arg(n)))
         return;
-    _push_undo();
-    QSet<const Qso*> via;
-    for (const QsoPtr& q : da_togliere)
-        via.insert(q.get());
-    const auto togli = [&](QsoList& l) { l.removeIf([&](const QsoPtr& q) { return via.contains(q.get()); }); };
-    togli(qsos_caricati);
-    _log_modificato = true;
-    if (!qsos_filtrati.isEmpty())
-        togli(qsos_filtrati);
-    _coda_export.clear();
-    _ultima_riga_toggle.reset();
-    _aggiorna_tree();
+    _elimina_qsos(da_togliere); // the queued records, or the selected ones with the queue empty
     prompts().info(this, QStringLiteral("Eliminazione completata"), QStringLiteral("%1 QSO eliminati dal log.").arg(n));
 }
 
@@ -74,6 +63,23 @@ void LudranoApp::_undo_main()
     _aggiorna_tree();
     if (_undo_stack.isEmpty())
         btn_undo_main->setEnabled(false);
+}
+
+void LudranoApp::_elimina_qsos(const QsoList& da_togliere)
+{
+    if (da_togliere.isEmpty())
+        return;
+    _push_undo();
+    QSet<const Qso*> via;
+    for (const QsoPtr& q : da_togliere)
+        via.insert(q.get());
+    const auto togli = [&](QsoList& l) { l.removeIf([&](const QsoPtr& q) { return via.contains(q.get()); }); };
+    togli(qsos_caricati);
+    if (!qsos_filtrati.isEmpty())
+        togli(qsos_filtrati);
+    togli(_coda_export);
+    _log_modificato = true;
+    _aggiorna_tree();
 }
 
 } // namespace ludrano

@@ -31,6 +31,28 @@ void QsoTableModel::imposta_scuro(bool scuro)
         emit dataChanged(index(0, 0), index(rowCount() - 1, kNumColonne - 1), {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
+void QsoTableModel::segna_coda(int id, bool in_coda)
+{
+    if (id < 0 || id >= m_righe.size())
+        return;
+    if (in_coda)
+        m_coda.insert(m_righe[id].get());
+    else
+        m_coda.remove(m_righe[id].get());
+    const int r = riga_di(id);
+    if (r >= 0)
+        emit dataChanged(index(r, 0), index(r, 0), {Qt::DisplayRole});
+}
+
+void QsoTableModel::aggiorna_coda(const QsoList& coda)
+{
+    m_coda.clear();
+    for (const QsoPtr& q : coda)
+        m_coda.insert(q.get());
+    if (!m_righe.isEmpty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DisplayRole});
+}
+
 void QsoTableModel::ordina(int col, bool discendente)
 {
     QList<int> ids(m_ordine.begin(), m_ordine.end());
@@ -48,6 +70,8 @@ void QsoTableModel::ordina(int col, bool discendente)
 
 int QsoTableModel::riga_di(int id) const
 {
+    if (!m_ordinato) // rows are still in id order
+        return id >= 0 && id < static_cast<int>(m_ordine.size()) ? id : -1;
     for (std::size_t r = 0; r < m_ordine.size(); ++r)
         if (m_ordine[r] == id)
             return static_cast<int>(r);

@@ -25,6 +25,9 @@ public:
     // Shows the list from scratch, in its own order, with the queue's records marked.
     void reimposta(const QsoList& righe, const QsoList& coda, bool colora_righe);
     void imposta_scuro(bool scuro);
+    // Marks or unmarks one row's record as queued (its `n` cell), or takes the whole queue.
+    void segna_coda(int id, bool in_coda);
+    void aggiorna_coda(const QsoList& coda);
     // Sorts the rows on screen by a column (stable); rows are then striped by position.
     void ordina(int col, bool discendente);
 

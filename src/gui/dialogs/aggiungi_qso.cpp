@@ -3,6 +3,7 @@
 #include "config.h"
 #include "core/orologio.h"
 #include "core/qso.h"
+#include "core/validazione_campi.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
@@ -72,62 +73,6 @@ const char* const kArancio = "#F6AD55";
 
 // The satellite panel speaks Italian in both languages.
 const QString kEtichettaFreqRx = QStringLiteral("Freq. RX (downlink MHz)");
-
-// The checks of the insert that have no key in the translation table.
-QString testo_lingua(const char* it, const char* en)
-{
-    return QString::fromUtf8(lingua() == u"EN" ? en : it);
-}
-
-// Letters, digits and "/" only, with at least one letter and one digit, as every
-// amateur callsign has; the length leaves room for prefixes and suffixes.
-bool nominativo_valido(const QString& call)
-{
-    static const QRegularExpression re(QStringLiteral("^(?=.*[A-Z])(?=.*[0-9])[A-Z0-9/]{3,20}$"));
-    return re.match(call).hasMatch();
-}
-
-// YYYYMMDD naming a day of the calendar, from 1930 on as ADIF dates are.
-bool data_valida(const QString& d)
-{
-    static const QRegularExpression re(QStringLiteral("^[0-9]{8}$"));
-    if (!re.match(d).hasMatch())
-        return false;
-    const QDate giorno(d.left(4).toInt(), d.mid(4, 2).toInt(), d.right(2).toInt());
-    return giorno.isValid() && giorno.year() >= 1930;
-}
-
-// HHMM or HHMMSS naming a time of day.
-bool ora_valida(const QString& t)
-{
-    static const QRegularExpression re(QStringLiteral("^[0-9]{4}([0-9]{2})?$"));
-    if (!re.match(t).hasMatch())
-        return false;
-    return QTime(t.left(2).toInt(), t.mid(2, 2).toInt(), t.size() == 6 ? t.right(2).toInt() : 0).isValid();
-}
-
-bool locator_valido(const QString& loc)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-R]{2}[0-9]{2}([A-X]{2}([0-9]{2})?)?$"));
-    return re.match(loc).hasMatch();
-}
-
-// Why a frequency entry cannot be stored, or empty text (an empty entry is not stored).
-QString errore_frequenza(const QString& campo, const QString& mhz)
-{
-    static const QRegularExpression numero(QStringLiteral(R"(^([0-9]+(\.[0-9]*)?|\.[0-9]+)$)"));
-    if (mhz.isEmpty())
-        return {};
-    if (!numero.match(mhz).hasMatch())
-        return testo_lingua("%1: scrivi la frequenza in MHz con il punto decimale, ad esempio 14.074.",
-                            "%1: enter the frequency in MHz with a decimal point, for example 14.074.")
-            .arg(campo);
-    if (_banda_da_freq(QStringView(mhz)).isEmpty())
-        return testo_lingua("%1: %2 MHz non è in nessuna banda radioamatoriale.",
-                            "%1: %2 MHz is not in any amateur band.")
-            .arg(campo, mhz);
-    return {};
-}
 
 // Hz as MHz with six decimals, trailing zeros and point dropped: 14074000 -> "14.074".
 QString testo_mhz(Hz hz)
@@ -525,11 +470,9 @@ QString AggiungiQsoDialog::errore_voci() const
     if (_aq_var_banda->currentText().trimmed().isEmpty())
         return T("addqso_err_banda");
     if (!data_valida(m_data->text().trimmed()))
-        return testo_lingua("Data non valida: scrivi la data UTC come AAAAMMGG, ad esempio 20240315.",
-                            "Invalid date: enter the UTC date as YYYYMMDD, for example 20240315.");
+        return errore_data();
     if (!ora_valida(m_ora->text().trimmed()))
-        return testo_lingua("Ora non valida: scrivi l'ora UTC come HHMM o HHMMSS, ad esempio 1430 o 143005.",
-                            "Invalid time: enter the UTC time as HHMM or HHMMSS, for example 1430 or 143005.");
+        return errore_ora();
     if (QString e = errore_frequenza(T("addqso_freq"), _aq_freq->text().trimmed()); !e.isEmpty())
         return e;
     // The panel's values are stored with any satellite name, shown or not.
@@ -538,7 +481,7 @@ QString AggiungiQsoDialog::errore_voci() const
             return e;
     const QString loc = m_locator->text().trimmed().toUpper();
     if (!loc.isEmpty() && !locator_valido(loc))
-        return T("dist_calc_err");
+        return errore_locator();
     return {};
 }
 
