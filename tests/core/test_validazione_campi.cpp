@@ -27,8 +27,9 @@ TEST(ValidazioneCampi, AcceptsOnlyValuesThatCanBeStored)
     for (const Caso& c : casi) {
         const QString e = errore_campo(QString::fromLatin1(c.campo), QString::fromUtf8(c.valore), QStringLiteral("X"));
         EXPECT_EQ(e.isEmpty(), c.buono) << c.campo << " " << c.valore << " " << e.toStdString();
-        if (!c.buono)
+        if (!c.buono) {
             EXPECT_TRUE(e.startsWith("X")) << e.toStdString(); // the message names the entry
+        }
     }
     imposta_lingua(QStringLiteral("EN"));
     EXPECT_EQ(errore_campo(u"band", QStringLiteral("11m"), QStringLiteral("Band")),
