@@ -57,6 +57,7 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"apri_grafici", [this] { apri_grafici(); }},
         {"importa_log4om", [this] { importa_log4om(); }},
         {"importa_hrd", [this] { importa_hrd(); }},
+        {"apri_preferenze", [this] { apri_preferenze(); }},
     };
     const auto f = comandi.value(nome);
     if (!f)
@@ -354,9 +355,7 @@ void LudranoApp::apri_personalizza_toolbar()
                 return;
             }
         } else {
-            prompts().info(&dlg, QStringLiteral("Nessun profilo attivo"),
-                           QStringLiteral("La disposizione verrà applicata solo a questa sessione\n"
-                                          "(crea/seleziona un profilo per renderla permanente)."));
+            _avvisa_solo_sessione(&dlg);
         }
         _applica_ordine_toolbar(g[0].visibili(), g[1].visibili());
         dlg.accept();
