@@ -38,7 +38,7 @@ bool LudranoApp::scrivi_profili(const std::function<EsitoScrittura()>& scrittura
 {
     QWidget* su = sopra ? sopra : this;
     EsitoScrittura e = scrittura();
-    if (e.file_illeggibile && prompts().ask_yes_no(su, T("attenzione"), T("prof_illeggibile_msg", {{"errore", e.errore}}))) {
+    if (e.file_illeggibile && prompts().ask_yes_no(su, T("attenzione"), T("prof_illeggibile_msg", {{"err", e.errore}}))) {
         try {
             const QString messo = m_archivio->metti_da_parte();
             prompts().info(su, T("attenzione"), T("prof_messo_da_parte", {{"path", messo}}));

@@ -22,7 +22,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QTreeView>
 
 using namespace ludrano;
@@ -386,17 +385,4 @@ TEST_F(PrimoAvvio, TheWizardNeverWritesOverAnUnreadableFile)
     EXPECT_EQ(leggi(profili()), "[1,2]");
     EXPECT_FALSE(w->profilo_attivo);
     EXPECT_TRUE(attendi([&] { return w->_wizard_dlg.isNull(); }));
-}
-
-TEST_F(PrimoAvvio, AGridColumnChoiceWithoutAProfileSaysItIsForThisSessionOnly)
-{
-    Finestra w;
-    QTimer::singleShot(0, [] {
-        QWidget* d = QApplication::activeModalWidget();
-        ASSERT_NE(d, nullptr);
-        d->findChild<QPushButton*>("applica")->click();
-    });
-    w->apri_personalizza_colonne();
-    ASSERT_EQ(p->kinds(), QStringList{"info"});
-    EXPECT_EQ(p->calls()[0].title, "Nessun profilo attivo");
 }

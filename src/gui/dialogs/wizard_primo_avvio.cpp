@@ -42,7 +42,7 @@ WizardPrimoAvvio::WizardPrimoAvvio(QWidget* parent, const QString& prefill_call,
     for (std::size_t i = 0; i < CHIAVI_WIZARD.size(); ++i) {
         auto* riga = new QHBoxLayout;
         auto* l = new QLabel(QString::fromUtf8(ETICHETTE[i]), this);
-        l->setFixedWidth(120);
+        l->setMinimumWidth(120); // wider only where the face needs it, never clipped
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setStyleSheet(QStringLiteral("font-size:11pt;"));
         auto* e = new QLineEdit(this);
