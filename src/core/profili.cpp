@@ -1,8 +1,13 @@
 #include "core/profili.h"
 
+#include "core/orologio.h"
 #include "platform/credenziali.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <exception>
+#include <stdexcept>
 
 namespace ludrano {
 
@@ -118,8 +123,12 @@ json::Ordered ArchivioProfili::carica_profilo(const QString& nome)
 EsitoScrittura ArchivioProfili::modifica(const std::function<bool(json::Ordered& profili)>& cambia)
 {
     const FileProfili file = leggi_file_profili(m_path);
-    if (file.stato == FileProfili::Stato::Illeggibile)
-        return fallita(QStringLiteral("%1.\nIl file resta com'è, per non perdere i profili che contiene.").arg(file.errore));
+    if (file.stato == FileProfili::Stato::Illeggibile) {
+        EsitoScrittura e =
+            fallita(QStringLiteral("%1.\nIl file resta com'è, per non perdere i profili che contiene.").arg(file.errore));
+        e.file_illeggibile = true;
+        return e;
+    }
 
     json::Ordered prima = file.contenuto;
     for (auto& [nome, profilo] : prima.items())
@@ -190,6 +199,18 @@ EsitoScrittura ArchivioProfili::modifica(const std::function<bool(json::Ordered&
         esito.errore_credenziali = m_guasto.value_or(QString());
     }
     return esito;
+}
+
+QString ArchivioProfili::metti_da_parte()
+{
+    const QString base = m_path + QStringLiteral(".illeggibile-") + adesso().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString nuovo = base;
+    for (int n = 2; QFileInfo::exists(nuovo); ++n)
+        nuovo = base + QStringLiteral("-%1").arg(n);
+    QFile file(m_path);
+    if (!file.rename(nuovo))
+        throw std::runtime_error(QStringLiteral("%1 → %2: %3").arg(m_path, nuovo, file.errorString()).toStdString());
+    return nuovo;
 }
 
 EsitoScrittura ArchivioProfili::imposta_chiavi(const QString& nome, const json::Ordered& chiavi)

@@ -40,6 +40,8 @@ struct EsitoScrittura {
     // the store did not take them (they are never written to the file); say so once.
     bool avviso_credenziali = false;
     QString errore_credenziali; // with avviso_credenziali: the store's reason
+    // Fallito because the file exists but cannot be read: only moving it aside helps.
+    bool file_illeggibile = false;
     bool ok() const { return stato != Stato::Fallito; }
 };
 
@@ -73,6 +75,11 @@ public:
     EsitoScrittura salva_profili(const json::Ordered& profili);
     // _imposta_default: `default` true on `nome` and false on every other profile.
     EsitoScrittura imposta_default(const QString& nome);
+
+    // Moves a file that cannot be read out of the way under a new name beside it (never
+    // deleting it), so that the next write starts a fresh file. Returns the new path;
+    // throws std::runtime_error with the reason when it cannot be moved.
+    QString metti_da_parte();
 
     // Why the credential store stopped answering in this run, if it did: from then on it
     // is not asked again, and credentials entered are kept for this run only.

@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "core/profili.h"
+#include "gui/tema.h"
 #include "pdf/lavoro_pdf.h"
 #include "radio/omnirig.h"
 
@@ -28,7 +29,7 @@ LudranoApp::LudranoApp()
     storico_path = home.filePath(QStringLiteral(".ludrano_storico.json"));
     formati_qsl_path = home.filePath(QStringLiteral(".adif_vek_formati_qsl.json"));
     impostazioni_apertura_path = home.filePath(QStringLiteral(".adif_vek_apertura.json"));
-    var_tema = QStringLiteral("System");
+    var_tema = tema_applicato();
     m_archivio = std::make_unique<ArchivioProfili>(profili_path);
     _carica_impostazioni_apertura();
 

@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 class QComboBox;
@@ -48,6 +49,8 @@ namespace pdf {
 class LavoroPdf;
 }
 class OmniRigControl;
+class PreferenzeDialog;
+class WizardPrimoAvvio;
 class Scorciatoie;
 class QsoTableModel;
 class WrapToolbar;
@@ -70,6 +73,11 @@ public:
         int applica_colonne_ms = 100;
         int colori_dopo_focus_ms = 300;
         bool mostra_splash = true;
+        // The start-up profile road: its recolouring, last-log reopening and wizard.
+        int colori_avvio_ms = 100;
+        int riapri_ultimo_log_ms = 300;
+        int wizard_ms = 800;
+        bool profilo_all_avvio = true;
     };
     static Tempi tempi;
 
@@ -369,6 +377,24 @@ public:
     void _controlla_campi_post_apertura();
     // The locator the distance calculator is opened with, once it exists.
     std::optional<QString> _ep_locator_distanza;
+    // Start-up profile, first-start wizard and preferences.
+    void _controlla_primo_avvio();
+    void _applica_profilo_avvio();
+    void _wizard_primo_avvio(const QString& prefill_call = {}, const QString& prefill_loc = {});
+    void apri_preferenze();
+    void _salva_preferenze(PreferenzeDialog& dlg);
+    // var_colora_righe and the View menu's check item.
+    void _imposta_colora_righe(bool on);
+    // Runs a profiles write; when the file cannot be read, offers to keep it aside under a
+    // new name and start a fresh one, and runs the write again. False when it failed.
+    bool scrivi_profili(const std::function<EsitoScrittura()>& scrittura, QWidget* sopra = nullptr);
+    // A layout choice that no profile can keep: said once per choice.
+    void _avvisa_solo_sessione(QWidget* sopra);
+    QString _sdr_porta = QStringLiteral("COM11");
+    QPointer<WizardPrimoAvvio> _wizard_dlg;
+    QPointer<PreferenzeDialog> _preferenze_dlg;
+    // Starts the OmniRig program off the UI thread; joined before the backend goes.
+    std::jthread _avvio_omnirig;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -160,6 +160,8 @@ void LudranoApp::_mostra_finestra_principale(QWidget* splash)
         const QString ico = *_ico_path;
         QTimer::singleShot(tempi.riapplica_icona_dopo_mostra_ms, this, [this, ico] { _riapplica_icona(ico); });
     }
+    if (tempi.profilo_all_avvio)
+        QTimer::singleShot(tempi.controllo_primo_avvio_ms, this, [this] { _controlla_primo_avvio(); });
 }
 
 bool LudranoApp::_conferma_modifiche_non_salvate()

@@ -32,6 +32,10 @@ void LudranoApp::apri_personalizza_colonne()
                 return;
             }
             esito_profili(esito, &dlg); // only the credential-store notice, when there is one
+            if (esito.stato == EsitoScrittura::Stato::NienteDaScrivere)
+                _avvisa_solo_sessione(&dlg); // the file no longer holds the active profile
+        } else {
+            _avvisa_solo_sessione(&dlg);
         }
         _applica_colonne();
         dlg.accept();

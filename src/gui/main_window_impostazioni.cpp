@@ -40,8 +40,10 @@ void LudranoApp::carica_profilo()
         m_stili.applica(tema_scuro());
     }
     if (!v.lingua.isEmpty()) {
+        // The same steps as a switch, relabelling included.
         var_lingua = v.lingua;
         imposta_lingua(v.lingua);
+        _aggiorna_lingua();
     }
 }
 

@@ -58,6 +58,7 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"importa_log4om", [this] { importa_log4om(); }},
         {"importa_hrd", [this] { importa_hrd(); }},
         {"deduci_country_da_nominativo", [this] { deduci_country_da_nominativo(); }},
+        {"apri_preferenze", [this] { apri_preferenze(); }},
     };
     const auto f = comandi.value(nome);
     if (!f)
@@ -355,9 +356,7 @@ void LudranoApp::apri_personalizza_toolbar()
                 return;
             }
         } else {
-            prompts().info(&dlg, QStringLiteral("Nessun profilo attivo"),
-                           QStringLiteral("La disposizione verrà applicata solo a questa sessione\n"
-                                          "(crea/seleziona un profilo per renderla permanente)."));
+            _avvisa_solo_sessione(&dlg);
         }
         _applica_ordine_toolbar(g[0].visibili(), g[1].visibili());
         dlg.accept();

@@ -7,7 +7,10 @@
 #include "gui/prompts.h"
 #include "gui/tema.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QSignalBlocker>
 #include <QPushButton>
 
 namespace ludrano {
@@ -31,14 +34,37 @@ bool LudranoApp::esito_profili(const EsitoScrittura& e, QWidget* sopra)
     return false;
 }
 
+bool LudranoApp::scrivi_profili(const std::function<EsitoScrittura()>& scrittura, QWidget* sopra)
+{
+    QWidget* su = sopra ? sopra : this;
+    EsitoScrittura e = scrittura();
+    if (e.file_illeggibile && prompts().ask_yes_no(su, T("attenzione"), T("prof_illeggibile_msg", {{"err", e.errore}}))) {
+        try {
+            const QString messo = m_archivio->metti_da_parte();
+            prompts().info(su, T("attenzione"), T("prof_messo_da_parte", {{"path", messo}}));
+            e = scrittura();
+        } catch (const std::exception& ex) {
+            e.errore += u'\n' + QString::fromUtf8(ex.what());
+        }
+    }
+    return esito_profili(e, sopra);
+}
+
 bool LudranoApp::_salva_profili(const json::Ordered& profili)
 {
-    return esito_profili(m_archivio->salva_profili(profili));
+    return scrivi_profili([&] { return m_archivio->salva_profili(profili); });
 }
 
 bool LudranoApp::_imposta_default(const QString& nome)
 {
-    return esito_profili(m_archivio->imposta_default(nome));
+    return scrivi_profili([&] { return m_archivio->imposta_default(nome); });
+}
+
+void LudranoApp::_avvisa_solo_sessione(QWidget* sopra)
+{
+    prompts().info(sopra ? sopra : this, QStringLiteral("Nessun profilo attivo"),
+                   QStringLiteral("La disposizione verrà applicata solo a questa sessione\n"
+                                  "(crea/seleziona un profilo per renderla permanente)."));
 }
 
 void LudranoApp::_applica_profilo(const json::Ordered& profilo)
@@ -49,12 +75,21 @@ void LudranoApp::_applica_profilo(const json::Ordered& profilo)
     profilo_attivo = a.nome.isEmpty() ? std::nullopt : std::optional<QString>(a.nome);
     btn_profili->setText(a.testo_btn_profili);
     if (a.lingua)
-        imposta_lingua(*a.lingua); // relabelling the window comes with the language switch
+        _set_lingua(*a.lingua);
     if (a.tema)
-        applica_tema(*a.tema);
-    var_colora_righe = a.colora_righe;
+        _set_tema(*a.tema);
+    _imposta_colora_righe(a.colora_righe);
     if (!qsos_caricati.isEmpty())
         _aggiorna_tree();
+}
+
+void LudranoApp::_imposta_colora_righe(bool on)
+{
+    var_colora_righe = on;
+    if (auto* a = menuBar()->findChild<QAction*>(QStringLiteral("menu_colora_righe"))) {
+        const QSignalBlocker muto(a);
+        a->setChecked(on);
+    }
 }
 
 void LudranoApp::_salva_ultimo_log_path(const QString& path)

@@ -31,12 +31,24 @@ QPalette tavolozza_scura()
     return p;
 }
 
+QString& ultimo_tema()
+{
+    static QString nome = QStringLiteral("System");
+    return nome;
+}
+
 } // namespace
+
+QString tema_applicato()
+{
+    return ultimo_tema();
+}
 
 void applica_tema(const QString& tema)
 {
     if (!qApp)
         return;
+    ultimo_tema() = tema == u"Dark" || tema == u"Light" ? tema : QStringLiteral("System");
     // The interface is drawn in Segoe UI where it exists; elsewhere a metric-close face.
     QFont::insertSubstitutions(QStringLiteral("Segoe UI"), {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     QFont::insertSubstitutions(QStringLiteral("Segoe UI Semibold"),

@@ -8,6 +8,9 @@ namespace ludrano {
 // to the whole application: the Fusion style with our light or dark palette.
 void applica_tema(const QString& tema);
 
+// The name last given to applica_tema ("System" before any): the appearance in force.
+QString tema_applicato();
+
 // True when the appearance in force is dark (the application palette's window is dark).
 bool tema_scuro();
 

@@ -45,9 +45,10 @@ TempHome::~TempHome()
     qputenv("HOME", m_old);
 }
 
-Finestra::Finestra()
+Finestra::Finestra(bool profilo_all_avvio)
 {
     LudranoApp::tempi.mostra_splash = false;
+    LudranoApp::tempi.profilo_all_avvio = profilo_all_avvio;
     m_w = new LudranoApp;
     QCoreApplication::processEvents();
 }

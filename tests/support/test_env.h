@@ -49,10 +49,10 @@ protected:
 };
 
 // Builds the main window headless, without splash, and deletes it at the end unless it
-// closed itself.
+// closed itself. The start-up profile road runs only when asked for.
 class Finestra {
 public:
-    Finestra();
+    explicit Finestra(bool profilo_all_avvio = false);
     ~Finestra();
     LudranoApp* operator->() { return m_w; }
     LudranoApp* get() { return m_w; }

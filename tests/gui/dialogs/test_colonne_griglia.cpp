@@ -251,7 +251,9 @@ TEST_F(ColonneGriglia, WithoutAnActiveProfileNothingIsStoredAndTheGridKeepsTheDe
         box(d, "locator")->click();
         premi(d, "applica");
     });
-    EXPECT_TRUE(p->kinds().isEmpty());
+    // The choice cannot be kept, and the window says so.
+    ASSERT_EQ(p->kinds(), QStringList{"info"});
+    EXPECT_EQ(p->calls()[0].title, "Nessun profilo attivo");
     EXPECT_FALSE(QFile::exists(profili()));
     // The grid reads its layout back from the profile, so it shows the defaults: sat (hidden
     // by default) vanishes at once and returns at the next refresh while satellite records show.

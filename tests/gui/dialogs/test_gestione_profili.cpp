@@ -393,9 +393,10 @@ TEST_F(GestioneProfili, FailedWritesAreReportedAndLeaveTheFileAsItWas)
     EXPECT_EQ(w->profilo_attivo.value_or(""), "A"); // the failed rename is not followed
     EXPECT_EQ(w->btn_profili->text(), "A");
     d.usa(QStringLiteral("B"), DUE["B"]);
-    ASSERT_EQ(p->kinds(), QStringList({"error", "error", "error"}));
-    EXPECT_EQ(p->calls()[0].title, "Errore");
-    EXPECT_TRUE(p->calls()[0].text.startsWith(QStringLiteral("Impossibile salvare profili:\n")));
+    // Each write offers to keep the broken file aside; declined, it is only reported.
+    ASSERT_EQ(p->kinds(), QStringList({"yes_no", "error", "yes_no", "error", "yes_no", "error"}));
+    EXPECT_EQ(p->calls()[1].title, "Errore");
+    EXPECT_TRUE(p->calls()[1].text.startsWith(QStringLiteral("Impossibile salvare profili:\n")));
     EXPECT_EQ(grezzo(), rotto);
     // Use still applies the profile.
     EXPECT_EQ(w->profilo_attivo.value_or(""), "B");
