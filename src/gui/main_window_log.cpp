@@ -22,9 +22,14 @@ void LudranoApp::sfoglia_file()
     _carica_adif_da_path(path);
 }
 
+bool LudranoApp::_conferma_apertura()
+{
+    return _conferma_modifiche_non_salvate("apri_altro_titolo", "apri_altro_msg");
+}
+
 void LudranoApp::_carica_adif_da_path(const QString& path)
 {
-    if (!_conferma_modifiche_non_salvate())
+    if (!_conferma_apertura())
         return;
     QsoList letti;
     try {
@@ -55,6 +60,36 @@ void LudranoApp::_carica_adif_da_path(const QString& path)
     } catch (const std::exception& e) {
         prompts().error(this, QStringLiteral("Errore"), T("errore_caricamento") + QString::fromUtf8(e.what()));
     }
+}
+
+void LudranoApp::carica_da_storico(const QString& path)
+{
+    // The unsaved-changes question comes first, as before an open.
+    if (!_conferma_apertura())
+        return;
+    QsoList letti;
+    try {
+        letti = adif::leggi_adif_sicuro(adif::fix_adif(adif::leggi_file_utf8(path)));
+    } catch (const std::exception& e) {
+        // The log, the view, the flag and filepath stay as they were.
+        prompts().error(this, QStringLiteral("Errore"), T("impossibile_aprire") + QString::fromUtf8(e.what()));
+        return;
+    }
+    ordina_per_data_ora(letti);
+    // Unlike Open, the flag stays as it was and the profile's last log is not touched.
+    filepath = path;
+    qsos_caricati = std::move(letti);
+    qsos_filtrati = qsos_caricati;
+    _coda_export.clear();
+    _undo_stack.clear();
+    _ultima_riga_toggle.reset();
+    lbl_status->setText(T("caricato_status", {{"nome", QFileInfo(path).fileName()},
+                                              {"count", static_cast<qlonglong>(qsos_caricati.size())}}));
+    lbl_status->setStyleSheet(QStringLiteral("color:#3182CE;"));
+    lbl_filtri->setText(T("nessun_filtro"));
+    lbl_filtri->setStyleSheet(QStringLiteral("color:grey;"));
+    _aggiungi_storico(path);
+    _aggiorna_tree();
 }
 
 std::optional<QString> LudranoApp::_chiedi_cartella_output(const QString& nome_file)
