@@ -367,8 +367,8 @@ TEST_F(UnisciTest, AdoptingTheMergeAsksFirstWhenTheLogHasUnsavedChanges)
     poi([&](QWidget* m) {
         auto* d = qobject_cast<UnisciDialog*>(m);
         ASSERT_NE(d, nullptr);
-        aggiungi(*d, file("a.adi", kA));
-        aggiungi(*d, file("b.adi", kB));
+        p->queue(Answer(QStringList{file("a.adi", kA), file("b.adi", kB)}));
+        d->aggiungi_file();
         p->clear();
         p->queue(Answer(out));
         d->findChild<QPushButton*>("btn_unisci_salva")->click();
