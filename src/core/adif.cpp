@@ -189,6 +189,15 @@ bool equals_ci(QStringView a, const char16_t* b)
     return a.compare(QStringView(b), Qt::CaseInsensitive) == 0;
 }
 
+// A record holding header fields and nothing else is no contact.
+bool solo_header(const Qso& q)
+{
+    for (int i = 0; i < q.size(); ++i)
+        if (!is_header_field_id(q.id_at(i)))
+            return false;
+    return true;
+}
+
 bool is_dropped_name(FieldId id)
 {
     static const FieldId extra[] = {field_id(u"appdef"), field_id(u"userdef")};
@@ -451,11 +460,11 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore)
                 }
             } else if (equals_ci(name, u"EOR")) {
                 in_body = true;
-                if (!current->empty()) {
+                if (!solo_header(*current)) {
                     current->squeeze();
                     doc.records.append(current);
-                    current = std::make_shared<Qso>();
                 }
+                current = std::make_shared<Qso>();
             }
             // Any other tag without a length carries no value (e.g. <APP_LoTW_EOF>).
             continue;
@@ -483,15 +492,11 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore)
         current->set(names.id(name), s.mid(vstart, vend - vstart));
         i = vend;
     }
-    if (!current->empty()) {
-        if (in_body || !doc.records.isEmpty()) {
-            current->squeeze();
-            doc.records.append(current);
-        } else {
-            // Fields and no <EOH>/<EOR> at all: one record.
-            current->squeeze();
-            doc.records.append(current);
-        }
+    // A last record without <EOR> is kept (also fields with no <EOH>/<EOR> at all), unless
+    // it holds header fields alone.
+    if (!solo_header(*current)) {
+        current->squeeze();
+        doc.records.append(current);
     }
     return doc;
 }
@@ -515,7 +520,16 @@ QsoList leggi_adif_sicuro(const QString& testo)
 
 QString campo(QStringView nome, QStringView valore)
 {
-    return QStringLiteral("<%1:%2>%3").arg(upper(nome)).arg(lunghezza(valore)).arg(valore);
+    // Plain concatenation: a name or value holding "%1" must not be substituted again.
+    QString out;
+    out.reserve(nome.size() + valore.size() + 8);
+    out += u'<';
+    out += upper(nome);
+    out += u':';
+    out += QString::number(lunghezza(valore));
+    out += u'>';
+    out += valore;
+    return out;
 }
 
 QString testo_file(const QsoList& qsos, Variante v)

@@ -168,4 +168,23 @@ QsoList rimetti(const QsoList& attuale, const QsoList& prima, const QsoList& rim
     return out;
 }
 
+Passo togli(QsoList& log, const QsoList& via)
+{
+    QSet<const Qso*> togliere;
+    for (const QsoPtr& q : via)
+        togliere.insert(q.get());
+    Passo p{log, {}};
+    QsoList resto;
+    resto.reserve(log.size());
+    for (const QsoPtr& q : log)
+        (togliere.contains(q.get()) ? p.rimossi : resto).append(q);
+    log = std::move(resto);
+    return p;
+}
+
+QsoList annulla(const QsoList& attuale, const Passo& passo)
+{
+    return rimetti(attuale, passo.prima, passo.rimossi);
+}
+
 } // namespace ludrano::duplicati

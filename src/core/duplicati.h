@@ -49,4 +49,19 @@ QsoList senza(const QsoList& lista, const QsoList& via);
 // none does), so records added since stay. Records already in `attuale` are not doubled.
 QsoList rimetti(const QsoList& attuale, const QsoList& prima, const QsoList& rimossi);
 
+// One deletion that can be undone: the log as it stood before it and the records it took
+// out. The main window's undo and the duplicate window's share it.
+struct Passo {
+    QsoList prima;
+    QsoList rimossi;
+};
+
+// Takes `via` out of `log` (by identity) and returns the step that undoes it; the step's
+// records are those of `via` that were in the log.
+Passo togli(QsoList& log, const QsoList& via);
+
+// The log as it is now with the step's records back where they stood (see rimetti): what
+// was added or changed since stays, and what another deletion removed stays out.
+QsoList annulla(const QsoList& attuale, const Passo& passo);
+
 } // namespace ludrano::duplicati

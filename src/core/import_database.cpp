@@ -1,6 +1,7 @@
 #include "core/import_database.h"
 
 #include "config.h"
+#include "core/adif.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -251,8 +252,18 @@ public:
     // Every row of the table as records; rows without a callsign give none.
     QsoList records(Sorgente s, const QString& tabella, QStringList* colonne = nullptr) const
     {
-        QSqlQuery q = esegui(QStringLiteral("SELECT * FROM ") + quota(tabella));
-        const QStringList nomi_colonne = nomi(q.record());
+        const QStringList nomi_colonne =
+            nomi(esegui(QStringLiteral("SELECT * FROM ") + quota(tabella) + QStringLiteral(" LIMIT 0")).record());
+        // Text comes as bytes, decoded by our own decoder (bad bytes dropped, as in a log
+        // file); the driver would put U+FFFD in their place.
+        QStringList colonne_lette;
+        for (const QString& nome : nomi_colonne) {
+            const QString c = quota(nome);
+            colonne_lette << QStringLiteral("CASE WHEN typeof(") + c + QStringLiteral(") = 'text' THEN CAST(") + c
+                                 + QStringLiteral(" AS BLOB) ELSE ") + c + QStringLiteral(" END");
+        }
+        QSqlQuery q = esegui(QStringLiteral("SELECT ") + colonne_lette.join(QStringLiteral(", "))
+                             + QStringLiteral(" FROM ") + quota(tabella));
         const MappaColonne m(s, nomi_colonne);
         QsoList out;
         QVariantList valori(nomi_colonne.size());
@@ -409,7 +420,10 @@ QsoPtr MappaColonne::record(const QVariantList& valori) const
     for (const Colonna& c : m_colonne) {
         if (c.indice >= valori.size() || valori[c.indice].isNull())
             continue;
-        const QString v = valori[c.indice].toString().trimmed();
+        const QVariant& grezzo = valori[c.indice];
+        const QString v = (grezzo.typeId() == QMetaType::QByteArray ? adif::decodifica_utf8(grezzo.toByteArray())
+                                                                     : grezzo.toString())
+                              .trimmed();
         if (v.isEmpty())
             continue;
         QString valore;

@@ -146,6 +146,7 @@ EsitoScrittura ArchivioProfili::modifica(const std::function<bool(json::Ordered&
 
     // Credentials first: a value found in clear leaves the file only once the store holds it.
     bool solo_sessione = false;
+    bool in_chiaro = false; // secrets of an older file the store did not take stay in it
     auto tieni_per_la_sessione = [&](const QString& nome, std::string_view chiave, const QString& valore) {
         m_note[Voce{nome, std::string(chiave)}] = Nota{valore, true};
         solo_sessione = true;
@@ -171,9 +172,10 @@ EsitoScrittura ArchivioProfili::modifica(const std::function<bool(json::Ordered&
             } else if (!chiaro.isEmpty() && !nuovo.isEmpty()) {
                 registra(nome, chiave, nuovo);
             }
-            if (!chiaro.isEmpty() && !nuovo.isEmpty() && !nell_archivio(nome, chiave, nuovo))
+            if (!chiaro.isEmpty() && !nuovo.isEmpty() && !nell_archivio(nome, chiave, nuovo)) {
                 profilo[k] = chiaro.toStdString();
-            else
+                in_chiaro = true;
+            } else
                 profilo.erase(k);
         }
     }
@@ -193,10 +195,12 @@ EsitoScrittura ArchivioProfili::modifica(const std::function<bool(json::Ordered&
     } catch (const std::exception& e) {
         esito = fallita(QString::fromUtf8(e.what()));
     }
-    if (solo_sessione && !m_avvisato) {
+    if ((solo_sessione || in_chiaro) && !m_avvisato) {
         m_avvisato = true;
         esito.avviso_credenziali = true;
         esito.errore_credenziali = m_guasto.value_or(QString());
+        esito.credenziali_di_sessione = solo_sessione;
+        esito.segreti_in_chiaro = in_chiaro;
     }
     return esito;
 }

@@ -36,12 +36,15 @@ struct EsitoScrittura {
     enum class Stato { Scritto, NienteDaScrivere, Fallito };
     Stato stato = Stato::NienteDaScrivere;
     QString errore; // Fallito: the reason, for the text after "Impossibile salvare profili:\n"
-    // True for the first write of the run that left credentials to this run only, because
-    // the store did not take them (they are never written to the file); say so once.
+    // True for the first write of the run that found the store not answering while it left
+    // credentials to this run only (never written to the file) or kept secrets of an older
+    // file in the clear; say so once.
     bool avviso_credenziali = false;
     QString errore_credenziali; // with avviso_credenziali: the store's reason
     // Fallito because the file exists but cannot be read: only moving it aside helps.
     bool file_illeggibile = false;
+    bool credenziali_di_sessione = false; // with avviso_credenziali: values kept for this run only
+    bool segreti_in_chiaro = false;       // with avviso_credenziali: the file still holds secrets in clear
     bool ok() const { return stato != Stato::Fallito; }
 };
 

@@ -4,6 +4,7 @@
 // it calls.
 
 #include "core/aspetto_report.h"
+#include "core/duplicati.h"
 #include "core/formati_qsl.h"
 #include "gui/dialogs/aggiungi_qso.h"
 #include "core/qso.h"
@@ -87,7 +88,7 @@ public:
     // --- the log (shared records; identity is the pointer) ---
     QString filepath;
     QsoList qsos_caricati;
-    QList<QsoList> _undo_stack;
+    QList<duplicati::Passo> _undo_stack;
     QsoList qsos_filtrati;
     bool _log_modificato = false;
     QsoList _coda_export;
@@ -223,10 +224,20 @@ public:
     void _applica_filtri_sidebar();
     void _reset_filtri_sidebar();
 
-    // Deleting queued or selected contacts, with an undo of the last ten deletions.
-    void _push_undo();
+    // Deleting queued or selected contacts, with an undo of the last ten deletions. An undo
+    // puts back only the records its deletion removed, where they stood.
+    void _push_undo(duplicati::Passo passo);
     void _undo_main();
     void _elimina_selezione();
+    // Removes these records (by identity) from the log, the view and the export queue, records an
+    // undo step (which records, where they stood), sets the unsaved-changes flag and refreshes the grid.
+    void _elimina_qsos(const QsoList& da_togliere);
+
+    // Before a road that replaces the log (open, reopen, imports that replace, merge adoption):
+    // with unsaved changes, the question of its own (save, don't save, cancel); true to go on.
+    bool _conferma_apertura();
+    // Reopening from the recent-files window: the tolerant reading of the file.
+    void carica_da_storico(const QString& path);
     static constexpr int kUndoMassimo = 10;
 
     // Maintenance windows: merging logs, the duplicate check, the grid columns and the
@@ -352,7 +363,6 @@ public:
     void _menu_esporta_selezione(QWidget* ancora = nullptr);
     QMenu* _crea_menu_esporta(const QsoList& records); // the export menu, not shown
     void _esporta_con_subset(const QsoList& records, const std::function<void()>& esporta);
-    void _elimina_qsos(const QsoList& da_togliere);
     QsoPtr _ep_qso;
     std::optional<int> _ep_idx;
     std::vector<std::pair<QString, QLineEdit*>> _ep_entries; // shown fields, in panel order
@@ -427,8 +437,8 @@ private:
     QWidget* _mostra_splash();
     void _chiudi_splash(QWidget* splash);
     void _mostra_finestra_principale(QWidget* splash);
-    // With unsaved changes in a non-empty log: the closing question; true to go on.
-    bool _conferma_modifiche_non_salvate();
+    // With unsaved changes in a non-empty log: the closing question (or the one given); true to go on.
+    bool _conferma_modifiche_non_salvate(const char* titolo = "chiudi_titolo", const char* testo = "chiudi_msg");
 
     struct Servizio {
         bool serve_log;     // refuse while the log is empty

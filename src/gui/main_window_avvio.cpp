@@ -164,11 +164,11 @@ void LudranoApp::_mostra_finestra_principale(QWidget* splash)
         QTimer::singleShot(tempi.controllo_primo_avvio_ms, this, [this] { _controlla_primo_avvio(); });
 }
 
-bool LudranoApp::_conferma_modifiche_non_salvate()
+bool LudranoApp::_conferma_modifiche_non_salvate(const char* titolo, const char* testo)
 {
     if (!_log_modificato || qsos_caricati.isEmpty())
         return true;
-    const auto risposta = prompts().ask_yes_no_cancel(this, T("chiudi_titolo"), T("chiudi_msg"));
+    const auto risposta = prompts().ask_yes_no_cancel(this, T(titolo), T(testo));
     if (!risposta)
         return false;
     if (!*risposta)
@@ -176,7 +176,7 @@ bool LudranoApp::_conferma_modifiche_non_salvate()
     try {
         salva_adif();
     } catch (const std::exception&) {
-        return prompts().ask_yes_no(this, T("chiudi_titolo"), T("chiudi_salva_fallito"));
+        return prompts().ask_yes_no(this, T(titolo), T("chiudi_salva_fallito"));
     }
     // Still modified: a question or dialog of the save was declined, or its write failed.
     return !_log_modificato;

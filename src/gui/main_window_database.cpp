@@ -76,6 +76,8 @@ void importa_database(LudranoApp& app, const ImportDatabase& imp, Sostituisci so
         if (!si)
             return;
         modo = *si ? importazione::Modo::Aggiungi : importazione::Modo::Sostituisci;
+        if (modo == importazione::Modo::Sostituisci && !app._conferma_apertura())
+            return;
     }
     importazione::Esito e = importazione::applica_import(app.qsos_caricati, letti.records, {modo, false});
     sostituisci(std::move(e.log));

@@ -52,6 +52,8 @@ void LudranoApp::importa_adif_intelligente()
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     const QsoList letti = f->records;
     connect(dlg, &AnteprimaImportDialog::importa, this, [this, letti](importazione::Opzioni o) {
+        if (o.modo == importazione::Modo::Sostituisci && !_conferma_apertura())
+            return;
         // The log as it is now: records may have arrived while the preview was open.
         const importazione::Esito e = importazione::applica_import(qsos_caricati, letti, o);
         _sostituisci_log(e.log);
@@ -69,7 +71,7 @@ void LudranoApp::importa_cbr()
     if (!f)
         return;
     const auto modo = importazione::chiedi_modo_cabrillo(this, f->records.size(), qsos_caricati.size());
-    if (!modo)
+    if (!modo || (*modo == importazione::Modo::Sostituisci && !_conferma_apertura()))
         return;
     const importazione::Esito e = importazione::applica_import(qsos_caricati, f->records, {*modo, false});
     _sostituisci_log(e.log);

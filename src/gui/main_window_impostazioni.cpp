@@ -73,9 +73,8 @@ void LudranoApp::apri_storico()
         return;
     }
     StoricoDialog d(this, l);
-    // A reopen takes the Open road: the unsaved-changes question, filepath only on success.
     if (d.exec() == QDialog::Accepted && d.scelta())
-        _carica_adif_da_path(*d.scelta());
+        carica_da_storico(*d.scelta());
 }
 
 void LudranoApp::apri_colori()

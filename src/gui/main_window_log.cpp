@@ -13,6 +13,29 @@
 
 namespace ludrano {
 
+namespace {
+
+// A log read from `path` becomes the log, with a fresh view; the queue and the undo steps
+// belonged to the previous log.
+void mostra_log_letto(LudranoApp& app, const QString& path, QsoList letti)
+{
+    app.filepath = path;
+    app.qsos_caricati = std::move(letti);
+    app.qsos_filtrati = app.qsos_caricati;
+    app._coda_export.clear();
+    app._undo_stack.clear();
+    app._ultima_riga_toggle.reset();
+    app.lbl_status->setText(T("caricato_status", {{"nome", QFileInfo(path).fileName()},
+                                                  {"count", static_cast<qlonglong>(app.qsos_caricati.size())}}));
+    app.lbl_status->setStyleSheet(QStringLiteral("color:#3182CE;"));
+    app.lbl_filtri->setText(T("nessun_filtro"));
+    app.lbl_filtri->setStyleSheet(QStringLiteral("color:grey;"));
+    app._aggiungi_storico(path);
+    app._aggiorna_tree();
+}
+
+} // namespace
+
 void LudranoApp::sfoglia_file()
 {
     const QString path = prompts().open_file(this, T("dv_sel_log_adif"),
@@ -22,9 +45,14 @@ void LudranoApp::sfoglia_file()
     _carica_adif_da_path(path);
 }
 
+bool LudranoApp::_conferma_apertura()
+{
+    return _conferma_modifiche_non_salvate("apri_altro_titolo", "apri_altro_msg");
+}
+
 void LudranoApp::_carica_adif_da_path(const QString& path)
 {
-    if (!_conferma_modifiche_non_salvate())
+    if (!_conferma_apertura())
         return;
     QsoList letti;
     try {
@@ -35,28 +63,32 @@ void LudranoApp::_carica_adif_da_path(const QString& path)
         return;
     }
     try {
-        filepath = path;
-        qsos_caricati = std::move(letti);
-        qsos_filtrati = qsos_caricati;
         _log_modificato = false;
-        // The queue and the undo snapshots belonged to the previous log.
-        _coda_export.clear();
-        _undo_stack.clear();
-        _ultima_riga_toggle.reset();
-
-        lbl_status->setText(T("caricato_status", {{"nome", QFileInfo(path).fileName()},
-                                                  {"count", static_cast<qlonglong>(qsos_caricati.size())}}));
-        lbl_status->setStyleSheet(QStringLiteral("color:#3182CE;"));
-        lbl_filtri->setText(T("nessun_filtro"));
-        lbl_filtri->setStyleSheet(QStringLiteral("color:grey;"));
-        _aggiungi_storico(path);
-        _aggiorna_tree();
+        mostra_log_letto(*this, path, std::move(letti));
         _salva_ultimo_log_path(path);
         if (var_controllo_post_apertura)
             _controlla_campi_post_apertura();
     } catch (const std::exception& e) {
         prompts().error(this, QStringLiteral("Errore"), T("errore_caricamento") + QString::fromUtf8(e.what()));
     }
+}
+
+void LudranoApp::carica_da_storico(const QString& path)
+{
+    // The unsaved-changes question comes first, as before an open.
+    if (!_conferma_apertura())
+        return;
+    QsoList letti;
+    try {
+        letti = adif::leggi_adif_sicuro(adif::fix_adif(adif::leggi_file_utf8(path)));
+    } catch (const std::exception& e) {
+        // The log, the view, the flag and filepath stay as they were.
+        prompts().error(this, QStringLiteral("Errore"), T("impossibile_aprire") + QString::fromUtf8(e.what()));
+        return;
+    }
+    ordina_per_data_ora(letti);
+    // Unlike Open, the flag stays as it was and the profile's last log is not touched.
+    mostra_log_letto(*this, path, std::move(letti));
 }
 
 std::optional<QString> LudranoApp::_chiedi_cartella_output(const QString& nome_file)

@@ -22,11 +22,17 @@ json::Ordered LudranoApp::_carica_profili()
 
 bool LudranoApp::esito_profili(const EsitoScrittura& e, QWidget* sopra)
 {
-    if (e.avviso_credenziali)
-        prompts().warning(sopra ? sopra : this, T("attenzione"),
-                          QStringLiteral("Il portachiavi del sistema non risponde: password e chiavi API inserite "
-                                         "valgono solo per questa sessione e non sono state salvate.\n")
-                              + e.errore_credenziali);
+    if (e.avviso_credenziali) {
+        QString testo = e.credenziali_di_sessione
+                            ? QStringLiteral("Il portachiavi del sistema non risponde: password e chiavi API inserite "
+                                             "valgono solo per questa sessione e non sono state salvate.\n")
+                            : QStringLiteral("Il portachiavi del sistema non risponde.\n");
+        if (e.segreti_in_chiaro)
+            testo += QStringLiteral("Il file dei profili contiene ancora in chiaro password o chiavi API scritte da "
+                                    "una versione precedente: vi restano finché il portachiavi non le prende in "
+                                    "custodia.\n");
+        prompts().warning(sopra ? sopra : this, T("attenzione"), testo + e.errore_credenziali);
+    }
     if (e.ok())
         return true;
     prompts().error(sopra ? sopra : this, QStringLiteral("Errore"),

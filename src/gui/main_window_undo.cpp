@@ -11,17 +11,30 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
-#include <QSet>
 #include <QTreeView>
 
 namespace ludrano {
 
-void LudranoApp::_push_undo()
+void LudranoApp::_push_undo(duplicati::Passo passo)
 {
-    _undo_stack.append(qsos_caricati); // the same records: an undo restores membership and order
+    _undo_stack.append(std::move(passo));
     while (_undo_stack.size() > kUndoMassimo)
         _undo_stack.removeFirst();
     btn_undo_main->setEnabled(true);
+}
+
+void LudranoApp::_elimina_qsos(const QsoList& da_togliere)
+{
+    if (da_togliere.isEmpty())
+        return;
+    duplicati::Passo passo = duplicati::togli(qsos_caricati, da_togliere);
+    if (!qsos_filtrati.isEmpty())
+        qsos_filtrati = duplicati::senza(qsos_filtrati, passo.rimossi);
+    _coda_export = duplicati::senza(_coda_export, passo.rimossi);
+    _push_undo(std::move(passo));
+    _log_modificato = true;
+    _ultima_riga_toggle.reset();
+    _aggiorna_tree();
 }
 
 void LudranoApp::_elimina_selezione()
@@ -44,7 +57,8 @@ void LudranoApp::_elimina_selezione()
                               QStringLiteral("Eliminare %1 QSO selezionati dal log?\n\nPuoi annullare con ↩ Annulla o Ctrl+Z.")
                                   .arg(n)))
         return;
-    _elimina_qsos(da_togliere); // the queued records, or the selected ones with the queue empty
+    _coda_export.clear();
+    _elimina_qsos(da_togliere);
     prompts().info(this, QStringLiteral("Eliminazione completata"), QStringLiteral("%1 QSO eliminati dal log.").arg(n));
 }
 
@@ -54,7 +68,9 @@ void LudranoApp::_undo_main()
         prompts().info(this, QStringLiteral("Annulla"), QStringLiteral("Nessuna operazione da annullare."));
         return;
     }
-    qsos_caricati = _undo_stack.takeLast();
+    // Only the records of that deletion come back: whatever was added, changed or removed by
+    // another road since stays as it is.
+    qsos_caricati = duplicati::annulla(qsos_caricati, _undo_stack.takeLast());
     qsos_filtrati = qsos_caricati;
     lbl_filtri->setText(T("nessun_filtro"));
     lbl_filtri->setStyleSheet(foglio_etichetta(tema_scuro(), uguale("grey"), 11));
@@ -63,23 +79,6 @@ void LudranoApp::_undo_main()
     _aggiorna_tree();
     if (_undo_stack.isEmpty())
         btn_undo_main->setEnabled(false);
-}
-
-void LudranoApp::_elimina_qsos(const QsoList& da_togliere)
-{
-    if (da_togliere.isEmpty())
-        return;
-    _push_undo();
-    QSet<const Qso*> via;
-    for (const QsoPtr& q : da_togliere)
-        via.insert(q.get());
-    const auto togli = [&](QsoList& l) { l.removeIf([&](const QsoPtr& q) { return via.contains(q.get()); }); };
-    togli(qsos_caricati);
-    if (!qsos_filtrati.isEmpty())
-        togli(qsos_filtrati);
-    togli(_coda_export);
-    _log_modificato = true;
-    _aggiorna_tree();
 }
 
 } // namespace ludrano

@@ -16,7 +16,7 @@ void LudranoApp::apri_unisci()
     UnisciDialog dlg(this);
     dlg.exec();
     // A "merge and save" run leaves its result pending until the window closes.
-    if (!dlg.risultato_qsos)
+    if (!dlg.risultato_qsos || !_conferma_apertura())
         return;
     const QString nome = dlg.risultato_nome.isEmpty() ? QStringLiteral("log_unito") : dlg.risultato_nome;
     _sostituisci_log(*dlg.risultato_qsos);

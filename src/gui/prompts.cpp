@@ -47,6 +47,10 @@ public:
     {
         return QFileDialog::getOpenFileName(parent, title, QString(), filters);
     }
+    QStringList open_files(QWidget* parent, const QString& title, const QString& filters) override
+    {
+        return QFileDialog::getOpenFileNames(parent, title, QString(), filters);
+    }
     QString save_file(QWidget* parent, const QString& title, const QString& default_name,
                       const QString& default_suffix, const QString& filters) override
     {

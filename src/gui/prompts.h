@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -26,6 +27,8 @@ public:
 
     // File dialogs: the chosen path, or empty text when cancelled. Filters as in QFileDialog.
     virtual QString open_file(QWidget* parent, const QString& title, const QString& filters) = 0;
+    // Several files at once: the chosen paths in the dialog's order, empty when cancelled.
+    virtual QStringList open_files(QWidget* parent, const QString& title, const QString& filters) = 0;
     virtual QString save_file(QWidget* parent, const QString& title, const QString& default_name,
                               const QString& default_suffix, const QString& filters) = 0;
     virtual QString choose_folder(QWidget* parent, const QString& title) = 0;

@@ -44,6 +44,21 @@ TEST(AdifWriter, VariantsBCDE)
     EXPECT_EQ(record_variante_e(e, pulisci), "<CALL:5>QX0AB<QSO_DATE:8>20240101<eor>");
 }
 
+// A name or value holding "%1" or "%2" is written as it stands by every writer.
+TEST(AdifWriter, PercentPlaceholdersAreNotSubstituted)
+{
+    const QsoList l = {r({{"a%1b", "xy"}, {"note", "%1 %2"}})};
+    const QString atteso = QStringLiteral("<A%1B:2>xy");
+    const QString valore = QStringLiteral("<NOTE:5>%1 %2");
+    EXPECT_EQ(campo(u"a%1b", u"xy"), atteso);
+    EXPECT_EQ(campo(u"n%2", u"%1"), QStringLiteral("<N%2:2>%1"));
+    for (const QString& testo : {testo_file(l), testo_file(l, Variante::B), testo_upload(l), record_variante_d(*l[0]),
+                                 record_variante_e(*l[0])}) {
+        EXPECT_TRUE(testo.contains(atteso)) << testo.toStdString();
+        EXPECT_TRUE(testo.contains(valore)) << testo.toStdString();
+    }
+}
+
 TEST(AdifWriter, LengthsCountCharacters)
 {
     EXPECT_EQ(campo(u"name", u"Müller"), "<NAME:6>Müller");
@@ -152,6 +167,21 @@ TEST(AdifTolerant, TheFileReadersVariantKeepsTheFirstValueAndAppdef)
         got << campi(*q).join(u'|');
     EXPECT_EQ(got, QStringList{"call=K1|mode=SSB|appdef=1"});
     EXPECT_EQ(campi(*leggi_adif_sicuro(t).at(0)).join(u'|'), "call=K1|mode=CW");
+}
+
+// Header fields alone, with or without <EOH>/<EOR>, make no contact on any road.
+TEST(AdifTolerant, HeaderFieldsAloneAreNoContact)
+{
+    for (const char* testo : {"<ADIF_VER:5>3.1.4", "<ADIF_VER:5>3.1.4 <PROGRAMID:3>abc<EOR>",
+                              "<EOH><ADIF_VER:5>3.1.4<EOR><CALL:4>K1AA<EOR>"}) {
+        SCOPED_TRACE(testo);
+        const QString t = fix_adif(QString::fromLatin1(testo));
+        const auto doc = parse_rigoroso(t);
+        ASSERT_TRUE(doc);
+        const qsizetype attesi = QByteArray(testo).contains("CALL") ? 1 : 0;
+        EXPECT_EQ(doc->records.size(), attesi);
+        EXPECT_EQ(leggi_adif_sicuro(t).size(), attesi);
+    }
 }
 
 TEST(AdifTolerant, SurvivesGarbage)

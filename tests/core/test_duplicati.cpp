@@ -173,3 +173,26 @@ TEST(DuplicatiListe, RemovalByIdentityAndUndoPutsRecordsBack)
     EXPECT_EQ(rimetti(QsoList{a, copia_b, c, nuovo}, log, {b, d}), (QsoList{a, b, copia_b, c, d, nuovo}));
     EXPECT_EQ(rimetti(log, log, {b}), log);
 }
+
+TEST(DuplicatiListe, UndoStepKeepsWhatOtherRoadsDidMeanwhile)
+{
+    const QsoPtr a = qso("A", "20240101", "1000"), b = qso("B", "20240101", "1000"),
+                 c = qso("C", "20240101", "1000"), d = qso("D", "20240101", "1000");
+    QsoList log = {a, b, c, d};
+    // A record not in the log is no part of the step.
+    const Passo primo = togli(log, {b, qso("X", "20240101", "1000")});
+    EXPECT_EQ(log, (QsoList{a, c, d}));
+    EXPECT_EQ(primo.rimossi, QsoList{b});
+    EXPECT_EQ(primo.prima, (QsoList{a, b, c, d}));
+
+    // Another road removes A and adds E; undoing the first step brings back B only, in front
+    // as nothing that stood before it is left.
+    const Passo altro = togli(log, {a});
+    const QsoPtr e = qso("E", "20240102", "0000");
+    log.insert(1, e);
+    EXPECT_EQ(log, (QsoList{c, e, d}));
+    log = annulla(log, primo);
+    EXPECT_EQ(log, (QsoList{b, c, e, d}));
+    // The other step undone afterwards still finds its place.
+    EXPECT_EQ(annulla(log, altro), (QsoList{a, b, c, e, d}));
+}

@@ -193,6 +193,24 @@ TEST_F(ImportDatabase, HrdReadsTheFirstContactsTable)
     EXPECT_EQ(campi(*l.records[1]), (QStringList{"call=QA2BB", "band=40m", "freq=7.05"}));
 }
 
+// Text with bytes that are not UTF-8 loses those bytes, as a log file does, instead of
+// gaining U+FFFD from the driver.
+TEST_F(ImportDatabase, BadBytesInTextAreDropped)
+{
+    const QString db = crea_db(file("bytes.db"), {
+        "CREATE TABLE Log (callsign TEXT, name TEXT, freq REAL)",
+        "INSERT INTO Log VALUES (CAST(X'514131FF4141' AS TEXT), CAST(X'4DC3BC6C6C6572C3' AS TEXT), 14.2)",
+        "CREATE TABLE Contacts (col_call TEXT, col_name TEXT)",
+        "INSERT INTO Contacts VALUES ('QA2BB', CAST(X'80C3A8E282AC' AS TEXT))",
+    });
+    const Lettura l4o = leggi_database(Sorgente::Log4om, db);
+    ASSERT_EQ(l4o.records.size(), 1);
+    EXPECT_EQ(campi(*l4o.records[0]), (QStringList{"call=QA1AA", "name=Müller", "freq=14.2"}));
+    const Lettura hrd = leggi_database(Sorgente::Hrd, db);
+    ASSERT_EQ(hrd.records.size(), 1);
+    EXPECT_EQ(campi(*hrd.records[0]), (QStringList{"call=QA2BB", "name=è€"}));
+}
+
 TEST_F(ImportDatabase, HrdRefusals)
 {
     QStringList sql;

@@ -166,7 +166,12 @@ TEST_F(Profili, ClearSecretsOfAnOldFileMoveOnlyOnceTheStoreTakesThem)
         EXPECT_EQ(testo_profilo(archivio.carica().profili["A"], "eqsl_password"), QStringLiteral("pw"));
         const auto e = archivio.imposta_default(QStringLiteral("A"));
         ASSERT_EQ(e.stato, EsitoScrittura::Stato::Scritto);
-        EXPECT_FALSE(e.avviso_credenziali); // nothing is at risk: the file still holds it
+        // The secret stays in the clear, and the first write says so, once.
+        EXPECT_TRUE(e.avviso_credenziali);
+        EXPECT_TRUE(e.segreti_in_chiaro);
+        EXPECT_FALSE(e.credenziali_di_sessione);
+        EXPECT_FALSE(e.errore_credenziali.isEmpty());
+        EXPECT_FALSE(archivio.imposta_default(QStringLiteral("A")).avviso_credenziali);
         EXPECT_TRUE(archivio.guasto_credenziali());
         EXPECT_TRUE(bytes().contains("\"eqsl_password\": \"pw\""));
         EXPECT_TRUE(bytes().contains("\"default\": true"));

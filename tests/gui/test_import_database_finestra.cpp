@@ -140,6 +140,20 @@ TEST_P(ImportDatabaseFinestra, ReplacingLeavesTheLogWithoutAFile)
     EXPECT_EQ(p->calls().back().text, T(GetParam().ok, {{"n", 2}, {"tot", 2}}));
 }
 
+TEST_P(ImportDatabaseFinestra, ReplacingUnsavedChangesAsksFirst)
+{
+    w->_log_modificato = true;
+    p->queue(db);
+    p->queue(false); // replace
+    p->queue(ScriptedPrompts::Cancel{});
+    importa();
+    ASSERT_EQ(p->kinds(), (QStringList{"open_file", "yes_no_cancel", "yes_no_cancel"}));
+    EXPECT_EQ(p->calls()[2].title, T("apri_altro_titolo"));
+    EXPECT_EQ(p->calls()[2].text, T("apri_altro_msg"));
+    EXPECT_EQ(w->qsos_caricati, prima);
+    EXPECT_EQ(w->filepath, home.file("log.adi"));
+}
+
 TEST_P(ImportDatabaseFinestra, AnEmptyLogIsReplacedWithoutAQuestion)
 {
     w->qsos_caricati.clear();

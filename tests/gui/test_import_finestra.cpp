@@ -72,6 +72,37 @@ TEST_F(ImportFinestra, ReplacingTheLogLeavesItWithoutAFile)
     EXPECT_TRUE(w->_log_modificato);
 }
 
+// An import that would replace a log with unsaved changes asks first; cancel keeps the log.
+TEST_F(ImportFinestra, ReplacingUnsavedChangesAsksFirst)
+{
+    w->_carica_adif_da_path(reale("skcc-logger.adi"));
+    w->_log_modificato = true;
+    const QsoList prima = w->qsos_caricati;
+
+    p->clear();
+    p->queue(reale("qrz.adi"));
+    w->importa_adif_intelligente();
+    auto* d = w->findChild<AnteprimaImportDialog*>();
+    ASSERT_NE(d, nullptr);
+    d->findChild<QRadioButton*>("rb_sostituisci")->setChecked(true);
+    p->queue(ScriptedPrompts::Cancel{});
+    d->findChild<QPushButton*>("btn_importa")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(p->kinds(), (QStringList{"open_file", "yes_no_cancel"}));
+    EXPECT_EQ(p->calls()[1].title, "Aprire un altro file?");
+    EXPECT_EQ(w->qsos_caricati, prima);
+
+    p->clear();
+    p->queue(scrivi(home.file("contest.cbr"), kCabrillo));
+    p->queue(false); // replace
+    p->queue(ScriptedPrompts::Cancel{});
+    w->importa_cbr();
+    ASSERT_EQ(p->kinds(), (QStringList{"open_file", "yes_no_cancel", "yes_no_cancel"}));
+    EXPECT_EQ(p->calls()[2].title, "Aprire un altro file?");
+    EXPECT_EQ(w->qsos_caricati, prima);
+    EXPECT_TRUE(w->filepath.endsWith("skcc-logger.adi"));
+}
+
 TEST_F(ImportFinestra, CabrilloNeverBecomesTheLogFile)
 {
     w->_carica_adif_da_path(reale("skcc-logger.adi"));
@@ -87,6 +118,7 @@ TEST_F(ImportFinestra, CabrilloNeverBecomesTheLogFile)
     p->clear();
     p->queue(cbr);
     p->queue(false); // replace
+    p->queue(false); // the unsaved added contacts: don't save
     w->importa_cbr();
     EXPECT_EQ(w->qsos_caricati.size(), 2);
     EXPECT_TRUE(w->filepath.isEmpty());

@@ -38,3 +38,48 @@ TEST_F(HomeTest, OpenedLogsJoinTheHistoryAndTheOpenOptionIsStored)
     Finestra altra;
     EXPECT_TRUE(altra->var_controllo_post_apertura);
 }
+
+// Reopening from the recent-files window reads the file with the tolerant parser, after the
+// question of an open; it keeps the flag and leaves the profile's last log alone.
+TEST_F(HomeTest, ReopenFromHistoryIsTolerantAndLeavesTheLastLogAlone)
+{
+    PromptsScope p;
+    Finestra w;
+    const QString a = scrivi(home.file("a.adi"), "<EOH><CALL:2>K1<EOR>");
+    const QString b = scrivi(home.file("b.adi"), "<EOH><CALL:4>K1AA<EOR><CALL:4>K1BB<EOR><CA");
+    w->_carica_adif_da_path(a);
+    w->profilo_attivo = QStringLiteral("P");
+    scrivi(w->profili_path, R"({"P": {"nome": "P", "ultimo_log_path": "x"}})");
+    w->_aggiungi_storico(b);
+    w->_aggiungi_storico(home.path()); // a folder: cannot be read
+    const auto riapri = [&](const QString& path) {
+        QTimer::singleShot(0, [path] {
+            auto* d = qobject_cast<StoricoDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->apri(path);
+        });
+        w->apri_storico();
+    };
+
+    w->_log_modificato = true;
+    p->clear();
+    p->queue(false); // open without saving
+    riapri(b);
+    ASSERT_EQ(p->kinds(), QStringList{"yes_no_cancel"});
+    EXPECT_EQ(p->calls()[0].title, "Aprire un altro file?");
+    EXPECT_EQ(calls(w->qsos_caricati), (QStringList{"K1AA", "K1BB"}));
+    EXPECT_EQ(w->filepath, b);
+    EXPECT_TRUE(w->_log_modificato);
+    QFile profili(w->profili_path);
+    ASSERT_TRUE(profili.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(profili.readAll().contains("\"ultimo_log_path\": \"x\""));
+
+    p->clear();
+    p->queue(false);
+    riapri(home.path());
+    ASSERT_EQ(p->kinds(), (QStringList{"yes_no_cancel", "error"}));
+    EXPECT_EQ(p->calls()[1].title, "Errore");
+    EXPECT_TRUE(p->calls()[1].text.startsWith(u"Impossibile aprire il file:\n"));
+    EXPECT_EQ(calls(w->qsos_caricati), (QStringList{"K1AA", "K1BB"}));
+    EXPECT_EQ(w->filepath, b);
+}

@@ -78,13 +78,15 @@ TEST_F(LogFile, OpenAsksBeforeDroppingUnsavedChangesAndStartsClean)
     w->_carica_adif_da_path(log_path());
     w->_log_modificato = true;
     w->_coda_export = {w->qsos_caricati[0]};
-    w->_undo_stack = {{w->qsos_caricati[1]}};
+    w->_undo_stack = {duplicati::Passo{w->qsos_caricati, {w->qsos_caricati[1]}}};
     const QsoList prima = w->qsos_caricati;
 
     p->queue(ScriptedPrompts::Cancel{});
     w->_carica_adif_da_path(log_path());
     EXPECT_EQ(p->kinds(), QStringList{"yes_no_cancel"});
-    EXPECT_EQ(p->calls()[0].title, "Uscire da ADIF VEK?");
+    // The question of an open, not the closing one.
+    EXPECT_EQ(p->calls()[0].title, "Aprire un altro file?");
+    EXPECT_TRUE(p->calls()[0].text.contains(u"prima di aprire un altro file?"));
     EXPECT_EQ(w->qsos_caricati, prima);
     EXPECT_TRUE(w->_log_modificato);
 

@@ -1,15 +1,21 @@
 // Deleting contacts from the grid header and undoing the deletions.
 
+#include "gui/dialogs/aggiungi_qso.h"
+#include "gui/dialogs/duplicati_dialog.h"
+#include "gui/dialogs/import_preview.h"
 #include "gui/qso_table_model.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <QTreeView>
 
 using namespace ludrano;
@@ -122,4 +128,70 @@ TEST_F(Undo, IlFiltroRestaSuiRimastiELAnnullaLoToglie)
     EXPECT_EQ(w->qsos_caricati[0]->get(u"name"), "Mario");
     EXPECT_EQ(w->lbl_filtri->text(), "Nessun filtro attivo");
     EXPECT_EQ(w->entry_search->text(), "K1A");
+}
+
+// What another road does to the log between a deletion and its undo, and what the undo must
+// leave: every record added since stays, and a record removed by another road stays gone.
+TEST_F(Undo, AnnullaRimetteSoloIRecordDellEliminazione)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(LudranoApp&, ScriptedPrompts&, const QString& home)> strada;
+        QStringList dopo_annulla;
+    };
+    const std::vector<Caso> casi = {
+        {"add-qso dialog",
+         [](LudranoApp& w, ScriptedPrompts&, const QString&) {
+             UltimiAggiungiQso ultimi;
+             AggiungiQsoDialog d(&w, ultimi, 1000);
+             QTest::keyClicks(d._aq_call, QStringLiteral("K9NEW"));
+             d.inserisci();
+         },
+         {"K1AA", "K1AB", "K1AB", "K1AC", "K9NEW"}},
+        {"smart import, add mode",
+         [](LudranoApp& w, ScriptedPrompts& p, const QString& home) {
+             p.queue(scrivi(home + QStringLiteral("/add.adi"),
+                            "<EOH><CALL:5>K9IMP<QSO_DATE:8>20250101<TIME_ON:4>1200<EOR>"));
+             w.importa_adif_intelligente();
+             auto* d = w.findChild<AnteprimaImportDialog*>();
+             ASSERT_NE(d, nullptr);
+             d->findChild<QPushButton*>("btn_importa")->click();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         },
+         {"K1AA", "K1AB", "K1AB", "K1AC", "K9IMP"}},
+        {"duplicate window deletion",
+         [](LudranoApp& w, ScriptedPrompts& p, const QString&) {
+             w.apri_duplicati();
+             auto* d = w.findChild<DuplicatiDialog*>();
+             ASSERT_NE(d, nullptr);
+             d->cerca();
+             d->_seleziona_default(); // the second K1AB
+             p.queue(true);
+             d->elimina_selezionati();
+             d->close();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         },
+         {"K1AA", "K1AB", "K1AC"}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        w->qsos_caricati = {make_qso({{"call", "K1AA"}, {"qso_date", "20240101"}, {"time_on", "1000"}}),
+                            make_qso({{"call", "K1AB"}, {"qso_date", "20240102"}, {"time_on", "1000"},
+                                      {"band", "20m"}, {"mode", "CW"}}),
+                            make_qso({{"call", "K1AB"}, {"qso_date", "20240102"}, {"time_on", "1000"},
+                                      {"band", "20m"}, {"mode", "CW"}}),
+                            make_qso({{"call", "K1AC"}, {"qso_date", "20240103"}, {"time_on", "1000"}})};
+        w->qsos_filtrati = w->qsos_caricati;
+        w->_undo_stack.clear();
+        w->_aggiorna_tree();
+        p->clear();
+        seleziona({0});
+        p->queue(true);
+        w->_elimina_selezione();
+        ASSERT_EQ(calls(w->qsos_caricati), (QStringList{"K1AB", "K1AB", "K1AC"}));
+        c.strada(*w.get(), *p, home.path());
+        w->_undo_main();
+        EXPECT_EQ(calls(w->qsos_caricati), c.dopo_annulla);
+        EXPECT_EQ(w->qsos_filtrati, w->qsos_caricati);
+    }
 }

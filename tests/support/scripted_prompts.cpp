@@ -49,6 +49,17 @@ QString ScriptedPrompts::open_file(QWidget*, const QString& title, const QString
     return a && std::holds_alternative<QString>(*a) ? std::get<QString>(*a) : QString();
 }
 
+QStringList ScriptedPrompts::open_files(QWidget*, const QString& title, const QString& filters)
+{
+    record("open_files", title, filters);
+    const auto a = next();
+    if (a && std::holds_alternative<QStringList>(*a))
+        return std::get<QStringList>(*a);
+    if (a && std::holds_alternative<QString>(*a) && !std::get<QString>(*a).isEmpty())
+        return {std::get<QString>(*a)};
+    return {};
+}
+
 QString ScriptedPrompts::save_file(QWidget*, const QString& title, const QString& default_name,
                                    const QString& default_suffix, const QString& filters)
 {

@@ -13,13 +13,15 @@ namespace ludrano::test {
 class ScriptedPrompts : public Prompts {
 public:
     struct Call {
-        QString kind;  // info, warning, error, yes_no, yes_no_cancel, open_file, save_file, folder, color, output_folder
+        QString kind;  // info, warning, error, yes_no, yes_no_cancel, open_file, open_files, save_file, folder, color,
+                       // output_folder
         QString title;
         QString text;
     };
-    // An answer: bool (yes/no), std::nullopt-like Cancel, a path text, a colour or an output-folder choice.
+    // An answer: bool (yes/no), std::nullopt-like Cancel, a path text, several paths (a single
+    // path text answers a multi-file open too), a colour or an output-folder choice.
     struct Cancel {};
-    using Answer = std::variant<bool, Cancel, QString, QColor, OutputFolder>;
+    using Answer = std::variant<bool, Cancel, QString, QStringList, QColor, OutputFolder>;
 
     void queue(Answer a) { m_answers.push_back(std::move(a)); }
     void queue(const char* path) { queue(Answer(QString::fromUtf8(path))); }
@@ -35,6 +37,7 @@ public:
     bool ask_yes_no(QWidget*, const QString& title, const QString& text) override;
     std::optional<bool> ask_yes_no_cancel(QWidget*, const QString& title, const QString& text) override;
     QString open_file(QWidget*, const QString& title, const QString& filters) override;
+    QStringList open_files(QWidget*, const QString& title, const QString& filters) override;
     QString save_file(QWidget*, const QString& title, const QString& default_name, const QString& default_suffix,
                       const QString& filters) override;
     QString choose_folder(QWidget*, const QString& title) override;

@@ -300,9 +300,8 @@ void DuplicatiDialog::elimina_selezionati()
 
 void DuplicatiDialog::elimina(const QsoList& qsos)
 {
-    m_undo.append({m_app->qsos_caricati, qsos});
+    m_undo.append(duplicati::togli(m_app->qsos_caricati, qsos));
     btn_annulla->setEnabled(true);
-    m_app->qsos_caricati = duplicati::senza(m_app->qsos_caricati, qsos);
     if (!m_app->qsos_filtrati.isEmpty())
         m_app->qsos_filtrati = duplicati::senza(m_app->qsos_filtrati, qsos);
     // A deleted contact must not be exported or saved from the queue later.
@@ -316,9 +315,8 @@ void DuplicatiDialog::_undo()
 {
     if (m_undo.isEmpty())
         return;
-    const Passo p = m_undo.takeLast();
     // The removed records go back where they were; contacts that arrived meanwhile stay.
-    m_app->qsos_caricati = duplicati::rimetti(m_app->qsos_caricati, p.prima, p.rimossi);
+    m_app->qsos_caricati = duplicati::annulla(m_app->qsos_caricati, m_undo.takeLast());
     m_app->qsos_filtrati = m_app->qsos_caricati;
     m_app->lbl_filtri->setText(T("nessun_filtro"));
     m_app->lbl_filtri->setStyleSheet(foglio_etichetta(tema_scuro(), uguale("grey"), 11));

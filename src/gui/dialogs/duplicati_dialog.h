@@ -66,17 +66,11 @@ private:
     // Snapshot, removal from the log, the view and the export queue, and the grid redraw.
     void elimina(const QsoList& qsos);
 
-    // One undo step: the log before a deletion and the records it removed.
-    struct Passo {
-        QsoList prima;
-        QsoList rimossi;
-    };
-
     LudranoApp* m_app;
     QList<duplicati::Gruppo> m_gruppi;
     QsoList m_righe;
     QList<bool> m_spunte;
-    QList<Passo> m_undo;
+    QList<duplicati::Passo> m_undo; // the same steps as the main window's undo
     bool m_tema_ripristinato = false;
 };
 

@@ -177,11 +177,15 @@ void UnisciDialog::aggiungi_cbr()
 
 void UnisciDialog::aggiungi_da_dialogo(const QString& titolo, const QString& filtri)
 {
-    const QString path = prompts().open_file(this, titolo, filtri);
-    if (path.isEmpty() || files.contains(path))
-        return;
-    files << path;
-    ridisegna_lista();
+    bool cambiata = false;
+    for (const QString& path : prompts().open_files(this, titolo, filtri)) {
+        if (path.isEmpty() || files.contains(path))
+            continue;
+        files << path;
+        cambiata = true;
+    }
+    if (cambiata)
+        ridisegna_lista();
 }
 
 void UnisciDialog::rimuovi_ultimo()

@@ -341,3 +341,44 @@ TEST_F(UnisciTest, NothingReadLeavesTheWindowOpenWithoutResult)
     EXPECT_EQ(w->filepath, path);
     EXPECT_FALSE(w->_log_modificato);
 }
+
+// Both add buttons take several files from one dialog, each path once.
+TEST_F(UnisciTest, AddButtonsPickSeveralFilesAtOnce)
+{
+    UnisciDialog d;
+    p->queue(Answer(QStringList{"/d/a.adi", "/d/b.log", "/d/a.adi"}));
+    d.aggiungi_file();
+    p->queue(Answer(QStringList{"/d/c.cbr", "/d/b.log"}));
+    d.aggiungi_cbr();
+    EXPECT_EQ(p->kinds(), (QStringList{"open_files", "open_files"}));
+    EXPECT_EQ(d.files, (QStringList{"/d/a.adi", "/d/b.log", "/d/c.cbr"}));
+    EXPECT_EQ(righe_lista(d), (QStringList{"  1. [ADIF] a.adi", "  2. [CBR] b.log", "  3. [CBR] c.cbr"}));
+    EXPECT_EQ(d.findChild<QLabel*>("lbl_conteggio")->text(), "3 file selezionati");
+}
+
+// A merge result replaces the open log only after the unsaved-changes question.
+TEST_F(UnisciTest, AdoptingTheMergeAsksFirstWhenTheLogHasUnsavedChanges)
+{
+    Finestra w;
+    const QsoPtr mio = make_qso({{"call", "K1ZZ"}});
+    w->qsos_caricati = {mio};
+    w->_log_modificato = true;
+    const QString out = home.file("uscita.adif");
+    poi([&](QWidget* m) {
+        auto* d = qobject_cast<UnisciDialog*>(m);
+        ASSERT_NE(d, nullptr);
+        p->queue(Answer(QStringList{file("a.adi", kA), file("b.adi", kB)}));
+        d->aggiungi_file();
+        p->clear();
+        p->queue(Answer(out));
+        d->findChild<QPushButton*>("btn_unisci_salva")->click();
+        p->queue(ScriptedPrompts::Cancel{});
+        d->reject();
+    });
+    w->apri_unisci();
+    ASSERT_EQ(p->kinds(), (QStringList{"save_file", "info", "yes_no_cancel"}));
+    EXPECT_EQ(p->calls()[2].title, "Aprire un altro file?");
+    EXPECT_EQ(w->qsos_caricati, QsoList{mio});
+    EXPECT_TRUE(w->_log_modificato);
+    EXPECT_TRUE(QFile::exists(out)); // the merged file written stays
+}
