@@ -48,6 +48,7 @@ class LavoroPdf;
 class OmniRigControl;
 class Scorciatoie;
 class QsoTableModel;
+class QSLMasterDialog;
 class WrapToolbar;
 
 class LudranoApp : public QMainWindow {
@@ -296,6 +297,8 @@ public:
     std::optional<ConfigServizio> apri_eqsl_download();
     bool apri_qsl_card();
     bool apri_qsl_card_designer();
+    // QSL windows: the open label window (at most one).
+    QPointer<QSLMasterDialog> _qsl_master_dlg;
     bool apri_dottore_sat();
     bool apri_display_radio();
     void apri_dx_cluster();
@@ -306,7 +309,7 @@ public:
     QPointer<QWidget> _dxc_win;
     void _apri_url(const QString& url);
     FormatiQsl _carica_formati_qsl() const;
-    void _salva_formati_qsl(const FormatiQsl& formati_custom);
+    bool _salva_formati_qsl(const FormatiQsl& formati_custom);
 
     // Sets keys of the active profile in the profiles file (when the file holds it).
     EsitoProfilo _scrivi_chiavi_profilo_attivo(const nlohmann::ordered_json& chiavi);
