@@ -58,6 +58,7 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"importa_log4om", [this] { importa_log4om(); }},
         {"importa_hrd", [this] { importa_hrd(); }},
         {"apri_qsl_card", [this] { apri_qsl_card(); }},
+        {"apri_qsl_card_designer", [this] { apri_qsl_card_designer(); }},
     };
     const auto f = comandi.value(nome);
     if (!f)

@@ -6,6 +6,7 @@
 #include "config.h"
 #include "core/profili.h"
 #include "gui/dialogs/dxcluster_window.h"
+#include "gui/dialogs/qsl_designer.h"
 #include "gui/dialogs/qsl_master.h"
 #include "gui/prompts.h"
 #include "platform/opener.h"
@@ -122,7 +123,11 @@ bool LudranoApp::apri_qsl_card()
 
 bool LudranoApp::apri_qsl_card_designer()
 {
-    return _config_servizio({true, true, {}, {}, false, false, nullptr}).has_value();
+    if (!_config_servizio({true, true, {}, {}, false, false, nullptr}))
+        return false;
+    auto* d = new QSLCardDesignerDialog(this, _qsos_attivi(), entry_owner->text().trimmed().toUpper());
+    d->show();
+    return true;
 }
 
 bool LudranoApp::apri_dottore_sat()
