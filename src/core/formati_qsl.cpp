@@ -38,6 +38,8 @@ FormatiQsl carica_formati_qsl(const QString& path)
             || !intero_positivo(v[2], &f.COLS) || !intero_positivo(v[3], &f.ROWS) || !numero(v[4], &f.ML_MM)
             || !numero(v[5], &f.MT_MM) || !numero(v[6], &f.GH_MM) || !numero(v[7], &f.GV_MM) || !v[8].is_string())
             continue;
+        if (f.LW_MM <= 0 || f.LH_MM <= 0) // a sheet of labels without size cannot be laid out
+            continue;
         f.psize_key = QString::fromStdString(v[8].get<std::string>());
         out.append({QString::fromStdString(nome), f});
     }

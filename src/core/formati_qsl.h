@@ -17,7 +17,8 @@ struct FormatoEtichetta {
 using FormatiQsl = QList<std::pair<QString, FormatoEtichetta>>; // menu text -> format, in file order
 
 // The file's formats; a missing or unreadable file gives none, and a member that is not a
-// well-formed format (nine values, sizes as numbers, at least one column and row) is skipped.
+// well-formed format (nine finite numbers and the paper, a width and height above 0, at
+// least one column and row) is skipped.
 FormatiQsl carica_formati_qsl(const QString& path);
 // Rewrites the whole file; returns false when the write failed.
 bool salva_formati_qsl(const QString& path, const FormatiQsl& formati);

@@ -54,6 +54,7 @@ class PreferenzeDialog;
 class WizardPrimoAvvio;
 class Scorciatoie;
 class QsoTableModel;
+class QSLMasterDialog;
 class WrapToolbar;
 namespace normalizza {
 struct EsitoFase1;
@@ -320,6 +321,8 @@ public:
     std::optional<ConfigServizio> apri_eqsl_download();
     bool apri_qsl_card();
     bool apri_qsl_card_designer();
+    // QSL windows: the open label window (at most one).
+    QPointer<QSLMasterDialog> _qsl_master_dlg;
     bool apri_dottore_sat();
     bool apri_display_radio();
     void apri_dx_cluster();
@@ -330,7 +333,7 @@ public:
     QPointer<QWidget> _dxc_win;
     void _apri_url(const QString& url);
     FormatiQsl _carica_formati_qsl() const;
-    void _salva_formati_qsl(const FormatiQsl& formati_custom);
+    bool _salva_formati_qsl(const FormatiQsl& formati_custom);
 
     // Sets keys of the active profile in the profiles file (when the file holds it).
     EsitoProfilo _scrivi_chiavi_profilo_attivo(const nlohmann::ordered_json& chiavi);

@@ -59,6 +59,8 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"importa_hrd", [this] { importa_hrd(); }},
         {"deduci_country_da_nominativo", [this] { deduci_country_da_nominativo(); }},
         {"apri_preferenze", [this] { apri_preferenze(); }},
+        {"apri_qsl_card", [this] { apri_qsl_card(); }},
+        {"apri_qsl_card_designer", [this] { apri_qsl_card_designer(); }},
     };
     const auto f = comandi.value(nome);
     if (!f)

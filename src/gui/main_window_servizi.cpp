@@ -6,6 +6,8 @@
 #include "config.h"
 #include "core/profili.h"
 #include "gui/dialogs/dxcluster_window.h"
+#include "gui/dialogs/qsl_designer.h"
+#include "gui/dialogs/qsl_master.h"
 #include "gui/prompts.h"
 #include "platform/opener.h"
 
@@ -105,12 +107,27 @@ std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_eqsl_download()
 
 bool LudranoApp::apri_qsl_card()
 {
-    return _config_servizio({true, true, {}, {}, false, false, nullptr}).has_value();
+    if (!_config_servizio({true, true, {}, {}, false, false, nullptr}))
+        return false;
+    if (_qsl_master_dlg) {
+        _qsl_master_dlg->show();
+        _qsl_master_dlg->raise();
+        _qsl_master_dlg->activateWindow();
+        return true;
+    }
+    _qsl_master_dlg = new QSLMasterDialog(this, _qsos_attivi(), entry_owner->text().trimmed().toUpper(),
+                                          aspetto.colori_pdf);
+    _qsl_master_dlg->show();
+    return true;
 }
 
 bool LudranoApp::apri_qsl_card_designer()
 {
-    return apri_qsl_card();
+    if (!_config_servizio({true, true, {}, {}, false, false, nullptr}))
+        return false;
+    auto* d = new QSLCardDesignerDialog(this, _qsos_attivi(), entry_owner->text().trimmed().toUpper());
+    d->show();
+    return true;
 }
 
 bool LudranoApp::apri_dottore_sat()
@@ -137,9 +154,9 @@ FormatiQsl LudranoApp::_carica_formati_qsl() const
     return carica_formati_qsl(formati_qsl_path);
 }
 
-void LudranoApp::_salva_formati_qsl(const FormatiQsl& formati_custom)
+bool LudranoApp::_salva_formati_qsl(const FormatiQsl& formati_custom)
 {
-    salva_formati_qsl(formati_qsl_path, formati_custom);
+    return salva_formati_qsl(formati_qsl_path, formati_custom);
 }
 
 } // namespace ludrano

@@ -5,6 +5,8 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -72,6 +74,15 @@ public:
         if (!c.isValid())
             return std::nullopt;
         return c;
+    }
+    std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label,
+                                    const QString& initial) override
+    {
+        bool ok = false;
+        const QString t = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
+        if (!ok)
+            return std::nullopt;
+        return t;
     }
     OutputFolder ask_output_folder(QWidget* parent) override;
 

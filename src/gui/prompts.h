@@ -33,6 +33,9 @@ public:
                               const QString& default_suffix, const QString& filters) = 0;
     virtual QString choose_folder(QWidget* parent, const QString& title) = 0;
     virtual std::optional<QColor> choose_color(QWidget* parent, const QString& title, const QColor& initial) = 0;
+    // One line of text, prefilled: the text on OK (possibly empty), nothing on Cancel.
+    virtual std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label,
+                                            const QString& initial) = 0;
 
     // The output-folder question: where an output file goes.
     enum class OutputFolder { Create, Choose, StandardDialog, Closed };

@@ -84,7 +84,7 @@ public:
             m_p.setFont(m_font[op.font]);
             m_font_attivo = op.font;
         }
-        penna(op.colore, 1.0f);
+        penna(op.colore, 1.0f, 0);
         m_p.drawText(op.base, op.testo);
     }
     void operator()(const OpRettangolo& op)
@@ -93,34 +93,41 @@ public:
             m_p.fillRect(op.rettangolo, QColor::fromRgba64(op.riempimento));
             return;
         }
-        penna(op.tratto, op.spessore);
+        penna(op.tratto, op.spessore, op.tratteggio);
         pennello(op.riempimento);
         m_p.drawRect(op.rettangolo);
     }
     void operator()(const OpLinea& op)
     {
-        penna(op.colore, op.spessore);
+        penna(op.colore, op.spessore, op.tratteggio);
         m_p.drawLine(op.da, op.a);
     }
+    void operator()(const OpImmagine& op) { m_p.drawImage(op.rettangolo, op.immagine); }
     void operator()(const OpPercorso& op)
     {
-        penna(op.tratto, op.spessore);
+        penna(op.tratto, op.spessore, 0);
         pennello(op.riempimento);
         m_p.drawPath(op.percorso);
     }
 
 private:
-    void penna(QRgba64 colore, float spessore)
+    void penna(QRgba64 colore, float spessore, float tratteggio)
     {
-        if (m_penna_valida && colore == m_colore_penna && spessore == m_spessore)
+        if (m_penna_valida && colore == m_colore_penna && spessore == m_spessore && tratteggio == m_tratteggio)
             return;
-        if (colore.alpha() == 0)
+        if (colore.alpha() == 0) {
             m_p.setPen(Qt::NoPen);
-        else
-            m_p.setPen(QPen(QColor::fromRgba64(colore), spessore, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        } else {
+            QPen penna(QColor::fromRgba64(colore), spessore, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+            // Qt measures dashes in line widths.
+            if (tratteggio > 0 && spessore > 0)
+                penna.setDashPattern({tratteggio / spessore, tratteggio / spessore});
+            m_p.setPen(penna);
+        }
         m_penna_valida = true;
         m_colore_penna = colore;
         m_spessore = spessore;
+        m_tratteggio = tratteggio;
     }
     void pennello(QRgba64 colore)
     {
@@ -140,6 +147,7 @@ private:
     bool m_penna_valida = false;
     QRgba64 m_colore_penna = QRgba64::fromRgba64(0);
     float m_spessore = 0;
+    float m_tratteggio = 0;
     bool m_pennello_valido = false;
     QRgba64 m_colore_pennello = QRgba64::fromRgba64(0);
 };
@@ -228,12 +236,20 @@ void ElegantNumberedCanvas::testo(QPointF base, const QString& testo, const QFon
 
 void ElegantNumberedCanvas::rettangolo(const QRectF& r, const QColor& riempimento, const Tratto& tratto)
 {
-    aggiungi(OpRettangolo{r, rgba(riempimento), rgba(tratto.colore), static_cast<float>(tratto.spessore)});
+    aggiungi(OpRettangolo{r, rgba(riempimento), rgba(tratto.colore), static_cast<float>(tratto.spessore),
+                          static_cast<float>(tratto.tratteggio)});
 }
 
 void ElegantNumberedCanvas::linea(QPointF da, QPointF a, const Tratto& tratto)
 {
-    aggiungi(OpLinea{da, a, rgba(tratto.colore), static_cast<float>(tratto.spessore)});
+    aggiungi(OpLinea{da, a, rgba(tratto.colore), static_cast<float>(tratto.spessore),
+                     static_cast<float>(tratto.tratteggio)});
+}
+
+void ElegantNumberedCanvas::immagine(const QRectF& r, const QImage& img)
+{
+    if (!img.isNull())
+        aggiungi(OpImmagine{r, img});
 }
 
 void ElegantNumberedCanvas::percorso(const QPainterPath& p, const QColor& riempimento, const Tratto& tratto)
@@ -276,9 +292,9 @@ void ElegantNumberedCanvas::save(const std::atomic<bool>* annulla)
             // The kept page becomes current again, takes its decorations over its own
             // content, and is emitted; its operations are freed as it goes.
             m_corrente = std::move(m_salvate[i]);
-            if (m_corrente.numero == 1)
+            if (decorazioni && m_corrente.numero == 1)
                 disegna_filigrana_mappamondo();
-            else
+            else if (decorazioni)
                 disegna_decorazioni_footer(n);
             Riproduttore r(p, m_font);
             for (const Operazione& op : m_corrente.operazioni)

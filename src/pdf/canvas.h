@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
@@ -34,10 +35,12 @@ QFont font_pdf(QStringView nome, double corpo);
 // Metrics in points (72 dpi), the unit of every page coordinate.
 QFontMetricsF metriche_pdf(const QFont& font);
 
-// A line's colour and width; an invalid colour strokes nothing.
+// A line's colour and width; an invalid colour strokes nothing. A dash above 0 strokes
+// that many points on and as many off.
 struct Tratto {
     QColor colore;
     double spessore = 1.0;
+    double tratteggio = 0.0;
 };
 
 // Recorded drawing operations. A colour of alpha 0 draws nothing.
@@ -52,12 +55,14 @@ struct OpRettangolo {
     QRgba64 riempimento;
     QRgba64 tratto;
     float spessore;
+    float tratteggio = 0;
 };
 struct OpLinea {
     QPointF da;
     QPointF a;
     QRgba64 colore;
     float spessore;
+    float tratteggio = 0;
 };
 struct OpPercorso {
     QPainterPath percorso;
@@ -65,7 +70,12 @@ struct OpPercorso {
     QRgba64 tratto;
     float spessore;
 };
-using Operazione = std::variant<OpTesto, OpRettangolo, OpLinea, OpPercorso>;
+// A picture stretched over the rectangle, its transparency kept.
+struct OpImmagine {
+    QRectF rettangolo;
+    QImage immagine;
+};
+using Operazione = std::variant<OpTesto, OpRettangolo, OpLinea, OpPercorso, OpImmagine>;
 
 // One page: its number (1 for the first) and what was drawn on it, in drawing order.
 struct Pagina {
@@ -87,6 +97,9 @@ public:
     QString stazione_call; // shown in the footer
     QString dettagli_op;   // shown in the footer
     QString colore_primario = QStringLiteral("#1A365D"); // of the watermark, #RRGGBB
+    // False for documents of plain pages (labels, cards): save() then adds neither the
+    // watermark nor the footers.
+    bool decorazioni = true;
 
     QSizeF dimensione_pagina() const { return m_dimensione; }
 
@@ -95,6 +108,7 @@ public:
     void rettangolo(const QRectF& r, const QColor& riempimento, const Tratto& tratto = {});
     void linea(QPointF da, QPointF a, const Tratto& tratto);
     void percorso(const QPainterPath& p, const QColor& riempimento, const Tratto& tratto = {});
+    void immagine(const QRectF& r, const QImage& img);
 
     // Keeps the current page back and starts an empty one with the next number.
     void showPage();

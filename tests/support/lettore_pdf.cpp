@@ -1,6 +1,7 @@
 #include "lettore_pdf.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,28 @@ QString testo_pdf(const QString& pdf, int pagina)
     const QString n = QString::number(pagina);
     return QString::fromUtf8(
         esegui(QStringLiteral("pdftotext"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n, pdf, QStringLiteral("-")}));
+}
+
+QList<Parola> parole_pdf(const QString& pdf, int pagina)
+{
+    const QString n = QString::number(pagina);
+    const QString html = QString::fromUtf8(esegui(
+        QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), n, QStringLiteral("-l"), n, pdf,
+                                      QStringLiteral("-")}));
+    static const QRegularExpression parola(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<Parola> out;
+    for (auto it = parola.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        QString t = m.captured(5);
+        t.replace(QStringLiteral("&amp;"), QStringLiteral("&"))
+            .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+        out.append({t, QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                              QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return out;
 }
 
 QString info_pdf(const QString& pdf, const char* voce)

@@ -2,6 +2,8 @@
 // Reading our PDFs back with poppler's command-line tools, as any viewer would.
 
 #include <QImage>
+#include <QList>
+#include <QRectF>
 #include <QString>
 
 namespace ludrano::test {
@@ -11,6 +13,13 @@ bool poppler_presente();
 // The text of one page (1 for the first); a tool failure or a complaint of poppler about
 // the file fails the test.
 QString testo_pdf(const QString& pdf, int pagina);
+// The words of one page with their boxes in points from the page's top-left corner, as
+// `pdftotext -bbox` reads them.
+struct Parola {
+    QString testo;
+    QRectF box;
+};
+QList<Parola> parole_pdf(const QString& pdf, int pagina);
 // One entry of pdfinfo ("Pages", "Page size", ...), trimmed.
 QString info_pdf(const QString& pdf, const char* voce);
 // One page rendered as a PNG at `dpi` into the file `png`, and read back.

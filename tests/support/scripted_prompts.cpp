@@ -94,6 +94,16 @@ Prompts::OutputFolder ScriptedPrompts::ask_output_folder(QWidget*)
     return OutputFolder::Closed;
 }
 
+std::optional<QString> ScriptedPrompts::ask_text(QWidget*, const QString& title, const QString& label,
+                                                 const QString& initial)
+{
+    record("text", title, label + u'\n' + initial);
+    const auto a = next();
+    if (a && std::holds_alternative<QString>(*a))
+        return std::get<QString>(*a);
+    return std::nullopt;
+}
+
 PromptsScope::PromptsScope() : m_p(std::make_shared<ScriptedPrompts>())
 {
     set_prompts(m_p);

@@ -14,7 +14,7 @@ class ScriptedPrompts : public Prompts {
 public:
     struct Call {
         QString kind;  // info, warning, error, yes_no, yes_no_cancel, open_file, open_files, save_file, folder, color,
-                       // output_folder
+                       // output_folder, text
         QString title;
         QString text;
     };
@@ -43,6 +43,9 @@ public:
     QString choose_folder(QWidget*, const QString& title) override;
     std::optional<QColor> choose_color(QWidget*, const QString& title, const QColor& initial) override;
     OutputFolder ask_output_folder(QWidget*) override;
+    // Answered by a queued text; Cancel or nothing queued cancels.
+    std::optional<QString> ask_text(QWidget*, const QString& title, const QString& label,
+                                    const QString& initial) override;
 
     // The default name offered by the last save dialog.
     QString last_default_name;

@@ -1,0 +1,609 @@
+#include "gui/dialogs/qsl_designer.h"
+
+#include "config.h"
+#include "core/etichette_qsl.h"
+#include "gui/prompts.h"
+#include "gui/stile.h"
+#include "pdf/card_qsl.h"
+#include "platform/opener.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ludrano {
+
+namespace {
+
+constexpr int kTagNessuno = 0; // items of no element (border, picture) carry no tag
+
+QLabel* intestazione(const QString& testo, QWidget* parent)
+{
+    auto* l = new QLabel(testo, parent);
+    l->setStyleSheet(QStringLiteral("color: #2B6CB0; font-weight: bold; margin-top: 6px;"));
+    return l;
+}
+
+QString pulsante(const char* faccia)
+{
+    return foglio_pulsante(false, uguale(faccia), uguale("#2C5282"), uguale("white"), 9);
+}
+
+} // namespace
+
+QSLCardDesignerDialog::QSLCardDesignerDialog(QWidget* parent, const QsoList& q, const QString& s)
+    : QDialog(parent), qsos(q), stazione(s),
+      TEMPLATE_PATH(QDir(QDir::homePath()).filePath(QStringLiteral(".adif_vek_qslcard_template.json")))
+{
+    setObjectName(QStringLiteral("qsl_designer"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("QSL Card Designer — 140×90mm"));
+    resize(1020, 620);
+    setWindowModality(Qt::ApplicationModal);
+    costruisci();
+    _carica_template(true);
+}
+
+void QSLCardDesignerDialog::costruisci()
+{
+    auto* h = new QHBoxLayout(this);
+    auto* sinistra = new QVBoxLayout;
+    auto* editor = new QLabel(T("qcd_editor"), this);
+    editor->setStyleSheet(QStringLiteral("color: grey; font-size: 8pt;"));
+    sinistra->addWidget(editor);
+    canvas = new QGraphicsScene(0, 0, CARD_W * SCALE, CARD_H * SCALE, this);
+    canvas->setBackgroundBrush(QColor("#FFFFFF"));
+    vista = new QGraphicsView(canvas, this);
+    vista->setObjectName(QStringLiteral("canvas"));
+    vista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vista->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    vista->setFrameShape(QFrame::NoFrame);
+    vista->setStyleSheet(QStringLiteral("border: 1px solid #4A5568;"));
+    vista->setFixedSize(int(CARD_W * SCALE) + 2, int(CARD_H * SCALE) + 2);
+    vista->viewport()->setCursor(Qt::CrossCursor);
+    vista->viewport()->installEventFilter(this);
+    auto* bordo = canvas->addRect(QRectF(0, 0, 559, 359), QPen(QColor("#2B6CB0"), 2));
+    bordo->setZValue(0);
+    sinistra->addWidget(vista);
+    sinistra->addStretch(1);
+    h->addLayout(sinistra, 1);
+
+    auto* scorri = new QScrollArea(this);
+    scorri->setFixedWidth(280);
+    scorri->setWidgetResizable(true);
+    auto* pannello = new QWidget(scorri);
+    auto* v = new QVBoxLayout(pannello);
+    v->addWidget(intestazione(T("qcd_sfondo"), pannello));
+    lbl_sfondo = new QLabel(pannello);
+    lbl_sfondo->setObjectName(QStringLiteral("lbl_sfondo"));
+    v->addWidget(lbl_sfondo);
+    auto* riga_sfondo = new QHBoxLayout;
+    auto* carica = new QPushButton(QStringLiteral("📷 Carica sfondo"), pannello);
+    carica->setObjectName(QStringLiteral("carica_sfondo"));
+    connect(carica, &QPushButton::clicked, this, [this] { _carica_sfondo(); });
+    auto* togli = new QPushButton(QStringLiteral("✕"), pannello);
+    togli->setObjectName(QStringLiteral("rimuovi_sfondo"));
+    togli->setFixedWidth(30);
+    connect(togli, &QPushButton::clicked, this, [this] { _rimuovi_sfondo(); });
+    riga_sfondo->addWidget(carica, 1);
+    riga_sfondo->addWidget(togli);
+    v->addLayout(riga_sfondo);
+    mostra_nome_sfondo();
+
+    v->addWidget(intestazione(T("qcd_aggiungi_campo"), pannello));
+    for (const auto& [campo, nome] : card::CAMPI()) {
+        auto* b = new QPushButton(QStringLiteral("+ ") + nome, pannello);
+        b->setObjectName(QStringLiteral("add_") + campo);
+        connect(b, &QPushButton::clicked, this, [this, campo, nome] { _aggiungi_campo(campo, nome); });
+        v->addWidget(b);
+    }
+
+    v->addWidget(intestazione(T("qcd_proprieta"), pannello));
+    m_props = new QWidget(pannello);
+    m_props->setObjectName(QStringLiteral("proprieta"));
+    m_props_layout = new QVBoxLayout(m_props);
+    m_props_layout->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(m_props);
+    m_hint = new QLabel(T("qcd_clicca_campo"), pannello);
+    m_hint->setStyleSheet(QStringLiteral("color: grey;"));
+    v->addWidget(m_hint);
+
+    v->addWidget(intestazione(T("qcd_azioni"), pannello));
+    const auto azione = [&](const QString& testo, const char* nome, auto f) {
+        auto* b = new QPushButton(testo, pannello);
+        b->setObjectName(QString::fromLatin1(nome));
+        connect(b, &QPushButton::clicked, this, f);
+        v->addWidget(b);
+    };
+    azione(T("qcd_elimina_sel"), "qcd_elimina_sel", [this] { _elimina_sel(); });
+    azione(QStringLiteral("🧹 Azzera tutto"), "azzera", [this] { _azzera(); });
+    azione(T("qcd_salva_tpl"), "qcd_salva_tpl", [this] { _salva_template(); });
+    azione(T("qcd_carica_tpl"), "qcd_carica_tpl", [this] { _carica_template(false); });
+
+    v->addWidget(intestazione(T("qcd_genera_pdf"), pannello));
+    const auto scelta = [&](const QString& testo, const char* nome) {
+        auto* r = new QRadioButton(testo, pannello);
+        r->setObjectName(QString::fromLatin1(nome));
+        v->addWidget(r);
+        return r;
+    };
+    auto* g_layout = new QButtonGroup(this);
+    rb_1per = scelta(QStringLiteral("1 card per pagina"), "1per");
+    rb_4per = scelta(QStringLiteral("2×2 per foglio A4 (da ritagliare)"), "4per");
+    g_layout->addButton(rb_1per);
+    g_layout->addButton(rb_4per);
+    rb_1per->setChecked(true);
+    auto* g_scope = new QButtonGroup(this);
+    rb_tutti = scelta(QStringLiteral("Tutti i QSO (%1)").arg(qsos.size()), "tutti");
+    rb_primo = scelta(T("qcd_solo_primo"), "primo");
+    g_scope->addButton(rb_tutti);
+    g_scope->addButton(rb_primo);
+    rb_tutti->setChecked(true);
+    auto* genera = new QPushButton(T("qcd_genera_pdf_btn"), pannello);
+    genera->setObjectName(QStringLiteral("qcd_genera_pdf_btn"));
+    genera->setMinimumHeight(40);
+    genera->setStyleSheet(pulsante("#2B6CB0"));
+    connect(genera, &QPushButton::clicked, this, [this] { _genera_pdf(); });
+    v->addWidget(genera);
+    v->addStretch(1);
+    scorri->setWidget(pannello);
+    h->addWidget(scorri);
+    _aggiorna_props();
+}
+
+QString QSLCardDesignerDialog::var_layout() const
+{
+    return rb_4per->isChecked() ? QStringLiteral("4per") : QStringLiteral("1per");
+}
+
+QString QSLCardDesignerDialog::var_qso_scope() const
+{
+    return rb_primo->isChecked() ? QStringLiteral("primo") : QStringLiteral("tutti");
+}
+
+void QSLCardDesignerDialog::mostra_nome_sfondo()
+{
+    if (bg_image_path) {
+        lbl_sfondo->setText(QFileInfo(*bg_image_path).fileName());
+        lbl_sfondo->setStyleSheet(QString());
+    } else {
+        lbl_sfondo->setText(T("qcd_no_img"));
+        lbl_sfondo->setStyleSheet(QStringLiteral("color: grey;"));
+    }
+}
+
+void QSLCardDesignerDialog::rimuovi_oggetti(int tag)
+{
+    for (QGraphicsItem* i : canvas->items())
+        if (i->data(0).toInt() == tag) {
+            canvas->removeItem(i);
+            delete i;
+        }
+}
+
+void QSLCardDesignerDialog::_disegna_elemento(int indice)
+{
+    Elemento& el = _elementi[indice];
+    rimuovi_oggetti(el._tag);
+    const QString campo = card::campo(el.dati);
+    QString testo;
+    if (campo == QStringView(card::STATICO))
+        testo = card::testo(el.dati, "testo_statico", QStringLiteral("Testo fisso"));
+    else
+        testo = card::etichetta_campo(campo).value_or(campo);
+    QFont f(QStringLiteral("Helvetica"));
+    f.setPointSize(std::max(8, static_cast<int>(card::numero(el.dati, "font_size", 10))));
+    f.setBold(card::flag(el.dati, "bold"));
+    f.setItalic(card::flag(el.dati, "italic"));
+    auto* t = canvas->addSimpleText(testo, f);
+    t->setBrush(QColor(card::testo(el.dati, "color", QStringLiteral("#000000"))));
+    const double x = card::numero(el.dati, "x_mm", 0) * SCALE;
+    const double y = card::numero(el.dati, "y_mm", 0) * SCALE;
+    const double w = t->boundingRect().width();
+    const QString align = card::testo(el.dati, "align");
+    t->setPos(align == u"center" ? x - w / 2 : align == u"right" ? x - w : x, y);
+    t->setData(0, el._tag);
+    t->setData(1, true); // an element's text
+    el._id = t;
+    if (_sel_idx && *_sel_idx == indice) {
+        QPen p(QColor("#E53E3E"), 1);
+        p.setDashPattern({3, 3});
+        auto* r = canvas->addRect(t->sceneBoundingRect().adjusted(-2, -2, 2, 2), p);
+        r->setData(0, el._tag);
+    }
+}
+
+void QSLCardDesignerDialog::togli_elementi()
+{
+    for (Elemento& el : _elementi) {
+        rimuovi_oggetti(el._tag);
+        el._id = nullptr;
+    }
+}
+
+void QSLCardDesignerDialog::_ridisegna_tutto()
+{
+    togli_elementi();
+    for (int i = 0; i < static_cast<int>(_elementi.size()); ++i)
+        _disegna_elemento(i);
+}
+
+std::optional<int> QSLCardDesignerDialog::_find_elemento_at(QPointF p) const
+{
+    const auto sotto = canvas->items(QRectF(p.x() - 4, p.y() - 4, 8, 8), Qt::IntersectsItemShape, Qt::DescendingOrder);
+    for (const QGraphicsItem* i : sotto) {
+        const int tag = i->data(0).toInt();
+        if (tag == kTagNessuno)
+            continue;
+        for (int k = 0; k < static_cast<int>(_elementi.size()); ++k)
+            if (_elementi[k]._tag == tag)
+                return k;
+    }
+    return std::nullopt;
+}
+
+void QSLCardDesignerDialog::_on_press(QPointF p)
+{
+    _sel_idx = _find_elemento_at(p);
+    _drag_data = p;
+    _ridisegna_tutto();
+    _aggiorna_props();
+}
+
+void QSLCardDesignerDialog::_on_drag(QPointF p)
+{
+    if (!_sel_idx)
+        return;
+    const QPointF d = p - _drag_data;
+    card::Elemento& e = _elementi[*_sel_idx].dati;
+    e["x_mm"] = std::clamp(card::numero(e, "x_mm", 0) + d.x() / SCALE, 0.0, CARD_W);
+    e["y_mm"] = std::clamp(card::numero(e, "y_mm", 0) + d.y() / SCALE, 0.0, CARD_H);
+    _drag_data = p;
+    _disegna_elemento(*_sel_idx);
+}
+
+void QSLCardDesignerDialog::_on_dbl(QPointF p)
+{
+    const auto i = _find_elemento_at(p);
+    if (!i || card::campo(_elementi[*i].dati) != QStringView(card::STATICO))
+        return;
+    card::Elemento& e = _elementi[*i].dati;
+    const auto t = prompts().ask_text(this, QStringLiteral("Testo fisso"), QStringLiteral("Inserisci il testo:"),
+                                      card::testo(e, "testo_statico", QStringLiteral("Testo fisso")));
+    if (!t)
+        return;
+    e["testo_statico"] = t->toStdString();
+    _disegna_elemento(*i);
+    _aggiorna_props();
+}
+
+void QSLCardDesignerDialog::_aggiorna_props()
+{
+    while (QLayoutItem* it = m_props_layout->takeAt(0)) {
+        if (QLayout* l = it->layout())
+            while (QLayoutItem* sub = l->takeAt(0)) {
+                delete sub->widget();
+                delete sub;
+            }
+        delete it->widget();
+        delete it;
+    }
+    m_hint->setVisible(!_sel_idx);
+    if (!_sel_idx)
+        return;
+    const int idx = *_sel_idx;
+    card::Elemento& e = _elementi[idx].dati;
+    const auto riga = [this](const QString& etichetta) {
+        auto* r = new QHBoxLayout;
+        auto* l = new QLabel(etichetta, m_props);
+        l->setFixedWidth(80);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        r->addWidget(l);
+        m_props_layout->addLayout(r);
+        return r;
+    };
+    if (card::campo(e) == QStringView(card::STATICO)) {
+        auto* r = riga(T("qcd_testo"));
+        auto* t = new QLineEdit(card::testo(e, "testo_statico", QStringLiteral("Testo fisso")), m_props);
+        t->setObjectName(QStringLiteral("prop_testo"));
+        t->setFixedWidth(140);
+        connect(t, &QLineEdit::textEdited, this, [this, idx](const QString& s) {
+            _elementi[idx].dati["testo_statico"] = s.toStdString();
+            _disegna_elemento(idx);
+        });
+        r->addWidget(t);
+        r->addStretch(1);
+    }
+    {
+        auto* r = riga(T("qcd_dimensione"));
+        const auto fs = e.find("font_size");
+        const QString dim = fs != e.end() && fs->is_number() ? QString::number(fs->get<double>()) : QStringLiteral("12");
+        auto* s = new QLineEdit(dim, m_props);
+        s->setObjectName(QStringLiteral("prop_size"));
+        s->setFixedWidth(50);
+        s->setAlignment(Qt::AlignCenter);
+        connect(s, &QLineEdit::textEdited, this, [this, idx](const QString& t) {
+            const auto n = qsl::leggi_intero(t);
+            if (!n)
+                return;
+            _elementi[idx].dati["font_size"] = std::clamp(*n, 6, 48);
+            _disegna_elemento(idx);
+        });
+        r->addWidget(s);
+        r->addStretch(1);
+    }
+    {
+        auto* r = new QHBoxLayout;
+        auto* b = new QCheckBox(T("qcd_grassetto"), m_props);
+        b->setObjectName(QStringLiteral("prop_bold"));
+        b->setChecked(card::flag(e, "bold"));
+        auto* i = new QCheckBox(T("qcd_corsivo"), m_props);
+        i->setObjectName(QStringLiteral("prop_italic"));
+        i->setChecked(card::flag(e, "italic"));
+        const auto salva = [this, idx, b, i] {
+            _elementi[idx].dati["bold"] = b->isChecked();
+            _elementi[idx].dati["italic"] = i->isChecked();
+            _disegna_elemento(idx);
+        };
+        connect(b, &QCheckBox::toggled, this, salva);
+        connect(i, &QCheckBox::toggled, this, salva);
+        r->addSpacing(84);
+        r->addWidget(b);
+        r->addWidget(i);
+        r->addStretch(1);
+        m_props_layout->addLayout(r);
+    }
+    {
+        auto* r = riga(T("qcd_colore"));
+        auto* c = new QPushButton(m_props);
+        c->setObjectName(QStringLiteral("prop_colore"));
+        c->setFixedSize(40, 24);
+        const auto tinta = [c](const QString& col) { c->setStyleSheet(QStringLiteral("background: %1;").arg(col)); };
+        tinta(card::testo(e, "color", QStringLiteral("#000000")));
+        connect(c, &QPushButton::clicked, this, [this, idx, tinta] {
+            const QColor ora(card::testo(_elementi[idx].dati, "color", QStringLiteral("#000000")));
+            const auto scelto = prompts().choose_color(this, T("qcd_colore"), ora);
+            if (!scelto || !scelto->isValid())
+                return;
+            const QString nome = scelto->name(QColor::HexRgb).toUpper();
+            _elementi[idx].dati["color"] = nome.toStdString();
+            tinta(nome);
+            _disegna_elemento(idx);
+        });
+        r->addWidget(c);
+        r->addStretch(1);
+    }
+    {
+        auto* r = riga(T("qcd_allinea"));
+        const QString ora = card::testo(e, "align", QStringLiteral("left"));
+        const std::pair<const char*, const char*> voci[] = {{"◀", "left"}, {"▬", "center"}, {"▶", "right"}};
+        for (const auto& [segno, valore] : voci) {
+            auto* b = new QPushButton(QString::fromUtf8(segno), m_props);
+            b->setObjectName(QStringLiteral("prop_align_") + QString::fromLatin1(valore));
+            b->setFixedSize(30, 24);
+            b->setStyleSheet(pulsante(ora == QLatin1String(valore) ? "#2B6CB0" : "#4A5568"));
+            const std::string v = valore;
+            connect(b, &QPushButton::clicked, this, [this, idx, v] {
+                _elementi[idx].dati["align"] = v;
+                _disegna_elemento(idx);
+            });
+            r->addWidget(b);
+        }
+        r->addStretch(1);
+    }
+}
+
+void QSLCardDesignerDialog::_aggiungi_campo(const QString& campo, const QString& nome)
+{
+    if (campo != QStringView(card::STATICO)) {
+        const bool presente = std::any_of(_elementi.begin(), _elementi.end(),
+                                          [&](const Elemento& e) { return card::campo(e.dati) == campo; });
+        if (presente) {
+            prompts().info(this, QStringLiteral("Info"), QStringLiteral("Il campo '%1' è già sulla card.").arg(nome));
+            return;
+        }
+    }
+    _elementi.push_back({card::nuovo_elemento(campo, static_cast<int>(_elementi.size())), ++m_ultimo_tag, nullptr});
+    _sel_idx = static_cast<int>(_elementi.size()) - 1;
+    _ridisegna_tutto();
+    _aggiorna_props();
+}
+
+void QSLCardDesignerDialog::_elimina_sel()
+{
+    if (!_sel_idx)
+        return;
+    rimuovi_oggetti(_elementi[*_sel_idx]._tag);
+    _elementi.erase(_elementi.begin() + *_sel_idx);
+    _sel_idx.reset();
+    _aggiorna_props();
+}
+
+void QSLCardDesignerDialog::_azzera()
+{
+    if (!prompts().ask_yes_no(this, QStringLiteral("Azzera"), QStringLiteral("Rimuovere tutti i campi dalla card?")))
+        return;
+    togli_elementi();
+    _elementi.clear();
+    _sel_idx.reset();
+    _aggiorna_props();
+}
+
+void QSLCardDesignerDialog::_carica_sfondo()
+{
+    const QString path = prompts().open_file(
+        this, T("qcd_sel_sfondo"), QStringLiteral("Immagini (*.png *.jpg *.jpeg *.bmp *.gif);;Tutti i file (*.*)"));
+    if (path.isEmpty())
+        return;
+    bg_image_path = path;
+    mostra_nome_sfondo();
+    _aggiorna_bg_canvas();
+}
+
+void QSLCardDesignerDialog::_aggiorna_bg_canvas(bool silent)
+{
+    if (!bg_image_path)
+        return;
+    if (m_sfondo) {
+        canvas->removeItem(m_sfondo);
+        delete m_sfondo;
+        m_sfondo = nullptr;
+    }
+    // Read straight at the canvas size, so that a huge picture is never held whole.
+    QImageReader lettore(*bg_image_path);
+    lettore.setScaledSize(QSize(int(CARD_W * SCALE), int(CARD_H * SCALE)));
+    const QImage img = lettore.read();
+    if (img.isNull()) {
+        if (!silent)
+            prompts().warning(this, QStringLiteral("Attenzione"),
+                              QStringLiteral("Impossibile caricare l'immagine:\n") + lettore.errorString());
+        return;
+    }
+    m_sfondo = canvas->addPixmap(QPixmap::fromImage(img));
+    m_sfondo->setZValue(-1);
+}
+
+void QSLCardDesignerDialog::_rimuovi_sfondo()
+{
+    bg_image_path.reset();
+    if (m_sfondo) {
+        canvas->removeItem(m_sfondo);
+        delete m_sfondo;
+        m_sfondo = nullptr;
+    }
+    mostra_nome_sfondo();
+}
+
+void QSLCardDesignerDialog::_salva_template()
+{
+    card::Template t;
+    t.bg_image_path = bg_image_path;
+    for (const Elemento& e : _elementi)
+        t.elementi.push_back(e.dati);
+    try {
+        card::salva_template(TEMPLATE_PATH, t);
+    } catch (const std::exception& e) {
+        prompts().error(this, T("dxc_errore"), QString::fromUtf8(e.what()));
+        return;
+    }
+    prompts().info(this, QStringLiteral("Salvato"), QStringLiteral("Template salvato in:\n") + TEMPLATE_PATH);
+}
+
+void QSLCardDesignerDialog::_carica_template(bool silent)
+{
+    using Stato = card::LetturaTemplate::Stato;
+    card::LetturaTemplate r = card::carica_template(TEMPLATE_PATH);
+    if (r.stato == Stato::Assente)
+        return;
+    if (r.stato == Stato::Illeggibile) {
+        if (!silent)
+            prompts().error(this, T("dxc_errore"), r.errore);
+        return;
+    }
+    togli_elementi();
+    _elementi.clear();
+    _sel_idx.reset();
+    _aggiorna_props();
+    bg_image_path = r.t.bg_image_path;
+    if (m_sfondo) {
+        canvas->removeItem(m_sfondo);
+        delete m_sfondo;
+        m_sfondo = nullptr;
+    }
+    if (bg_image_path && QFileInfo::exists(*bg_image_path)) {
+        mostra_nome_sfondo();
+        _aggiorna_bg_canvas(silent);
+    } else {
+        lbl_sfondo->setText(T("qcd_no_img"));
+        lbl_sfondo->setStyleSheet(QStringLiteral("color: grey;"));
+    }
+    for (card::Elemento& e : r.t.elementi) {
+        _elementi.push_back({std::move(e), ++m_ultimo_tag, nullptr});
+        _disegna_elemento(static_cast<int>(_elementi.size()) - 1);
+    }
+    if (silent)
+        return;
+    if (r.stato == Stato::Parziale)
+        prompts().error(this, T("dxc_errore"), r.errore);
+    else
+        prompts().info(this, QStringLiteral("Caricato"), QStringLiteral("Template caricato."));
+}
+
+QString QSLCardDesignerDialog::_valore_campo(const QString& campo, const Qso& qso) const
+{
+    return card::valore_campo(campo, qso, stazione);
+}
+
+void QSLCardDesignerDialog::_genera_pdf()
+{
+    if (_elementi.empty()) {
+        prompts().warning(this, QStringLiteral("Attenzione"),
+                          QStringLiteral("Aggiungi almeno un campo alla card prima di generare il PDF."));
+        return;
+    }
+    const QsoList da_stampare = var_qso_scope() == u"primo" ? qsos.mid(0, 1) : qsos;
+    if (da_stampare.isEmpty()) {
+        prompts().warning(this, QStringLiteral("Attenzione"), QStringLiteral("Nessun QSO da stampare."));
+        return;
+    }
+    const QString path = prompts().save_file(this, T("qcd_salva_pdf"),
+                                             qsl::nome_file_sicuro(stazione + QStringLiteral("_QSL_cards.pdf")),
+                                             QStringLiteral(".pdf"), QStringLiteral("PDF files (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    pdf::CardPdf c;
+    c.bg_image_path = bg_image_path;
+    c.stazione = stazione;
+    c.quattro_per_foglio = var_layout() != u"1per";
+    for (const Elemento& e : _elementi)
+        c.elementi.push_back(e.dati);
+    try {
+        pdf::scrivi_card(path, c, da_stampare);
+    } catch (const std::exception& e) {
+        prompts().error(this, QStringLiteral("Errore PDF"), QString::fromUtf8(e.what()));
+        return;
+    }
+    const auto n = da_stampare.size();
+    prompts().info(this, QStringLiteral("PDF generato"),
+                   QStringLiteral("PDF salvato con %1 card%2.\n%3").arg(n).arg(n > 1 ? "s" : "").arg(path));
+    if (QFileInfo::exists(path))
+        platform::apri_file(path);
+}
+
+bool QSLCardDesignerDialog::eventFilter(QObject* o, QEvent* e)
+{
+    if (o != vista->viewport())
+        return QDialog::eventFilter(o, e);
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseMove
+        && e->type() != QEvent::MouseButtonDblClick && e->type() != QEvent::MouseButtonRelease)
+        return QDialog::eventFilter(o, e);
+    auto* me = static_cast<QMouseEvent*>(e);
+    const QPointF p = vista->mapToScene(me->position().toPoint());
+    if (e->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton)
+        _on_press(p);
+    else if (e->type() == QEvent::MouseMove && (me->buttons() & Qt::LeftButton))
+        _on_drag(p);
+    else if (e->type() == QEvent::MouseButtonDblClick && me->button() == Qt::LeftButton)
+        _on_dbl(p);
+    return true;
+}
+
+} // namespace ludrano

@@ -1,0 +1,171 @@
+#include "pdf/etichette_qsl.h"
+
+#include "core/etichette_qsl.h"
+#include "core/filtro_qso.h"
+#include "pdf/canvas.h"
+
+#include <stdexcept>
+
+namespace ludrano::pdf {
+
+namespace {
+
+constexpr double mm = kPuntiPerMm;
+
+QColor colore(const char* hex, double opacita = 1.0)
+{
+    QColor c(QString::fromLatin1(hex));
+    c.setAlphaF(static_cast<float>(opacita));
+    return c;
+}
+
+// Draws one label with its top-left corner at `o` (points).
+class Etichetta {
+public:
+    Etichetta(ElegantNumberedCanvas& c, const OpzioniEtichette& opz, const QColor& primario, double lw, double lh)
+        : m_c(c), m_o(opz), m_primario(primario), m_lw(lw), m_lh(lh)
+    {
+    }
+
+    void disegna(QPointF o, const QsoList& gruppo)
+    {
+        m_orig = o;
+        const Qso& primo = *gruppo.front();
+        m_c.rettangolo(QRectF(o, QSizeF(m_lw * mm, m_lh * mm)), Qt::white);
+        testo(2, 5, m_o.stazione.isEmpty() ? QStringLiteral("STATION") : m_o.stazione, u"Helvetica-Bold", 8,
+              m_primario);
+        testo(2, 7.5, QStringLiteral("CONFERMA QSO CON / CONFIRMING QSO WITH:"), u"Helvetica", 4.5,
+              colore(m_o.colori ? "#C53030" : "#718096"));
+        const QString dx = primo.get(u"call").toUpper();
+        testo(2, 14, dx, u"Helvetica-Bold", 10, colore(m_o.colori ? "#1A365D" : "#000000"));
+        const double dopo_dx = 2 + metriche_pdf(font_pdf(u"Helvetica-Bold", 10)).horizontalAdvance(dx) / mm;
+
+        const QString via = primo.get(u"qsl_via").trimmed().toUpper();
+        const QString paese = primo.get(u"country").toUpper();
+        const bool usa = qsl::paese_usa(paese);
+        if (!via.isEmpty()) {
+            testo(dopo_dx + 2, 13.5, QStringLiteral("via ") + via, u"Helvetica-BoldOblique", 6, colore("#C05621"));
+        } else if (qsl::ha_bureau(primo) && !usa) {
+            testo(dopo_dx + 2, 13.5, QStringLiteral("via (bureau)"), u"Helvetica-Oblique", 5.5, colore("#718096"));
+        } else if (m_o.paese && !paese.isEmpty()) {
+            const QString stato = primo.get(u"state").trimmed().toUpper();
+            const QString t = !usa ? paese : stato.isEmpty() ? QStringLiteral("USA") : QStringLiteral("USA (%1)").arg(stato);
+            testo(dopo_dx + 3, 14, t, u"Helvetica", 5.5, colore("#4A5568"));
+        }
+        const QString loc = primo.get(u"gridsquare");
+        if (m_o.paese && !loc.isEmpty())
+            testo(2, 18, QStringLiteral("LOC: ") + loc.toUpper(), u"Helvetica", 5, colore("#718096"));
+
+        const double h = (m_lh - 24) / gruppo.size();
+        for (qsizetype i = 0; i < gruppo.size(); ++i) {
+            if (i > 0)
+                m_c.linea(punto(2, 19 + i * h), punto(m_lw - 2, 19 + i * h), {colore("#CBD5E0", 0.5), 0.3});
+            riga(*gruppo[i], 19 + (i + 0.6) * h);
+        }
+
+        if (m_o.conferme) {
+            conferma(2, QStringLiteral("LoTW"), qsl::codice(primo, u"lotw_qsl_rcvd") == u"Y"
+                                                    || qsl::codice(primo, u"lotw_qsl_rcvd") == u"V");
+            conferma(9, QStringLiteral("eQSL"), qsl::codice(primo, u"eqsl_qsl_rcvd") == u"Y");
+        }
+        const QString msg = m_o.messaggio.trimmed();
+        if (!msg.isEmpty()) {
+            const QFont f = font_pdf(u"Helvetica-Oblique", 4.5);
+            const double w = metriche_pdf(f).horizontalAdvance(m_o.messaggio) / mm;
+            testo(m_lw - 2 - w, m_lh - 1.5, m_o.messaggio, u"Helvetica-Oblique", 4.5, colore("#718096"));
+        }
+        if (m_o.bordo)
+            m_c.rettangolo(QRectF(o, QSizeF(m_lw * mm, m_lh * mm)), Qt::transparent,
+                           {colore("#A0AEC0", 0.6), 0.4, 3.0});
+    }
+
+private:
+    QPointF punto(double x_mm, double y_mm) const { return m_orig + QPointF(x_mm * mm, y_mm * mm); }
+    void testo(double x_mm, double y_mm, const QString& t, QStringView font, double corpo, const QColor& c)
+    {
+        m_c.testo(punto(x_mm, y_mm), t, font_pdf(font, corpo), c);
+    }
+
+    void riga(const Qso& q, double base)
+    {
+        const QString ora = q.get(u"time_on");
+        testo(2, base, filtro_qso::data_visualizzata(q.get(u"qso_date")) + QStringLiteral("  ") + qsl::ora_breve(ora) + QStringLiteral("UTC"),
+              u"Helvetica-Bold", 5.5, colore("#2D3748"));
+        QString banda = q.get(u"band").toUpper();
+        if (!q.get(u"sat_name").trimmed().isEmpty())
+            banda += QStringLiteral(" (") + q.get(u"sat_name") + u')';
+        QString modo = q.get(u"mode").toUpper();
+        const QString sotto = qsl::codice(q, u"submode");
+        if (!sotto.isEmpty() && sotto != modo)
+            modo += u'/' + q.get(u"submode").toUpper();
+        const QString rs = q.contains(u"rst_sent") ? q.get(u"rst_sent") : QStringLiteral("599");
+        const QString rr = q.contains(u"rst_rcvd") ? q.get(u"rst_rcvd") : QStringLiteral("599");
+        testo(24, base, banda + QStringLiteral("  ") + modo + QStringLiteral("  RST:") + rs + u'/' + rr, u"Helvetica",
+              5.5, colore("#2D3748"));
+    }
+
+    // "LoTW✓" or "LoTW-": the standard faces have no check mark, so it comes from a face
+    // that has one, right after the name.
+    void conferma(double x_mm, const QString& nome, bool confermato)
+    {
+        const QColor c = colore(confermato ? "#48BB78" : "#A0AEC0");
+        const QFont f = font_pdf(u"Helvetica", 5);
+        const QPointF p = punto(x_mm, m_lh - 1.5);
+        if (!confermato) {
+            m_c.testo(p, nome + u'-', f, c);
+            return;
+        }
+        m_c.testo(p, nome, f, c);
+        m_c.testo(p + QPointF(metriche_pdf(f).horizontalAdvance(nome), 0), QStringLiteral("✓"),
+                  font_pdf(u"DejaVu Sans", 5), c);
+    }
+
+    ElegantNumberedCanvas& m_c;
+    const OpzioniEtichette& m_o;
+    QColor m_primario;
+    double m_lw, m_lh;
+    QPointF m_orig;
+};
+
+} // namespace
+
+QSizeF carta_etichette(const FormatoEtichetta& f)
+{
+    if (f.psize_key == u"LETTER")
+        return QSizeF(215.9 * mm, 279.4 * mm);
+    return QSizeF(210 * mm, 297 * mm);
+}
+
+QString nome_carta(const FormatoEtichetta& f)
+{
+    return f.psize_key == u"LETTER" ? QStringLiteral("Letter") : QStringLiteral("A4");
+}
+
+void scrivi_etichette(const QString& percorso, const FormatoEtichetta& f, const QList<QsoList>& gruppi, int offset,
+                      const OpzioniEtichette& o)
+{
+    const auto primario = qsl::colore_esadecimale(o.primario);
+    if (!primario)
+        throw std::runtime_error(QStringLiteral("Colore non valido: %1").arg(o.primario).toStdString());
+    if (f.COLS < 1 || f.ROWS < 1)
+        throw std::runtime_error("Formato etichette senza colonne o righe");
+    ElegantNumberedCanvas c(percorso, carta_etichette(f));
+    c.decorazioni = false;
+    Etichetta e(c, o, *primario, f.LW_MM, f.LH_MM);
+    const int per_foglio = f.COLS * f.ROWS;
+    for (qsizetype k = 0; k < gruppi.size(); ++k) {
+        if (gruppi[k].isEmpty())
+            continue;
+        const qsizetype p = k + offset;
+        if (p > 0 && p % per_foglio == 0)
+            c.showPage();
+        const qsizetype col = p % f.COLS;
+        const qsizetype riga = (p / f.COLS) % f.ROWS;
+        e.disegna(QPointF((f.ML_MM + col * (f.LW_MM + f.GH_MM)) * mm,
+                          (f.MT_MM + f.GV_MM + riga * (f.LH_MM + f.GV_MM)) * mm),
+                  gruppi[k]);
+    }
+    c.save();
+}
+
+} // namespace ludrano::pdf

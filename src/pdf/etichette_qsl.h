@@ -1,0 +1,36 @@
+#pragma once
+// The QSL label PDF: label groups laid out on a sheet of sticky labels, one label per
+// group, drawn at the slots of the sheet format.
+
+#include "core/formati_qsl.h"
+#include "core/qso.h"
+
+#include <QSizeF>
+#include <QString>
+
+namespace ludrano::pdf {
+
+struct OpzioniEtichette {
+    QString stazione;                             // upper-case, may be empty
+    QString primario = QStringLiteral("#1A365D"); // colour of the station callsign, #RRGGBB
+    bool bordo = true;
+    bool conferme = true; // LoTW and eQSL marks in the footer
+    bool paese = true;    // country and locator
+    bool colori = true;
+    QString messaggio;
+};
+
+inline constexpr double kPuntiPerMm = 72.0 / 25.4;
+
+// The paper of a format in points: US Letter for "LETTER", A4 for any other key.
+QSizeF carta_etichette(const FormatoEtichetta& f);
+// "Letter" or "A4", as the operator reads it.
+QString nome_carta(const FormatoEtichetta& f);
+
+// Writes the labels, the first at slot `offset` of the first sheet; the file is whole or
+// absent. `f` carries the margins and gap actually used. Throws std::runtime_error (a
+// primary colour that is not #RRGGBB, a file that cannot be written).
+void scrivi_etichette(const QString& percorso, const FormatoEtichetta& f, const QList<QsoList>& gruppi, int offset,
+                      const OpzioniEtichette& o);
+
+} // namespace ludrano::pdf

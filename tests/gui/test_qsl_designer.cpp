@@ -1,0 +1,215 @@
+// The QSL card designer: adding, picking and dragging elements, the properties panel, the
+// template file and the card PDF from its button.
+
+#include "gui/dialogs/qsl_designer.h"
+#include "lettore_pdf.h"
+#include "platform/opener.h"
+#include "scripted_prompts.h"
+#include "test_env.h"
+#include "widget_test.h"
+
+#include <QFile>
+#include <QGraphicsPixmapItem>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QUrl>
+
+using namespace ludrano;
+using namespace ludrano::test;
+
+namespace {
+
+class Designer : public HomeTest {
+protected:
+    void SetUp() override
+    {
+        for (int i = 1; i <= 5; ++i)
+            w->qsos_caricati.append(make_qso({{"call", QStringLiteral("QA%1AA").arg(i)}, {"qso_date", "20240315"},
+                                              {"time_on", "140500"}, {"my_locator", "jn45ab"}}));
+        w->entry_owner->setText(QStringLiteral("qx0vek/p"));
+        platform::imposta_opener([this](const QString& url) {
+            aperti << url;
+            return true;
+        });
+    }
+    void TearDown() override { platform::imposta_opener({}); }
+
+    QSLCardDesignerDialog* apri()
+    {
+        EXPECT_TRUE(w->apri_qsl_card_designer());
+        return w->findChild<QSLCardDesignerDialog*>();
+    }
+    QString tpl() const { return home.file(QStringLiteral(".adif_vek_qslcard_template.json")); }
+
+    PromptsScope p;
+    Finestra w;
+    QStringList aperti;
+};
+
+} // namespace
+
+TEST_F(Designer, FieldValuesForOneContact)
+{
+    QSLCardDesignerDialog d(w.get(), w->qsos_caricati, QStringLiteral("QX0VEK"));
+    const Qso& q = *w->qsos_caricati[0];
+    EXPECT_EQ(d._valore_campo(QStringLiteral("qso_date"), q), "15/03/2024");
+    EXPECT_EQ(d._valore_campo(QStringLiteral("time_on"), q), "14:05 UTC");
+    EXPECT_EQ(d._valore_campo(QStringLiteral("my_gridsquare"), q), "JN45AB");
+    EXPECT_EQ(d._valore_campo(QStringLiteral("my_call"), q), "QX0VEK");
+    EXPECT_EQ(d._valore_campo(QStringLiteral("name"), q), "");
+    EXPECT_EQ(d._valore_campo(QStringLiteral("qso_date"), *make_qso({{"qso_date", "2024"}})), "2024");
+}
+
+TEST_F(Designer, AddPickDragAndTheSizeBox)
+{
+    QSLCardDesignerDialog* d = apri();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->stazione, "QX0VEK/P");
+    d->_aggiungi_campo(QStringLiteral("call"), QStringLiteral("Callsign DX"));
+    d->_aggiungi_campo(QStringLiteral("call"), QStringLiteral("Callsign DX"));
+    ASSERT_EQ(p->kinds(), QStringList{"info"});
+    EXPECT_EQ(p->calls()[0].text, "Il campo 'Callsign DX' è già sulla card.");
+    for (int i = 0; i < 11; ++i)
+        d->_aggiungi_campo(QStringLiteral("__static__"), QStringLiteral("Testo fisso…"));
+    ASSERT_EQ(d->_elementi.size(), 12u);
+    EXPECT_EQ(card::numero(d->_elementi[1].dati, "y_mm", 0), 18.0);
+    EXPECT_EQ(card::numero(d->_elementi[9].dati, "y_mm", 0), 82.0);
+    EXPECT_EQ(card::numero(d->_elementi[10].dati, "y_mm", 0), 90.0);
+
+    // Picking takes the topmost element under the pointer; a drag moves it, clamped.
+    d->_on_press(QPointF(4, 4)); // an empty spot of the border
+    EXPECT_FALSE(d->_sel_idx);
+    d->_on_press(QPointF(42, 44)); // inside the text of the call at (40, 40) px
+    ASSERT_EQ(d->_sel_idx, 0);
+    d->_on_drag(QPointF(52, 46));
+    EXPECT_DOUBLE_EQ(card::numero(d->_elementi[0].dati, "x_mm", 0), 12.5);
+    EXPECT_DOUBLE_EQ(card::numero(d->_elementi[0].dati, "y_mm", 0), 10.5);
+    d->_on_drag(QPointF(2000, -900));
+    EXPECT_DOUBLE_EQ(card::numero(d->_elementi[0].dati, "x_mm", 0), 140.0);
+    EXPECT_DOUBLE_EQ(card::numero(d->_elementi[0].dati, "y_mm", 0), 0.0);
+
+    auto* size = d->findChild<QLineEdit*>(QStringLiteral("prop_size"));
+    ASSERT_NE(size, nullptr);
+    const std::pair<const char*, int> casi[] = {{"5", 6}, {"60", 48}, {"", 48}, {"1.5", 6}, {"12", 12}};
+    for (const auto& [t, atteso] : casi) {
+        size->clear();
+        QTest::keyClicks(size, QString::fromLatin1(t));
+        if (!*t)
+            QTest::keyClick(size, Qt::Key_Backspace);
+        EXPECT_EQ(card::numero(d->_elementi[0].dati, "font_size", 0), atteso) << t;
+    }
+
+    // Editing one fixed text by a double click leaves the other fixed texts alone.
+    d->_elimina_sel();
+    EXPECT_FALSE(d->_sel_idx);
+    const QPointF secondo(42, 18 * 4 + 4); // the first fixed text, now first on the card
+    d->_on_press(secondo);
+    ASSERT_TRUE(d->_sel_idx);
+    p->queue(QString(QStringLiteral("73 de QX0VEK")));
+    d->_on_dbl(secondo);
+    EXPECT_EQ(card::testo(d->_elementi[*d->_sel_idx].dati, "testo_statico"), "73 de QX0VEK");
+    EXPECT_EQ(card::testo(d->_elementi[*d->_sel_idx + 1].dati, "testo_statico"), "Testo fisso");
+    d->close();
+}
+
+TEST_F(Designer, TemplateKeepsOrderAndUnknownKeysAndSurvivesBadFiles)
+{
+    QSLCardDesignerDialog* d = apri();
+    d->_aggiungi_campo(QStringLiteral("call"), QStringLiteral("Callsign DX"));
+    d->_salva_template();
+    EXPECT_EQ(p->calls().back().text, "Template salvato in:\n" + tpl());
+    QFile f(tpl());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "{\n  \"bg_image_path\": null,\n  \"elementi\": [\n    {\n      \"campo\": \"call\",\n"
+                           "      \"x_mm\": 10.0,\n      \"y_mm\": 10.0,\n      \"font_size\": 14,\n"
+                           "      \"bold\": true,\n      \"italic\": false,\n      \"color\": \"#000000\",\n"
+                           "      \"align\": \"left\",\n      \"testo_statico\": \"Testo fisso\"\n    }\n  ]\n}");
+    f.close();
+
+    // A key outside the table is shown as itself, printed and written back.
+    scrivi(tpl(), R"({"bg_image_path": "/no/such.png", "elementi": [
+        {"campo": "qsl_via", "x_mm": 5, "y_mm": 20, "font_size": 9, "mio": [1, 2]},
+        {"campo": "call", "y_mm": 20, "font_size": 9},
+        {"campo": "band", "x_mm": 5, "y_mm": 30, "font_size": 9}]})");
+    p->clear();
+    d->_on_press(QPointF(42, 44));
+    d->_carica_template(false);
+    ASSERT_EQ(p->kinds(), QStringList{"error"});
+    EXPECT_TRUE(p->calls()[0].text.contains(u"x_mm"));
+    ASSERT_EQ(d->_elementi.size(), 1u); // the elements before the bad one
+    EXPECT_FALSE(d->_sel_idx);
+    EXPECT_EQ(d->_elementi[0]._id->text(), "qsl_via");
+    EXPECT_EQ(d->lbl_sfondo->text(), "Nessuna immagine");
+    d->_salva_template();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray scritto = f.readAll();
+    f.close();
+    EXPECT_TRUE(scritto.contains("\"bg_image_path\": \"/no/such.png\"")) << scritto.toStdString();
+    EXPECT_TRUE(scritto.contains("\"mio\": [")) << scritto.toStdString();
+
+    p->clear();
+    scrivi(tpl(), "{not json");
+    d->_carica_template(false);
+    EXPECT_EQ(p->kinds(), QStringList{"error"});
+    EXPECT_EQ(d->_elementi.size(), 1u); // the card stays as it was
+    QFile::remove(tpl());
+    p->clear();
+    d->_carica_template(false);
+    EXPECT_TRUE(p->calls().empty());
+
+    // A picture that is not one: a warning, the path kept, no picture on the canvas.
+    const QString finta = scrivi(home.file(QStringLiteral("finta.png")), "not a picture");
+    p->queue(finta);
+    d->_carica_sfondo();
+    EXPECT_EQ(p->kinds().back(), "warning");
+    EXPECT_TRUE(p->calls().back().text.startsWith(u"Impossibile caricare l'immagine:\n"));
+    EXPECT_EQ(d->bg_image_path, finta);
+    EXPECT_EQ(d->sfondo(), nullptr);
+    d->close();
+}
+
+TEST_F(Designer, PrintsFiveContactsFourToASheetAndTheFirstAlone)
+{
+    if (!poppler_presente())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    QSLCardDesignerDialog* d = apri();
+    d->_genera_pdf();
+    EXPECT_EQ(p->calls().back().text, "Aggiungi almeno un campo alla card prima di generare il PDF.");
+    d->_aggiungi_campo(QStringLiteral("call"), QStringLiteral("Callsign DX"));
+    d->_aggiungi_campo(QStringLiteral("my_call"), QStringLiteral("Mio Callsign"));
+    d->rb_4per->setChecked(true);
+    const QString pdf = home.file(QStringLiteral("cards.pdf"));
+    p->clear();
+    p->queue(pdf);
+    d->_genera_pdf();
+    EXPECT_EQ(p->last_default_name, "QX0VEK_P_QSL_cards.pdf");
+    ASSERT_EQ(p->kinds(), (QStringList{"save_file", "info"}));
+    EXPECT_EQ(p->calls()[1].text, "PDF salvato con 5 cards.\n" + pdf);
+    EXPECT_EQ(info_pdf(pdf, "Pages"), "2");
+    EXPECT_TRUE(testo_pdf(pdf, 1).contains(u"QX0VEK/P"));
+    EXPECT_EQ(aperti, QStringList{QUrl::fromLocalFile(pdf).toString()});
+
+    d->rb_primo->setChecked(true);
+    d->rb_1per->setChecked(true);
+    p->clear();
+    p->queue(pdf);
+    d->_genera_pdf();
+    EXPECT_EQ(p->calls()[1].text, "PDF salvato con 1 card.\n" + pdf);
+    EXPECT_EQ(info_pdf(pdf, "Pages"), "1");
+    EXPECT_TRUE(testo_pdf(pdf, 1).contains(u"QA1AA"));
+
+    p->clear();
+    p->queue(QString(home.file(QStringLiteral("no/such/x.pdf"))));
+    d->_genera_pdf();
+    EXPECT_EQ(p->calls().back().title, "Errore PDF");
+    d->close();
+}
+
+TEST_F(Designer, RefusesAnEmptyLog)
+{
+    w->qsos_caricati.clear();
+    EXPECT_FALSE(w->apri_qsl_card_designer());
+    EXPECT_EQ(p->calls().back().title, "Attenzione");
+    EXPECT_EQ(w->findChild<QSLCardDesignerDialog*>(), nullptr);
+}

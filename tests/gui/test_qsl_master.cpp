@@ -1,0 +1,328 @@
+// The QSL label window as the operator uses it: formats, filters, clicks, counter, the label
+// PDF with its marks, the update of the log file and the close guard.
+
+#include "core/orologio.h"
+#include "gui/dialogs/qsl_master.h"
+#include "lettore_pdf.h"
+#include "platform/opener.h"
+#include "scripted_prompts.h"
+#include "test_env.h"
+#include "widget_test.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+using namespace ludrano;
+using namespace ludrano::test;
+
+namespace {
+
+// Ten contacts: two of QA9XYZ (one already sent), QA8CLB, and seven more.
+const QByteArray kLog = "<ADIF_VER:5>3.1.4<EOH>\n"
+                        "<CALL:8>QA9XYZ/P<QSO_DATE:8>20240101<TIME_ON:4>1000<BAND:3>20m<MODE:3>SSB<EOR>\n"
+                        "<CALL:6>QA8CLB<QSO_DATE:8>20240102<TIME_ON:4>1000<BAND:2>2m<MODE:3>FT8<EOR>\n"
+                        "<CALL:6>QA9XYZ<QSO_DATE:8>20240103<TIME_ON:4>1000<BAND:3>20m<MODE:2>CW<QSL_SENT:1>Y<EOR>\n"
+                        "<CALL:5>QB1AA<QSO_DATE:8>20240104<TIME_ON:4>1000<BAND:3>40m<MODE:2>CW<EOR>\n"
+                        "<CALL:5>QB2BB<QSO_DATE:8>20240105<TIME_ON:4>1000<BAND:3>40m<MODE:2>CW<QSL_SENT:1>Y<EOR>\n"
+                        "<CALL:5>QB3CC<QSO_DATE:8>20240106<TIME_ON:4>1000<BAND:3>40m<MODE:2>CW<EOR>\n"
+                        "<CALL:5>QB4DD<QSO_DATE:8>20240107<TIME_ON:4>1000<BAND:3>40m<MODE:2>CW<EOR>\n"
+                        "<CALL:5>QB5EE<QSO_DATE:8>20240108<TIME_ON:4>1000<BAND:3>40m<MODE:2>CW<EOR>\n"
+                        "<CALL:5>QB6FF<QSO_DATE:8>20240109<TIME_ON:4>1000<BAND:3>40m<MODE:2>CW<EOR>\n"
+                        "<CALL:5>QB1AA<QSO_DATE:8>20240110<TIME_ON:4>1000<BAND:3>15m<MODE:2>CW<EOR>\n";
+
+class QslMaster : public HomeTest {
+protected:
+    void SetUp() override
+    {
+        log = home.file(QStringLiteral("mylog.adi"));
+        w->_carica_adif_da_path(scrivi(log, kLog));
+        ASSERT_EQ(w->qsos_caricati.size(), 10);
+        w->entry_owner->setText(QStringLiteral(" qx0vek/p "));
+        imposta_orologio([] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0)); });
+        platform::imposta_opener([this](const QString& url) {
+            aperti << url;
+            return true;
+        });
+        ASSERT_TRUE(w->apri_qsl_card());
+        d = w->_qsl_master_dlg;
+        ASSERT_NE(d, nullptr);
+        p->clear();
+    }
+    void TearDown() override
+    {
+        imposta_orologio({});
+        platform::imposta_opener({});
+    }
+
+    void clic_riga(int riga, Qt::KeyboardModifiers m = {})
+    {
+        const QRect r = d->tree->visualRect(d->tree->model()->index(riga, 3));
+        QTest::mouseClick(d->tree->viewport(), Qt::LeftButton, m, r.center());
+    }
+    std::set<int> sel() const { return d->_selected; }
+    QString contatore()
+    {
+        QTest::qWait(120);
+        return d->lbl_count->text();
+    }
+
+    PromptsScope p;
+    Finestra w;
+    QString log;
+    QSLMasterDialog* d = nullptr;
+    QStringList aperti;
+};
+
+} // namespace
+
+TEST_F(QslMaster, OpensOnItsFormatsAndRaisesTheOpenWindow)
+{
+    EXPECT_EQ(d->stazione, "QX0VEK/P");
+    EXPECT_EQ(d->_menu_formato->count(), 7);
+    EXPECT_EQ(d->_menu_formato->currentText(), "Personalizzato  70x36mm  — 3x8 = 24/A4");
+    EXPECT_EQ(d->_menu_formato->itemText(6), "▶ Formato personalizzato…");
+    EXPECT_EQ(d->entry_margin_top->text(), "11.0");
+    EXPECT_EQ(d->entry_margin_left->text(), "5.0");
+    EXPECT_EQ(d->entry_da->text(), "01/01/2024");
+    EXPECT_EQ(d->entry_a->text(), "10/01/2024");
+    EXPECT_EQ(contatore(), "0 etichette / 10 vis.  |  24/foglio");
+    EXPECT_EQ(d->lbl_memoria->text(), "QSL_SENT=Y: 2/10");
+    EXPECT_FALSE(trova<QPushButton>(*d, QStringLiteral("etq_manager"))->isEnabled());
+    d->_selected.insert(3);
+    EXPECT_TRUE(w->apri_qsl_card());
+    EXPECT_EQ(w->_qsl_master_dlg, d);
+    EXPECT_EQ(sel(), std::set<int>{3});
+
+    d->_on_formato_cambiato(QStringLiteral("Avery L7163     99.1x38.1mm — 2x7 = 14/A4"));
+    EXPECT_EQ(d->entry_margin_top->text(), "15.1");
+    EXPECT_EQ(d->entry_margin_left->text(), "4.7");
+    EXPECT_EQ(d->var_gap_v, "0.0");
+}
+
+TEST_F(QslMaster, ClicksShiftRangesAndTheSentQuestion)
+{
+    clic_riga(3);
+    EXPECT_EQ(sel(), std::set<int>{3});
+    clic_riga(7, Qt::ShiftModifier); // the anchor is selected: the range is deselected
+    EXPECT_TRUE(sel().empty());
+    clic_riga(3);
+    clic_riga(3);
+    clic_riga(7, Qt::ShiftModifier); // the anchor is clear: the range is selected, sent rows passed over
+    EXPECT_EQ(sel(), (std::set<int>{3, 5, 6, 7}));
+    EXPECT_TRUE(p->calls().empty());
+
+    p->queue(false);
+    clic_riga(2); // sent: asks, No leaves it out but makes it the anchor
+    ASSERT_EQ(p->kinds(), QStringList{"yes_no"});
+    EXPECT_EQ(p->calls()[0].title, "QSL gia stampata");
+    EXPECT_TRUE(p->calls()[0].text.contains(u"Il QSO con QA9XYZ del 03/01/2024 e' gia' stampato"));
+    EXPECT_TRUE(p->calls()[0].text.contains(u"ci sono gia' 0 QSL gia' stampate"));
+    EXPECT_EQ(d->_last_clicked_idx, 2);
+    EXPECT_FALSE(d->selezionato(2));
+    EXPECT_EQ(d->tree->model()->index(3, 0).data().toString(), "☑");
+    EXPECT_EQ(d->tree->model()->index(3, 0).data(Qt::UserRole).toString(), "sel");
+    EXPECT_EQ(d->tree->model()->index(4, 0).data(Qt::UserRole).toString(), "sent");
+    EXPECT_EQ(contatore(), "4 QSO = 4 etichette / 10 vis.  |  1 foglio — mancano 20");
+}
+
+TEST_F(QslMaster, FiltersKeepHiddenSelectionsAndSmartFiltersDeselect)
+{
+    d->_sel_tutti();
+    d->entry_call->setText(QStringLiteral("qa9*"));
+    d->_applica_filtri();
+    EXPECT_EQ(d->_qso_filtrati.size(), 2);
+    EXPECT_EQ(d->_qso_filtrati[0]->get(u"call"), "QA9XYZ/P");
+    d->_sel_nessuno(); // the hidden ones stay selected
+    EXPECT_EQ(sel().size(), 8u);
+    EXPECT_EQ(contatore(), "8 QSO = 7 etichette / 2 vis.  |  1 foglio — mancano 17");
+    d->_last_clicked_idx = 3; // hidden by the filter: a Shift-click does nothing
+    d->_shift_click(0);
+    EXPECT_EQ(sel().size(), 8u);
+    EXPECT_EQ(d->_last_clicked_idx, 3);
+    d->entry_call->setText(QStringLiteral("*"));
+    d->entry_da->setText(QStringLiteral("31/02/2024")); // no such day: ignored
+    d->entry_a->setText(QStringLiteral("20240108"));
+    d->_applica_filtri();
+    EXPECT_EQ(d->_qso_filtrati.size(), 8);
+
+    d->_reset_filtri();
+    d->_sel_tutti();
+    d->smart_digi->setChecked(true);
+    d->smart_non_spediti->setChecked(true);
+    d->_applica_smart();
+    ASSERT_EQ(p->kinds(), QStringList{"info"});
+    EXPECT_EQ(p->calls()[0].text, "Filtro intelligente applicato.\n3 QSO deselezionati.");
+    EXPECT_EQ(sel(), (std::set<int>{0, 3, 5, 6, 7, 8, 9}));
+    p->clear();
+    d->_applica_smart(); // nothing more to remove: no box
+    EXPECT_TRUE(p->calls().empty());
+}
+
+TEST_F(QslMaster, ResetKeepsTheFileAndSetsTheLogFlag)
+{
+    w->_log_modificato = false;
+    p->queue(true);
+    d->_reset_qsl_sent();
+    EXPECT_EQ(p->calls().back().text, "QSL_SENT azzerato in memoria per 2 QSO.");
+    EXPECT_EQ(w->qsos_caricati[2]->get(u"qsl_sent"), "N");
+    EXPECT_TRUE(w->_log_modificato);
+    EXPECT_EQ(d->lbl_memoria->text(), "Memoria vuota");
+    p->queue(true);
+    d->_reset_qsl_sent();
+    EXPECT_EQ(p->calls().back().text, "QSL_SENT azzerato in memoria per 0 QSO.");
+}
+
+TEST_F(QslMaster, CustomFormatDialogWritesTheFileAndBecomesActive)
+{
+    QTimer::singleShot(0, [this] {
+        auto* f = d->findChild<QDialog*>(QStringLiteral("formato_custom"));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(trova<QLabel>(*f, QStringLiteral("lbl_info"))->text(), "4×11 = 44 etichette/foglio  |  51.0×27.0mm");
+        trova<QLineEdit>(*f, QStringLiteral("COLS"))->setText(QStringLiteral("4.0"));
+        clic(*f, QStringLiteral("applica"));
+        trova<QLineEdit>(*f, QStringLiteral("COLS"))->setText(QStringLiteral("4"));
+        trova<QLineEdit>(*f, QStringLiteral("LW_MM"))->setText(QStringLiteral("nan"));
+        clic(*f, QStringLiteral("applica"));
+        trova<QLineEdit>(*f, QStringLiteral("LW_MM"))->setText(QStringLiteral("51"));
+        clic(*f, QStringLiteral("applica")); // no name
+        trova<QLineEdit>(*f, QStringLiteral("nome"))->setText(QStringLiteral(" Test "));
+        clic(*f, QStringLiteral("applica"));
+    });
+    d->_on_formato_cambiato(QStringLiteral("▶ Formato personalizzato…"));
+    ASSERT_EQ(p->calls().size(), 3u);
+    EXPECT_EQ(p->calls()[0].text, "Inserisci valori numerici validi per tutti i campi.");
+    EXPECT_EQ(p->calls()[1].text, "Inserisci valori numerici validi per tutti i campi.");
+    EXPECT_EQ(p->calls()[2].text, "Inserisci un nome per il formato.");
+    const QString chiave = QStringLiteral("Test  (51.0×27.0mm — 4×11 = 44/A4)");
+    EXPECT_EQ(d->_menu_formato->itemText(0), chiave);
+    EXPECT_EQ(d->_menu_formato->currentText(), chiave);
+    EXPECT_EQ(d->entry_margin_top->text(), "0.0");
+    EXPECT_EQ(d->entry_margin_left->text(), "3.0");
+    QFile f(w->formati_qsl_path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              QStringLiteral("{\n  \"%1\": [\n    51.0,\n    27.0,\n    4,\n    11,\n    3.0,\n    0.0,\n    0.0,\n"
+                             "    0.0,\n    \"A4\"\n  ]\n}")
+                  .arg(chiave));
+
+    // The next window finds it first, then the built-in rows; the default stays active.
+    d->_chiudi();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->apri_qsl_card());
+    EXPECT_EQ(w->_qsl_master_dlg->_menu_formato->itemText(0), chiave);
+    EXPECT_EQ(w->_qsl_master_dlg->_menu_formato->count(), 8);
+    EXPECT_EQ(w->_qsl_master_dlg->_menu_formato->currentText(), "Personalizzato  70x36mm  — 3x8 = 24/A4");
+}
+
+TEST_F(QslMaster, PrintMarksThePrintedCallsignsOnlyAfterTheFileIsWhole)
+{
+    if (!poppler_presente())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    w->_log_modificato = false;
+    d->_selected = {0, 3, 9}; // QA9XYZ/P, QB1AA twice
+    // An impossible path: an error box and no marks.
+    scrivi(home.file(QStringLiteral("blocco")), "x");
+    p->queue(Prompts::OutputFolder::StandardDialog);
+    p->queue(QString(home.file(QStringLiteral("blocco/x.pdf"))));
+    d->_genera();
+    ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "save_file", "error"}));
+    EXPECT_EQ(p->last_default_name, "QSL_QX0VEK_P_etichette.pdf");
+    EXPECT_TRUE(p->calls()[2].text.startsWith(u"Errore:\n"));
+    EXPECT_EQ(w->qsos_caricati[0]->get(u"qsl_sent"), "");
+    EXPECT_FALSE(d->_modifiche_pendenti);
+    EXPECT_FALSE(w->_log_modificato);
+
+    // "Crea cartella" puts the file beside the log, under a name that holds no "/".
+    p->clear();
+    p->queue(Prompts::OutputFolder::Create);
+    p->queue(true);
+    d->_genera();
+    const QString pdf = home.file(QStringLiteral("ADIF_Output/QSL_QX0VEK_P_etichette.pdf"));
+    ASSERT_TRUE(QFile::exists(pdf));
+    ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "yes_no"}));
+    EXPECT_EQ(p->calls()[1].text,
+              "PDF generato!\n2 etichette su 1 fogli A4.\n3 QSO aggiornati a QSL_SENT=Y\n\nAprire il file?");
+    EXPECT_EQ(aperti.size(), 1);
+    EXPECT_TRUE(testo_pdf(pdf, 1).contains(u"QX0VEK/P"));
+    EXPECT_EQ(w->qsos_caricati[9]->get(u"qsl_sent"), "Y");
+    EXPECT_EQ(w->qsos_caricati[9]->get(u"qslsdate"), "20261215");
+    EXPECT_TRUE(d->_modifiche_pendenti);
+    EXPECT_TRUE(w->_log_modificato);
+    EXPECT_EQ(d->lbl_memoria->text(), "QSL_SENT=Y: 5/10");
+
+    // Printed again: nothing new to mark; the guard still asks, and No closes.
+    p->clear();
+    p->queue(Prompts::OutputFolder::Create);
+    p->queue(false);
+    d->_genera();
+    EXPECT_EQ(p->calls()[1].text, "PDF generato!\n2 etichette su 1 fogli A4.\n\nAprire il file?");
+    p->clear();
+    p->queue(false);
+    d->_chiudi();
+    EXPECT_EQ(p->calls().back().title, "Attenzione");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->_qsl_master_dlg, nullptr);
+}
+
+TEST_F(QslMaster, UpdateWritesTheWholeLogOverItsFileOrAsACopy)
+{
+    d->_selected = {1};
+    // Cancel: the marks stay in memory, no file changes.
+    d->_aggiorna_sent();
+    EXPECT_EQ(w->qsos_caricati[1]->get(u"qsl_sent"), "Y");
+    EXPECT_TRUE(w->_log_modificato);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kLog);
+    f.close();
+
+    // No: a copy beside the log.
+    p->clear();
+    p->queue(false);
+    p->queue(Prompts::OutputFolder::StandardDialog);
+    p->queue(QString(home.file(QStringLiteral("copia.adif"))));
+    d->_aggiorna_sent();
+    EXPECT_EQ(p->last_default_name, "mylog_QSL.adif");
+    EXPECT_EQ(p->calls().back().text, "QSL_SENT aggiornato!\n1 QSO aggiornati.\nFile: copia.adif");
+    EXPECT_TRUE(w->_log_modificato); // the log's own file still lacks the marks
+
+    // Yes: over the log, the whole log, then the flag is clear.
+    w->qsos_caricati.append(make_qso({{"call", "QZ9ZZ"}, {"qso_date", "20250101"}}));
+    p->clear();
+    p->queue(true);
+    d->_aggiorna_sent();
+    EXPECT_EQ(p->calls().back().text, "QSL_SENT aggiornato!\n1 QSO aggiornati.\nFile: mylog.adi");
+    EXPECT_FALSE(w->_log_modificato);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString scritto = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(scritto.contains(u"<CALL:6>QA8CLB <QSO_DATE:8>20240102 <TIME_ON:4>1000 <BAND:2>2m <MODE:3>FT8 "
+                                 "<QSL_SENT:1>Y <QSLSDATE:8>20261215 <EOR>"))
+        << scritto.toStdString();
+    EXPECT_TRUE(scritto.contains(u"QZ9ZZ"));
+
+    // With no file of its own, Yes fails with the save error and the marks stay.
+    w->filepath.clear();
+    p->clear();
+    p->queue(true);
+    d->_aggiorna_sent();
+    EXPECT_EQ(p->kinds().back(), "error");
+    EXPECT_TRUE(p->calls().back().text.startsWith(u"Errore salvataggio ADIF:\n"));
+}
+
+TEST_F(QslMaster, ALogResortedBehindTheWindowMovesNothingInIt)
+{
+    d->_selected = {0, 1};
+    w->qsos_caricati.prepend(make_qso({{"call", "QW1NEW"}, {"qso_date", "20230101"}}));
+    w->qsos_filtrati = w->qsos_caricati;
+    d->_popola();
+    EXPECT_EQ(d->qsos_tutti.size(), 10);
+    EXPECT_EQ(d->qsos_tutti[0]->get(u"call"), "QA9XYZ/P");
+    EXPECT_EQ(d->selezionati()[1]->get(u"call"), "QA8CLB");
+}

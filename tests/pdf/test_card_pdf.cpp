@@ -1,0 +1,143 @@
+// The QSL card PDF read back with poppler: pages, slots, baselines, alignment, cut lines,
+// the background.
+
+#include "pdf/card_qsl.h"
+
+#include "lettore_pdf.h"
+#include "test_env.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+using namespace ludrano;
+using namespace ludrano::test;
+
+namespace {
+
+constexpr double mm = 72.0 / 25.4;
+
+card::Elemento elemento(const char* campo, double x, double y, const char* align = "left")
+{
+    card::Elemento e = card::nuovo_elemento(QString::fromLatin1(campo), 0);
+    e["x_mm"] = x;
+    e["y_mm"] = y;
+    e["align"] = align;
+    return e;
+}
+
+QsoList cinque()
+{
+    QsoList l;
+    for (int i = 1; i <= 5; ++i)
+        l.append(make_qso({{"call", QStringLiteral("qa%1aa").arg(i)}, {"qso_date", "20240315"}, {"time_on", "1405"}}));
+    return l;
+}
+
+QRectF box(const QList<Parola>& parole, const QString& t)
+{
+    for (const Parola& p : parole)
+        if (p.testo == t)
+            return p.box;
+    ADD_FAILURE() << "no word " << t.toStdString();
+    return {};
+}
+
+class CardPdfTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!poppler_presente())
+            GTEST_SKIP() << "poppler-utils is not installed";
+    }
+    QString file(const char* n) const { return dir.filePath(QString::fromLatin1(n)); }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(CardPdfTest, FourToASheetWithCutLinesOnEverySheet)
+{
+    pdf::CardPdf c;
+    c.elementi = {elemento("call", 10, 10), elemento("qso_date", 70, 50, "center")};
+    c.quattro_per_foglio = true;
+    const QString pdf = file("4per.pdf");
+    pdf::scrivi_card(pdf, c, cinque());
+    EXPECT_EQ(info_pdf(pdf, "Pages"), "2");
+    EXPECT_TRUE(info_pdf(pdf, "Page size").startsWith(u"842 x 595")) << info_pdf(pdf, "Page size").toStdString();
+    const QList<Parola> p1 = parole_pdf(pdf, 1);
+    // Slot corners (top-left, from the page top): (8.5, 15), (148.5, 15), (8.5, 105), (148.5, 105) mm.
+    const std::pair<double, double> slot[] = {{8.5, 15}, {148.5, 15}, {8.5, 105}, {148.5, 105}};
+    for (int i = 0; i < 4; ++i) {
+        const QRectF b = box(p1, QStringLiteral("QA%1AA").arg(i + 1));
+        EXPECT_NEAR(b.left(), (slot[i].first + 10) * mm, 0.3) << i;
+        EXPECT_LT(b.top(), (slot[i].second + 10) * mm);
+        EXPECT_GT(b.bottom(), (slot[i].second + 10) * mm);
+    }
+    const QRectF data = box(p1, QStringLiteral("15/03/2024"));
+    EXPECT_NEAR(data.center().x(), (8.5 + 70) * mm, 0.5);
+    const QList<Parola> p2 = parole_pdf(pdf, 2);
+    EXPECT_NEAR(box(p2, QStringLiteral("QA5AA")).left(), 18.5 * mm, 0.3);
+
+    // The cut lines reach through the margins on both sheets: grey pixels at 72 dpi at
+    // x = 148.5 mm in the top margin and at y = 105 mm in the side margin.
+    for (int pagina : {1, 2}) {
+        const QImage img = immagine_pdf(pdf, pagina, file("taglio.png"), 72);
+        ASSERT_FALSE(img.isNull());
+        const auto grigio = [&img](int x, int y) { return qGray(img.pixel(x, y)) < 250; };
+        int verticale = 0, orizzontale = 0;
+        for (int y = 0; y < int(14 * mm); ++y)
+            verticale += grigio(int(148.5 * mm), y) || grigio(int(148.5 * mm) + 1, y);
+        for (int x = 0; x < int(8 * mm); ++x)
+            orizzontale += grigio(x, int(105 * mm)) || grigio(x, int(105 * mm) - 1);
+        EXPECT_GT(verticale, 5) << pagina;
+        EXPECT_GT(orizzontale, 3) << pagina;
+    }
+}
+
+TEST_F(CardPdfTest, CardPagesBaselinesAlignmentAndBackground)
+{
+    pdf::CardPdf c;
+    c.elementi = {elemento("call", 140, 10, "right"), elemento("my_call", 10, 30), elemento("time_on", 10, 60)};
+    c.elementi[2]["font_size"] = 2; // prints at 6 pt
+    c.bg_image_path = file("sfondo.png");
+    QImage rosso(80, 40, QImage::Format_RGB32);
+    rosso.fill(Qt::red);
+    ASSERT_TRUE(rosso.save(*c.bg_image_path));
+    const QString pdf = file("1per.pdf");
+    pdf::scrivi_card(pdf, c, cinque().mid(0, 1));
+    EXPECT_EQ(info_pdf(pdf, "Pages"), "1");
+    EXPECT_TRUE(info_pdf(pdf, "Page size").startsWith(u"397 x 255")) << info_pdf(pdf, "Page size").toStdString();
+    const QList<Parola> p = parole_pdf(pdf, 1);
+    const QRectF call = box(p, QStringLiteral("QA1AA"));
+    EXPECT_NEAR(call.right(), 140 * mm, 0.4); // ends at the card's right edge
+    EXPECT_LT(call.top(), 10 * mm);
+    EXPECT_GT(call.bottom(), 10 * mm);
+    EXPECT_EQ(testo_pdf(pdf, 1).contains(u"14:05 UTC"), true);
+    EXPECT_LT(box(p, QStringLiteral("14:05")).height(), 8); // 6 pt text
+    const QImage img = immagine_pdf(pdf, 1, file("card.png"), 20);
+    const QRgb mezzo = img.pixel(img.width() / 2, img.height() / 2);
+    EXPECT_GT(qRed(mezzo), 240);
+    EXPECT_LT(qGreen(mezzo), 20);
+
+    // The background file gone: white cards, the blue border still drawn.
+    QFile::remove(*c.bg_image_path);
+    pdf::scrivi_card(pdf, c, cinque().mid(0, 1));
+    const QImage bianca = immagine_pdf(pdf, 1, file("card.png"), 20);
+    EXPECT_GT(qGray(bianca.pixel(bianca.width() / 2, bianca.height() / 2)), 250);
+}
+
+TEST_F(CardPdfTest, AHugeOrBrokenBackgroundIsReducedOrSkipped)
+{
+    const QString grande = file("grande.png");
+    QImage img(10000, 200, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    ASSERT_TRUE(img.save(grande));
+    const QImage letta = pdf::sfondo_card(grande);
+    EXPECT_LE(letta.width(), 1654);
+    EXPECT_FALSE(letta.isNull());
+    EXPECT_TRUE(pdf::sfondo_card(scrivi(file("finta.png"), "not a picture")).isNull());
+    EXPECT_TRUE(pdf::sfondo_card(std::nullopt).isNull());
+    EXPECT_THROW(pdf::scrivi_card(file("no/such/dir/x.pdf"), {}, cinque()), std::runtime_error);
+}

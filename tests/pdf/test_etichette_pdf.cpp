@@ -1,0 +1,133 @@
+// The label PDF read back with poppler: slots on the sheet, the label's lines, the check
+// mark, and a failure that leaves no file.
+
+#include "core/etichette_qsl.h"
+#include "pdf/etichette_qsl.h"
+
+#include "lettore_pdf.h"
+#include "test_env.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace ludrano;
+using namespace ludrano::test;
+
+namespace {
+
+constexpr double mm = 72.0 / 25.4;
+
+class EtichettePdf : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!poppler_presente())
+            GTEST_SKIP() << "poppler-utils is not installed";
+        ASSERT_TRUE(dir.isValid());
+    }
+    QString file(const char* nome) const { return dir.filePath(QString::fromLatin1(nome)); }
+
+    // The box of the first word that is exactly `testo` on the page; fails when absent.
+    static QRectF box(const QList<Parola>& parole, const QString& testo)
+    {
+        for (const Parola& p : parole)
+            if (p.testo == testo)
+                return p.box;
+        ADD_FAILURE() << "no word " << testo.toStdString();
+        return {};
+    }
+    // The word starts at x and its baseline y lies inside its box (millimetres).
+    static void sta_a(const QList<Parola>& parole, const QString& testo, double x_mm, double y_mm)
+    {
+        const QRectF b = box(parole, testo);
+        EXPECT_NEAR(b.left(), x_mm * mm, 0.3) << testo.toStdString();
+        EXPECT_GT(y_mm * mm, b.top()) << testo.toStdString();
+        EXPECT_LT(y_mm * mm, b.bottom()) << testo.toStdString();
+    }
+
+    QTemporaryDir dir;
+};
+
+FormatoEtichetta formato_70x36()
+{
+    return qsl::formati_predefiniti()[1].second;
+}
+
+} // namespace
+
+TEST_F(EtichettePdf, SlotsFromTheStartPositionAndTheLinesOfALabel)
+{
+    QList<QsoList> gruppi;
+    gruppi.append({make_qso({{"call", "qa9xyz"}, {"qsl_via", " qa9xyz "}, {"qso_date", "20240315"},
+                             {"time_on", "140500"}, {"band", "20m"}, {"mode", "MFSK"}, {"submode", "FT4"},
+                             {"rst_rcvd", "57"}, {"lotw_qsl_rcvd", "Y"}, {"country", "Italy"}}),
+                   make_qso({{"call", "QA9XYZ"}, {"band", "40m"}, {"mode", "FT8"}, {"submode", "FT8"},
+                             {"rst_sent", ""}, {"rst_rcvd", "-10"}})});
+    gruppi.append({make_qso({{"call", "K1ABC"}, {"country", "United States"}, {"state", "tx"},
+                             {"gridsquare", "em10"}})});
+    gruppi.append({make_qso({{"call", "IK1AAA"}, {"country", "ITALY"}})});
+    for (int i = 3; i < 21; ++i)
+        gruppi.append({make_qso({{"call", QStringLiteral("QB%1XX").arg(i)}})});
+    pdf::OpzioniEtichette o;
+    o.stazione = QStringLiteral("QX0VEK");
+    o.messaggio = QStringLiteral("73 de QX0VEK");
+    const QString pdf = file("etichette.pdf");
+    pdf::scrivi_etichette(pdf, formato_70x36(), gruppi, 4, o);
+
+    EXPECT_EQ(info_pdf(pdf, "Pages"), "2");
+    EXPECT_TRUE(info_pdf(pdf, "Page size").startsWith(u"595")) << info_pdf(pdf, "Page size").toStdString();
+    const QList<Parola> p1 = parole_pdf(pdf, 1);
+    // Slot 4 of a 3 x 8 sheet: second column, second row, at (75, 47) mm.
+    sta_a(p1, QStringLiteral("QA9XYZ"), 75 + 2, 47 + 14);
+    const double dopo = box(p1, QStringLiteral("QA9XYZ")).right() / mm;
+    EXPECT_NEAR(box(p1, QStringLiteral("via")).left() / mm, dopo + 2, 0.2);
+    const QString t1 = testo_pdf(pdf, 1);
+    // pdftotext joins the two blanks between the parts of a row into one.
+    for (const char* atteso : {"QX0VEK", "CONFERMA QSO CON / CONFIRMING QSO WITH:", "via QA9XYZ", "15/03/2024 14:05UTC",
+                               "20M MFSK/FT4 RST:599/57", "40M FT8 RST:/-10", "LoTW✓", "eQSL-", "USA (TX)",
+                               "LOC: EM10", "via (bureau)", "73 de QX0VEK"})
+        EXPECT_TRUE(t1.contains(QString::fromUtf8(atteso))) << atteso << "\n" << t1.toStdString();
+    EXPECT_FALSE(t1.contains(u"ITALY")); // a route is shown: no country
+    // Two contacts share the 12 mm rows area: baselines at 19 + 0.6 x 6 and 19 + 1.6 x 6 mm.
+    sta_a(p1, QStringLiteral("15/03/2024"), 77, 47 + 22.6);
+    sta_a(p1, QStringLiteral("20M"), 75 + 24, 47 + 22.6);
+    sta_a(p1, QStringLiteral("40M"), 75 + 24, 47 + 28.6);
+    // The label of the twenty-first group opens the second sheet at its first slot.
+    const QList<Parola> p2 = parole_pdf(pdf, 2);
+    sta_a(p2, QStringLiteral("QB20XX"), 5 + 2, 11 + 14);
+}
+
+TEST_F(EtichettePdf, VerticalGapStandsAboveEveryRowAndLetterPaper)
+{
+    FormatoEtichetta f{50, 30, 2, 5, 10, 10, 4, 2, QStringLiteral("A4")};
+    QList<QsoList> gruppi;
+    for (const char* c : {"QA1AA", "QA2BB", "QA3CC"})
+        gruppi.append({make_qso({{"call", QString::fromLatin1(c)}})});
+    pdf::OpzioniEtichette o;
+    o.bordo = false;
+    const QString a4 = file("gap.pdf");
+    pdf::scrivi_etichette(a4, f, gruppi, 0, o);
+    const QList<Parola> p = parole_pdf(a4, 1);
+    sta_a(p, QStringLiteral("QA1AA"), 12, 12 + 14);
+    sta_a(p, QStringLiteral("QA2BB"), 10 + 54 + 2, 12 + 14);
+    sta_a(p, QStringLiteral("QA3CC"), 12, 12 + 32 + 14);
+    sta_a(p, QStringLiteral("STATION"), 12, 12 + 5);
+
+    const QString letter = file("letter.pdf");
+    pdf::scrivi_etichette(letter, qsl::formati_predefiniti()[5].second, gruppi, 0, o);
+    EXPECT_TRUE(info_pdf(letter, "Page size").startsWith(u"612 x 792")) << info_pdf(letter, "Page size").toStdString();
+    EXPECT_EQ(pdf::nome_carta(qsl::formati_predefiniti()[5].second), "Letter");
+}
+
+TEST_F(EtichettePdf, ABadPrimaryColourOrPathWritesNothing)
+{
+    const QList<QsoList> gruppi = {{make_qso({{"call", "QA1AA"}})}};
+    pdf::OpzioniEtichette o;
+    o.primario = QStringLiteral("blue");
+    const QString pdf = file("no.pdf");
+    EXPECT_THROW(pdf::scrivi_etichette(pdf, formato_70x36(), gruppi, 0, o), std::runtime_error);
+    EXPECT_FALSE(QFile::exists(pdf));
+    o.primario = QStringLiteral("#1A365D");
+    scrivi(file("blocco"), "x");
+    EXPECT_THROW(pdf::scrivi_etichette(file("blocco/x.pdf"), formato_70x36(), gruppi, 0, o), std::runtime_error);
+}
