@@ -57,6 +57,9 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"apri_grafici", [this] { apri_grafici(); }},
         {"importa_log4om", [this] { importa_log4om(); }},
         {"importa_hrd", [this] { importa_hrd(); }},
+        {"apri_calcolatore_distanza", [this] { apri_calcolatore_distanza(); }},
+        {"apri_impostazioni_radio", [this] { apri_impostazioni_radio(); }},
+        {"apri_display_radio", [this] { apri_display_radio(); }},
     };
     const auto f = comandi.value(nome);
     if (!f)
