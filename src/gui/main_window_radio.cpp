@@ -56,6 +56,18 @@ private:
     std::function<void()> m_azione;
 };
 
+// A button's rig command (its answer ignored), then the box refreshed 150 ms later: the
+// pending poll is replaced, so that one chain of polls remains.
+template <typename Comando>
+void comando_e_rilettura(RadioBackend* radio, QTimer* job, Comando comando)
+{
+    if (!radio || !radio->disponibile())
+        return;
+    (radio->*comando)();
+    if (job)
+        job->start(150);
+}
+
 } // namespace
 
 void LudranoApp::_collega_barra_radio()
@@ -156,21 +168,12 @@ void LudranoApp::_aggiorna_barra_radio()
 
 void LudranoApp::_radio_vfo_swap()
 {
-    if (!_omnirig || !_omnirig->disponibile())
-        return;
-    _omnirig->vfo_swap();
-    // The pending poll is replaced, so that one chain of polls remains.
-    if (_radiobar_job)
-        _radiobar_job->start(150);
+    comando_e_rilettura(_omnirig, _radiobar_job, &RadioBackend::vfo_swap);
 }
 
 void LudranoApp::_radio_toggle_split()
 {
-    if (!_omnirig || !_omnirig->disponibile())
-        return;
-    _omnirig->toggle_split();
-    if (_radiobar_job)
-        _radiobar_job->start(150);
+    comando_e_rilettura(_omnirig, _radiobar_job, &RadioBackend::toggle_split);
 }
 
 void LudranoApp::_logga_da_barra_radio()
