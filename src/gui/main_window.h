@@ -9,7 +9,9 @@
 #include "gui/dialogs/aggiungi_qso.h"
 #include "core/qso.h"
 #include "gui/stile.h"
+#include "radio/lettura_radio.h"
 #include "radio/radio_backend.h"
+#include "radio/sdrconsole.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -52,6 +54,7 @@ class LavoroPdf;
 class OmniRigControl;
 class PreferenzeDialog;
 class WizardPrimoAvvio;
+struct Spot;
 class Scorciatoie;
 class QsoTableModel;
 class QSLMasterDialog;
@@ -116,10 +119,35 @@ public:
     std::unique_ptr<OmniRigControl> _omnirig_reale_own;
     OmniRigControl* _omnirig_reale = nullptr;
     RadioBackend* _omnirig = nullptr;
-    std::unique_ptr<RadioBackend> _sdrconsole;
+    std::unique_ptr<SDRConsoleControl> _sdrconsole;
     QString _radio_backend = QStringLiteral("omnirig");
     QPointer<QWidget> _display_radio_win;
     QTimer* _radiobar_job = nullptr;
+
+    // --- radio bar, live display, radio settings, distance calculator, cluster rig hooks ---
+    std::optional<QString> _radio_nome_cache;
+    std::optional<LetturaRadio> _radiobar_ultimo; // none: no reading
+    bool _radiobar_rx_calc = false;
+    std::optional<LetturaRadio> _display_ultimo;
+    TempiCat tempi_sdr;          // the SDR Console link's waits (tests shorten them)
+    int radiobar_poll_ms = 1000; // the radio box's and the live display's period
+    int ritardo_riempimento_ms = 300;
+    // Makes "sdrconsole" (SDR Console on porta_sdr, "COM11" when empty) or anything else
+    // (OmniRig) the active rig backend.
+    void _imposta_backend_radio(const QString& backend, const QString& porta_sdr = QString());
+    // Binds the radio box's click and buttons and schedules its first poll.
+    void _collega_barra_radio();
+    void _aggiorna_barra_radio();
+    void _radio_vfo_swap();
+    void _radio_toggle_split();
+    void _logga_da_barra_radio();
+    void _logga_da_display();
+    void apri_impostazioni_radio();
+    void apri_calcolatore_distanza(std::optional<QString> locator_other_prefill = std::nullopt);
+    QString _canvas_bg() const;
+    // The cluster window's hooks: Add-QSO from a spot, and the rig's mode diagnostics.
+    void _aggiungi_qso_da_spot(const Spot& s);
+    void _diagnostica_modi();
 
     // --- relabelling lists (translation key per widget) ---
     QHash<QString, QPointer<QWidget>> _widget_refs;

@@ -145,7 +145,7 @@ void LudranoApp::crea_interfaccia()
         if (now && (now == this || isAncestorOf(now)))
             _on_main_focus();
     });
-    _radiobar_job = nullptr;
+    _collega_barra_radio();
     QTimer::singleShot(tempi.applica_colonne_ms, this, [this] { _applica_colonne(); });
 }
 

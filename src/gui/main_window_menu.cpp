@@ -61,6 +61,9 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"apri_preferenze", [this] { apri_preferenze(); }},
         {"apri_qsl_card", [this] { apri_qsl_card(); }},
         {"apri_qsl_card_designer", [this] { apri_qsl_card_designer(); }},
+        {"apri_calcolatore_distanza", [this] { apri_calcolatore_distanza(); }},
+        {"apri_impostazioni_radio", [this] { apri_impostazioni_radio(); }},
+        {"apri_display_radio", [this] { apri_display_radio(); }},
     };
     const auto f = comandi.value(nome);
     if (!f)

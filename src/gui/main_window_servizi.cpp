@@ -135,15 +135,6 @@ bool LudranoApp::apri_dottore_sat()
     return _config_servizio({true, true, {}, {}, false, false, nullptr}).has_value();
 }
 
-bool LudranoApp::apri_display_radio()
-{
-    if (!_omnirig || !_omnirig->disponibile()) {
-        prompts().warning(this, T("dxc_omnirig_no"), T("dxc_omnirig_assente"));
-        return false;
-    }
-    return true;
-}
-
 void LudranoApp::_apri_url(const QString& url)
 {
     platform::apri_indirizzo(url);
@@ -187,6 +178,8 @@ void LudranoApp::apri_dx_cluster()
         return out;
     };
     c.radio = [this] { return _omnirig; };
+    c.aggiungi_qso = [this](const Spot& s) { _aggiungi_qso_da_spot(s); };
+    c.diagnostica_modi = [this] { _diagnostica_modi(); };
     _dxc_win = new DXClusterWindow(this, std::move(c));
     _dxc_win->show();
 }

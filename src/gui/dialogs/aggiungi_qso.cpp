@@ -9,6 +9,7 @@
 #include "gui/stile.h"
 #include "gui/tema.h"
 #include "radio/bandplan.h"
+#include "radio/lettura_radio.h"
 #include "radio/radio_backend.h"
 #include "radio/satellite_nomi.h"
 #include "utils/dxcc.h"
@@ -74,32 +75,6 @@ const char* const kArancio = "#F6AD55";
 // The satellite panel speaks Italian in both languages.
 const QString kEtichettaFreqRx = QStringLiteral("Freq. RX (downlink MHz)");
 
-// Hz as MHz with six decimals, trailing zeros and point dropped: 14074000 -> "14.074".
-QString testo_mhz(Hz hz)
-{
-    QString s = QStringLiteral("%1.%2").arg(hz / 1000000).arg(hz % 1000000, 6, 10, QLatin1Char('0'));
-    while (s.endsWith(u'0'))
-        s.chop(1);
-    if (s.endsWith(u'.'))
-        s.chop(1);
-    return s;
-}
-
-// The rig's mode name as a mode of the list: data on USB takes the band plan's digital
-// mode (FT8 where it has none), the sidebands are SSB.
-QString modo_da_radio(const QString& modo, Hz hz)
-{
-    if (modo == u"USB-D") {
-        const std::optional<QString> piano = modo_da_bandplan(static_cast<double>(hz));
-        static const QStringList kFonia = {QStringLiteral("USB"), QStringLiteral("LSB"), QStringLiteral("CW"),
-                                           QStringLiteral("AM"), QStringLiteral("FM")};
-        return piano && !kFonia.contains(*piano) ? *piano : QStringLiteral("FT8");
-    }
-    if (modo == u"DIG")
-        return QStringLiteral("FT8");
-    if (modo == u"USB" || modo == u"LSB")
-        return QStringLiteral("SSB");
-    return modo;
 }
 
 // A key that edits or moves in an entry; focus moves and bare modifiers are not typing.

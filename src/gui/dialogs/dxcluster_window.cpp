@@ -10,6 +10,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
@@ -21,6 +22,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -605,6 +607,13 @@ void DXClusterWindow::crea_interfaccia()
         "QHeaderView::section{background:#1A365D;color:white;font-family:Arial;font-size:10pt;font-weight:bold;"
         "border:none;padding:3px;}"));
     connect(m_tabella, &QTableView::doubleClicked, this, [this] { _aggiungi_qso_da_spot(); });
+    m_tabella->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tabella, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (QMenu* m = _menu_contestuale(pos)) {
+            m->exec(m_tabella->viewport()->mapToGlobal(pos));
+            m->deleteLater();
+        }
+    });
     lay->addWidget(m_tabella, 1);
 
     auto* basso = new QHBoxLayout;
@@ -1035,10 +1044,7 @@ QDialog* DXClusterWindow::_apri_menu_opzioni()
     }
 
     auto* diag = pulsante(T("dxc_diag_modi"), corpo, "btn_diag_modi", kPulsanteGrigio, kPulsanteGrigioHover);
-    connect(diag, &QPushButton::clicked, this, [this] {
-        if (m_app.diagnostica_modi)
-            m_app.diagnostica_modi();
-    });
+    connect(diag, &QPushButton::clicked, this, &DXClusterWindow::_diagnostica_modi);
     col->addWidget(diag);
     auto* nota = etichetta(T("dxc_filtri_nota") + u'\n' + T("dxc_dblclick_nota"), corpo,
                            foglio_etichetta(dark, kGrigio, 10));
@@ -1228,6 +1234,36 @@ void DXClusterWindow::_aggiungi_qso_da_spot()
         _qsy_da_spot();
     if (m_app.aggiungi_qso)
         m_app.aggiungi_qso(*s);
+}
+
+void DXClusterWindow::_copia_call()
+{
+    const std::optional<Spot> s = spot_selezionato();
+    if (!s)
+        return;
+    QGuiApplication::clipboard()->clear();
+    QGuiApplication::clipboard()->setText(s->dx);
+}
+
+void DXClusterWindow::_diagnostica_modi()
+{
+    if (m_app.diagnostica_modi)
+        m_app.diagnostica_modi();
+}
+
+QMenu* DXClusterWindow::_menu_contestuale(const QPoint& pos)
+{
+    const QModelIndex i = m_tabella->indexAt(pos);
+    if (!i.isValid())
+        return nullptr;
+    m_tabella->selectionModel()->select(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_tabella->selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+    auto* m = new QMenu(this);
+    m->setObjectName(QStringLiteral("menu_spot"));
+    connect(m->addAction(T("dxc_aggiungi_qso")), &QAction::triggered, this, &DXClusterWindow::_aggiungi_qso_da_spot);
+    connect(m->addAction(T("dxc_qsy_radio")), &QAction::triggered, this, &DXClusterWindow::_qsy_da_spot);
+    connect(m->addAction(T("menu_copia_call")), &QAction::triggered, this, &DXClusterWindow::_copia_call);
+    return m;
 }
 
 } // namespace ludrano

@@ -25,6 +25,7 @@ class QComboBox;
 class QDialog;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableView;
 
@@ -124,6 +125,12 @@ public:
     std::optional<Spot> spot_selezionato() const;
     void _qsy_da_spot();
     void _aggiungi_qso_da_spot();
+    void _copia_call();
+    // The rig's mode diagnostics (the options dialog's button).
+    void _diagnostica_modi();
+    // The spot table's right-click menu at a point of its viewport: selects the row there
+    // and returns the menu (Add QSO, QSY, copy callsign), not yet shown; none below the rows.
+    QMenu* _menu_contestuale(const QPoint& pos);
 
     DxClusterLink& link() { return m_link; }
 

@@ -1,0 +1,56 @@
+#pragma once
+// The live radio display: a small always-on-top window that shows both VFOs of the rig with
+// mode and band, read from one rig backend every second while it is open, and a button that
+// logs the reading.
+
+#include "radio/lettura_radio.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace ludrano {
+
+class RadioBackend;
+
+class DisplayRadioWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // `radio` outlives the window; `su_lettura` receives each reading that has a frequency,
+    // `logga` runs on the log button. The window is deleted when it closes.
+    DisplayRadioWindow(QWidget* parent, RadioBackend* radio, std::function<void(const LetturaRadio&)> su_lettura,
+                       std::function<void()> logga, int poll_ms = 1000);
+
+    // One reading; the next follows poll_ms after it ends, while the window is open.
+    void _poll();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    struct Vfo {
+        QLabel* freq = nullptr;
+        QLabel* modo = nullptr;
+        QLabel* banda = nullptr;
+    };
+    Vfo crea_vfo(QWidget* parent, const char* nome, const QString& didascalia, const char* colore);
+    void mostra_stato(const QString& testo, const char* colore);
+
+    RadioBackend* m_radio;
+    std::function<void(const LetturaRadio&)> m_su_lettura;
+    std::function<void()> m_logga;
+    int m_poll_ms;
+    QTimer m_timer;
+    bool m_chiusa = false;
+    QLabel* m_punto = nullptr;
+    QLabel* m_stato = nullptr;
+    Vfo m_a, m_b;
+};
+
+} // namespace ludrano

@@ -1,0 +1,262 @@
+// The rig in the main window: the radio box over a real serial line (SDR Console's CAT
+// server on a pseudo-terminal) and over a scripted OmniRig, the choice of backend, logging a
+// reading into the Add-QSO dialog, and the live display.
+
+#include "gui/dialogs/aggiungi_qso.h"
+#include "gui/dialogs/display_radio.h"
+#include "gui/dialogs/riempi_aggiungi_qso.h"
+#include "host_windows_scriptato.h"
+#include "peer_cat_pty.h"
+#include "radio/omnirig.h"
+#include "rig_simulato.h"
+#include "scripted_prompts.h"
+#include "test_env.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+using namespace ludrano;
+using namespace ludrano::test;
+
+namespace {
+
+using Pezzo = PeerCatPty::Pezzo;
+
+class BarraRadio : public HomeTest {
+protected:
+    PromptsScope prompts;
+    Finestra w;
+
+    void SetUp() override
+    {
+        w->tempi_sdr = {20, 150};
+        w->ritardo_riempimento_ms = 30;
+        w->_radiobar_job->stop(); // the tests poll by hand
+    }
+
+    // The SDR Console backend on the pseudo-terminal, answering a rig on `fa` in `md`.
+    void sdr(PeerCatPty& peer, const QByteArray& fa, const QByteArray& md = "MD2;")
+    {
+        ASSERT_TRUE(peer.pronto());
+        peer.rispondi("FA;", fa);
+        peer.rispondi("FB;", "FB00007100000;");
+        peer.rispondi("MD;", md);
+        w->_imposta_backend_radio(QStringLiteral("sdrconsole"), peer.percorso());
+    }
+
+    // The OmniRig backend through a scripted Windows host and a simulated rig.
+    std::shared_ptr<RigSimulato> omnirig()
+    {
+        auto rig = RigSimulato::standard();
+        auto server = std::make_shared<ServerSimulato>();
+        server->rig[QStringLiteral("Rig1")] = rig;
+        host->server = server;
+        host->in_esecuzione = true;
+        w->_omnirig_reale_own = std::make_unique<OmniRigControl>(host);
+        w->_omnirig_reale = w->_omnirig_reale_own.get();
+        w->_imposta_backend_radio(QStringLiteral("omnirig"));
+        return rig;
+    }
+
+    QString testo(QLabel* l) { return l->text(); }
+    AggiungiQsoDialog* dialogo() { return w->_aggiungi_qso_dlg.data(); }
+
+    QTemporaryDir radice;
+    std::shared_ptr<HostWindowsScriptato> host = std::make_shared<HostWindowsScriptato>(radice.path());
+};
+
+} // namespace
+
+TEST_F(BarraRadio, APseudoTerminalRadioOnTwentyMetresUsbShowsInTheBox)
+{
+    PeerCatPty peer;
+    sdr(peer, "FA00014074000;");
+    w->_aggiorna_barra_radio();
+    EXPECT_EQ(w->sb_radio_freq->text(), "14.07400");
+    EXPECT_EQ(w->sb_radio_mode->text(), "USB");
+    EXPECT_EQ(w->sb_radio_band->text(), "20m");
+    EXPECT_EQ(w->sb_radio_nome->text(), "SDR Console");
+    EXPECT_TRUE(w->sb_radio_dot->styleSheet().contains("#4ADE80"));
+    // VFO B differs and SDR Console has no split: a grey second line, no badge.
+    EXPECT_FALSE(w->sb_radio_vfob->isHidden());
+    EXPECT_EQ(w->sb_radio_vfob->text(), "7.10000");
+    EXPECT_EQ(w->sb_radio_lbl_b->text(), "VFO-B");
+    EXPECT_TRUE(w->sb_radio_split->text().isEmpty());
+    ASSERT_TRUE(w->_radiobar_ultimo);
+    EXPECT_EQ(w->_radiobar_ultimo->hz, 14074000);
+    EXPECT_EQ(w->_radiobar_ultimo->banda, "20m");
+    EXPECT_TRUE(w->_radiobar_job->isActive()); // the chain goes on
+
+    // A click on the frequency logs it: the dialog opens and is filled a moment later.
+    QTest::mouseClick(w->sb_radio_freq, Qt::LeftButton);
+    ASSERT_TRUE(dialogo());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogo()->_aq_freq->text() == u"14.074"; }, 2000));
+    EXPECT_EQ(dialogo()->_aq_var_banda->currentText(), "20m");
+    EXPECT_EQ(dialogo()->_aq_var_modo->currentText(), "SSB");
+
+    // The radio goes silent mid-run: the box falls back to its dashes, the chain goes on,
+    // and there is nothing left to log.
+    peer.rispondi("FA;", QList<Pezzo>{});
+    peer.rispondi("FB;", QList<Pezzo>{});
+    w->_aggiorna_barra_radio();
+    EXPECT_EQ(w->sb_radio_freq->text(), "—.—————");
+    EXPECT_EQ(w->sb_radio_mode->text(), "—");
+    EXPECT_TRUE(w->sb_radio_vfob->isHidden());
+    EXPECT_FALSE(w->_radiobar_ultimo);
+    EXPECT_TRUE(w->_radiobar_job->isActive());
+    // Once silent, the mode is not asked: only the two frequency reads of that poll.
+    EXPECT_EQ(peer.comandi().mid(peer.comandi().lastIndexOf("MD;") + 1), (QList<QByteArray>{"FA;", "FB;"}));
+}
+
+TEST_F(BarraRadio, TheQo100UplinkShowsItsDownlinkOnlyForSdrConsole)
+{
+    PeerCatPty peer;
+    sdr(peer, "FA02400250000;");
+    w->_aggiorna_barra_radio();
+    EXPECT_EQ(w->sb_radio_vfob->text(), "10489.75000");
+    EXPECT_EQ(w->sb_radio_lbl_b->text(), "RX · downlink");
+    EXPECT_EQ(w->sb_radio_lbl_a->text(), "TX · uplink");
+    EXPECT_TRUE(w->_radiobar_rx_calc);
+    EXPECT_EQ(w->_radiobar_ultimo->hz_b, 7100000); // the stored reading keeps B as read
+}
+
+TEST_F(BarraRadio, OmniRigReadingAndTheButtons)
+{
+    auto rig = omnirig();
+    rig->valori.remove(QStringLiteral("FreqB"));
+    w->_aggiorna_barra_radio();
+    EXPECT_EQ(w->sb_radio_freq->text(), "14.07400");
+    EXPECT_EQ(w->sb_radio_mode->text(), "USB-D");
+    EXPECT_EQ(w->sb_radio_band->text(), "20m");
+    EXPECT_EQ(w->sb_radio_nome->text(), "IC-7300");
+    EXPECT_TRUE(w->sb_radio_vfob->isHidden());
+    EXPECT_TRUE(w->sb_radio_split->text().isEmpty());
+
+    w->_logga_da_barra_radio();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogo() && dialogo()->_aq_freq->text() == u"14.074"; }, 2000));
+    EXPECT_EQ(dialogo()->_aq_var_modo->currentText(), "FT8"); // USB-D on the band plan's FT8 segment
+
+    // Split on: badge and orange button; quick clicks leave one chain, due 150 ms later.
+    rig->valori[QStringLiteral("Split")] = 0x8000;
+    rig->valori[QStringLiteral("FreqB")] = 14076000;
+    w->_aggiorna_barra_radio();
+    EXPECT_EQ(w->sb_radio_split->text(), "SPLIT");
+    EXPECT_TRUE(w->sb_btn_split->styleSheet().contains("#DD6B20"));
+    EXPECT_EQ(w->sb_radio_lbl_b->text(), "VFO-B  ·  TX");
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(w->sb_btn_swap, Qt::LeftButton);
+    QTest::mouseClick(w->sb_btn_split, Qt::LeftButton);
+    EXPECT_EQ(w->findChildren<QTimer*>().count(w->_radiobar_job), 1);
+    EXPECT_EQ(w->_radiobar_job->interval(), 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->_radiobar_job->interval() == 1000; }, 2000));
+    EXPECT_TRUE(w->_radiobar_job->isActive());
+    EXPECT_TRUE(rig->registro.contains("FreqA=14076000")) << rig->registro.join(u' ').toStdString();
+    EXPECT_TRUE(rig->registro.filter(QRegularExpression("^Split=")).size() == 1) << rig->registro.join(u' ').toStdString();
+
+    // The rig name is asked anew after a change of backend; an unavailable one greys the box.
+    w->_imposta_backend_radio(QStringLiteral("omnirig"));
+    EXPECT_FALSE(w->_radio_nome_cache);
+    host->com = false;
+    w->_aggiorna_barra_radio();
+    EXPECT_EQ(w->sb_radio_nome->text(), "RADIO");
+    EXPECT_TRUE(w->sb_radio_freq->styleSheet().contains("#64748B"));
+    EXPECT_FALSE(w->_radiobar_ultimo); // nothing stale to log
+}
+
+TEST_F(BarraRadio, ChoosingTheBackendKeepsOneSdrConsoleForTheRun)
+{
+    EXPECT_EQ(w->_omnirig, w->_omnirig_reale);
+    w->_imposta_backend_radio(QStringLiteral("sdrconsole"), QString());
+    ASSERT_TRUE(w->_sdrconsole);
+    SDRConsoleControl* primo = w->_sdrconsole.get();
+    EXPECT_EQ(primo->porta, "COM11");
+    EXPECT_EQ(w->_omnirig, primo);
+    EXPECT_EQ(w->_radio_backend, "sdrconsole");
+    w->_imposta_backend_radio(QStringLiteral("sdrconsole"), QStringLiteral("/dev/ttyUSB3"));
+    EXPECT_EQ(w->_sdrconsole.get(), primo);
+    EXPECT_EQ(primo->porta, "/dev/ttyUSB3");
+    w->_imposta_backend_radio(QStringLiteral("sdrconsole"));
+    EXPECT_EQ(primo->porta, "/dev/ttyUSB3"); // no port given: the port stays
+    w->_imposta_backend_radio(QStringLiteral("omnirig"));
+    EXPECT_EQ(w->_omnirig, w->_omnirig_reale);
+    EXPECT_EQ(w->_sdrconsole.get(), primo);
+}
+
+TEST_F(BarraRadio, FillingTheDialogFromAReading)
+{
+    w->apri_aggiungi_qso();
+    AggiungiQsoDialog* d = dialogo();
+    struct Caso {
+        std::optional<QString> modo;
+        Hz hz;
+        const char* freq;
+        const char* modo_atteso;
+    };
+    const Caso casi[] = {
+        {QStringLiteral("LSB"), 7100000, "7.1", "SSB"},
+        {QStringLiteral("RTTY"), 14080000, "14.08", "RTTY"},
+        {std::nullopt, 7000000, "7", "RTTY"}, // no mode: the choice stays
+        {QStringLiteral("XYZ"), 7000000, "7", "RTTY"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.freq);
+        LetturaRadio l;
+        l.hz = c.hz;
+        l.modo = c.modo;
+        l.banda = QStringLiteral("40m");
+        riempi_da_lettura(d, l);
+        EXPECT_EQ(d->_aq_freq->text(), c.freq);
+        EXPECT_EQ(d->_aq_var_modo->currentText(), c.modo_atteso);
+    }
+    // Without a frequency nothing is opened.
+    w->_aggiungi_qso_dlg = nullptr;
+    w->_display_ultimo = LetturaRadio{};
+    w->_logga_da_display();
+    EXPECT_FALSE(dialogo());
+}
+
+TEST_F(BarraRadio, TheLiveDisplayOpensOnceAndLogsItsReading)
+{
+    // OmniRig is not available on this system: a warning, no window.
+    EXPECT_FALSE(w->apri_display_radio());
+    ASSERT_EQ(prompts->calls().size(), 1u);
+    EXPECT_EQ(prompts->calls()[0].title, "OmniRig non disponibile");
+    EXPECT_FALSE(w->_display_radio_win);
+
+    PeerCatPty peer;
+    sdr(peer, "FA00014074000;", "MD3;");
+    ASSERT_TRUE(w->apri_display_radio());
+    QPointer<QWidget> win = w->_display_radio_win;
+    ASSERT_TRUE(win);
+    EXPECT_EQ(win->findChild<QLabel*>("rdisp_freq_a")->text(), "14.07400");
+    EXPECT_EQ(win->findChild<QLabel*>("rdisp_freq_b")->text(), "7.10000");
+    EXPECT_EQ(win->findChild<QLabel*>("rdisp_modo_a")->text(), "CW");
+    EXPECT_EQ(win->findChild<QLabel*>("rdisp_banda_b")->text(), "40m");
+    EXPECT_EQ(win->findChild<QLabel*>("rdisp_stato")->text(), "In ascolto dalla radio");
+    EXPECT_TRUE(win->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(w->apri_display_radio());
+    EXPECT_EQ(w->_display_radio_win, win);
+    EXPECT_EQ(w->findChildren<DisplayRadioWindow*>().size(), 1);
+
+    QTest::mouseClick(win->findChild<QPushButton*>("rdisp_logga"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogo() && dialogo()->_aq_freq->text() == u"14.074"; }, 2000));
+    EXPECT_EQ(dialogo()->_aq_var_modo->currentText(), "CW");
+
+    // Silent rig: red status, the last values stay.
+    peer.rispondi("FA;", QList<Pezzo>{});
+    peer.rispondi("FB;", QList<Pezzo>{});
+    static_cast<DisplayRadioWindow*>(win.data())->_poll();
+    EXPECT_EQ(win->findChild<QLabel*>("rdisp_stato")->text(), "Radio non raggiungibile");
+    EXPECT_EQ(win->findChild<QLabel*>("rdisp_freq_a")->text(), "14.07400");
+    EXPECT_EQ(w->_display_ultimo->hz, 14074000);
+
+    win->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !win; }, 2000));
+    EXPECT_FALSE(w->_display_radio_win);
+}
