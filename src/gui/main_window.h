@@ -297,6 +297,8 @@ public:
     bool apri_qsl_card();
     bool apri_qsl_card_designer();
     bool apri_dottore_sat();
+    // Satellite tools: the dashboard (a new window at every call); the checker is apri_dottore_sat.
+    void apri_satelliti();
     bool apri_display_radio();
     void apri_dx_cluster();
     // The Add-QSO dialog: a new one at every call, the last one kept.

@@ -57,6 +57,8 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"apri_grafici", [this] { apri_grafici(); }},
         {"importa_log4om", [this] { importa_log4om(); }},
         {"importa_hrd", [this] { importa_hrd(); }},
+        {"apri_satelliti", [this] { apri_satelliti(); }},
+        {"apri_dottore_sat", [this] { apri_dottore_sat(); }},
     };
     const auto f = comandi.value(nome);
     if (!f)

@@ -206,8 +206,9 @@ TEST(SatellitePasses, PredictedPassesAreConsistentWithTheSkyView)
         const Passaggio& x = p[i];
         SCOPED_TRACE(x.sat.toStdString() + " " + x.aos.toString(Qt::ISODate).toStdString());
         EXPECT_NE(x.sat, "QO-100");
-        if (i)
+        if (i) {
             EXPECT_LE(p[i - 1].aos, x.aos);
+        }
         EXPECT_GE(x.aos, t0());
         EXPECT_LE(x.los, t0().addSecs(24 * 3600));
         ASSERT_TRUE(x.max && x.el_max);
