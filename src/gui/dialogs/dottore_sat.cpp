@@ -168,23 +168,29 @@ QWidget* DottoreSatDialog::scheda(Voce& v, QWidget* parent, bool scuro)
             riga->addWidget(casella, 0, Qt::AlignTop);
         }
         const bool ok = !manuale && p.sicuro;
-        riga->addWidget(etichetta(ok ? QStringLiteral("✓") : QStringLiteral("⚠"), card,
+        QLabel* segno = etichetta(ok ? QStringLiteral("✓") : QStringLiteral("⚠"), card,
                                   QStringLiteral("color: %1; font-weight: bold; font-size: 12pt;")
-                                      .arg(ok ? "#48BB78" : "#F6AD55")),
-                        0, Qt::AlignTop);
+                                      .arg(ok ? "#48BB78" : "#F6AD55"));
+        segno->setFixedWidth(22);
+        riga->addWidget(segno, 0, Qt::AlignTop);
         if (!manuale) {
             auto* t = etichetta(p.testo + QStringLiteral("  →  ") + p.campo.toUpper() + QStringLiteral(": '") +
                                     p.valore_attuale + QStringLiteral("' ⟹ '") + *p.valore_proposto + u'\'',
                                 card, QStringLiteral("font-size: 11pt; color: %1;").arg(colore_testo));
+            // A fixed wrap width gives the label the height its lines need.
             t->setWordWrap(true);
-            t->setMaximumWidth(620);
+            t->setFixedWidth(620);
+            t->ensurePolished();
+            t->setMinimumHeight(t->heightForWidth(620));
             riga->addWidget(t, 1);
             l->addLayout(riga);
         } else {
             auto* colonna = new QVBoxLayout;
             auto* t = etichetta(p.testo, card, QStringLiteral("font-size: 11pt; color: %1;").arg(colore_testo));
             t->setWordWrap(true);
-            t->setMaximumWidth(460);
+            t->setFixedWidth(460);
+            t->ensurePolished();
+            t->setMinimumHeight(t->heightForWidth(460));
             colonna->addWidget(t);
             auto* sotto = new QHBoxLayout;
             sotto->setContentsMargins(20, 0, 0, 0);

@@ -134,7 +134,10 @@ protected:
             f.setBold(true);
             p.setFont(f);
             p.setPen(QColor(SATCOL));
-            p.drawText(c + QPointF(10, -8), etichetta);
+            // Near the right edge the name goes to the left of the dot, so that it stays whole.
+            const double largo = QFontMetricsF(f).horizontalAdvance(etichetta);
+            const double dx = c.x() + 10 + largo > a.right() ? -10 - largo : 10;
+            p.drawText(c + QPointF(dx, -8), etichetta);
         }
         p.restore();
         p.setPen(QPen(QColor(GRID), 1));
