@@ -241,7 +241,9 @@ void DottoreSatDialog::applica()
         prompts().info(this, QStringLiteral("Dazerod UDO"), testo + T("sat_msg_salva"));
     }
     if (spariti)
-        prompts().warning(this, QStringLiteral("Attenzione"), T("sat_qso_non_nel_log", {{"n", spariti}}));
+        prompts().warning(this, QStringLiteral("Attenzione"),
+                          QStringLiteral("%1 QSO non sono più nel log: le loro correzioni non sono state scritte.")
+                              .arg(spariti));
     close();
 }
 
