@@ -352,6 +352,8 @@ public:
     // QSL windows: the open label window (at most one).
     QPointer<QSLMasterDialog> _qsl_master_dlg;
     bool apri_dottore_sat();
+    // Satellite tools: the dashboard (a new window at every call); the checker is apri_dottore_sat.
+    void apri_satelliti();
     bool apri_display_radio();
     void apri_dx_cluster();
     // The Add-QSO dialog: a new one at every call, the last one kept.

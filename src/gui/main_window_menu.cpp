@@ -64,6 +64,8 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"apri_calcolatore_distanza", [this] { apri_calcolatore_distanza(); }},
         {"apri_impostazioni_radio", [this] { apri_impostazioni_radio(); }},
         {"apri_display_radio", [this] { apri_display_radio(); }},
+        {"apri_satelliti", [this] { apri_satelliti(); }},
+        {"apri_dottore_sat", [this] { apri_dottore_sat(); }},
     };
     const auto f = comandi.value(nome);
     if (!f)

@@ -5,12 +5,17 @@
 
 #include "config.h"
 #include "core/profili.h"
+#include "core/file_atomico.h"
+#include "gui/dialogs/dottore_sat.h"
 #include "gui/dialogs/dxcluster_window.h"
 #include "gui/dialogs/qsl_designer.h"
 #include "gui/dialogs/qsl_master.h"
+#include "gui/dialogs/satellite.h"
 #include "gui/prompts.h"
 #include "platform/opener.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 
 namespace ludrano {
@@ -132,7 +137,48 @@ bool LudranoApp::apri_qsl_card_designer()
 
 bool LudranoApp::apri_dottore_sat()
 {
-    return _config_servizio({true, true, {}, {}, false, false, nullptr}).has_value();
+    if (!_config_servizio({true, true, {}, {}, false, false, nullptr}))
+        return false;
+    int satellitari = 0;
+    auto voci = DottoreSatDialog::analizza(qsos_caricati, &satellitari);
+    auto* d = new DottoreSatDialog(this, std::move(voci), satellitari);
+    d->show();
+    d->raise();
+    d->activateWindow();
+    return true;
+}
+
+void LudranoApp::apri_satelliti()
+{
+    try {
+        ContestoSatelliti c;
+        c.profilo_attivo = [this]() -> std::optional<json::Ordered> {
+            if (!profilo_attivo || profilo_attivo->isEmpty())
+                return std::nullopt;
+            return _carica_profili().value(profilo_attivo->toStdString(), json::Ordered::object());
+        };
+        c.entry_details = [this] { return entry_details ? entry_details->text() : QString(); };
+        auto* d = new SatellitiDialog(this, std::move(c));
+        d->show();
+    } catch (const std::exception& e) {
+        // The report names the failure and the last step the trace file reached.
+        QString rapporto = QStringLiteral("Errore: ") + QString::fromUtf8(e.what());
+        QFile traccia(QDir::home().filePath(QStringLiteral("adif_vek_sat_log.txt")));
+        if (traccia.open(QIODevice::ReadOnly)) {
+            const QStringList righe = QString::fromUtf8(traccia.readAll()).trimmed().split(u'\n');
+            rapporto += QStringLiteral("\nUltimo passo: ") + righe.last();
+        }
+        const QString path = QDir::home().filePath(QStringLiteral("adif_vek_errore_satelliti.txt"));
+        QString dove = path;
+        try {
+            scrivi_file_atomico(path, rapporto.toUtf8());
+        } catch (const std::exception&) {
+            dove = QStringLiteral("(impossibile salvare)");
+        }
+        prompts().error(this, QStringLiteral("Satelliti"),
+                        QStringLiteral("Errore aprendo la finestra:\n\n") + rapporto.right(1500) +
+                            QStringLiteral("\n\nSalvato anche in:\n") + dove);
+    }
 }
 
 void LudranoApp::_apri_url(const QString& url)

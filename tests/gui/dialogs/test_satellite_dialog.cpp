@@ -1,0 +1,193 @@
+// The satellite dashboard on element sets served over loopback.
+
+#include "core/orologio.h"
+#include "gui/dialogs/satellite.h"
+#include "http_server.h"
+#include "scripted_prompts.h"
+#include "test_env.h"
+#include "widget_test.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+using namespace ludrano;
+using namespace ludrano::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const kSet =
+    "ISS (ZARYA)\n"
+    "1 25544U 98067A   24001.50000000  .00016717  00000-0  30306-3 0  9990\n"
+    "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50377579434270\n"
+    "SO-50\n"
+    "1 27607U 02058C   24001.50000000  .00000900  00000-0  12000-3 0  9990\n"
+    "2 27607  64.5550 100.0000 0050000 200.0000 160.0000 14.80000000100000\n"
+    "ZZ-1\n"
+    "1 43700U 02058C   24001.50000000 -.00000100  00000-0  00000-0 0  9990\n"
+    "2 43700   0.0150  90.0000 0001000 250.0000  30.0000  1.00271000 20000\n";
+
+QString leggi(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+class Cruscotto : public HomeTest {
+protected:
+    Cruscotto()
+    {
+        imposta_orologio([] { return QDateTime(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC); });
+        server.on("/tle", test::Reply::text(200, kSet));
+    }
+    ~Cruscotto() override
+    {
+        imposta_orologio({});
+        delete d.data();
+    }
+    ContestoSatelliti contesto(const char* loc)
+    {
+        ContestoSatelliti c;
+        c.entry_details = [loc] { return QString::fromUtf8(loc); };
+        c.fonti = {{server.url() + "/tle"}, 2s};
+        return c;
+    }
+    void apri(const char* loc = "Mario JN45AB")
+    {
+        d = new SatellitiDialog(nullptr, contesto(loc));
+        d->show();
+        QTRY_VERIFY_WITH_TIMEOUT(d->_sats.size() == 3, 10000);
+    }
+    HttpServer server;
+    QPointer<SatellitiDialog> d;
+};
+
+} // namespace
+
+TEST_F(Cruscotto, LoadsServedElementsAndListsThePassesOfTheChosenSatellite)
+{
+    apri();
+    EXPECT_EQ(d->windowTitle(), "Satelliti — cruscotto");
+    EXPECT_EQ(d->var_loc->text(), "JN45AB");
+    // The followed set is the favourites; of these two are loaded.
+    ASSERT_EQ(d->var_sat->count(), 2);
+    EXPECT_EQ(d->var_sat->itemText(0), "ISS (ZARYA)");
+    EXPECT_EQ(d->_sat_corrente, "ISS (ZARYA)");
+    EXPECT_GE(d->tree->topLevelItemCount(), 2);
+    EXPECT_EQ(d->lbl_stato->text(), QStringLiteral("ISS (ZARYA): %1 passaggi · 3 sat in memoria · TLE scaricate da 127.0.0.1")
+                                        .arg(d->tree->topLevelItemCount()));
+    for (int i = 0; i < d->tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* it = d->tree->topLevelItem(i);
+        const auto& p = d->_passaggi[i];
+        EXPECT_EQ(it->text(0), p.aos.toLocalTime().toString("dd/MM HH:mm"));
+        EXPECT_TRUE(it->text(1).endsWith(" min"));
+        EXPECT_TRUE(it->text(3).contains(u'→'));
+        const double el = p.el_max.value_or(0);
+        EXPECT_EQ(it->data(0, Qt::UserRole).toString(), el >= 45 ? "top" : el >= 25 ? "buono" : "");
+    }
+    EXPECT_TRUE(d->lbl_live->text().startsWith("Posizione live (")) << d->lbl_live->text().toStdString();
+    EXPECT_TRUE(d->lbl_live->text().contains("Sub-point: lat "));
+    EXPECT_EQ(d->lbl_map->text(), "ISS (ZARYA) — posizione in tempo reale");
+
+    // A second opening reads the fresh cache: no new request.
+    const int richieste = server.count();
+    delete d.data();
+    apri();
+    EXPECT_EQ(server.count(), richieste);
+    EXPECT_TRUE(d->lbl_stato->text().endsWith("TLE in cache (aggiornate)"));
+
+    // The trace file holds the construction steps of both openings.
+    const QStringList traccia = leggi(home.file("adif_vek_sat_log.txt")).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(traccia.size(), 18);
+    EXPECT_EQ(traccia[0], "=== apertura cruscotto ===");
+    EXPECT_EQ(traccia[1], "1: toplevel creato");
+    EXPECT_EQ(traccia[2], "2: prima di stile_scuro");
+    EXPECT_EQ(traccia[7], "7: canvas creato OK");
+    EXPECT_EQ(traccia[8], "8: fine init, avvio caricamento");
+}
+
+TEST_F(Cruscotto, BadLocatorAsksForOneAndTheChooserWritesItsFile)
+{
+    apri("nessun locatore qui");
+    EXPECT_EQ(d->var_loc->text(), "");
+    EXPECT_EQ(d->lbl_stato->text(), "Inserisci un locatore valido (es. JN35TW)");
+    d->var_loc->setText("JN45A");
+    d->_cambia_sat("SO-50");
+    EXPECT_EQ(d->lbl_stato->text(), "Inserisci un locatore valido (es. JN35TW)");
+    d->var_loc->setText("jn45ab12");
+    d->_cambia_sat("SO-50");
+    EXPECT_TRUE(d->lbl_stato->text().startsWith("SO-50: ")) << d->lbl_stato->text().toStdString();
+
+    d->_apri_selezione();
+    ASSERT_TRUE(d->_dlg_sel);
+    QDialog& sel = *d->_dlg_sel;
+    EXPECT_EQ(sel.windowTitle(), "Scegli i satelliti");
+    clic(sel, "btn_nessuno");
+    trova<QCheckBox>(sel, "sel:ZZ-1")->setChecked(true);
+    trova<QCheckBox>(sel, "sel:SO-50")->setChecked(true);
+    clic(sel, "btn_ok");
+    // Followed names that are not loaded are dropped; the file is sorted, with no final line feed.
+    EXPECT_EQ(leggi(QDir(SatellitiDialog::CACHE_DIR()).filePath("satelliti_scelti.txt")), "SO-50\nZZ-1");
+    ASSERT_EQ(d->var_sat->count(), 2);
+    EXPECT_EQ(d->var_sat->itemText(1), "ZZ-1");
+    EXPECT_EQ(d->_sat_corrente, "SO-50");
+}
+
+TEST_F(Cruscotto, OneLiveTickPerIntervalAndNothingAfterClosing)
+{
+    apri();
+    d->intervallo_live_ms = 100;
+    for (int i = 0; i < 5; ++i)
+        d->_calcola();
+    const int dopo_calcoli = d->tick_live;
+    // Five chains would tick some fifty times in a second; one chain about ten.
+    QTest::qWait(1000);
+    const int tick = d->tick_live - dopo_calcoli;
+    EXPECT_GE(tick, 2);
+    EXPECT_LE(tick, 12);
+
+    // Closed while loading: the late result is dropped without harm.
+    server.on("/tle", test::Reply::text(200, kSet).after(500ms));
+    QFile::remove(QDir(SatellitiDialog::CACHE_DIR()).filePath("tle_amateur.txt"));
+    delete d.data();
+    d = new SatellitiDialog(nullptr, contesto("JN45AB"));
+    d->show();
+    QTRY_COMPARE(d->lbl_stato->text(), QStringLiteral("Scarico TLE…"));
+    d->close();
+    QTRY_VERIFY(!d);
+    QTest::qWait(900);
+}
+
+TEST(CruscottoSpezza, FootprintIsCutAtTheDateLine)
+{
+    // The ring starts and ends east of the line, so its western part sits between two eastern ones.
+    const auto segmenti = SatellitiDialog::_spezza(satellite::cerchio_footprint(0, 179, 2000, 120));
+    ASSERT_EQ(segmenti.size(), 3);
+    for (const auto& s : segmenti)
+        for (qsizetype i = 1; i < s.size(); ++i)
+            EXPECT_LE(std::fabs(s[i].x() - s[i - 1].x()), 180.0);
+    EXPECT_LT(segmenti[1].first().x(), 0.0);
+    EXPECT_EQ(SatellitiDialog::_spezza(satellite::cerchio_footprint(45, 9, 2000, 120)).size(), 1);
+    EXPECT_TRUE(SatellitiDialog::_spezza({}).isEmpty());
+}
+
+TEST(CruscottoApertura, TheViewMenuOpensTheDashboard)
+{
+    TempHome home;
+    PromptsScope p;
+    Finestra w;
+    QAction* a = w->findChild<QAction*>("apri_satelliti");
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->isEnabled());
+    w->apri_satelliti();
+    SatellitiDialog* d = w->findChild<SatellitiDialog*>();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->isModal());
+    d->close();
+}
