@@ -65,13 +65,13 @@ TEST(Conferme, MergeMatchesCallDateBandAndTimeWithinHalfAnHour)
 TEST(Conferme, ReductionsOfTheEqslLists)
 {
     const QsoList l = {
-        make_qso({{"call", "qa9xyz"}, {"qso_date", "20240101"}, {"time_on", "1200"}, {"band", "20m"}, {"mode", "PSK31"}}),
-        make_qso({{"call", "QA9XYZ"}, {"qso_date", "20240101"}, {"time_on", "1200"}, {"band", "20M"}, {"mode", "psk31"}}),
-        make_qso({{"call", "QA9XYZ"}, {"qso_date", "20240101"}, {"time_on", "1300"}, {"band", "20m"}, {"mode", "PSK63"}}),
+        make_qso({{"call", "qa9xyz"}, {"qso_date", "20240101"}, {"time_on", "1200"}, {"band", "20m"}, {"mode", "MFSK16"}}),
+        make_qso({{"call", "QA9XYZ"}, {"qso_date", "20240101"}, {"time_on", "1200"}, {"band", "20M"}, {"mode", "mfsk16"}}),
+        make_qso({{"call", "QA9XYZ"}, {"qso_date", "20240101"}, {"time_on", "1300"}, {"band", "20m"}, {"mode", "MFSK8"}}),
         make_qso({{"call", " "}, {"qso_date", "20240101"}}),
     };
     EXPECT_EQ(riduci_duplicati(l), (QsoList{l[0], l[2]}));
-    EXPECT_EQ(riduci_revisione(l), (QsoList{l[0]})); // PSK31 and PSK63 share their first four letters
+    EXPECT_EQ(riduci_revisione(l), (QsoList{l[0]})); // MFSK16 and MFSK8 share their first four letters
 }
 
 TEST(Conferme, SwlIdentifiers)

@@ -199,7 +199,7 @@ TEST_F(Online, EqslAndQo100Uploads)
     w->qsos_caricati = log(2);
     w->qsos_caricati[0]->set(u"prop_mode", u"SAT");
     w->qsos_caricati << make_qso({{"call", "QB1AB"}, {"sat_name", "QO-100"}});
-    profilo(R"({"eqsl_username":"QX0AB","eqsl_password":"pw","qo100_api_key":"k","callsign":"QX0AB"})");
+    profilo(R"({"eqsl_username":"QX0AB","eqsl_password":"pw","qo100_api_key":"chiave-qo100","callsign":"QX0AB"})");
     server.on("/qslcard/ImportADIF.cfm", Reply::text(200, "Result: 3 out of 3 records added"));
     w->apri_eqsl_upload();
     auto* e = finestra<EqslUploadDialog>();
@@ -401,6 +401,7 @@ TEST_F(Online, HamqthAppliesNameAndLocatorToTheContactOfTheLookUp)
 
     // Not found, and the menu entry without a selection.
     d->close();
+    server.queue("/xml.php", Reply::text(200, "<session><session_id>S</session_id></session>"));
     server.queue("/xml.php", Reply::text(200, "<session><error>Callsign not found</error></session>"));
     p->clear();
     w->_cerca_hamqth(QStringLiteral("QA0XYZ"));

@@ -1,6 +1,7 @@
 // The LoTW (TQSL stand-in script), eQSL and QO-100 upload clients, the HamQTH client and the
 // confirmation downloaders, against real peers: a script in place of TQSL and the local server.
 
+#include "core/adif.h"
 #include "net/downloaders.h"
 #include "net/hamqth.h"
 #include "net/uploaders.h"
@@ -197,9 +198,11 @@ TEST(HamQTHClient, LogsInOnceAndRetriesASessionErrorOnce)
 TEST(HamQTHClient, FailuresNeverShowThePassword)
 {
     HttpServer server;
-    server.on("/xml.php", Reply::text(200, "<session><error>Session expired</error></session>"));
+    const Reply scaduta = Reply::text(200, "<session><error>Session expired</error></session>");
     server.queue("/xml.php", Reply::text(200, "<session><session_id>S1</session_id></session>"));
+    server.queue("/xml.php", scaduta);
     server.queue("/xml.php", Reply::text(200, "<session><session_id>S2</session_id></session>"));
+    server.queue("/xml.php", scaduta);
     HamQTHClient c("u", "segreto", server.url());
     EXPECT_EQ(c.lookup("QA9XYZ").second, "Session expired"); // two session errors: two log-ins, then the message
     EXPECT_EQ(server.count(), 4);
