@@ -6,13 +6,6 @@ namespace ludrano::net {
 
 namespace {
 
-QString senza_slash(QString s)
-{
-    while (s.endsWith(u'/'))
-        s.chop(1);
-    return s;
-}
-
 // A GET with the ADIF clients' User-Agent; the body decoded with replacement, or the failure.
 bool scarica(HttpClient& http, const QUrl& url, std::chrono::milliseconds timeout, QString& testo, QString& errore)
 {
@@ -42,7 +35,7 @@ QUrl con_query(const QString& base, const QList<std::pair<QString, QString>>& ca
 
 LotwDownloader::LotwDownloader(const QString& username_, const QString& password_, const QString& base_url)
     : username(username_.trimmed()),
-      URL(senza_slash(base_url) + QStringLiteral("/lotwuser/lotwreport.adi")),
+      URL(senza_slash_finali(base_url) + QStringLiteral("/lotwuser/lotwreport.adi")),
       password(password_.trimmed()),
       m_http(std::make_unique<HttpClient>())
 {
@@ -73,7 +66,7 @@ EqslDownloader::EqslDownloader(const QString& username_, const QString& password
                                const QString& base_url)
     : username(username_.trimmed()),
       qth_nickname(qth_nickname_.trimmed()),
-      sito(senza_slash(base_url)),
+      sito(senza_slash_finali(base_url)),
       password(password_.trimmed()),
       m_http(std::make_unique<HttpClient>())
 {

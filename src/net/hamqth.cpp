@@ -6,12 +6,7 @@ namespace ludrano::net {
 
 HamQTHClient::HamQTHClient(const QString& username_, const QString& password_, const QString& base_url)
     : username(username_.trimmed()),
-      URL([&] {
-          QString b = base_url;
-          while (b.endsWith(u'/'))
-              b.chop(1);
-          return b + QStringLiteral("/xml.php");
-      }()),
+      URL(senza_slash_finali(base_url) + QStringLiteral("/xml.php")),
       password(password_.trimmed()),
       m_http(std::make_unique<HttpClient>())
 {

@@ -20,14 +20,14 @@
 
 namespace ludrano::net {
 
-namespace {
-
 QString senza_slash_finali(QString s)
 {
     while (s.endsWith(u'/'))
         s.chop(1);
     return s;
 }
+
+namespace {
 
 // "%.6f" without trailing zeros and point; no text for what is not a finite number
 // (toDouble takes "inf" and "nan", and refuses the decimal comma).

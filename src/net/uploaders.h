@@ -31,6 +31,8 @@ struct IndirizziServizi {
     QString qrz = QStringLiteral("https://www.qrz.com");
 };
 IndirizziServizi& indirizzi_servizi();
+// An address without its trailing slashes.
+QString senza_slash_finali(QString s);
 
 // Outcome of one record: ok when the service took it or already had it, dup when it said so.
 struct EsitoUpload {

@@ -22,23 +22,6 @@
 
 namespace ludrano {
 
-namespace {
-
-QLabel* etichetta(const QString& testo, int pt, const char* colore = nullptr, bool grassetto = false)
-{
-    auto* l = new QLabel(testo);
-    l->setTextFormat(Qt::PlainText);
-    QString foglio = QStringLiteral("font-size: %1pt;").arg(pt);
-    if (colore)
-        foglio += QStringLiteral(" color: %1;").arg(QLatin1String(colore));
-    if (grassetto)
-        foglio += QStringLiteral(" font-weight: bold;");
-    l->setStyleSheet(foglio);
-    return l;
-}
-
-} // namespace
-
 DownloadDialog::DownloadDialog(LudranoApp* parent, const QString& titolo, const QString& marca, const QString& utente,
                                QSize dim)
     : QDialog(parent), app_ref(parent)
@@ -49,13 +32,13 @@ DownloadDialog::DownloadDialog(LudranoApp* parent, const QString& titolo, const 
     setFixedSize(dim);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(20, 16, 20, 16);
-    m_layout->addWidget(etichetta(marca + u' ' + titolo, 15, nullptr, true));
-    m_layout->addWidget(etichetta(utente, 9, "#718096"));
+    m_layout->addWidget(etichetta_testo(marca + u' ' + titolo, 15, nullptr, true));
+    m_layout->addWidget(etichetta_testo(utente, 9, "#718096"));
 }
 
 void DownloadDialog::aggiungi_data(const QString& didascalia, const QString& segnaposto)
 {
-    m_layout->addWidget(etichetta(didascalia, 10));
+    m_layout->addWidget(etichetta_testo(didascalia, 10));
     auto* riga = new QHBoxLayout;
     entry_data = new QLineEdit(this);
     entry_data->setObjectName(QStringLiteral("entry_data"));
@@ -74,7 +57,7 @@ void DownloadDialog::aggiungi_data(const QString& didascalia, const QString& seg
 
 void DownloadDialog::aggiungi_fondo(const QString& testo_scarica)
 {
-    lbl_stato = etichetta(QString(), 10);
+    lbl_stato = etichetta_testo(QString(), 10);
     lbl_stato->setObjectName(QStringLiteral("lbl_stato"));
     m_layout->addWidget(lbl_stato);
     progress = new QProgressBar(this);
@@ -111,7 +94,7 @@ std::optional<QString> DownloadDialog::data_digitata(const char* formato)
 {
     auto d = conferme::normalizza_data_download(entry_data->text().trimmed(), QString::fromLatin1(formato));
     if (!d)
-        prompts().warning(this, T("attenzione"), T("dl_data_non_valida", {{"data", entry_data->text().trimmed()}}));
+        prompts().warning(this, T("attenzione"), T("dl_data_non_valida", {{"msg", entry_data->text().trimmed()}}));
     return d;
 }
 
@@ -145,7 +128,7 @@ LotwDownloadDialog::LotwDownloadDialog(LudranoApp* parent, const QString& lw_use
       downloader(std::make_unique<net::LotwDownloader>(lw_user, lw_pass))
 {
     aggiungi_data(T("lwd_dal"), T("dv_ph_2024_data"));
-    m_layout->addWidget(etichetta(T("lwd_call"), 10));
+    m_layout->addWidget(etichetta_testo(T("lwd_call"), 10));
     entry_call = new QLineEdit(this);
     entry_call->setObjectName(QStringLiteral("entry_call"));
     entry_call->setFixedWidth(160);
@@ -211,10 +194,10 @@ EqslDownloadDialog::EqslDownloadDialog(LudranoApp* parent, const QString& eq_use
     m_ultima = _carica_ultima_data();
     if (!m_ultima.isEmpty())
         entry_data->setText(m_ultima);
-    lbl_ultima = etichetta(_lbl_ultima_data(), 9, "#90CDF4");
+    lbl_ultima = etichetta_testo(_lbl_ultima_data(), 9, "#90CDF4");
     lbl_ultima->setObjectName(QStringLiteral("lbl_ultima"));
     m_layout->addWidget(lbl_ultima);
-    m_layout->addWidget(etichetta(T("cm_modalita"), 10));
+    m_layout->addWidget(etichetta_testo(T("cm_modalita"), 10));
     rb_merge = new QRadioButton(T("dv_scarica_merge"), this);
     rb_merge->setObjectName(QStringLiteral("rb_merge"));
     rb_merge->setChecked(true);

@@ -28,19 +28,6 @@ namespace ludrano {
 
 namespace {
 
-QLabel* etichetta(const QString& testo, int pt, const char* colore = nullptr, bool grassetto = false)
-{
-    auto* l = new QLabel(testo);
-    l->setTextFormat(Qt::PlainText);
-    QString foglio = QStringLiteral("font-size: %1pt;").arg(pt);
-    if (colore)
-        foglio += QStringLiteral(" color: %1;").arg(QLatin1String(colore));
-    if (grassetto)
-        foglio += QStringLiteral(" font-weight: bold;");
-    l->setStyleSheet(foglio);
-    return l;
-}
-
 QString v(const Qso& q, const char* nome)
 {
     return q.get(QString::fromLatin1(nome)).trimmed();
@@ -87,8 +74,8 @@ EqslUnconfirmedDialog::EqslUnconfirmedDialog(LudranoApp* parent, const QsoList& 
     }
 
     auto* l = new QVBoxLayout(this);
-    l->addWidget(etichetta(QStringLiteral("📥 %1 eQSL non abbinate al tuo log").arg(m_righe.size()), 13, nullptr, true));
-    auto* aiuto = etichetta(QStringLiteral("☑ = SWL (pre-rilevato).  Clicca colonna SWL per modificare. I QSO SWL vanno in "
+    l->addWidget(etichetta_testo(QStringLiteral("📥 %1 eQSL non abbinate al tuo log").arg(m_righe.size()), 13, nullptr, true));
+    auto* aiuto = etichetta_testo(QStringLiteral("☑ = SWL (pre-rilevato).  Clicca colonna SWL per modificare. I QSO SWL vanno in "
                                            "swl_log.adi, gli altri puoi salvarli separatamente."),
                             10, "#718096");
     aiuto->setWordWrap(true);
@@ -134,14 +121,14 @@ EqslUnconfirmedDialog::EqslUnconfirmedDialog(LudranoApp* parent, const QsoList& 
     l->addWidget(tabella, 1);
 
     auto* legenda = new QHBoxLayout;
-    legenda->addWidget(etichetta(QStringLiteral("🟢 SWL con QSO nel log (OK)"), 9, "#48BB78"));
-    legenda->addWidget(etichetta(QStringLiteral("🟡 SWL senza QSO corrispondente (verificare)"), 9, "#F6AD55"));
-    legenda->addWidget(etichetta(QStringLiteral("🔵 QSO non abbinato"), 9, "#90CDF4"));
+    legenda->addWidget(etichetta_testo(QStringLiteral("🟢 SWL con QSO nel log (OK)"), 9, "#48BB78"));
+    legenda->addWidget(etichetta_testo(QStringLiteral("🟡 SWL senza QSO corrispondente (verificare)"), 9, "#F6AD55"));
+    legenda->addWidget(etichetta_testo(QStringLiteral("🔵 QSO non abbinato"), 9, "#90CDF4"));
     legenda->addStretch(1);
     l->addLayout(legenda);
 
     auto* riga_path = new QHBoxLayout;
-    riga_path->addWidget(etichetta(QStringLiteral("swl_log.adi:"), 10, "#718096"));
+    riga_path->addWidget(etichetta_testo(QStringLiteral("swl_log.adi:"), 10, "#718096"));
     entry_path = new QLineEdit(path_default(), this);
     entry_path->setObjectName(QStringLiteral("entry_path"));
     riga_path->addWidget(entry_path, 1);
@@ -157,7 +144,7 @@ EqslUnconfirmedDialog::EqslUnconfirmedDialog(LudranoApp* parent, const QsoList& 
     l->addLayout(riga_path);
 
     auto* pulsanti = new QHBoxLayout;
-    lbl_conteggi = etichetta(QString(), 9, "#718096");
+    lbl_conteggi = etichetta_testo(QString(), 9, "#718096");
     lbl_conteggi->setObjectName(QStringLiteral("lbl_conteggi"));
     pulsanti->addWidget(lbl_conteggi, 1);
     auto* salva = pulsante(this, QStringLiteral("💾 Salva SWL in swl_log.adi"), "#2B6CB0", "#1A365D", true);
@@ -340,8 +327,8 @@ void EqslUnconfirmedDialog::_upload_swl_log_eqsl()
     dlg->setWindowTitle(QStringLiteral("Upload swl_log.adi su eQSL…"));
     dlg->setFixedSize(420, 160);
     auto* l = new QVBoxLayout(dlg);
-    l->addWidget(etichetta(QStringLiteral("📤 Caricamento swl_log.adi su eQSL…"), 12, nullptr, true));
-    l->addWidget(etichetta(QString(), 9, "#718096"));
+    l->addWidget(etichetta_testo(QStringLiteral("📤 Caricamento swl_log.adi su eQSL…"), 12, nullptr, true));
+    l->addWidget(etichetta_testo(QString(), 9, "#718096"));
     auto* barra = new QProgressBar(dlg);
     barra->setFixedWidth(380);
     barra->setValue(30);

@@ -15,17 +15,6 @@ namespace ludrano {
 
 namespace {
 
-QLabel* etichetta(const QString& testo, int pt, const char* colore, bool grassetto = false)
-{
-    auto* l = new QLabel(testo);
-    l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("font-size: %1pt; color: %2;%3")
-                         .arg(pt)
-                         .arg(QLatin1String(colore))
-                         .arg(grassetto ? QStringLiteral(" font-weight: bold;") : QString()));
-    return l;
-}
-
 QLabel* distintivo(const QString& testo, const char* sfondo)
 {
     auto* l = new QLabel(testo);
@@ -51,11 +40,11 @@ HamQTHDialog::HamQTHDialog(LudranoApp* parent, const net::InfoStazione& info_, Q
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(20, 16, 20, 16);
 
-    auto* titolo = etichetta(QStringLiteral("📡 ") + info.callsign, 20, "#E2E8F0", true);
+    auto* titolo = etichetta_testo(QStringLiteral("📡 ") + info.callsign, 20, "#E2E8F0", true);
     titolo->setObjectName(QStringLiteral("titolo"));
     l->addWidget(titolo);
     if (!info.nick.isEmpty())
-        l->addWidget(etichetta(info.nick, 12, "#A0AEC0"));
+        l->addWidget(etichetta_testo(info.nick, 12, "#A0AEC0"));
 
     auto* griglia = new QGridLayout;
     griglia->setColumnMinimumWidth(0, 120);
@@ -63,9 +52,9 @@ HamQTHDialog::HamQTHDialog(LudranoApp* parent, const net::InfoStazione& info_, Q
     auto voce = [&](const char* didascalia, const QString& valore, const char* colore) {
         if (valore.isEmpty())
             return;
-        auto* d = etichetta(QString::fromUtf8(didascalia), 10, "#A0AEC0");
+        auto* d = etichetta_testo(QString::fromUtf8(didascalia), 10, "#A0AEC0");
         d->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* v = etichetta(valore, 11, colore, true);
+        auto* v = etichetta_testo(valore, 11, colore, true);
         v->setObjectName(QStringLiteral("valore_") + QString::fromUtf8(didascalia).remove(u':').remove(u' '));
         griglia->addWidget(d, riga, 0);
         griglia->addWidget(v, riga, 1);
@@ -90,10 +79,10 @@ HamQTHDialog::HamQTHDialog(LudranoApp* parent, const net::InfoStazione& info_, Q
     l->addLayout(badge);
     // HamQTH gives the birth year; the caption says so.
     if (!info.birth_year.isEmpty())
-        l->addWidget(etichetta(QStringLiteral("Anno di nascita: ") + info.birth_year, 9, "#A0AEC0"));
+        l->addWidget(etichetta_testo(QStringLiteral("Anno di nascita: ") + info.birth_year, 9, "#A0AEC0"));
 
     if (m_qso) {
-        l->addWidget(etichetta(T("dv_applica_qso_sel"), 10, "#A0AEC0"));
+        l->addWidget(etichetta_testo(T("dv_applica_qso_sel"), 10, "#A0AEC0"));
         auto* pulsanti = new QHBoxLayout;
         auto bottone = [&](const QString& testo, const char* campo, const QString& valore) {
             if (valore.isEmpty())

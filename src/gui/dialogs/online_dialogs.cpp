@@ -25,17 +25,10 @@ namespace ludrano {
 
 namespace {
 
-QLabel* etichetta(const QString& testo, int pt, const char* colore = nullptr, bool grassetto = false)
+// The progress text of the Cloudlog and Club Log runs.
+QString testo_in_corso(int i, int n, const Qso&)
 {
-    auto* l = new QLabel(testo);
-    l->setTextFormat(Qt::PlainText);
-    QString foglio = QStringLiteral("font-size: %1pt;").arg(pt);
-    if (colore)
-        foglio += QStringLiteral(" color: %1;").arg(QLatin1String(colore));
-    if (grassetto)
-        foglio += QStringLiteral(" font-weight: bold;");
-    l->setStyleSheet(foglio);
-    return l;
+    return T("cl_in_corso", {{"n", QString::number(i)}, {"tot", QString::number(n)}});
 }
 
 QString call_di(const Qso& q)
@@ -60,10 +53,10 @@ UploadDialog::UploadDialog(QWidget* parent, QsoList* qsos_visibili_, QsoList qso
     setMaximumHeight(QWIDGETSIZE_MAX);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(20, 16, 20, 16);
-    auto* intestazione = etichetta(marca + u' ' + titolo, 15, nullptr, true);
+    auto* intestazione = etichetta_testo(marca + u' ' + titolo, 15, nullptr, true);
     intestazione->setObjectName(QStringLiteral("titolo"));
     m_layout->addWidget(intestazione);
-    auto* sotto = etichetta(sottotitolo, 10, "#718096");
+    auto* sotto = etichetta_testo(sottotitolo, 10, "#718096");
     sotto->setObjectName(QStringLiteral("sottotitolo"));
     sotto->setWordWrap(true);
     m_layout->addWidget(sotto);
@@ -94,7 +87,7 @@ void UploadDialog::aggiungi_progresso(bool con_etichetta, int altezza_log)
     progress->setValue(0);
     m_layout->addWidget(progress);
     if (con_etichetta) {
-        lbl_progress = etichetta(QString(), 11);
+        lbl_progress = etichetta_testo(QString(), 11);
         lbl_progress->setObjectName(QStringLiteral("lbl_progress"));
         m_layout->addWidget(lbl_progress);
     }
@@ -208,6 +201,15 @@ bool UploadDialog::corsa_per_record(const QsoList& lista,
     return true;
 }
 
+UploadDialog::Riga UploadDialog::riga_di(const net::EsitoUpload& e, const QString& call, const QString& testo_dup)
+{
+    if (e.ok && e.dup)
+        return {Tipo::Duplicato, QStringLiteral("⊘ %1 — %2").arg(call, testo_dup), {}};
+    if (e.ok)
+        return {Tipo::Caricato, QStringLiteral("✓ %1 — caricato").arg(call), {}};
+    return {Tipo::Errore, QStringLiteral("✗ %1 — ERRORE: %2").arg(call, e.msg), QStringLiteral("%1: %2").arg(call, e.msg)};
+}
+
 bool UploadDialog::inizia_trasferimento(const QString& testo_in_corso)
 {
     btn_carica->setEnabled(false);
@@ -236,7 +238,7 @@ CloudlogUploadDialog::CloudlogUploadDialog(QWidget* parent, QsoList* visibili, Q
       uploader(std::make_unique<net::CloudlogUploader>(cl_url, cl_key, cl_station))
 {
     auto* riga = new QHBoxLayout;
-    lbl_test = etichetta(QString(), 11);
+    lbl_test = etichetta_testo(QString(), 11);
     lbl_test->setObjectName(QStringLiteral("lbl_test"));
     lbl_test->setWordWrap(true);
     btn_test = new QPushButton(T("cl_test"), this);
@@ -272,16 +274,9 @@ void CloudlogUploadDialog::_avvia_upload()
     Conteggi c;
     const bool finita = corsa_per_record(
         lista,
-        [](int i, int n, const Qso&) { return T("cl_in_corso", {{"n", QString::number(i)}, {"tot", QString::number(n)}}); },
+        testo_in_corso,
         [this](const Qso& q) {
-            const net::EsitoUpload e = uploader->upload_qso(q);
-            const QString call = call_di(q);
-            if (e.ok && e.dup)
-                return Riga{Tipo::Duplicato, QStringLiteral("⊘ %1 — duplicato, scartato da Cloudlog").arg(call), {}};
-            if (e.ok)
-                return Riga{Tipo::Caricato, QStringLiteral("✓ %1 — caricato").arg(call), {}};
-            return Riga{Tipo::Errore, QStringLiteral("✗ %1 — ERRORE: %2").arg(call, e.msg),
-                        QStringLiteral("%1: %2").arg(call, e.msg)};
+            return riga_di(uploader->upload_qso(q), call_di(q), QStringLiteral("duplicato, scartato da Cloudlog"));
         },
         std::chrono::milliseconds(0), c);
     if (!finita)
@@ -325,15 +320,9 @@ void ClublogUploadDialog::_avvia_upload()
     Conteggi c;
     const bool finita = corsa_per_record(
         qsos_coda,
-        [](int i, int n, const Qso&) { return T("cl_in_corso", {{"n", QString::number(i)}, {"tot", QString::number(n)}}); },
+        testo_in_corso,
         [this](const Qso& q) {
-            const net::EsitoUpload e = uploader->upload_qso_realtime(q);
-            const QString call = call_di(q);
-            if (e.ok && e.dup)
-                return Riga{Tipo::Duplicato, QStringLiteral("⊘ %1 — duplicato").arg(call), {}};
-            if (e.ok)
-                return Riga{Tipo::Caricato, QStringLiteral("✓ %1 — caricato").arg(call), {}};
-            return Riga{Tipo::Errore, QStringLiteral("✗ %1 — ERRORE: %2").arg(call, e.msg), {}};
+            return riga_di(uploader->upload_qso_realtime(q), call_di(q), QStringLiteral("duplicato"));
         },
         pausa, c);
     if (!finita)
@@ -355,14 +344,14 @@ LotwUploadDialog::LotwUploadDialog(QWidget* parent, QsoList* visibili, QsoList c
       station_location(station_location_)
 {
     if (!QFileInfo(tqsl_path).isFile()) {
-        auto* avviso = etichetta(T("lw_tqsl_non_trovato", {{"path", tqsl_path}}), 10, "#E53E3E");
+        auto* avviso = etichetta_testo(T("lw_tqsl_non_trovato", {{"path", tqsl_path}}), 10, "#E53E3E");
         avviso->setObjectName(QStringLiteral("lbl_tqsl_non_trovato"));
         avviso->setWordWrap(true);
         avviso->setMaximumWidth(460);
         m_layout->addWidget(avviso);
     }
     aggiungi_scope("lw_scope_tutti", "lw_scope_coda");
-    auto* lbl_pw = etichetta(T("lw_password_opt"), 10, "#718096");
+    auto* lbl_pw = etichetta_testo(T("lw_password_opt"), 10, "#718096");
     lbl_pw->setWordWrap(true);
     lbl_pw->setMaximumWidth(460);
     m_layout->addWidget(lbl_pw);
@@ -463,7 +452,7 @@ QO100UploadDialog::QO100UploadDialog(QWidget* parent, QsoList* visibili, const Q
       uploader(std::make_unique<net::QO100Uploader>(api_key, station_callsign, my_grid))
 {
     if (qsos_qo100.isEmpty()) {
-        auto* avviso = etichetta(T("qo100_no_qso"), 11, "#F6AD55");
+        auto* avviso = etichetta_testo(T("qo100_no_qso"), 11, "#F6AD55");
         avviso->setObjectName(QStringLiteral("lbl_no_qso"));
         avviso->setWordWrap(true);
         avviso->setMaximumWidth(460);

@@ -78,6 +78,8 @@ protected:
         QString log;
         QString errore;  // the entry of the error list
     };
+    // The log line of a Cloudlog or Club Log record outcome.
+    static Riga riga_di(const net::EsitoUpload& e, const QString& call, const QString& testo_dup);
     struct Conteggi {
         int ok = 0, dup = 0, err = 0;
         QStringList errori;
