@@ -55,6 +55,9 @@ class OmniRigControl;
 class PreferenzeDialog;
 class WizardPrimoAvvio;
 struct Spot;
+namespace conferme {
+struct EsitoMerge;
+}
 class Scorciatoie;
 class QsoTableModel;
 class QSLMasterDialog;
@@ -364,6 +367,15 @@ public:
     void _apri_url(const QString& url);
     FormatiQsl _carica_formati_qsl() const;
     bool _salva_formati_qsl(const FormatiQsl& formati_custom);
+
+    // On-line services (the upload and download openers above open their windows): the HamQTH
+    // look-up of a contact (call, index in the active list) or of the grid selection, and the
+    // merge of downloaded confirmations, which sets _log_modificato when it changed a record.
+    void _cerca_hamqth(const QString& call, std::optional<int> qso_idx = std::nullopt);
+    void _hint_hamqth();
+    conferme::EsitoMerge _merge_download_in_log(const QsoList& scaricati, const QString& campo_rcvd,
+                                                const QString& campo_date);
+    void _salva_non_match(QWidget* owner, const QsoList& records, const QString& sorgente);
 
     // Sets keys of the active profile in the profiles file (when the file holds it).
     EsitoProfilo _scrivi_chiavi_profilo_attivo(const nlohmann::ordered_json& chiavi);

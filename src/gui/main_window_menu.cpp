@@ -66,6 +66,14 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"apri_display_radio", [this] { apri_display_radio(); }},
         {"apri_satelliti", [this] { apri_satelliti(); }},
         {"apri_dottore_sat", [this] { apri_dottore_sat(); }},
+        {"apri_cloudlog_upload", [this] { apri_cloudlog_upload(); }},
+        {"apri_clublog_upload", [this] { apri_clublog_upload(); }},
+        {"apri_lotw_upload", [this] { apri_lotw_upload(); }},
+        {"apri_eqsl_upload", [this] { apri_eqsl_upload(); }},
+        {"apri_qo100_upload", [this] { apri_qo100_upload(); }},
+        {"apri_lotw_download", [this] { apri_lotw_download(); }},
+        {"apri_eqsl_download", [this] { apri_eqsl_download(); }},
+        {"_hint_hamqth", [this] { _hint_hamqth(); }},
     };
     const auto f = comandi.value(nome);
     if (!f)

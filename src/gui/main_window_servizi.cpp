@@ -11,7 +11,10 @@
 #include "gui/dialogs/qsl_designer.h"
 #include "gui/dialogs/qsl_master.h"
 #include "gui/dialogs/satellite.h"
+#include "gui/dialogs/download_dialogs.h"
+#include "gui/dialogs/online_dialogs.h"
 #include "gui/prompts.h"
+#include "gui/stile.h"
 #include "platform/opener.h"
 
 #include <QDir>
@@ -66,48 +69,87 @@ std::optional<LudranoApp::ConfigServizio> LudranoApp::_config_servizio(const Ser
     return c;
 }
 
+namespace {
+
+// Opens a service window modal to the application; the opener returns at once.
+void mostra(QDialog* d)
+{
+    d->show();
+    in_primo_piano(d);
+}
+
+} // namespace
+
 std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_cloudlog_upload()
 {
-    return _config_servizio({true, false, {"cloudlog_url", "cloudlog_api_key", "cloudlog_station"}, {}, false, false,
-                             "cl_no_config"});
+    auto c = _config_servizio({true, false, {"cloudlog_url", "cloudlog_api_key", "cloudlog_station"}, {}, false, false,
+                               "cl_no_config"});
+    if (c)
+        mostra(new CloudlogUploadDialog(this, &_qsos_attivi(), _coda_export, c->value("cloudlog_url"),
+                                        c->value("cloudlog_api_key"), c->value("cloudlog_station")));
+    return c;
 }
 
 std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_clublog_upload()
 {
-    return _config_servizio(
+    auto c = _config_servizio(
         {true, false, {"clublog_email", "clublog_password"}, {"clublog_api_key"}, true, true, "cb_no_config"});
+    if (c)
+        mostra(new ClublogUploadDialog(this, &_qsos_attivi(), _coda_export, c->value("clublog_email"),
+                                       c->value("clublog_password"), c->value("callsign"), c->value("clublog_api_key")));
+    return c;
 }
 
 std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_lotw_upload()
 {
-    return _config_servizio(
+    auto c = _config_servizio(
         {true, false, {"lotw_tqsl_path", "lotw_station_location"}, {}, false, false, "lw_no_config"});
+    if (c)
+        mostra(new LotwUploadDialog(this, &_qsos_attivi(), _coda_export, c->value("lotw_tqsl_path"),
+                                    c->value("lotw_station_location")));
+    return c;
 }
 
 std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_eqsl_upload()
 {
-    return _config_servizio(
+    auto c = _config_servizio(
         {true, false, {"eqsl_username", "eqsl_password"}, {"eqsl_qth_nickname"}, false, false, "eq_no_config"});
+    if (c)
+        mostra(new EqslUploadDialog(this, &_qsos_attivi(), _coda_export, c->value("eqsl_username"),
+                                    c->value("eqsl_password"), c->value("eqsl_qth_nickname")));
+    return c;
 }
 
 std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_qo100_upload()
 {
     auto c = _config_servizio(
         {true, false, {"qo100_api_key"}, {"qo100_my_grid", "locator"}, true, false, "qo100_no_config"});
-    if (c && (*c)[QStringLiteral("qo100_my_grid")].isEmpty())
-        (*c)[QStringLiteral("qo100_my_grid")] = (*c)[QStringLiteral("locator")];
+    if (!c)
+        return c;
+    // The own locator is handed on untrimmed (the client trims it).
+    const QString grid = testo_profilo(_profilo_attivo_completo(), "qo100_my_grid");
+    (*c)[QStringLiteral("qo100_my_grid")] = grid.trimmed().isEmpty() ? (*c)[QStringLiteral("locator")] : grid;
+    mostra(new QO100UploadDialog(this, &_qsos_attivi(), c->value("qo100_api_key"), c->value("callsign"),
+                                 c->value("qo100_my_grid")));
     return c;
 }
 
 std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_lotw_download()
 {
-    return _config_servizio({false, false, {"lotw_username", "lotw_password"}, {}, true, false, "lwd_no_config"});
+    auto c = _config_servizio({false, false, {"lotw_username", "lotw_password"}, {}, true, false, "lwd_no_config"});
+    if (c)
+        mostra(new LotwDownloadDialog(this, c->value("lotw_username"), c->value("lotw_password"), c->value("callsign")));
+    return c;
 }
 
 std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_eqsl_download()
 {
-    return _config_servizio(
+    auto c = _config_servizio(
         {false, false, {"eqsl_username", "eqsl_password"}, {"eqsl_qth_nickname"}, false, false, "eqd_no_config"});
+    if (c)
+        mostra(new EqslDownloadDialog(this, c->value("eqsl_username"), c->value("eqsl_password"),
+                                      c->value("eqsl_qth_nickname")));
+    return c;
 }
 
 bool LudranoApp::apri_qsl_card()

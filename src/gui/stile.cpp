@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -41,6 +42,19 @@ QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto, const 
         .arg(pt)
         .arg(grassetto ? QStringLiteral("font-weight:bold;") : QString(),
              sfondo ? sfondo->per(dark) : QStringLiteral("transparent"));
+}
+
+QLabel* etichetta_testo(const QString& testo, int pt, const char* colore, bool grassetto)
+{
+    auto* l = new QLabel(testo);
+    l->setTextFormat(Qt::PlainText);
+    QString foglio = QStringLiteral("font-size: %1pt;").arg(pt);
+    if (colore)
+        foglio += QStringLiteral(" color: %1;").arg(QLatin1String(colore));
+    if (grassetto)
+        foglio += QStringLiteral(" font-weight: bold;");
+    l->setStyleSheet(foglio);
+    return l;
 }
 
 QHBoxLayout* riga_applica_annulla(QDialog* d, QPushButton** applica)

@@ -10,6 +10,7 @@
 
 class QDialog;
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 #include <vector>
 
@@ -38,6 +39,10 @@ QString foglio_pulsante(bool dark, Coppia faccia, Coppia hover, Coppia testo, in
                         bool grassetto = false);
 // A label's stylesheet: text colour, font size, bold, background (transparent when null).
 QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto = false, const Coppia* sfondo = nullptr);
+
+// A label showing its text as plain text (peer text is never rich text): size in pt, colour
+// (none: the palette's), bold.
+QLabel* etichetta_testo(const QString& testo, int pt, const char* colore = nullptr, bool grassetto = false);
 
 // The green "✔ Applica" button (objectName "applica") and the grey Cancel button
 // ("annulla", which rejects the dialog), side by side in a new row.

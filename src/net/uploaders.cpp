@@ -2,10 +2,15 @@
 
 #include "core/adif.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 #include <QXmlStreamReader>
 
 #include <nlohmann/json.hpp>
@@ -15,14 +20,14 @@
 
 namespace ludrano::net {
 
-namespace {
-
 QString senza_slash_finali(QString s)
 {
     while (s.endsWith(u'/'))
         s.chop(1);
     return s;
 }
+
+namespace {
 
 // "%.6f" without trailing zeros and point; no text for what is not a finite number
 // (toDouble takes "inf" and "nan", and refuses the decimal comma).
@@ -304,6 +309,269 @@ Esito ClublogUploader::upload_bulk_adif(const QString& adif_text, const QString&
     if (!r.successo())
         return {false, QStringLiteral("HTTP %1: %2").arg(r.status).arg(testo)};
     return {true, testo.isEmpty() ? QStringLiteral("Upload completato (nessun messaggio dal server).") : testo};
+}
+
+IndirizziServizi& indirizzi_servizi()
+{
+    static IndirizziServizi indirizzi;
+    return indirizzi;
+}
+
+QString testo_pagina(const QString& html)
+{
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression spazi(QStringLiteral("\\s+"));
+    QString t = html;
+    t.replace(tag, QStringLiteral(" "));
+    t.replace(spazi, QStringLiteral(" "));
+    return t.trimmed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// LoTW through TQSL
+
+const std::map<int, QString> LotwUploader::_TQSL_EXIT_CODES_IT = {
+    {0, QStringLiteral("Successo: tutti i QSO sono stati firmati e caricati.")},
+    {1, QStringLiteral("Operazione annullata dall'utente.")},
+    {2, QStringLiteral("Il log è stato rifiutato dal server LoTW.")},
+    {3, QStringLiteral("Risposta inattesa dal server LoTW.")},
+    {4, QStringLiteral("Si è verificato un errore in tqsl.")},
+    {5, QStringLiteral("Errore in tqsllib (nome file o formato non valido).")},
+    {6, QStringLiteral("Impossibile aprire il file di input.")},
+    {7, QStringLiteral("Impossibile aprire il file di output.")},
+    {8, QStringLiteral("Nessun QSO processato: erano tutti duplicati o fuori intervallo date.")},
+    {9, QStringLiteral("Alcuni QSO sono stati processati, altri ignorati perché duplicati o fuori intervallo date.")},
+    {10, QStringLiteral("Errore di sintassi nel comando.")},
+    {11, QStringLiteral("Connessione di rete a LoTW fallita.")},
+    {12, QStringLiteral("Errore sconosciuto.")},
+    {13, QStringLiteral("Il database dei duplicati di TQSL è bloccato (un'altra istanza di tqsl è in esecuzione?).")},
+};
+
+namespace {
+
+QString senza_virgolette(QString s)
+{
+    s = s.trimmed();
+    while (s.startsWith(u'"'))
+        s.remove(0, 1);
+    while (s.endsWith(u'"'))
+        s.chop(1);
+    return s;
+}
+
+} // namespace
+
+LotwUploader::LotwUploader(const QString& tqsl_path_, const QString& station_location_, const QString& password_)
+    : tqsl_path(senza_virgolette(tqsl_path_)), station_location(station_location_.trimmed()), password(password_)
+{
+}
+
+bool LotwUploader::is_valido() const
+{
+    return !tqsl_path.isEmpty() && QFileInfo(tqsl_path).isFile();
+}
+
+QString LotwUploader::messaggio_exit(int exit_code)
+{
+    const auto it = _TQSL_EXIT_CODES_IT.find(exit_code);
+    return it != _TQSL_EXIT_CODES_IT.end() ? it->second
+                                           : QStringLiteral("Codice di uscita sconosciuto: %1").arg(exit_code);
+}
+
+LotwUploader::Esito LotwUploader::upload(const QsoList& qsos)
+{
+    // Created with owner-only permissions and removed by its destructor, whatever happens below.
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/adif_vek_lotw_XXXXXX.adi"));
+    file.setAutoRemove(true);
+    if (!file.open())
+        throw Errore(QStringLiteral("Impossibile creare il file temporaneo per tqsl: %1").arg(file.errorString()),
+                     false);
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray testo = adif::testo_upload(qsos).toUtf8();
+    if (file.write(testo) != testo.size() || !file.flush())
+        throw Errore(QStringLiteral("Impossibile scrivere il file temporaneo per tqsl: %1").arg(file.errorString()),
+                     false);
+    file.close();
+
+    QStringList argomenti = {QStringLiteral("-d"), QStringLiteral("-u"), QStringLiteral("-a"),
+                             QStringLiteral("compliant"), QStringLiteral("-x"), QStringLiteral("-l"), station_location};
+    if (!password.isEmpty())
+        argomenti << QStringLiteral("-p") << password;
+    argomenti << QFileInfo(file.fileName()).absoluteFilePath();
+
+    QProcess tqsl;
+    tqsl.setProgram(tqsl_path);
+    tqsl.setArguments(argomenti);
+    tqsl.setStandardInputFile(QProcess::nullDevice());
+    tqsl.start();
+    if (!tqsl.waitForStarted(30000))
+        throw Errore(QStringLiteral("Impossibile avviare tqsl (%1)").arg(QFileInfo(tqsl_path).fileName()), false);
+    if (!tqsl.waitForFinished(static_cast<int>(timeout.count()))) {
+        tqsl.kill();
+        tqsl.waitForFinished(5000);
+        throw Errore(QStringLiteral("Timeout: tqsl non ha risposto entro %1 s.").arg(timeout.count() / 1000), true);
+    }
+    const QString errori = QString::fromUtf8(tqsl.readAllStandardError());
+    if (tqsl.exitStatus() != QProcess::NormalExit)
+        throw Errore(QStringLiteral("tqsl è terminato in modo anomalo."), false);
+    const int code = tqsl.exitCode();
+    return {code, messaggio_exit(code), errori};
+}
+
+// ---------------------------------------------------------------------------------------------
+// eQSL
+
+EqslUploader::EqslUploader(const QString& username_, const QString& password_, const QString& qth_nickname_,
+                           const QString& base_url)
+    : username(username_.trimmed()),
+      qth_nickname(qth_nickname_.trimmed()),
+      URL(senza_slash_finali(base_url) + QStringLiteral("/qslcard/ImportADIF.cfm")),
+      password(password_.trimmed()),
+      m_http(std::make_unique<HttpClient>())
+{
+}
+
+EsitoEqsl EqslUploader::leggi_pagina(const QString& pagina)
+{
+    const QString testo = testo_pagina(pagina);
+    const auto ci = QRegularExpression::CaseInsensitiveOption;
+    EsitoEqsl out;
+    static const QRegularExpression conteggi(
+        QStringLiteral("Result:\\s*(\\d+)\\s*out of\\s*(\\d+)\\s*records?\\s*added"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = conteggi.match(testo); m.hasMatch()) {
+        bool ok1 = false, ok2 = false;
+        const int a = m.captured(1).toInt(&ok1), t = m.captured(2).toInt(&ok2);
+        if (ok1 && ok2) {
+            out.aggiunti = a;
+            out.totale = t;
+        }
+    }
+    // Each sentence runs from its start word to the next full stop; matches do not overlap.
+    auto frasi = [&](const QString& inizio) {
+        QStringList l;
+        const QRegularExpression re(inizio + QStringLiteral("[^.]*\\."), ci);
+        auto it = re.globalMatch(testo);
+        while (it.hasNext())
+            l << it.next().captured(0).trimmed();
+        return l;
+    };
+    const QStringList errori = frasi(QStringLiteral("Error"));
+    const QStringList campi = frasi(QStringLiteral("Bad [A-Za-z/_]+:?"));
+    const QStringList avvisi = frasi(QStringLiteral("Caution:"));
+    if (out.aggiunti)
+        out.ok = *out.aggiunti > 0 || *out.totale == 0;
+    else
+        out.ok = errori.isEmpty() && campi.isEmpty();
+    QStringList righe;
+    if (out.aggiunti)
+        righe << QStringLiteral("Result: %1 out of %2 records added").arg(*out.aggiunti).arg(*out.totale);
+    for (const QString& a : avvisi)
+        righe << a + QStringLiteral("  (non bloccante)");
+    righe << errori << campi;
+    out.msg = righe.isEmpty() ? testo.left(400) : righe.join(u'\n');
+    return out;
+}
+
+EsitoEqsl EqslUploader::upload_adif(const QString& adif_text)
+{
+    QList<std::pair<QString, QString>> campi = {{QStringLiteral("EQSL_USER"), username},
+                                                {QStringLiteral("EQSL_PSWD"), password}};
+    if (!qth_nickname.isEmpty())
+        campi.append({QStringLiteral("QTHNickname"), qth_nickname});
+    RichiestaHttp req;
+    req.metodo = "POST";
+    req.url = QUrl(URL);
+    req.intestazioni = {{"Content-Type", QByteArray("multipart/form-data; boundary=") + BOUNDARY}};
+    req.corpo = corpo_multipart(
+        BOUNDARY, campi,
+        {{QStringLiteral("Filename"), QString::fromLatin1(NOME_FILE), "application/octet-stream", adif_text.toUtf8()}});
+    req.timeout = timeout_upload;
+
+    const RispostaHttp r = m_http->invia(req);
+    if (r.fallita())
+        return {false, r.errore, {}, {}};
+    if (!r.successo())
+        return {false, maschera(QStringLiteral("HTTP %1: %2").arg(r.status).arg(testo_risposta(r)), {&password}), {}, {}};
+    EsitoEqsl e = leggi_pagina(QString::fromUtf8(r.corpo));
+    e.msg = maschera(e.msg, {&password});
+    return e;
+}
+
+// ---------------------------------------------------------------------------------------------
+// QO-100 DX Club
+
+QO100Uploader::QO100Uploader(const QString& api_key_, const QString& station_callsign_, const QString& my_gridsquare_,
+                             const QString& base_url)
+    : station_callsign(station_callsign_.trimmed().toUpper()),
+      my_gridsquare(my_gridsquare_.trimmed().toUpper()),
+      URL(senza_slash_finali(base_url) + QStringLiteral("/api/qso")),
+      api_key(api_key_.trimmed()),
+      m_http(std::make_unique<HttpClient>())
+{
+}
+
+QsoList QO100Uploader::_filtra_qo100(const QsoList& qsos)
+{
+    static const FieldId sat = field_id(u"sat_name"), prop = field_id(u"prop_mode");
+    QsoList out;
+    for (const QsoPtr& q : qsos) {
+        const QString nome = q->get(sat).toUpper();
+        if (nome.contains(u"QO-100") || nome.contains(u"QO100") || q->get(prop).toUpper() == u"SAT")
+            out << q;
+    }
+    return out;
+}
+
+QByteArray QO100Uploader::oggetto_qso(const Qso& q) const
+{
+    auto v = [&q](const char* nome) { return q.get(QString::fromLatin1(nome)).trimmed(); };
+    QString sat = v("sat_name").toUpper();
+    if (sat.isEmpty())
+        sat = QStringLiteral("QO-100");
+    nlohmann::ordered_json o = {
+        {"QSO_DATE", v("qso_date").toStdString()},
+        {"TIME_ON", v("time_on").toStdString()},
+        {"STATION_CALLSIGN", station_callsign.toStdString()},
+        {"CALL", v("call").toUpper().toStdString()},
+        {"MODE", v("mode").toUpper().toStdString()},
+        {"BAND", v("band").toLower().toStdString()},
+        {"SAT_NAME", sat.toStdString()},
+        {"PROP_MODE", "SAT"},
+    };
+    if (!q.get(u"submode").isEmpty())
+        o["SUBMODE"] = v("submode").toUpper().toStdString();
+    if (const QString grid = v("gridsquare").toUpper(); !grid.isEmpty()) {
+        o["VUCC_GRIDS"] = grid.toStdString();
+        o["GRIDSQUARE"] = grid.toStdString();
+    }
+    if (!my_gridsquare.isEmpty()) {
+        o["MY_GRIDSQUARE"] = my_gridsquare.toStdString();
+        o["MY_VUCC_GRIDS"] = my_gridsquare.toStdString();
+    }
+    for (const char* k : {"rst_sent", "rst_rcvd", "comment"})
+        if (!q.get(QString::fromLatin1(k)).isEmpty())
+            o[QString::fromLatin1(k).toUpper().toStdString()] = v(k).toStdString();
+    return QByteArray::fromStdString(o.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+Esito QO100Uploader::upload_qso(const Qso& qso)
+{
+    RichiestaHttp req;
+    req.metodo = "POST";
+    req.url = QUrl(URL);
+    req.intestazioni = {{"Content-Type", "application/json"},
+                        {"X-API-Key", api_key.toUtf8()},
+                        {"User-Agent", "ADIF-VEK/2.3"}};
+    req.corpo = oggetto_qso(qso);
+    req.timeout = timeout_upload;
+    const RispostaHttp r = m_http->invia(req);
+    if (r.fallita())
+        return {false, r.errore};
+    const QString testo = maschera(testo_risposta(r), {&api_key});
+    if (!r.successo())
+        return {false, QStringLiteral("HTTP %1: %2").arg(r.status).arg(testo)};
+    return {true, testo.isEmpty() ? QStringLiteral("HTTP %1 OK").arg(r.status) : testo};
 }
 
 } // namespace ludrano::net

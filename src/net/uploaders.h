@@ -1,7 +1,8 @@
 #pragma once
-// The Cloudlog and Club Log clients. Each call blocks its caller (the UI thread) until the
-// reply or the time-out and returns its outcome; nothing is thrown, retried or written to disk.
-// No returned text ever holds the API key or the password.
+// The upload clients: Cloudlog, Club Log, LoTW (through TQSL), eQSL and the QO-100 DX Club.
+// Each call blocks its caller (the UI thread) until the reply or the time-out and returns its
+// outcome; nothing is retried, and only the LoTW client throws (a TQSL time-out or a TQSL that
+// could not run). No returned text ever holds the API key or the password.
 
 #include "core/qso.h"
 #include "net/http_client.h"
@@ -11,10 +12,27 @@
 #include <QVariant>
 
 #include <chrono>
+#include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace ludrano::net {
+
+// The public addresses (scheme and host) of the fixed services; tests point them at a local
+// server. Cloudlog has none: it is the operator's own server.
+struct IndirizziServizi {
+    QString clublog = QStringLiteral("https://clublog.org");
+    QString eqsl = QStringLiteral("https://www.eqsl.cc");
+    QString qo100 = QStringLiteral("https://qo100dx.club");
+    QString lotw = QStringLiteral("https://lotw.arrl.org");
+    QString hamqth = QStringLiteral("https://www.hamqth.com");
+    QString qrz = QStringLiteral("https://www.qrz.com");
+};
+IndirizziServizi& indirizzi_servizi();
+// An address without its trailing slashes.
+QString senza_slash_finali(QString s);
 
 // Outcome of one record: ok when the service took it or already had it, dup when it said so.
 struct EsitoUpload {
@@ -60,13 +78,12 @@ private:
 
 class ClublogUploader {
 public:
-    static constexpr const char* BASE_URL = "https://clublog.org";
     static constexpr const char* NOME_FILE = "adif_vek_export.adi";
     static constexpr const char* BOUNDARY = "----CPEVKOFKmybzyss5s0v9k1v";
 
     // base_url replaces Club Log's public address (tests point it at a local server).
     ClublogUploader(const QString& email, const QString& password, const QString& callsign,
-                    const QString& api_key, const QString& base_url = QString::fromLatin1(BASE_URL));
+                    const QString& api_key, const QString& base_url = indirizzi_servizi().clublog);
 
     EsitoUpload upload_qso_realtime(const Qso& qso);
     Esito upload_bulk_adif(const QString& adif_text, const QString& filename = QString::fromLatin1(NOME_FILE));
@@ -85,5 +102,95 @@ private:
 
     std::unique_ptr<HttpClient> m_http;
 };
+
+// LoTW through the TQSL program, which signs the records with the operator's certificate and
+// uploads them. The certificate password travels on TQSL's command line (TQSL offers no other
+// channel), so the argument list is never logged nor shown.
+class LotwUploader {
+public:
+    static const std::map<int, QString> _TQSL_EXIT_CODES_IT;
+    // TQSL's ending: the exit code, its message from the table and TQSL's whole error output.
+    struct Esito {
+        int exit_code = 0;
+        QString messaggio;
+        QString stderr_tqsl;
+    };
+    // A TQSL that did not end in time (it is then killed) or could not run, or a temporary
+    // file that could not be written.
+    struct Errore : std::runtime_error {
+        Errore(const QString& testo, bool scaduto)
+            : std::runtime_error(testo.toStdString()), timeout(scaduto) {}
+        bool timeout;
+    };
+
+    LotwUploader(const QString& tqsl_path, const QString& station_location, const QString& password = {});
+
+    bool is_valido() const;
+    // Writes the records to a temporary file readable by the owner only, runs TQSL on it and
+    // removes it on every road. Throws Errore.
+    Esito upload(const QsoList& qsos);
+    static QString messaggio_exit(int exit_code);
+
+    const QString tqsl_path;
+    const QString station_location;
+    std::chrono::milliseconds timeout{180000};
+
+private:
+    const QString password;
+};
+
+// What eQSL's import page says: counts when it gives them, and its sentences.
+struct EsitoEqsl {
+    bool ok = false;
+    QString msg;
+    std::optional<int> aggiunti;
+    std::optional<int> totale;
+};
+
+class EqslUploader {
+public:
+    static constexpr const char* BOUNDARY = "----MALKMXBQabdrnpaJROY1h6y";
+    static constexpr const char* NOME_FILE = "adif_vek_export.adi";
+
+    EqslUploader(const QString& username, const QString& password, const QString& qth_nickname = {},
+                 const QString& base_url = indirizzi_servizi().eqsl);
+
+    EsitoEqsl upload_adif(const QString& adif_text);
+    // The reading of the import page (tags stripped, counts, error/bad-field/caution sentences).
+    static EsitoEqsl leggi_pagina(const QString& pagina);
+
+    const QString username;
+    const QString qth_nickname;
+    const QString URL;
+    std::chrono::milliseconds timeout_upload{120000};
+
+private:
+    const QString password;
+    std::unique_ptr<HttpClient> m_http;
+};
+
+class QO100Uploader {
+public:
+    QO100Uploader(const QString& api_key, const QString& station_callsign, const QString& my_gridsquare = {},
+                  const QString& base_url = indirizzi_servizi().qo100);
+
+    // The records to send: sat_name naming QO-100, or prop_mode exactly "SAT".
+    static QsoList _filtra_qo100(const QsoList& qsos);
+    // The JSON object of one contact, members in their fixed order.
+    QByteArray oggetto_qso(const Qso& qso) const;
+    Esito upload_qso(const Qso& qso);
+
+    const QString station_callsign;
+    const QString my_gridsquare;
+    const QString URL;
+    std::chrono::milliseconds timeout_upload{15000};
+
+private:
+    const QString api_key;
+    std::unique_ptr<HttpClient> m_http;
+};
+
+// The page text of a reply: every tag a blank, runs of white space one blank, trimmed.
+QString testo_pagina(const QString& html);
 
 } // namespace ludrano::net

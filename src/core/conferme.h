@@ -1,0 +1,67 @@
+#pragma once
+// Confirmations brought back from LoTW and eQSL: the date forms of the download windows, the
+// merge into the log, the reductions of the downloaded lists, and the SWL side log.
+
+#include "core/qso.h"
+
+#include <QDate>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <tuple>
+
+namespace ludrano::conferme {
+
+// The date of a download box as the service takes it: formato "lotw" gives YYYY-MM-DD, "adif"
+// YYYYMMDD. Takes dd/mm/yyyy (the calendar), YYYY-MM-DD and YYYYMMDD; blank gives empty text
+// (no date); anything else, or a day that does not exist, gives nothing.
+std::optional<QString> normalizza_data_download(const QString& testo, const QString& formato);
+
+struct EsitoMerge {
+    int aggiornati = 0;      // log records matched (each counted once)
+    bool cambiato = false;   // some log record got a new value
+    QsoList non_abbinati;    // downloaded records that matched no log record
+};
+
+// Marks the log records confirmed by the downloaded ones. A match has the same callsign
+// (trimmed, upper case), qso_date and band (any case), and time_on within 30 minutes when
+// both records have one; of several matches the nearest in time wins. The match gets
+// campo_rcvd "Y" and campo_date the downloaded qslrdate (else the downloaded campo_date,
+// else `oggi` as YYYYMMDD).
+EsitoMerge merge_download_in_log(const QsoList& log, const QsoList& scaricati, const QString& campo_rcvd,
+                                 const QString& campo_date, const QDate& oggi);
+
+// The first record of each (CALL, qso_date, time_on, BAND, MODE) key, records without a
+// callsign dropped (the eQSL lists).
+QsoList riduci_duplicati(const QsoList& qsos);
+
+// The review key: (CALL, qso_date, BAND, first four letters of MODE), trimmed.
+using ChiaveRevisione = std::tuple<QString, QString, QString, QString>;
+ChiaveRevisione chiave_revisione(const Qso& q);
+// The first record of each review key, records without a callsign dropped.
+QsoList riduci_revisione(const QsoList& qsos);
+// The (qso_date, BAND, MODE[:4]) of a record; the log index is a set of them.
+QString chiave_log(const Qso& q);
+
+// True when the text identifies a short-wave listener's report rather than a station: it
+// holds "SWL", or it is not shaped like a callsign (a base with a digit that ends in a letter,
+// letters and digits only, with optional "/" parts).
+bool is_swl_call(const QString& callsign);
+
+// The side log's records as the review reads them: each field value runs to the next "<"
+// (its stated length unused), trimmed and upper-cased; names lower case.
+QList<QHash<QString, QString>> leggi_swl_log(const QString& testo);
+// Callsigns of the side log that are SWL reports (flagged APP_EQSL_SWL "Y", or by is_swl_call).
+QSet<QString> swl_noti(const QString& testo);
+// The side log's entry keys (callsign, date, band, mode[:4]) of the records with a callsign.
+QSet<QString> chiavi_swl_log(const QString& testo);
+QString chiave_testo(const ChiaveRevisione& k);
+
+// Appends the records not already in the side log (by review key), the header first when the
+// file is new or empty; returns how many were written. Throws std::runtime_error.
+int aggiungi_a_swl_log(const QString& path, const QsoList& qsos);
+// Writes the header line and every record, replacing the file. Throws std::runtime_error.
+void scrivi_adif_revisione(const QString& path, const QsoList& qsos);
+
+} // namespace ludrano::conferme

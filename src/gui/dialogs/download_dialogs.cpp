@@ -1,0 +1,309 @@
+#include "gui/dialogs/download_dialogs.h"
+
+#include "config.h"
+#include "core/adif.h"
+#include "core/conferme.h"
+#include "core/orologio.h"
+#include "core/profili_file.h"
+#include "gui/dialogs/eqsl_unconfirmed.h"
+#include "gui/main_window.h"
+#include "gui/prompts.h"
+#include "gui/stile.h"
+#include "gui/widgets/calendar_popup.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace ludrano {
+
+DownloadDialog::DownloadDialog(LudranoApp* parent, const QString& titolo, const QString& marca, const QString& utente,
+                               QSize dim)
+    : QDialog(parent), app_ref(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::ApplicationModal);
+    setWindowTitle(titolo);
+    setFixedSize(dim);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(20, 16, 20, 16);
+    m_layout->addWidget(etichetta_testo(marca + u' ' + titolo, 15, nullptr, true));
+    m_layout->addWidget(etichetta_testo(utente, 9, "#718096"));
+}
+
+void DownloadDialog::aggiungi_data(const QString& didascalia, const QString& segnaposto)
+{
+    m_layout->addWidget(etichetta_testo(didascalia, 10));
+    auto* riga = new QHBoxLayout;
+    entry_data = new QLineEdit(this);
+    entry_data->setObjectName(QStringLiteral("entry_data"));
+    entry_data->setFixedWidth(160);
+    entry_data->setPlaceholderText(segnaposto);
+    auto* cal = new QPushButton(QStringLiteral("📅"), this);
+    cal->setObjectName(QStringLiteral("btn_calendario"));
+    cal->setFixedSize(30, 26);
+    cal->setStyleSheet(foglio_pulsante(false, uguale("#2B6CB0"), uguale("#2C5282"), uguale("#FFFFFF"), 10));
+    connect(cal, &QPushButton::clicked, this, [this] { new CalendarPopup(this, entry_data); });
+    riga->addWidget(entry_data);
+    riga->addWidget(cal);
+    riga->addStretch(1);
+    m_layout->addLayout(riga);
+}
+
+void DownloadDialog::aggiungi_fondo(const QString& testo_scarica)
+{
+    lbl_stato = etichetta_testo(QString(), 10);
+    lbl_stato->setObjectName(QStringLiteral("lbl_stato"));
+    m_layout->addWidget(lbl_stato);
+    progress = new QProgressBar(this);
+    progress->setTextVisible(false);
+    progress->setFixedSize(width() - 60, 14);
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    m_layout->addWidget(progress);
+    m_layout->addStretch(1);
+    auto* riga = new QHBoxLayout;
+    btn_scarica = new QPushButton(testo_scarica, this);
+    btn_scarica->setObjectName(QStringLiteral("btn_scarica"));
+    btn_scarica->setFixedHeight(38);
+    btn_scarica->setStyleSheet(
+        foglio_pulsante(false, uguale("#276749"), uguale("#2F855A"), uguale("#FFFFFF"), 13, 4, true));
+    connect(btn_scarica, &QPushButton::clicked, this, [this] { _scarica(); });
+    auto* annulla = new QPushButton(T("cl_annulla"), this);
+    annulla->setObjectName(QStringLiteral("btn_annulla"));
+    annulla->setFixedSize(100, 38);
+    annulla->setStyleSheet(foglio_pulsante(false, uguale("#718096"), uguale("#4A5568"), uguale("#FFFFFF"), 10));
+    connect(annulla, &QPushButton::clicked, this, &QDialog::close);
+    riga->addWidget(btn_scarica, 1);
+    riga->addWidget(annulla);
+    m_layout->addLayout(riga);
+}
+
+void DownloadDialog::stato(const QString& testo, const char* colore)
+{
+    lbl_stato->setText(testo);
+    lbl_stato->setStyleSheet(QStringLiteral("font-size: 10pt; color: %1;").arg(QLatin1String(colore)));
+}
+
+std::optional<QString> DownloadDialog::data_digitata(const char* formato)
+{
+    auto d = conferme::normalizza_data_download(entry_data->text().trimmed(), QString::fromLatin1(formato));
+    if (!d)
+        prompts().warning(this, T("attenzione"), T("dl_data_non_valida", {{"msg", entry_data->text().trimmed()}}));
+    return d;
+}
+
+void DownloadDialog::inizio(const QString& testo)
+{
+    btn_scarica->setEnabled(false);
+    stato(testo, "#718096");
+    progress->setRange(0, 0);
+    repaint();
+}
+
+void DownloadDialog::fine()
+{
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    btn_scarica->setEnabled(true);
+}
+
+int DownloadDialog::conta_record(const QString& adif)
+{
+    static const QRegularExpression eor(QStringLiteral("<eor>"), QRegularExpression::CaseInsensitiveOption);
+    return static_cast<int>(adif.count(eor));
+}
+
+// ---------------------------------------------------------------------------------------------
+// LoTW
+
+LotwDownloadDialog::LotwDownloadDialog(LudranoApp* parent, const QString& lw_user, const QString& lw_pass,
+                                       const QString& default_call)
+    : DownloadDialog(parent, T("lwd_titolo"), QStringLiteral("📡"), lw_user, QSize(480, 380)),
+      downloader(std::make_unique<net::LotwDownloader>(lw_user, lw_pass))
+{
+    aggiungi_data(T("lwd_dal"), T("dv_ph_2024_data"));
+    m_layout->addWidget(etichetta_testo(T("lwd_call"), 10));
+    entry_call = new QLineEdit(this);
+    entry_call->setObjectName(QStringLiteral("entry_call"));
+    entry_call->setFixedWidth(160);
+    entry_call->setPlaceholderText(default_call.isEmpty() ? QStringLiteral("es. QX0VEK") : default_call);
+    entry_call->setText(default_call);
+    m_layout->addWidget(entry_call);
+    aggiungi_fondo(T("lwd_scarica_btn"));
+}
+
+void LotwDownloadDialog::_scarica()
+{
+    if (app_ref->qsos_caricati.isEmpty()) {
+        prompts().warning(this, T("attenzione"), T("dl_nessun_log"));
+        return;
+    }
+    const auto data = data_digitata("lotw");
+    if (!data)
+        return;
+    inizio(T("lwd_in_corso"));
+    const net::EsitoDownload e = downloader->download(*data, entry_call->text().trimmed());
+    fine();
+    if (!e.ok) {
+        stato(QStringLiteral("✗ Errore"), "#E53E3E");
+        prompts().error(this, T("errore"), T("lwd_err", {{"msg", e.msg}}));
+        return;
+    }
+    const int n = conta_record(e.adif);
+    if (n == 0) {
+        stato(QStringLiteral("⚠ 0 QSO"), "#F6AD55");
+        prompts().warning(this, T("attenzione"), T("lwd_vuoto"));
+        return;
+    }
+    progress->setValue(100);
+    stato(QStringLiteral("✓ %1 QSO scaricati").arg(n), "#48BB78");
+    try {
+        const QsoList scaricati = adif::leggi_adif_sicuro(e.adif);
+        const conferme::EsitoMerge m =
+            app_ref->_merge_download_in_log(scaricati, QStringLiteral("lotw_qsl_rcvd"), QStringLiteral("lotw_qslrdate"));
+        app_ref->_aggiorna_tree();
+        if (!m.non_abbinati.isEmpty()) {
+            if (prompts().ask_yes_no(this, T("dl_merge_titolo"),
+                                     T("dl_merge_riepilogo", {{"ok", QString::number(m.aggiornati)},
+                                                              {"no", QString::number(m.non_abbinati.size())}})))
+                app_ref->_salva_non_match(this, m.non_abbinati, QStringLiteral("lotw"));
+        } else {
+            prompts().info(this, T("dl_merge_titolo"), T("dl_merge_tutti_ok", {{"ok", QString::number(m.aggiornati)}}));
+        }
+    } catch (const std::exception& ex) {
+        prompts().error(this, T("errore"), QString::fromStdString(ex.what()));
+    }
+    close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// eQSL
+
+EqslDownloadDialog::EqslDownloadDialog(LudranoApp* parent, const QString& eq_user, const QString& eq_pass,
+                                       const QString& eq_qth)
+    : DownloadDialog(parent, T("eqd_titolo"), QStringLiteral("📨"), eq_user, QSize(500, 400)),
+      downloader(std::make_unique<net::EqslDownloader>(eq_user, eq_pass, eq_qth))
+{
+    aggiungi_data(T("eqd_dal"), T("dv_ph_20240101"));
+    m_ultima = _carica_ultima_data();
+    if (!m_ultima.isEmpty())
+        entry_data->setText(m_ultima);
+    lbl_ultima = etichetta_testo(_lbl_ultima_data(), 9, "#90CDF4");
+    lbl_ultima->setObjectName(QStringLiteral("lbl_ultima"));
+    m_layout->addWidget(lbl_ultima);
+    m_layout->addWidget(etichetta_testo(T("cm_modalita"), 10));
+    rb_merge = new QRadioButton(T("dv_scarica_merge"), this);
+    rb_merge->setObjectName(QStringLiteral("rb_merge"));
+    rb_merge->setChecked(true);
+    rb_unconf = new QRadioButton(T("dv_solo_unconf"), this);
+    rb_unconf->setObjectName(QStringLiteral("rb_unconf"));
+    m_layout->addWidget(rb_merge);
+    m_layout->addWidget(rb_unconf);
+    aggiungi_fondo(T("eqd_scarica_btn"));
+}
+
+QString EqslDownloadDialog::_carica_ultima_data()
+{
+    return testo_profilo(app_ref->_profilo_attivo_completo(), "eqsl_last_download").trimmed();
+}
+
+QString EqslDownloadDialog::_lbl_ultima_data() const
+{
+    return m_ultima.isEmpty() ? QStringLiteral("Nessuno scaricamento precedente registrato")
+                              : QStringLiteral("Ultimo scaricamento: ") + m_ultima;
+}
+
+void EqslDownloadDialog::_salva_ultima_data(const QString& data_str)
+{
+    // Through the one profiles writer: the credentials stay in their store, never in the file.
+    app_ref->_scrivi_chiavi_profilo_attivo({{"eqsl_last_download", data_str.toStdString()}});
+}
+
+void EqslDownloadDialog::_scarica()
+{
+    const bool unconf = rb_unconf->isChecked();
+    if (!unconf && app_ref->qsos_caricati.isEmpty()) {
+        prompts().warning(this, T("attenzione"), T("dl_nessun_log"));
+        return;
+    }
+    const auto data = data_digitata("adif");
+    if (!data)
+        return;
+    inizio(T("eqd_in_corso"));
+    const net::EsitoDownload e = downloader->download(*data);
+    fine();
+    if (!e.ok) {
+        stato(QStringLiteral("✗ Errore"), "#E53E3E");
+        prompts().error(this, T("errore"), T("eqd_err", {{"msg", e.msg}}));
+        return;
+    }
+    const int n = e.adif.isEmpty() ? 0 : conta_record(e.adif);
+    if (n == 0) {
+        stato(QStringLiteral("⚠ 0 QSO"), "#F6AD55");
+        prompts().warning(this, T("attenzione"), T("eqd_vuoto"));
+        return;
+    }
+    progress->setValue(100);
+    stato(QStringLiteral("✓ %1 QSO scaricati").arg(n), "#48BB78");
+
+    LudranoApp* app = app_ref;
+    const json::Ordered profilo = app->_profilo_attivo_completo();
+    const QString user = testo_profilo(profilo, "eqsl_username").trimmed();
+    const QString pass = testo_profilo(profilo, "eqsl_password").trimmed();
+    try {
+        QsoList scaricati;
+        for (const QsoPtr& q : adif::leggi_adif_sicuro(e.adif)) {
+            auto r = std::make_shared<Qso>();
+            for (int i = 0; i < q->size(); ++i)
+                r->set(q->name_at(i).toLower(), q->value_at(i));
+            scaricati << r;
+        }
+        // The date is stored once the download has been read, not before.
+        _salva_ultima_data(data->isEmpty() ? adesso().toLocalTime().date().toString(u"yyyyMMdd") : *data);
+        if (scaricati.isEmpty()) {
+            prompts().warning(this, T("attenzione"), T("eqd_vuoto"));
+            close();
+            return;
+        }
+        if (unconf) {
+            QsoList non_confermati;
+            for (const QsoPtr& q : scaricati)
+                if (q->get(u"qsl_rcvd").trimmed().toUpper() != u"Y")
+                    non_confermati << q;
+            non_confermati = conferme::riduci_duplicati(non_confermati);
+            close();
+            if (non_confermati.isEmpty())
+                prompts().info(app, QStringLiteral("Nessun unconfirmed"),
+                               QStringLiteral("Tutti i %1 QSO risultano già confermati.").arg(n));
+            else
+                (new EqslUnconfirmedDialog(app, non_confermati, user, pass))->show();
+            return;
+        }
+        const conferme::EsitoMerge m =
+            app->_merge_download_in_log(scaricati, QStringLiteral("eqsl_qsl_rcvd"), QStringLiteral("eqsl_qslrdate"));
+        app->_aggiorna_tree();
+        close();
+        if (m.non_abbinati.isEmpty()) {
+            prompts().info(app, T("dl_merge_titolo"), T("dl_merge_tutti_ok", {{"ok", QString::number(m.aggiornati)}}));
+            return;
+        }
+        const QsoList ridotti = conferme::riduci_duplicati(m.non_abbinati);
+        // The review window that follows offers its own saving of these records.
+        if (prompts().ask_yes_no(app, T("dl_merge_titolo"),
+                                 T("dl_merge_riepilogo", {{"ok", QString::number(m.aggiornati)},
+                                                          {"no", QString::number(ridotti.size())}})))
+            app->_salva_non_match(app, ridotti, QStringLiteral("eqsl"));
+        (new EqslUnconfirmedDialog(app, ridotti, user, pass))->show();
+    } catch (const std::exception& ex) {
+        prompts().error(app, T("errore"), QString::fromStdString(ex.what()));
+        close();
+    }
+}
+
+} // namespace ludrano

@@ -1,0 +1,129 @@
+#include "gui/dialogs/hamqth_dialog.h"
+
+#include "config.h"
+#include "gui/main_window.h"
+#include "gui/prompts.h"
+#include "gui/stile.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ludrano {
+
+namespace {
+
+QLabel* distintivo(const QString& testo, const char* sfondo)
+{
+    auto* l = new QLabel(testo);
+    l->setFixedSize(70, 24);
+    l->setAlignment(Qt::AlignCenter);
+    l->setStyleSheet(QStringLiteral("background: %1; color: white; font-weight: bold; font-size: 10pt; "
+                                    "border-radius: 6px;")
+                         .arg(QLatin1String(sfondo)));
+    return l;
+}
+
+} // namespace
+
+HamQTHDialog::HamQTHDialog(LudranoApp* parent, const net::InfoStazione& info_, QsoPtr qso)
+    : QDialog(parent), info(info_), app_ref(parent), m_qso(std::move(qso))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::ApplicationModal);
+    setWindowTitle(T("hqth_titolo"));
+    setFixedWidth(480);
+    resize(480, 420);
+    setStyleSheet(QStringLiteral("QDialog { background: #1A202C; }"));
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(20, 16, 20, 16);
+
+    auto* titolo = etichetta_testo(QStringLiteral("📡 ") + info.callsign, 20, "#E2E8F0", true);
+    titolo->setObjectName(QStringLiteral("titolo"));
+    l->addWidget(titolo);
+    if (!info.nick.isEmpty())
+        l->addWidget(etichetta_testo(info.nick, 12, "#A0AEC0"));
+
+    auto* griglia = new QGridLayout;
+    griglia->setColumnMinimumWidth(0, 120);
+    int riga = 0;
+    auto voce = [&](const char* didascalia, const QString& valore, const char* colore) {
+        if (valore.isEmpty())
+            return;
+        auto* d = etichetta_testo(QString::fromUtf8(didascalia), 10, "#A0AEC0");
+        d->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* v = etichetta_testo(valore, 11, colore, true);
+        v->setObjectName(QStringLiteral("valore_") + QString::fromUtf8(didascalia).remove(u':').remove(u' '));
+        griglia->addWidget(d, riga, 0);
+        griglia->addWidget(v, riga, 1);
+        ++riga;
+    };
+    voce("QTH:", info.qth, "#E2E8F0");
+    voce("Paese:", info.country, "#E2E8F0");
+    voce("Continente:", info.continent, "#E2E8F0");
+    voce("Zona CQ:", info.cq, "#E2E8F0");
+    voce("Zona ITU:", info.itu, "#E2E8F0");
+    voce("Locator:", info.grid, "#48BB78");
+    voce("QSL via:", info.qsl_via, "#F6AD55");
+    griglia->setColumnStretch(1, 1);
+    l->addLayout(griglia);
+
+    auto* badge = new QHBoxLayout;
+    if (info.lotw == u"Y")
+        badge->addWidget(distintivo(QStringLiteral("LoTW ✓"), "#276749"));
+    if (info.eqsl == u"Y")
+        badge->addWidget(distintivo(QStringLiteral("eQSL ✓"), "#2B6CB0"));
+    badge->addStretch(1);
+    l->addLayout(badge);
+    // HamQTH gives the birth year; the caption says so.
+    if (!info.birth_year.isEmpty())
+        l->addWidget(etichetta_testo(QStringLiteral("Anno di nascita: ") + info.birth_year, 9, "#A0AEC0"));
+
+    if (m_qso) {
+        l->addWidget(etichetta_testo(T("dv_applica_qso_sel"), 10, "#A0AEC0"));
+        auto* pulsanti = new QHBoxLayout;
+        auto bottone = [&](const QString& testo, const char* campo, const QString& valore) {
+            if (valore.isEmpty())
+                return;
+            auto* b = new QPushButton(QStringLiteral("← ") + testo, this);
+            b->setObjectName(QStringLiteral("applica_") + QLatin1String(campo));
+            b->setFixedSize(90, 26);
+            b->setStyleSheet(foglio_pulsante(false, uguale("#2B6CB0"), uguale("#2C5282"), uguale("#FFFFFF"), 9));
+            connect(b, &QPushButton::clicked, this,
+                    [this, campo, valore, testo] { applica(QString::fromLatin1(campo), valore, testo); });
+            pulsanti->addWidget(b);
+        };
+        bottone(QStringLiteral("Nome op."), "name", info.nick);
+        bottone(QStringLiteral("Locator"), "gridsquare", info.grid);
+        bottone(QStringLiteral("QSL via"), "qsl_via", info.qsl_via);
+        bottone(QStringLiteral("Country"), "country", info.country);
+        pulsanti->addStretch(1);
+        l->addLayout(pulsanti);
+    }
+    l->addStretch(1);
+    auto* chiudi = new QPushButton(T("cm_chiudi"), this);
+    chiudi->setObjectName(QStringLiteral("btn_chiudi"));
+    chiudi->setFixedHeight(30);
+    chiudi->setStyleSheet(foglio_pulsante(false, uguale("#718096"), uguale("#4A5568"), uguale("#FFFFFF"), 10));
+    connect(chiudi, &QPushButton::clicked, this, &QDialog::close);
+    l->addWidget(chiudi);
+}
+
+void HamQTHDialog::applica(const QString& campo, const QString& valore, const QString& etichetta)
+{
+    if (valore.isEmpty() || !m_qso)
+        return;
+    if (!app_ref->qsos_caricati.contains(m_qso)) {
+        prompts().error(this, T("dxc_errore"),
+                        QStringLiteral("Il QSO non è più nel log: nessun dato applicato."));
+        return;
+    }
+    m_qso->set(campo, valore);
+    app_ref->_log_modificato = true;
+    app_ref->_aggiorna_tree();
+    prompts().info(this, QStringLiteral("Applicato"), etichetta + QStringLiteral(" → ") + valore);
+}
+
+} // namespace ludrano

@@ -1,0 +1,99 @@
+// The HamQTH look-ups and the steps the confirmation downloads share with the main window.
+
+#include "gui/main_window.h"
+
+#include "config.h"
+#include "core/adif.h"
+#include "core/conferme.h"
+#include "core/orologio.h"
+#include "core/profili_file.h"
+#include "gui/dialogs/hamqth_dialog.h"
+#include "gui/prompts.h"
+#include "gui/qso_table_model.h"
+#include "gui/stile.h"
+#include "net/hamqth.h"
+
+#include <QItemSelectionModel>
+#include <QTreeView>
+
+namespace ludrano {
+
+void LudranoApp::_cerca_hamqth(const QString& call, std::optional<int> qso_idx)
+{
+    const QString c = call.trimmed().toUpper();
+    if (c.isEmpty())
+        return;
+    // The contact itself, taken now: timers may re-sort the log while the window is open.
+    QsoPtr qso;
+    if (qso_idx) {
+        const QsoList& attivi = _qsos_attivi();
+        if (*qso_idx >= 0 && *qso_idx < attivi.size())
+            qso = attivi[*qso_idx];
+    }
+    const json::Ordered profilo = _profilo_attivo_completo();
+    const QString user = testo_profilo(profilo, "hamqth_username").trimmed();
+    const QString pass = testo_profilo(profilo, "hamqth_password").trimmed();
+    if (user.isEmpty() || pass.isEmpty()) {
+        prompts().warning(this, T("attenzione"), T("hqth_no_config"));
+        return;
+    }
+    net::HamQTHClient client(user, pass);
+    const auto [info, errore] = client.lookup(c);
+    if (!info) {
+        if (errore == u"NOT_FOUND")
+            prompts().info(this, T("hqth_titolo"), T("hqth_non_trovato"));
+        else
+            prompts().error(this, QStringLiteral("HamQTH"), T("hqth_login_err", {{"msg", errore}}));
+        return;
+    }
+    auto* d = new HamQTHDialog(this, *info, qso);
+    d->show();
+    in_primo_piano(d);
+}
+
+void LudranoApp::_hint_hamqth()
+{
+    const QModelIndexList righe = tree && tree->selectionModel() ? tree->selectionModel()->selectedRows()
+                                                                 : QModelIndexList();
+    if (!righe.isEmpty()) {
+        const int id = m_model->id_riga(righe.first().row());
+        const QsoList& attivi = _qsos_attivi();
+        if (id >= 0 && id < attivi.size()) {
+            const QString call = attivi[id]->get(u"call").trimmed().toUpper();
+            if (!call.isEmpty()) {
+                _cerca_hamqth(call, id);
+                return;
+            }
+        }
+    }
+    prompts().info(this, QStringLiteral("📡 HamQTH"),
+                   QStringLiteral("Seleziona un QSO nella griglia, poi:\n\n  • Click DESTRO sul QSO → 'Info stazione "
+                                  "[HamQTH]'\n\nConfigura le credenziali HamQTH in:\n  Strumenti → Profili operatore → "
+                                  "Modifica"));
+}
+
+conferme::EsitoMerge LudranoApp::_merge_download_in_log(const QsoList& scaricati, const QString& campo_rcvd,
+                                                        const QString& campo_date)
+{
+    conferme::EsitoMerge m =
+        conferme::merge_download_in_log(qsos_caricati, scaricati, campo_rcvd, campo_date, adesso().toUTC().date());
+    if (m.cambiato)
+        _log_modificato = true;
+    return m;
+}
+
+void LudranoApp::_salva_non_match(QWidget* owner, const QsoList& records, const QString& sorgente)
+{
+    const QString path = prompts().save_file(owner, T("dv_salva_non_abb"), sorgente + QStringLiteral("_non_abbinati.adi"),
+                                             QStringLiteral(".adi"), QStringLiteral("ADIF (*.adi *.adif)"));
+    if (path.isEmpty())
+        return;
+    try {
+        adif::scrivi_adif(path, records);
+        prompts().info(owner, T("successo"), QStringLiteral("%1 QSO salvati in:\n%2").arg(records.size()).arg(path));
+    } catch (const std::exception& e) {
+        prompts().error(owner, T("errore"), QString::fromStdString(e.what()));
+    }
+}
+
+} // namespace ludrano

@@ -1,0 +1,145 @@
+#include "net/downloaders.h"
+
+#include <QRegularExpression>
+
+namespace ludrano::net {
+
+namespace {
+
+// A GET with the ADIF clients' User-Agent; the body decoded with replacement, or the failure.
+bool scarica(HttpClient& http, const QUrl& url, std::chrono::milliseconds timeout, QString& testo, QString& errore)
+{
+    RichiestaHttp req;
+    req.url = url;
+    req.intestazioni = {{"User-Agent", "ADIF-VEK/2.3"}};
+    req.timeout = timeout;
+    const RispostaHttp r = http.invia(req);
+    if (r.fallita()) {
+        errore = r.errore;
+        return false;
+    }
+    if (!r.successo()) {
+        errore = QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason));
+        return false;
+    }
+    testo = QString::fromUtf8(r.corpo);
+    return true;
+}
+
+QUrl con_query(const QString& base, const QList<std::pair<QString, QString>>& campi)
+{
+    return QUrl::fromEncoded(base.toUtf8() + '?' + corpo_form(campi));
+}
+
+} // namespace
+
+LotwDownloader::LotwDownloader(const QString& username_, const QString& password_, const QString& base_url)
+    : username(username_.trimmed()),
+      URL(senza_slash_finali(base_url) + QStringLiteral("/lotwuser/lotwreport.adi")),
+      password(password_.trimmed()),
+      m_http(std::make_unique<HttpClient>())
+{
+}
+
+EsitoDownload LotwDownloader::download(const QString& qsl_since, const QString& owncall)
+{
+    QList<std::pair<QString, QString>> campi = {{QStringLiteral("login"), username},
+                                                {QStringLiteral("password"), password},
+                                                {QStringLiteral("qso_query"), QStringLiteral("yes")}};
+    if (!qsl_since.trimmed().isEmpty())
+        campi.append({QStringLiteral("qso_qslsince"), qsl_since.trimmed()});
+    if (!owncall.trimmed().isEmpty())
+        campi.append({QStringLiteral("qso_owncall"), owncall.trimmed().toUpper()});
+    QString testo, errore;
+    if (!scarica(*m_http, con_query(URL, campi), timeout, testo, errore))
+        return {false, {}, errore};
+    const QString basso = testo.toLower();
+    if (basso.contains(u"incorrect username or password")
+        || (basso.contains(u"<!-- error") && !basso.contains(u"<eoh>")))
+        return {false, {}, QStringLiteral("Credenziali LoTW non valide o account bloccato.")};
+    if (!basso.contains(u"<eoh>") && !basso.contains(u"<eor>"))
+        return {false, {}, QStringLiteral("Risposta inattesa da LoTW:\n") + testo.left(300)};
+    return {true, testo, QStringLiteral("OK")};
+}
+
+EqslDownloader::EqslDownloader(const QString& username_, const QString& password_, const QString& qth_nickname_,
+                               const QString& base_url)
+    : username(username_.trimmed()),
+      qth_nickname(qth_nickname_.trimmed()),
+      sito(senza_slash_finali(base_url)),
+      password(password_.trimmed()),
+      m_http(std::make_unique<HttpClient>())
+{
+}
+
+QString EqslDownloader::link_file(const QString& pagina, bool* estraneo) const
+{
+    if (estraneo)
+        *estraneo = false;
+    QString link;
+    for (const char* estensione : {"adi", "txt"}) {
+        const QRegularExpression re(QStringLiteral("<a\\s+href=\"([^\"]*\\.%1)\"").arg(QLatin1String(estensione)),
+                                    QRegularExpression::CaseInsensitiveOption);
+        if (const auto m = re.match(pagina); m.hasMatch()) {
+            link = m.captured(1);
+            break;
+        }
+    }
+    if (link.isEmpty())
+        return {};
+    QString assoluto;
+    if (link.startsWith(u"http", Qt::CaseInsensitive))
+        assoluto = link;
+    else if (link.startsWith(u'/'))
+        assoluto = sito + link;
+    else
+        assoluto = sito + QStringLiteral("/qslcard/") + link;
+    const QUrl url(assoluto), casa(sito);
+    if (!url.isValid() || url.scheme().compare(casa.scheme(), Qt::CaseInsensitive) != 0
+        || url.host().compare(casa.host(), Qt::CaseInsensitive) != 0 || url.port() != casa.port()) {
+        if (estraneo)
+            *estraneo = true;
+        return {};
+    }
+    return assoluto;
+}
+
+EsitoDownload EqslDownloader::download(const QString& rcvd_since)
+{
+    QList<std::pair<QString, QString>> campi = {{QStringLiteral("UserName"), username},
+                                                {QStringLiteral("Password"), password}};
+    if (!qth_nickname.isEmpty())
+        campi.append({QStringLiteral("QTHNickname"), qth_nickname});
+    if (!rcvd_since.trimmed().isEmpty())
+        campi.append({QStringLiteral("RcvdSince"), rcvd_since.trimmed()});
+    QString pagina, errore;
+    if (!scarica(*m_http, con_query(sito + QStringLiteral("/qslcard/DownloadInBox.cfm"), campi), timeout_pagina,
+                 pagina, errore))
+        return {false, {}, errore};
+    const QString basso = pagina.toLower();
+    if (basso.contains(u"login") && !basso.contains(u"adif log file has been built")) {
+        static const QRegularExpression errore_re(QStringLiteral("error[^<.]{0,120}"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        const QString pezzo = errore_re.match(testo_pagina(pagina)).captured(0).trimmed();
+        return {false, {}, pezzo.isEmpty() ? QStringLiteral("Credenziali non valide o sessione scaduta.") : pezzo};
+    }
+    bool estraneo = false;
+    const QString link = link_file(pagina, &estraneo);
+    if (link.isEmpty()) {
+        if (estraneo)
+            return {false, {}, QStringLiteral("Il link al file ADIF nella risposta eQSL punta fuori dal sito eQSL: "
+                                              "non seguito.")};
+        if (basso.contains(u"no qso found"))
+            return {true, {}, QStringLiteral("NO_QSO")};
+        return {false, {},
+                QStringLiteral("Link al file ADIF non trovato nella risposta eQSL.\n") + testo_pagina(pagina).left(300)};
+    }
+    QString file;
+    if (!scarica(*m_http, QUrl(link), timeout_file, file, errore))
+        return {false, {}, errore};
+    if (!file.toLower().contains(u"<eor>"))
+        return {false, {}, QStringLiteral("File scaricato non sembra ADIF valido:\n") + file.left(200)};
+    return {true, file, QStringLiteral("OK")};
+}
+
+} // namespace ludrano::net

@@ -1,0 +1,96 @@
+#include "net/hamqth.h"
+
+#include <QRegularExpression>
+
+namespace ludrano::net {
+
+HamQTHClient::HamQTHClient(const QString& username_, const QString& password_, const QString& base_url)
+    : username(username_.trimmed()),
+      URL(senza_slash_finali(base_url) + QStringLiteral("/xml.php")),
+      password(password_.trimmed()),
+      m_http(std::make_unique<HttpClient>())
+{
+}
+
+QByteArray HamQTHClient::codifica(const QString& valore)
+{
+    return valore.toUtf8().toPercentEncoding("/");
+}
+
+std::optional<QString> HamQTHClient::elemento(const QString& xml, const QString& nome)
+{
+    const QRegularExpression re(QStringLiteral("<%1>([^<]+)</%1>").arg(QRegularExpression::escape(nome)));
+    const auto m = re.match(xml);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).trimmed();
+}
+
+std::pair<std::optional<QString>, QString> HamQTHClient::richiesta(const QByteArray& query)
+{
+    RichiestaHttp req;
+    req.url = QUrl::fromEncoded(URL.toUtf8() + '?' + query);
+    req.intestazioni = {{"User-Agent", "ADIF-VEK/2.3"}};
+    req.timeout = timeout;
+    const RispostaHttp r = m_http->invia(req);
+    if (r.fallita())
+        return {std::nullopt, r.errore};
+    if (!r.successo())
+        return {std::nullopt, QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason))};
+    return {QString::fromUtf8(r.corpo), QString()};
+}
+
+std::pair<std::optional<QString>, QString> HamQTHClient::_login()
+{
+    if (m_session)
+        return {m_session, QString()};
+    const auto [xml, errore] =
+        richiesta("u=" + codifica(username) + "&p=" + codifica(password) + "&prg=" + QByteArray(PRG));
+    if (!xml)
+        return {std::nullopt, errore};
+    if (auto id = elemento(*xml, QStringLiteral("session_id")); id && !id->isEmpty()) {
+        m_session = *id;
+        return {m_session, QString()};
+    }
+    QString msg = elemento(*xml, QStringLiteral("error")).value_or(QString());
+    if (msg.isEmpty())
+        msg = QStringLiteral("Login fallito (risposta non riconosciuta)");
+    if (!password.isEmpty())
+        msg.replace(password, QStringLiteral("***"));
+    return {std::nullopt, msg};
+}
+
+std::pair<std::optional<InfoStazione>, QString> HamQTHClient::lookup(const QString& callsign)
+{
+    const QString call = callsign.trimmed().toUpper();
+    for (int tentativo = 0; tentativo < 2; ++tentativo) {
+        const auto [id, errore_login] = _login();
+        if (!id)
+            return {std::nullopt, errore_login};
+        const auto [xml, errore] = richiesta("id=" + codifica(*id) + "&callsign=" + codifica(call)
+                                             + "&prg=" + QByteArray(PRG));
+        if (!xml)
+            return {std::nullopt, errore};
+        if (xml->contains(u"<error>")) {
+            const QString msg = elemento(*xml, QStringLiteral("error")).value_or(QStringLiteral("Errore sconosciuto"));
+            if (msg.contains(u"Callsign not found") || msg.toLower().contains(u"not found"))
+                return {std::nullopt, QStringLiteral("NOT_FOUND")};
+            const bool sessione = msg.contains(u"Session does not exist") || msg.toLower().contains(u"session");
+            if (sessione && tentativo == 0) {
+                m_session.reset();
+                continue;
+            }
+            return {std::nullopt, msg};
+        }
+        auto v = [&xml](const char* nome) { return elemento(*xml, QString::fromLatin1(nome)).value_or(QString()); };
+        InfoStazione info{v("callsign"), v("nick"),    v("qth"),  v("country"), v("continent"),
+                          v("itu"),      v("cq"),      v("grid"), v("adif"),    v("lotw"),
+                          v("eqsl"),     v("qsl_via"), v("email"), v("birth_year")};
+        if (info.callsign.isEmpty())
+            info.callsign = call;
+        return {info, QString()};
+    }
+    return {std::nullopt, QStringLiteral("Errore sconosciuto")};
+}
+
+} // namespace ludrano::net

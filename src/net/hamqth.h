@@ -1,0 +1,54 @@
+#pragma once
+// The HamQTH XML look-up: one log-in for a session id, then look-ups with it. Calls block the
+// caller (the UI thread) and never throw. The log-in address carries the password, so no
+// returned text ever holds an address.
+
+#include "net/http_client.h"
+#include "net/uploaders.h"
+
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace ludrano::net {
+
+// The station data of a found callsign; each field the trimmed text of its element, or empty.
+struct InfoStazione {
+    QString callsign, nick, qth, country, continent, itu, cq, grid, adif, lotw, eqsl, qsl_via, email, birth_year;
+};
+
+class HamQTHClient {
+public:
+    static constexpr const char* PRG = "ADIF_VEK_2.3";
+
+    HamQTHClient(const QString& username, const QString& password, const QString& base_url = indirizzi_servizi().hamqth);
+
+    // (session id, nothing) or (nothing, error text); asks the service only without a held id.
+    std::pair<std::optional<QString>, QString> _login();
+    // (record, nothing) or (nothing, error); "NOT_FOUND" for a callsign the service does not
+    // know. A session error makes one new log-in and one more look-up.
+    std::pair<std::optional<InfoStazione>, QString> lookup(const QString& callsign);
+
+    // Percent-encoding of the query values: UTF-8, letters, digits and "_.-~/" kept.
+    static QByteArray codifica(const QString& valore);
+    // The text of the first element of that name holding at least one character and no "<".
+    static std::optional<QString> elemento(const QString& xml, const QString& nome);
+
+    const QString username;
+    const QString URL;
+    std::chrono::milliseconds timeout{10000};
+    const std::optional<QString>& session_id() const { return m_session; }
+
+private:
+    // The reply text, or the failure's text.
+    std::pair<std::optional<QString>, QString> richiesta(const QByteArray& query);
+
+    const QString password;
+    std::optional<QString> m_session;
+    std::unique_ptr<HttpClient> m_http;
+};
+
+} // namespace ludrano::net

@@ -1,0 +1,112 @@
+// Confirmations from LoTW and eQSL: date forms, the merge rule, the list reductions and the SWL
+// side log on a real file.
+
+#include "core/conferme.h"
+
+#include "core/adif.h"
+
+#include "test_env.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace ludrano;
+using namespace ludrano::conferme;
+
+TEST(Conferme, DateFormsOfTheDownloadBoxes)
+{
+    EXPECT_EQ(normalizza_data_download("15/03/2024", "lotw"), "2024-03-15");
+    EXPECT_EQ(normalizza_data_download(" 2024-03-15 ", "adif"), "20240315");
+    EXPECT_EQ(normalizza_data_download("20240315", "lotw"), "2024-03-15");
+    EXPECT_EQ(normalizza_data_download("  ", "adif"), "");
+    EXPECT_FALSE(normalizza_data_download("31/02/2024", "adif"));
+    EXPECT_FALSE(normalizza_data_download("ieri", "lotw"));
+}
+
+TEST(Conferme, MergeMatchesCallDateBandAndTimeWithinHalfAnHour)
+{
+    const QsoList log = {
+        make_qso({{"call", "QA9XYZ"}, {"qso_date", "20240101"}, {"time_on", "1200"}, {"band", "20m"}}),
+        make_qso({{"call", "QA9XYZ"}, {"qso_date", "20240101"}, {"time_on", "1300"}, {"band", "20m"}}),
+        make_qso({{"call", "QB1AB"}, {"qso_date", "20240101"}, {"band", "40M"}}),
+        make_qso({{"call", "QC2CD"}, {"qso_date", "20240101"}, {"time_on", "0800"}, {"band", "20m"},
+                  {"lotw_qsl_rcvd", "Y"}, {"lotw_qslrdate", "20240105"}}),
+    };
+    const QsoList scaricati = {
+        // nearest in time: the 13:00 contact, not the 12:00 one
+        make_qso({{"call", " qa9xyz "}, {"qso_date", "20240101"}, {"time_on", "124500"}, {"band", "20M"},
+                  {"qslrdate", "20240110"}}),
+        make_qso({{"call", "QA9XYZ"}, {"qso_date", "20240101"}, {"time_on", "1255"}, {"band", "20m"}}),
+        make_qso({{"call", "QB1AB"}, {"qso_date", "20240101"}, {"time_on", "2359"}, {"band", "40m"}}),
+        make_qso({{"call", "QA9XYZ"}, {"qso_date", "20240101"}, {"time_on", "1400"}, {"band", "20m"}}),
+        make_qso({{"call", "QA9XYZ"}, {"qso_date", "20240102"}, {"time_on", "1200"}, {"band", "20m"}}),
+        make_qso({{"call", "QC2CD"}, {"qso_date", "20240101"}, {"time_on", "0805"}, {"band", "20m"},
+                  {"qslrdate", "20240105"}}),
+    };
+    const EsitoMerge m = merge_download_in_log(log, scaricati, "lotw_qsl_rcvd", "lotw_qslrdate", QDate(2024, 2, 1));
+    EXPECT_EQ(m.aggiornati, 3); // the 13:00 contact is counted once for two matches
+    EXPECT_TRUE(m.cambiato);
+    ASSERT_EQ(m.non_abbinati.size(), 2);
+    EXPECT_EQ(m.non_abbinati[0], scaricati[3]); // 60 minutes apart
+    EXPECT_EQ(m.non_abbinati[1], scaricati[4]); // another day
+    EXPECT_EQ(log[0]->get(u"lotw_qsl_rcvd"), "");
+    EXPECT_EQ(log[1]->get(u"lotw_qsl_rcvd"), "Y");
+    EXPECT_EQ(log[1]->get(u"lotw_qslrdate"), "20240201"); // the second match had no date: the day
+    EXPECT_EQ(log[2]->get(u"lotw_qslrdate"), "20240201"); // no time in the log: call, date, band suffice
+
+    // Already confirmed with that date: matched, but nothing changed.
+    const EsitoMerge di_nuovo = merge_download_in_log({log[3]}, {scaricati[5]}, "lotw_qsl_rcvd", "lotw_qslrdate", {});
+    EXPECT_EQ(di_nuovo.aggiornati, 1);
+    EXPECT_FALSE(di_nuovo.cambiato);
+}
+
+TEST(Conferme, ReductionsOfTheEqslLists)
+{
+    const QsoList l = {
+        make_qso({{"call", "qa9xyz"}, {"qso_date", "20240101"}, {"time_on", "1200"}, {"band", "20m"}, {"mode", "MFSK16"}}),
+        make_qso({{"call", "QA9XYZ"}, {"qso_date", "20240101"}, {"time_on", "1200"}, {"band", "20M"}, {"mode", "mfsk16"}}),
+        make_qso({{"call", "QA9XYZ"}, {"qso_date", "20240101"}, {"time_on", "1300"}, {"band", "20m"}, {"mode", "MFSK8"}}),
+        make_qso({{"call", " "}, {"qso_date", "20240101"}}),
+    };
+    EXPECT_EQ(riduci_duplicati(l), (QsoList{l[0], l[2]}));
+    EXPECT_EQ(riduci_revisione(l), (QsoList{l[0]})); // MFSK16 and MFSK8 share their first four letters
+}
+
+TEST(Conferme, SwlIdentifiers)
+{
+    for (const char* s : {"SWL1234", "de-swl", "DE12345", "ONL-1234", "I1-12345", "BRS32525", "X?"})
+        EXPECT_TRUE(is_swl_call(QString::fromUtf8(s))) << s;
+    for (const char* s : {"", "QA9XYZ", "QA9XYZ/P", "F/QA9XYZ/P", "K1A", "4U1ITU", "3DA0RU", "qa9xyz"})
+        EXPECT_FALSE(is_swl_call(QString::fromUtf8(s))) << s;
+}
+
+TEST(Conferme, SideLogAppendsOnlyNewReports)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("swl_log.adi");
+    const QsoList swl = {make_qso({{"call", "QA9XYZ"}, {"qso_date", "20240101"}, {"band", "20M"}, {"mode", "SSB"}}),
+                         make_qso({{"call", "DE12345"}, {"qso_date", "20240102"}, {"band", "40m"}, {"mode", "CW"},
+                                   {"app_eqsl_swl", "Y"}})};
+    EXPECT_EQ(aggiungi_a_swl_log(path, swl), 2);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray testo = f.readAll();
+    f.close();
+    EXPECT_TRUE(testo.startsWith("<ADIF_VER:5>3.1.4 <PROGRAMID:8>ADIF_VEK <PROGRAMVERSION:3>2.4 <EOH>\n"
+                                 "<CALL:6>QA9XYZ <QSO_DATE:8>20240101 <BAND:3>20M <MODE:3>SSB <EOR>\n"));
+    EXPECT_EQ(aggiungi_a_swl_log(path, swl), 0);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), testo);
+    f.close();
+    EXPECT_EQ(swl_noti(QString::fromUtf8(testo)), (QSet<QString>{"DE12345"}));
+
+    // A side log written by another tool, without a header, gets none.
+    const QString altro = ludrano::test::scrivi(dir.filePath("altro.adi"), "<call:5>QB1AB <qso_date:8>20240101<eor>\n");
+    EXPECT_EQ(aggiungi_a_swl_log(altro, swl), 2);
+    QFile g(altro);
+    g.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(g.readAll().contains("<EOH>"));
+    EXPECT_THROW(aggiungi_a_swl_log("  ", swl), std::runtime_error);
+}

@@ -1,0 +1,413 @@
+// The upload, download, HamQTH and eQSL review windows, run headless against real peers: the
+// local HTTP server with the services' answer shapes and a script in place of TQSL.
+
+#include "core/adif.h"
+#include "gui/dialogs/download_dialogs.h"
+#include "gui/dialogs/eqsl_unconfirmed.h"
+#include "gui/dialogs/hamqth_dialog.h"
+#include "gui/dialogs/online_dialogs.h"
+#include "net/uploaders.h"
+
+#include "http_server.h"
+#include "scripted_prompts.h"
+#include "test_env.h"
+#include "tqsl_finto.h"
+#include "widget_test.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+using namespace std::chrono_literals;
+using namespace ludrano;
+using namespace ludrano::test;
+
+namespace {
+
+class Online : public HomeTest {
+protected:
+    Online() : salvati(net::indirizzi_servizi())
+    {
+        auto& ind = net::indirizzi_servizi();
+        ind.clublog = ind.eqsl = ind.qo100 = ind.lotw = ind.hamqth = server.url();
+    }
+    ~Online() override { net::indirizzi_servizi() = salvati; }
+
+    void profilo(const QByteArray& json)
+    {
+        scrivi(home.file(QStringLiteral(".adif_vek_profili.json")), "{\"P\":" + json + "}");
+        w->profilo_attivo = QStringLiteral("P");
+    }
+    static QsoList log(int n)
+    {
+        QsoList l;
+        for (int i = 0; i < n; ++i)
+            l << make_qso({{"call", QStringLiteral("QA%1XYZ").arg(i)}, {"qso_date", "20240101"},
+                           {"time_on", QStringLiteral("12%1").arg(i, 2, 10, QChar(u'0'))}, {"band", "20m"},
+                           {"mode", "SSB"}});
+        return l;
+    }
+    template <typename D>
+    D* finestra()
+    {
+        D* d = w->findChild<D*>();
+        EXPECT_NE(d, nullptr);
+        return d;
+    }
+    static QString testo_log(UploadDialog* d) { return d->txt_log->toPlainText(); }
+
+    net::IndirizziServizi salvati;
+    HttpServer server;
+    PromptsScope p;
+    Finestra w;
+};
+
+} // namespace
+
+TEST_F(Online, CancelDuringTheThirdOfFiveCloudlogRequestsSendsThree)
+{
+    w->qsos_caricati = log(5);
+    profilo(R"({"cloudlog_url":")" + server.url().toUtf8() + R"(/","cloudlog_api_key":"k","cloudlog_station":"1"})");
+    server.on("/index.php/api/qso", Reply::json(200, R"({"status":"created"})").after(300ms));
+    ASSERT_TRUE(w->apri_cloudlog_upload());
+    QPointer<CloudlogUploadDialog> d = finestra<CloudlogUploadDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->isModal());
+    std::thread premi([&] {
+        while (server.count() < 3)
+            QThread::msleep(5);
+        QMetaObject::invokeMethod(d->btn_annulla, "click", Qt::QueuedConnection);
+    });
+    d->_avvia_upload();
+    premi.join();
+    EXPECT_EQ(server.count(), 3);
+    EXPECT_TRUE(p->calls().empty()); // no summary
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(d.isNull());
+}
+
+TEST_F(Online, CloudlogRunLogsEachOutcomeAndSumsUp)
+{
+    w->qsos_caricati = log(3);
+    w->_coda_export = {w->qsos_caricati[2]};
+    profilo(R"({"cloudlog_url":")" + server.url().toUtf8() + R"(","cloudlog_api_key":"k","cloudlog_station":"1"})");
+    server.queue("/index.php/api/qso", Reply::json(200, R"({"status":"created"})"));
+    server.queue("/index.php/api/qso", Reply::json(200, R"({"status":"created","imported_count":0})"));
+    server.queue("/index.php/api/qso", Reply::text(500, "<html>"));
+    w->apri_cloudlog_upload();
+    auto* d = finestra<CloudlogUploadDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->rb_tutti->text(), "Tutti i QSO visibili (3)");
+    EXPECT_TRUE(d->rb_coda->isEnabled());
+    d->_avvia_upload();
+    EXPECT_EQ(testo_log(d), "✓ QA0XYZ — caricato\n⊘ QA1XYZ — duplicato, scartato da Cloudlog\n"
+                            "✗ QA2XYZ — ERRORE: HTTP 500 — Parser ADIF Cloudlog in errore (carattere speciale nel QSO?)");
+    ASSERT_EQ(p->kinds(), QStringList{"info"});
+    EXPECT_EQ(p->calls()[0].title, "Successo");
+    EXPECT_EQ(p->calls()[0].text,
+              "Caricamento completato.\n\nCaricati: 1\nDuplicati scartati da Cloudlog: 1\nErrori: 1\n\n"
+              "Dettaglio errori (primi 10):\nQA2XYZ: HTTP 500 — Parser ADIF Cloudlog in errore (carattere speciale nel QSO?)");
+    EXPECT_TRUE(d->btn_carica->isEnabled());
+    d->close();
+}
+
+TEST_F(Online, ClublogSendsTheWholeListInOneRequestOrTheQueueOneByOne)
+{
+    w->qsos_caricati = log(3);
+    w->_coda_export = {w->qsos_caricati[1]};
+    profilo(R"({"clublog_email":"a@b.c","clublog_password":"pw","callsign":"qx0ab"})");
+    server.on("/putlogs.php", Reply::text(200, ""));
+    server.on("/realtime.php", Reply::text(200, "QSO OK"));
+    w->apri_clublog_upload();
+    auto* d = finestra<ClublogUploadDialog>();
+    ASSERT_TRUE(d);
+    d->_avvia_upload();
+    ASSERT_EQ(server.count(), 1);
+    const auto parti = server.last().parts();
+    ASSERT_EQ(parti.size(), 5);
+    EXPECT_EQ(parti[4].filename, "adif_vek_export.adi");
+    EXPECT_EQ(parti[4].data, adif::testo_upload(w->qsos_caricati).toUtf8());
+    EXPECT_EQ(p->calls().back().text, "Upload completato.\n\nUpload completato (nessun messaggio dal server).");
+
+    d->rb_coda->setChecked(true);
+    d->pausa = 0ms;
+    d->_avvia_upload();
+    EXPECT_EQ(server.count(), 2);
+    EXPECT_EQ(server.last().path, "/realtime.php");
+    EXPECT_EQ(p->calls().back().text, "Caricamento completato.\n\nOK: 1\nDuplicati: 0\nErrori: 0");
+    d->close();
+}
+
+TEST_F(Online, LotwReportsExitNineAndATimeOut)
+{
+    TqslFinto tqsl(9, 10);
+    w->qsos_caricati = log(2);
+    profilo(R"({"lotw_tqsl_path":")" + tqsl.path().toUtf8() + R"(","lotw_station_location":"Casa"})");
+    w->apri_lotw_upload();
+    auto* d = finestra<LotwUploadDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("lbl_tqsl_non_trovato")), nullptr);
+    d->entry_pw->setText(QStringLiteral("segreto"));
+    d->_avvia_upload();
+    const QString atteso = QStringLiteral(
+        "Avvio tqsl in corso…\n[exit code 9] Alcuni QSO sono stati processati, altri ignorati perché duplicati o fuori "
+        "intervallo date.\n  riga 5\n  riga 6\n  riga 7\n  riga 8\n  riga 9\n  riga 10");
+    EXPECT_EQ(testo_log(d), atteso);
+    EXPECT_FALSE(testo_log(d).contains(u"segreto"));
+    ASSERT_EQ(p->kinds(), QStringList{"warning"});
+    EXPECT_EQ(p->calls()[0].title, "Esito tqsl");
+    EXPECT_EQ(tqsl.argv().mid(7, 2), (QStringList{"-p", "segreto"}));
+    d->close();
+
+    TqslFinto lento(0, 0, true);
+    profilo(R"({"lotw_tqsl_path":")" + lento.path().toUtf8() + R"(","lotw_station_location":"Casa"})");
+    p->clear();
+    w->apri_lotw_upload();
+    auto* l = w->findChildren<LotwUploadDialog*>().back();
+    l->timeout_tqsl = 500ms;
+    l->_avvia_upload();
+    EXPECT_TRUE(testo_log(l).endsWith(u"[exit code -1] Timeout: tqsl non ha risposto entro 3 minuti."));
+    ASSERT_EQ(p->kinds(), QStringList{"error"});
+    EXPECT_FALSE(QFile::exists(lento.argv().value(7)));
+    l->close();
+}
+
+TEST_F(Online, LotwRefusesAPathThatNamesNoFile)
+{
+    w->qsos_caricati = log(1);
+    profilo(R"({"lotw_tqsl_path":"\"/usr/bin/nessuno\"","lotw_station_location":"Casa"})");
+    w->apri_lotw_upload();
+    auto* d = finestra<LotwUploadDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_NE(d->findChild<QLabel*>(QStringLiteral("lbl_tqsl_non_trovato")), nullptr);
+    d->_avvia_upload();
+    ASSERT_EQ(p->kinds(), QStringList{"error"});
+    EXPECT_TRUE(p->calls()[0].text.startsWith(u"Eseguibile tqsl non trovato"));
+    d->close();
+}
+
+TEST_F(Online, EqslAndQo100Uploads)
+{
+    w->qsos_caricati = log(2);
+    w->qsos_caricati[0]->set(u"prop_mode", u"SAT");
+    w->qsos_caricati << make_qso({{"call", "QB1AB"}, {"sat_name", "QO-100"}});
+    profilo(R"({"eqsl_username":"QX0AB","eqsl_password":"pw","qo100_api_key":"chiave-qo100","callsign":"QX0AB"})");
+    server.on("/qslcard/ImportADIF.cfm", Reply::text(200, "Result: 3 out of 3 records added"));
+    w->apri_eqsl_upload();
+    auto* e = finestra<EqslUploadDialog>();
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(e->rb_coda->isEnabled()); // an empty queue
+    e->_avvia_upload();
+    EXPECT_EQ(testo_log(e), "✓ Result: 3 out of 3 records added");
+    EXPECT_EQ(p->calls().back().text, "Upload completato.\n\nRisposta eQSL:\nResult: 3 out of 3 records added");
+    e->close();
+
+    server.queue("/api/qso", Reply::text(200, "ok"));
+    server.queue("/api/qso", Reply::text(500, "no"));
+    w->apri_qo100_upload();
+    auto* q = finestra<QO100UploadDialog>();
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->qsos_qo100.size(), 2);
+    EXPECT_EQ(q->btn_carica->text(), "🛰 Carica 2 QSO su QO-100 DX Club");
+    q->pausa = 0ms;
+    q->_avvia_upload();
+    EXPECT_EQ(testo_log(q), "✓ QA0XYZ — ok\n✗ QB1AB — ERRORE: HTTP 500: no");
+    EXPECT_EQ(p->calls().back().title, "Completato");
+    EXPECT_EQ(p->calls().back().text, "Upload QO-100 DX Club completato.\n\nOK: 1\nErrori: 1");
+    q->close();
+
+    // Without satellite contacts: the notice and a Close button only.
+    w->qsos_caricati = log(1);
+    w->apri_qo100_upload();
+    auto* vuota = w->findChildren<QO100UploadDialog*>().back();
+    EXPECT_NE(vuota->findChild<QLabel*>(QStringLiteral("lbl_no_qso")), nullptr);
+    EXPECT_EQ(vuota->btn_carica, nullptr);
+    EXPECT_EQ(vuota->progress, nullptr);
+    clic(*vuota, QStringLiteral("btn_chiudi"));
+}
+
+TEST_F(Online, LotwDownloadMergesTheRealReportIntoTheLog)
+{
+    QFile f(dati_adif() + QStringLiteral("/lotwreport.adi"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    server.on("/lotwuser/lotwreport.adi", Reply::text(200, f.readAll()));
+    w->qsos_caricati = {
+        make_qso({{"call", "k5edm"}, {"qso_date", "20220602"}, {"time_on", "1150"}, {"band", "20m"}}),
+        make_qso({{"call", "K5EDM"}, {"qso_date", "20220602"}, {"time_on", "1815"}, {"band", "20m"}}),
+        make_qso({{"call", "N5ILQ"}, {"qso_date", "20220602"}, {"time_on", "1820"}, {"band", "20M"}}),
+    };
+    profilo(R"({"lotw_username":"k9cts","lotw_password":"pw","callsign":"K9CTS"})");
+    w->apri_lotw_download();
+    QPointer<LotwDownloadDialog> d = finestra<LotwDownloadDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->entry_call->text(), "K9CTS");
+    d->entry_data->setText(QStringLiteral("02/06/2018"));
+    p->queue(false); // do not save the unmatched records
+    d->_scarica();
+    EXPECT_EQ(server.last().query_items().value(3), (std::pair<QString, QString>{"qso_qslsince", "2018-06-02"}));
+    EXPECT_EQ(w->qsos_caricati[0]->get(u"lotw_qsl_rcvd"), ""); // six hours apart
+    EXPECT_EQ(w->qsos_caricati[1]->get(u"lotw_qsl_rcvd"), "Y");
+    EXPECT_EQ(w->qsos_caricati[2]->get(u"lotw_qsl_rcvd"), "Y");
+    EXPECT_EQ(w->qsos_caricati[2]->get(u"lotw_qslrdate"), "20220602");
+    EXPECT_TRUE(w->_log_modificato);
+    ASSERT_EQ(p->kinds(), QStringList{"yes_no"});
+    EXPECT_TRUE(p->calls()[0].text.contains(u"QSO aggiornati nel log: 2\nQSO non trovati (senza match): 436"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(d.isNull());
+}
+
+TEST_F(Online, LotwDownloadFailuresKeepTheWindowOpen)
+{
+    w->qsos_caricati = log(1);
+    profilo(R"({"lotw_username":"u","lotw_password":"segreto"})");
+    server.on("/lotwuser/lotwreport.adi", Reply::closed());
+    w->apri_lotw_download();
+    auto* d = finestra<LotwDownloadDialog>();
+    ASSERT_TRUE(d);
+    d->_scarica();
+    ASSERT_EQ(p->kinds(), QStringList{"error"});
+    EXPECT_TRUE(p->calls()[0].text.startsWith(u"Errore download LoTW:\n"));
+    EXPECT_FALSE(p->calls()[0].text.contains(u"segreto"));
+    EXPECT_EQ(d->lbl_stato->text(), "✗ Errore");
+    server.on("/lotwuser/lotwreport.adi", Reply::text(200, "<eoh>"));
+    d->_scarica();
+    EXPECT_EQ(p->calls().back().text, "LoTW ha restituito un log vuoto. Nessun QSO corrisponde ai filtri.");
+    EXPECT_TRUE(d->isVisible());
+    d->close();
+}
+
+TEST_F(Online, EqslDownloadMergesStoresTheDateAndReviewsTheRest)
+{
+    w->qsos_caricati = log(2);
+    profilo(R"({"eqsl_username":"QX0AB","eqsl_password":"segreto","eqsl_last_download":"20240101"})");
+    server.on("/qslcard/DownloadInBox.cfm",
+              Reply::text(200, "Your ADIF log file has been built. <a href=\"downloadedfiles/in.adi\">.ADI file</a>"));
+    server.on("/qslcard/downloadedfiles/in.adi",
+              Reply::text(200, "<EOH><CALL:6>QA1XYZ<QSO_DATE:8>20240101<TIME_ON:4>1210<BAND:3>20M<MODE:3>SSB"
+                               "<QSLRDATE:8>20240105<EOR>\n<CALL:7>DE12345<QSO_DATE:8>20240101<BAND:3>20M<MODE:3>SSB<EOR>"));
+    w->apri_eqsl_download();
+    auto* d = finestra<EqslDownloadDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->entry_data->text(), "20240101");
+    EXPECT_EQ(d->lbl_ultima->text(), "Ultimo scaricamento: 20240101");
+    d->entry_data->setText(QStringLiteral("2024-02-01"));
+    p->queue(false);
+    d->_scarica();
+    EXPECT_EQ(server.requests()[0].query, "UserName=QX0AB&Password=segreto&RcvdSince=20240201");
+    EXPECT_EQ(w->qsos_caricati[1]->get(u"eqsl_qsl_rcvd"), "Y");
+    EXPECT_EQ(w->qsos_caricati[1]->get(u"eqsl_qslrdate"), "20240105");
+    EXPECT_TRUE(w->_log_modificato);
+    // The date went through the profiles writer: the password stays out of the file.
+    QFile file(home.file(QStringLiteral(".adif_vek_profili.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray json = file.readAll();
+    EXPECT_TRUE(json.contains("\"eqsl_last_download\": \"20240201\"")) << json.toStdString();
+    ASSERT_EQ(p->kinds(), QStringList{"yes_no"});
+    auto* r = finestra<EqslUnconfirmedDialog>();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->tabella->rowCount(), 1);
+    EXPECT_EQ(r->tabella->item(0, EqslUnconfirmedDialog::ColSwl)->text(), "☑");
+    EXPECT_EQ(r->tabella->item(0, EqslUnconfirmedDialog::ColTipo)->text(), "📻 SWL — ✓ QSO nel log");
+    r->close();
+}
+
+TEST_F(Online, ReviewWindowSavesSwlReportsOnceAndUploadsTheSideLog)
+{
+    w->qsos_caricati = log(1);
+    w->filepath = home.file(QStringLiteral("log.adi"));
+    const QsoList righe = {
+        make_qso({{"call", "DE12345"}, {"qso_date", "20240101"}, {"band", "20m"}, {"mode", "SSB"}}),
+        make_qso({{"call", "QC3CD"}, {"qso_date", "20240301"}, {"band", "40m"}, {"mode", "CW"}}),
+        make_qso({{"call", "QC3CD"}, {"qso_date", "20240301"}, {"band", "40M"}, {"mode", "cw"}}),
+    };
+    auto* d = new EqslUnconfirmedDialog(w.get(), righe, QStringLiteral("QX0AB"), QStringLiteral("pw"));
+    d->show();
+    EXPECT_EQ(d->tabella->rowCount(), 2);
+    EXPECT_EQ(d->entry_path->text(), home.file(QStringLiteral("swl_log.adi")));
+    EXPECT_EQ(d->lbl_conteggi->text(), "☑ 1 SWL (arancio)  ·  ❓ 1 QSO non abbinati (blu)");
+    // A press in the SWL column flips the mark; elsewhere it only selects.
+    const QRect cella = d->tabella->visualRect(d->tabella->model()->index(1, EqslUnconfirmedDialog::ColCall));
+    QTest::mouseClick(d->tabella->viewport(), Qt::LeftButton, {}, cella.center());
+    EXPECT_EQ(d->_swl_selezionati().size(), 1);
+    const QRect swl = d->tabella->visualRect(d->tabella->model()->index(1, EqslUnconfirmedDialog::ColSwl));
+    QTest::mouseClick(d->tabella->viewport(), Qt::LeftButton, {}, swl.center());
+    EXPECT_EQ(d->_swl_selezionati().size(), 2);
+    d->segna(1);
+
+    d->_salva_swl();
+    d->_salva_swl();
+    ASSERT_EQ(p->kinds(), (QStringList{"info", "info"}));
+    EXPECT_EQ(p->calls()[0].text, "1 SWL salvati in:\n" + d->entry_path->text());
+    EXPECT_EQ(p->calls()[1].text, "0 SWL salvati in:\n" + d->entry_path->text());
+
+    p->clear();
+    d->entry_path->clear();
+    d->_salva_swl();
+    EXPECT_EQ(p->kinds(), QStringList{"error"});
+    d->entry_path->setText(home.file(QStringLiteral("swl_log.adi")));
+
+    server.on("/qslcard/ImportADIF.cfm", Reply::text(200, "<b>Result: 1 out of 1 records added</b>"));
+    p->clear();
+    p->queue(true);
+    d->_upload_swl_log_eqsl();
+    for (int i = 0; i < 500 && p->calls().size() < 2; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    ASSERT_EQ(p->kinds(), (QStringList{"yes_no", "info"}));
+    EXPECT_EQ(p->calls()[1].text,
+              "📤 swl_log.adi caricato su eQSL.\n\nRisposta eQSL:\nResult: 1 out of 1 records added");
+    const auto r = server.last();
+    EXPECT_EQ(r.header("User-Agent"), "ADIF-VEK/2.4");
+    const Items campi = r.form_items();
+    ASSERT_EQ(campi.size(), 4);
+    EXPECT_EQ(campi[0], (std::pair<QString, QString>{"Callsign", "QX0AB"}));
+    EXPECT_EQ(campi[1].first, "Password");
+    EXPECT_TRUE(campi[2].second.startsWith(u"<ADIF_VER:5>3.1.4 <PROGRAMID:8>ADIF_VEK"));
+    EXPECT_EQ(campi[3], (std::pair<QString, QString>{"Compete", "Y"}));
+    d->close();
+}
+
+TEST_F(Online, HamqthAppliesNameAndLocatorToTheContactOfTheLookUp)
+{
+    w->qsos_caricati = log(3);
+    profilo(R"({"hamqth_username":"u","hamqth_password":"pw"})");
+    server.queue("/xml.php", Reply::text(200, "<session><session_id>S</session_id></session>"));
+    server.queue("/xml.php", Reply::text(200, "<search><callsign>QA1XYZ</callsign><nick>Anna</nick>"
+                                              "<grid>jn45ab</grid><qth>Roma</qth></search>"));
+    const QsoPtr contatto = w->qsos_caricati[1];
+    w->_cerca_hamqth(QStringLiteral("qa1xyz"), 1);
+    auto* d = finestra<HamQTHDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(trova<QLabel>(*d, QStringLiteral("titolo"))->text(), "📡 QA1XYZ");
+    EXPECT_EQ(d->findChild<QPushButton*>(QStringLiteral("applica_qsl_via")), nullptr);
+    // A contact logged meanwhile re-sorts the log: the window still writes into its own contact.
+    w->qsos_caricati.prepend(make_qso({{"call", "QZ9ZZ"}, {"qso_date", "20230101"}}));
+    clic(*d, QStringLiteral("applica_name"));
+    clic(*d, QStringLiteral("applica_gridsquare"));
+    EXPECT_EQ(contatto->get(u"name"), "Anna");
+    EXPECT_EQ(contatto->get(u"gridsquare"), "jn45ab");
+    EXPECT_EQ(w->qsos_caricati[1]->get(u"name"), "");
+    EXPECT_TRUE(w->_log_modificato);
+    EXPECT_EQ(p->calls().back().text, "Locator → jn45ab");
+
+    // Not found, and the menu entry without a selection.
+    d->close();
+    server.queue("/xml.php", Reply::text(200, "<session><session_id>S</session_id></session>"));
+    server.queue("/xml.php", Reply::text(200, "<session><error>Callsign not found</error></session>"));
+    p->clear();
+    w->_cerca_hamqth(QStringLiteral("QA0XYZ"));
+    EXPECT_EQ(p->calls().back().text, "Callsign non trovato su HamQTH.");
+    const int prima = server.count();
+    w->_hint_hamqth();
+    EXPECT_EQ(p->calls().back().title, "📡 HamQTH");
+    EXPECT_EQ(server.count(), prima);
+}
