@@ -308,6 +308,12 @@ public:
     FormatiQsl _carica_formati_qsl() const;
     void _salva_formati_qsl(const FormatiQsl& formati_custom);
 
+    // WSJT-X listener: its window (once, raised when asked again) and the sorted insert of
+    // the contacts it receives.
+    void apri_wsjtx();
+    void _add_al_log(const QsoList& nuovi);
+    QPointer<QWidget> _wsjtx_win;
+
     // Sets keys of the active profile in the profiles file (when the file holds it).
     EsitoProfilo _scrivi_chiavi_profilo_attivo(const nlohmann::ordered_json& chiavi);
 

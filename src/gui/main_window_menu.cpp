@@ -57,6 +57,7 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"apri_grafici", [this] { apri_grafici(); }},
         {"importa_log4om", [this] { importa_log4om(); }},
         {"importa_hrd", [this] { importa_hrd(); }},
+        {"apri_wsjtx", [this] { apri_wsjtx(); }},
     };
     const auto f = comandi.value(nome);
     if (!f)
