@@ -343,8 +343,14 @@ void inserisci_in_ordine(QsoList& log, const QsoList& nuovi)
         return;
     const QsoList& vecchio = log;
     bool ordinato = true;
-    for (qsizetype i = 1; i < vecchio.size() && ordinato; ++i)
-        ordinato = !minore(chiave(*vecchio[i]), chiave(*vecchio[i - 1]));
+    if (!vecchio.isEmpty()) {
+        Chiave prima = chiave(*vecchio.front());
+        for (qsizetype i = 1; i < vecchio.size() && ordinato; ++i) {
+            const Chiave k = chiave(*vecchio[i]);
+            ordinato = !minore(k, prima);
+            prima = k;
+        }
+    }
 
     if (!ordinato) {
         // Someone left the log out of order: the whole stable sort, with the keys read once.

@@ -167,14 +167,18 @@ void WSJTXListener::crea_interfaccia()
     m_btn->setFixedSize(130, 28);
     connect(m_btn, &QPushButton::clicked, this, &WSJTXListener::_toggle);
     alto->addWidget(m_btn);
+    alto->addStretch(1);
+    lay->addLayout(alto);
+    // Status and auto-add under the entries: in one row they would not fit the window.
+    auto* stato_riga = new QHBoxLayout;
     m_stato = etichetta(QString(), this, {});
     m_stato->setObjectName(QStringLiteral("lbl_stato"));
-    alto->addWidget(m_stato);
-    alto->addStretch(1);
+    stato_riga->addWidget(m_stato);
+    stato_riga->addStretch(1);
     _auto_add = new QCheckBox(T("wsx_auto_add"), this);
     _auto_add->setObjectName(QStringLiteral("chk_auto_add"));
-    alto->addWidget(_auto_add);
-    lay->addLayout(alto);
+    stato_riga->addWidget(_auto_add);
+    lay->addLayout(stato_riga);
     pulsante(false);
     stato(T("wsx_fermo"), "grey");
 
