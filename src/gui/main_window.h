@@ -377,6 +377,12 @@ public:
                                                 const QString& campo_date);
     void _salva_non_match(QWidget* owner, const QsoList& records, const QString& sorgente);
 
+    // WSJT-X listener: its window (once, raised when asked again) and the sorted insert of
+    // the contacts it receives.
+    void apri_wsjtx();
+    void _add_al_log(const QsoList& nuovi);
+    QPointer<QWidget> _wsjtx_win;
+
     // Sets keys of the active profile in the profiles file (when the file holds it).
     EsitoProfilo _scrivi_chiavi_profilo_attivo(const nlohmann::ordered_json& chiavi);
 

@@ -74,6 +74,7 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"apri_lotw_download", [this] { apri_lotw_download(); }},
         {"apri_eqsl_download", [this] { apri_eqsl_download(); }},
         {"_hint_hamqth", [this] { _hint_hamqth(); }},
+        {"apri_wsjtx", [this] { apri_wsjtx(); }},
     };
     const auto f = comandi.value(nome);
     if (!f)

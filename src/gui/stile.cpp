@@ -5,7 +5,9 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 
 namespace ludrano {
@@ -83,6 +85,26 @@ void in_primo_piano(QWidget* w)
     };
     porta();
     QTimer::singleShot(200, w, porta);
+}
+
+void imposta_tabella_scura(QTableView* t, int altezza_riga)
+{
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setShowGrid(false);
+    t->setWordWrap(false);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    t->verticalHeader()->hide();
+    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    t->verticalHeader()->setDefaultSectionSize(altezza_riga);
+    t->horizontalHeader()->setHighlightSections(false);
+    t->horizontalHeader()->setStretchLastSection(true);
+    t->setStyleSheet(QStringLiteral(
+        "QTableView{background:#101825;color:#E2E8F0;font-family:Consolas,monospace;font-size:10pt;border:none;"
+        "selection-background-color:#2B6CB0;selection-color:#FFFFFF;}"
+        "QHeaderView::section{background:#1A365D;color:white;font-family:Arial;font-size:10pt;font-weight:bold;"
+        "border:none;padding:3px;}"));
 }
 
 } // namespace ludrano

@@ -12,6 +12,7 @@ class QDialog;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QTableView;
 #include <vector>
 
 namespace ludrano {
@@ -51,5 +52,9 @@ QHBoxLayout* riga_applica_annulla(QDialog* d, QPushButton** applica);
 // Raises and focuses a window now and again a moment later: a window manager may stack a
 // new dialog under the main window. Call from showEvent.
 void in_primo_piano(QWidget* w);
+
+// The dark read-only table of the station windows (DX cluster, WSJT-X), the same in every
+// appearance: whole rows selected, no grid, fixed row height, navy headings.
+void imposta_tabella_scura(QTableView* t, int altezza_riga);
 
 } // namespace ludrano

@@ -4,7 +4,6 @@
 #include "core/orologio.h"
 
 #include <QElapsedTimer>
-#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QTcpSocket>
 
@@ -170,26 +169,6 @@ int ritardo_riconnessione_s(int tentativo)
 {
     const int esponente = std::clamp(tentativo - 1, 0, 3);
     return std::min(30, 5 * (1 << esponente));
-}
-
-void CodaSpot::aggiungi(Spot s)
-{
-    QMutexLocker l(&m_lock);
-    m_spot.push_back(std::move(s));
-}
-
-std::deque<Spot> CodaSpot::prendi_tutti()
-{
-    std::deque<Spot> out;
-    QMutexLocker l(&m_lock);
-    out.swap(m_spot);
-    return out;
-}
-
-qsizetype CodaSpot::size() const
-{
-    QMutexLocker l(&m_lock);
-    return static_cast<qsizetype>(m_spot.size());
 }
 
 // One connection attempt: its socket, its timers and what it has read. It dies when it fails,

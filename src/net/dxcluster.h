@@ -4,7 +4,8 @@
 // reconnection after an unwanted drop with a growing delay. Spots wait in a queue that the
 // cluster window drains.
 
-#include <QMutex>
+#include "core/coda_condivisa.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringView>
@@ -59,19 +60,8 @@ bool frequenza_spot_valida(QStringView testo);
 // Seconds before reconnection attempt n (1 for the first): 5, 10, 20, then 30.
 int ritardo_riconnessione_s(int tentativo);
 
-// First-in first-out hand-over of spots from the link to the window; adding and taking are
-// safe against each other from different threads.
-class CodaSpot {
-public:
-    void aggiungi(Spot s);
-    // Everything waiting, oldest first; the queue is then empty.
-    std::deque<Spot> prendi_tutti();
-    qsizetype size() const;
-
-private:
-    mutable QMutex m_lock;
-    std::deque<Spot> m_spot;
-};
+// The hand-over of spots from the link to the window.
+using CodaSpot = CodaCondivisa<Spot>;
 
 // Delays of the link; tests shorten them.
 struct TempiCluster {

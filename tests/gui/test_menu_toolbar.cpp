@@ -82,8 +82,11 @@ TEST_F(MenuToolbar, MenuTreeInBothLanguages)
         }
         // Entries whose feature is not there yet are shown disabled; the existing ones work.
         for (QAction* a : vista->actions()) {
-            if (a->objectName() == u"apri_wsjtx") {
+            if (a->objectName() == u"apri_satelliti") {
                 EXPECT_FALSE(a->isEnabled());
+            }
+            if (a->objectName() == u"apri_wsjtx") {
+                EXPECT_TRUE(a->isEnabled());
             }
         }
         for (QAction* a : file->actions()) {

@@ -586,26 +586,10 @@ void DXClusterWindow::crea_interfaccia()
     m_tabella = new QTableView(this);
     m_tabella->setObjectName(QStringLiteral("tabella_spot"));
     m_tabella->setModel(m_modello);
-    m_tabella->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_tabella->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_tabella->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tabella->setShowGrid(false);
-    m_tabella->setWordWrap(false);
-    m_tabella->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_tabella->verticalHeader()->hide();
-    m_tabella->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_tabella->verticalHeader()->setDefaultSectionSize(22);
-    m_tabella->horizontalHeader()->setHighlightSections(false);
-    m_tabella->horizontalHeader()->setStretchLastSection(true);
+    imposta_tabella_scura(m_tabella, 22);
     const int larghezze[] = {55, 110, 85, 60, 60, 100, 330};
     for (int c = 0; c < 7; ++c)
         m_tabella->setColumnWidth(c, larghezze[c]);
-    // The table keeps its own dark look in every appearance.
-    m_tabella->setStyleSheet(QStringLiteral(
-        "QTableView{background:#101825;color:#E2E8F0;font-family:Consolas,monospace;font-size:10pt;border:none;"
-        "selection-background-color:#2B6CB0;selection-color:#FFFFFF;}"
-        "QHeaderView::section{background:#1A365D;color:white;font-family:Arial;font-size:10pt;font-weight:bold;"
-        "border:none;padding:3px;}"));
     connect(m_tabella, &QTableView::doubleClicked, this, [this] { _aggiungi_qso_da_spot(); });
     m_tabella->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tabella, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {

@@ -1,0 +1,203 @@
+// The WSJT-X listener under load: decoding one datagram, the sorted insert into a
+// 100,000-contact log, and the whole road with real datagrams: 1,000 a second for 10 s with
+// auto-add into a 100,000-contact log, while a probe timer on the UI thread measures how long
+// the event loop is held (the window's responsiveness).
+
+#include "datagrammi_wsjtx.h"
+#include "generatore_log.h"
+#include "gui/dialogs/wsjtx_listener.h"
+#include "gui/main_window.h"
+#include "net/wsjtx.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
+using namespace ludrano;
+
+namespace {
+
+constexpr int kLog = 100000;
+
+test::QsoLoggedWsjtx datagramma_casuale(std::mt19937& rng, int i)
+{
+    test::QsoLoggedWsjtx m;
+    m.call = "K" + QByteArray::number(i);
+    // A start anywhere in the log's ten years, so that inserts land in its middle.
+    m.jd_on = 2457024 + rng() % 3650; // from 1 January 2015
+    m.ms_on = rng() % 86400000;
+    return m;
+}
+
+LudranoApp* finestra()
+{
+    static LudranoApp* w = [] {
+        LudranoApp::tempi.mostra_splash = false;
+        auto* f = new LudranoApp;
+        f->qsos_caricati = bench::genera_log(kLog);
+        ordina_per_data_ora(f->qsos_caricati);
+        f->qsos_filtrati = f->qsos_caricati;
+        f->_aggiorna_tree();
+        return f;
+    }();
+    return w;
+}
+
+void BM_Decodifica(benchmark::State& s)
+{
+    const QByteArray d = test::QsoLoggedWsjtx{}.bytes();
+    for (auto _ : s)
+        benchmark::DoNotOptimize(_decodifica(d));
+    s.SetItemsProcessed(s.iterations());
+}
+
+// One drain's worth of contacts (400, at 1,000 a second) into a sorted 100,000-contact log.
+void BM_InserisciInOrdine(benchmark::State& s)
+{
+    const QsoList base = [] {
+        QsoList l = bench::genera_log(kLog);
+        ordina_per_data_ora(l);
+        return l;
+    }();
+    std::mt19937 rng(3);
+    for (auto _ : s) {
+        s.PauseTiming();
+        QsoList log = base;
+        QsoList nuovi;
+        for (int i = 0; i < s.range(0); ++i)
+            nuovi.append(_decodifica(datagramma_casuale(rng, i).bytes()));
+        s.ResumeTiming();
+        inserisci_in_ordine(log, nuovi);
+        benchmark::DoNotOptimize(log.size());
+    }
+}
+
+// The whole road: a sender thread paced at one datagram per millisecond for 10 s, the
+// receiver thread, and on the UI thread the 400 ms drain with auto-add (sorted insert, view
+// reset, grid refresh of the 100,000-contact log).
+void BM_FlussoContinuo(benchmark::State& s)
+{
+    LudranoApp* w = finestra();
+    const int secondi = static_cast<int>(s.range(0));
+    const int n = 1000 * secondi;
+    for (auto _ : s) {
+        s.PauseTiming();
+        QsoList iniziale = w->qsos_caricati;
+        // The window drains through the bench's own timer so that each drain can be timed.
+        ContestoWsjtx c;
+        c.aggiungi_al_log = [w](const QsoList& nuovi) { w->_add_al_log(nuovi); };
+        auto* l = new WSJTXListener(w, std::move(c), TempiWsjtx{1 << 30});
+        l->show();
+        l->findChild<QCheckBox*>(QStringLiteral("chk_auto_add"))->setChecked(true);
+        const quint16 porta = test::porta_udp_libera();
+        l->findChild<QLineEdit*>(QStringLiteral("entry_porta"))->setText(QString::number(porta));
+        l->_start();
+        QApplication::processEvents();
+        s.ResumeTiming();
+
+        double drain_totale_ms = 0, drain_max_ms = 0, ritardo_max_ms = 0;
+        int drains = 0;
+        QTimer drain;
+        QObject::connect(&drain, &QTimer::timeout, [&] {
+            QElapsedTimer t;
+            t.start();
+            l->_processa_coda();
+            const double ms = t.nsecsElapsed() / 1e6;
+            drain_totale_ms += ms;
+            drain_max_ms = std::max(drain_max_ms, ms);
+            ++drains;
+        });
+        drain.start(400);
+        // The probe: a 10 ms timer; how late it fires is how long the UI was held.
+        QElapsedTimer orologio;
+        orologio.start();
+        qint64 ultimo = 0;
+        QTimer sonda;
+        sonda.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&sonda, &QTimer::timeout, [&] {
+            const qint64 ora = orologio.nsecsElapsed();
+            if (ultimo)
+                ritardo_max_ms = std::max(ritardo_max_ms, (ora - ultimo) / 1e6 - 10.0);
+            ultimo = ora;
+        });
+        sonda.start(10);
+
+        std::atomic<bool> fine{false};
+        std::thread mittente([&] {
+            QUdpSocket sock;
+            std::mt19937 rng(9);
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < n; ++i) {
+                std::this_thread::sleep_until(t0 + std::chrono::microseconds(1000LL * i));
+                const QByteArray d = datagramma_casuale(rng, i).bytes();
+                sock.writeDatagram(d, QHostAddress::LocalHost, porta);
+            }
+            fine = true;
+        });
+        while (!fine)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        mittente.join();
+        // The last datagrams: one more drain after they are in.
+        QElapsedTimer coda;
+        coda.start();
+        while (l->righe() < n && coda.elapsed() < 3000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 tempo_ultimo = orologio.elapsed();
+        drain.stop();
+        sonda.stop();
+
+        s.PauseTiming();
+        bool ordinato = true;
+        for (qsizetype i = 1; i < w->qsos_caricati.size() && ordinato; ++i) {
+            const Qso& p = *w->qsos_caricati[i - 1];
+            const Qso& q = *w->qsos_caricati[i];
+            ordinato = std::pair(p.get(u"qso_date"), p.get(u"time_on")) <= std::pair(q.get(u"qso_date"), q.get(u"time_on"));
+        }
+        s.counters["righe_finestra"] = l->righe();
+        s.counters["contatti_log"] = static_cast<double>(w->qsos_caricati.size());
+        s.counters["log_ordinato"] = ordinato;
+        s.counters["svuotamenti"] = drains;
+        s.counters["svuotamento_medio_ms"] = drains ? drain_totale_ms / drains : 0;
+        s.counters["svuotamento_max_ms"] = drain_max_ms;
+        s.counters["ui_per_datagramma_us"] = 1000.0 * drain_totale_ms / std::max(1, l->righe());
+        s.counters["ui_occupata_pct"] = 100.0 * drain_totale_ms / std::max<qint64>(1, tempo_ultimo);
+        s.counters["ritardo_ui_max_ms"] = ritardo_max_ms;
+        l->_chiudi();
+        QApplication::processEvents();
+        w->qsos_caricati = iniziale;
+        w->qsos_filtrati = iniziale;
+        w->_log_modificato = false;
+        s.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Decodifica);
+BENCHMARK(BM_InserisciInOrdine)->Arg(1)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlussoContinuo)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The main window reads and writes its settings in a home folder of its own.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

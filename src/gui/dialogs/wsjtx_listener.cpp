@@ -1,0 +1,346 @@
+#include "gui/dialogs/wsjtx_listener.h"
+
+#include "config.h"
+#include "gui/prompts.h"
+#include "gui/stile.h"
+#include "gui/tema.h"
+
+#include <QAbstractTableModel>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ludrano {
+
+namespace {
+
+const Coppia kBianco = uguale("white");
+const Coppia kTesto{"#1A202C", "#E2E8F0"};
+
+struct Colonna {
+    const char* chiave;
+    int larghezza;
+};
+constexpr Colonna kColonne[] = {{"wsx_col_data", 80}, {"dxc_col_utc", 60},  {"wsx_col_call", 100},
+                                {"dxc_col_banda", 60}, {"dxc_col_modo", 60}, {"wsx_col_inv", 50},
+                                {"wsx_col_ric", 50},   {"wsx_col_grid", 70}};
+
+QLabel* etichetta(const QString& testo, QWidget* parent, const QString& foglio)
+{
+    auto* l = new QLabel(testo, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(foglio);
+    return l;
+}
+
+} // namespace
+
+// The received records, newest first: each row is its record, whatever rows come above it.
+class ModelloWsjtx : public QAbstractTableModel {
+public:
+    explicit ModelloWsjtx(QObject* parent) : QAbstractTableModel(parent)
+    {
+        for (const Colonna& c : kColonne)
+            m_titoli << T(c.chiave);
+    }
+
+    // Puts the records at the top, each above the one before it.
+    void in_cima(std::span<const QsoPtr> records)
+    {
+        if (records.empty())
+            return;
+        QsoList nuovo;
+        nuovo.reserve(m_righe.size() + static_cast<qsizetype>(records.size()));
+        for (auto it = records.rbegin(); it != records.rend(); ++it)
+            nuovo.append(*it);
+        nuovo.append(m_righe);
+        beginInsertRows({}, 0, static_cast<int>(records.size()) - 1);
+        m_righe = std::move(nuovo);
+        endInsertRows();
+    }
+    QsoPtr record(int riga) const { return m_righe.value(riga); }
+
+    int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : static_cast<int>(m_righe.size()); }
+    int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : std::size(kColonne); }
+
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        if (!i.isValid() || i.row() >= m_righe.size())
+            return {};
+        if (role == Qt::TextAlignmentRole)
+            return Qt::AlignCenter;
+        if (role != Qt::DisplayRole)
+            return {};
+        const Qso& q = *m_righe[i.row()];
+        switch (i.column()) {
+        case 0:
+            return q.get(u"qso_date");
+        case 1:
+            return q.get(u"time_on").left(4);
+        case 2:
+            return q.get(u"call");
+        case 3:
+            return q.get(u"band");
+        case 4:
+            return q.get(u"mode");
+        case 5:
+            return q.get(u"rst_sent");
+        case 6:
+            return q.get(u"rst_rcvd");
+        case 7:
+            return q.get(u"gridsquare");
+        }
+        return {};
+    }
+
+    QVariant headerData(int s, Qt::Orientation o, int role) const override
+    {
+        if (o != Qt::Horizontal || s < 0 || s >= m_titoli.size())
+            return {};
+        if (role == Qt::DisplayRole)
+            return m_titoli[s];
+        if (role == Qt::TextAlignmentRole)
+            return Qt::AlignCenter;
+        return {};
+    }
+
+private:
+    QsoList m_righe;
+    QStringList m_titoli;
+};
+
+WSJTXListener::WSJTXListener(QWidget* parent, ContestoWsjtx app_ref, TempiWsjtx tempi)
+    : QWidget(parent, Qt::Window), m_app(std::move(app_ref)), m_tempi(tempi), m_ricevitore(_queue)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    crea_interfaccia();
+    connect(&m_coda_timer, &QTimer::timeout, this, &WSJTXListener::_processa_coda);
+    m_coda_timer.start(m_tempi.coda_ms);
+}
+
+WSJTXListener::~WSJTXListener() = default;
+
+void WSJTXListener::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!m_mostrata) {
+        m_mostrata = true;
+        in_primo_piano(this);
+    }
+}
+
+void WSJTXListener::crea_interfaccia()
+{
+    const bool dark = tema_scuro();
+    setWindowTitle(T("wsx_titolo"));
+    resize(720, 480);
+    setMinimumSize(560, 360);
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(10, 10, 10, 10);
+    lay->setSpacing(8);
+
+    auto* alto = new QHBoxLayout;
+    alto->setSpacing(6);
+    alto->addWidget(etichetta(T("wsx_indirizzo"), this, foglio_etichetta(dark, kTesto, 11)));
+    m_indirizzo = new QLineEdit(this);
+    m_indirizzo->setObjectName(QStringLiteral("entry_indirizzo"));
+    m_indirizzo->setPlaceholderText(QStringLiteral("127.0.0.1"));
+    m_indirizzo->setFixedWidth(120);
+    alto->addWidget(m_indirizzo);
+    alto->addWidget(etichetta(T("wsx_porta"), this, foglio_etichetta(dark, kTesto, 11)));
+    m_porta = new QLineEdit(QStringLiteral("2237"), this);
+    m_porta->setObjectName(QStringLiteral("entry_porta"));
+    m_porta->setFixedWidth(70);
+    alto->addWidget(m_porta);
+    m_btn = new QPushButton(this);
+    m_btn->setObjectName(QStringLiteral("btn_avvia"));
+    m_btn->setFixedSize(130, 28);
+    connect(m_btn, &QPushButton::clicked, this, &WSJTXListener::_toggle);
+    alto->addWidget(m_btn);
+    alto->addStretch(1);
+    lay->addLayout(alto);
+    // Status and auto-add under the entries: in one row they would not fit the window.
+    auto* stato_riga = new QHBoxLayout;
+    m_stato = etichetta(QString(), this, {});
+    m_stato->setObjectName(QStringLiteral("lbl_stato"));
+    stato_riga->addWidget(m_stato);
+    stato_riga->addStretch(1);
+    _auto_add = new QCheckBox(T("wsx_auto_add"), this);
+    _auto_add->setObjectName(QStringLiteral("chk_auto_add"));
+    stato_riga->addWidget(_auto_add);
+    lay->addLayout(stato_riga);
+    pulsante(false);
+    stato(T("wsx_fermo"), "grey");
+
+    m_modello = new ModelloWsjtx(this);
+    m_tabella = new QTableView(this);
+    m_tabella->setObjectName(QStringLiteral("tabella_qso"));
+    m_tabella->setModel(m_modello);
+    imposta_tabella_scura(m_tabella, 24);
+    for (int c = 0; c < static_cast<int>(std::size(kColonne)); ++c)
+        m_tabella->setColumnWidth(c, kColonne[c].larghezza);
+    lay->addWidget(m_tabella, 1);
+
+    auto* basso = new QHBoxLayout;
+    basso->setSpacing(10);
+    auto* aggiungi = new QPushButton(T("wsx_aggiungi_sel"), this);
+    aggiungi->setObjectName(QStringLiteral("btn_aggiungi_sel"));
+    aggiungi->setFixedHeight(28);
+    aggiungi->setStyleSheet(foglio_pulsante(dark, uguale("#2B6CB0"), uguale("#1A4480"), kBianco, 11));
+    connect(aggiungi, &QPushButton::clicked, this, &WSJTXListener::_aggiungi_selezionato);
+    basso->addWidget(aggiungi, 0, Qt::AlignTop);
+    // The hint is longer than the row: it wraps in the room beside the button.
+    QLabel* info = etichetta(T("wsx_info"), this, foglio_etichetta(dark, uguale("grey"), 10));
+    info->setObjectName(QStringLiteral("lbl_info"));
+    info->setWordWrap(true);
+    info->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    basso->addWidget(info, 1);
+    lay->addLayout(basso);
+}
+
+void WSJTXListener::stato(const QString& testo, const char* colore)
+{
+    m_stato->setText(testo);
+    m_stato->setStyleSheet(foglio_etichetta(tema_scuro(), uguale(colore), 11));
+}
+
+void WSJTXListener::pulsante(bool in_ascolto)
+{
+    m_btn->setText(T(in_ascolto ? "wsx_ferma" : "wsx_avvia"));
+    m_btn->setStyleSheet(in_ascolto
+                             ? foglio_pulsante(tema_scuro(), uguale("#9C4221"), uguale("#7B3618"), kBianco, 11)
+                             : foglio_pulsante(tema_scuro(), uguale("#276749"), uguale("#2F855A"), kBianco, 11));
+}
+
+void WSJTXListener::_toggle()
+{
+    if (_running())
+        _stop();
+    else
+        _start();
+}
+
+void WSJTXListener::_start()
+{
+    bool ok = false;
+    const qint64 porta = m_porta->text().trimmed().toLongLong(&ok);
+    if (!ok) {
+        prompts().warning(this, T("wsx_porta_invalida"), T("wsx_porta_num"));
+        return;
+    }
+    const QString indirizzo = m_indirizzo->text().trimmed();
+    const bool multicast = RicevitoreWsjtx::indirizzo_multicast(indirizzo);
+    const QString errore = m_ricevitore.avvia(multicast ? indirizzo : QString(), porta);
+    if (!errore.isEmpty()) {
+        prompts().error(this, T("wsx_errore"), T("wsx_porta_apri_err", {{"porta", porta}, {"ex", errore}}));
+        return;
+    }
+    if (multicast)
+        stato(T("wsx_ascolto_mc", {{"addr", indirizzo}, {"porta", porta}}), "#48BB78");
+    else
+        stato(T("wsx_ascolto", {{"porta", porta}}), "#48BB78");
+    pulsante(true);
+}
+
+void WSJTXListener::_stop()
+{
+    m_ricevitore.ferma();
+    stato(T("wsx_fermo"), "grey");
+    pulsante(false);
+}
+
+void WSJTXListener::_chiudi()
+{
+    close();
+}
+
+void WSJTXListener::closeEvent(QCloseEvent* e)
+{
+    m_ricevitore.ferma();
+    m_coda_timer.stop();
+    e->accept();
+}
+
+void WSJTXListener::_processa_coda()
+{
+    const std::deque<QsoPtr> arrivati = _queue.prendi_tutti();
+    if (arrivati.empty())
+        return;
+    const std::vector<QsoPtr> blocco(arrivati.begin(), arrivati.end());
+    mostra_blocco(blocco);
+}
+
+void WSJTXListener::_mostra(const QsoPtr& record)
+{
+    mostra_blocco({&record, 1});
+}
+
+void WSJTXListener::mostra_blocco(std::span<const QsoPtr> records)
+{
+    m_modello->in_cima(records);
+    // One insert for the whole drain: the log ends as it would after one insert per record.
+    if (_auto_add->isChecked())
+        _add_al_log(records);
+}
+
+QsoPtr WSJTXListener::_qso_ricevuti(int riga) const
+{
+    return m_modello->record(riga);
+}
+
+int WSJTXListener::righe() const
+{
+    return m_modello->rowCount();
+}
+
+void WSJTXListener::_aggiungi_selezionato()
+{
+    QList<int> righe;
+    for (const QModelIndex& i : m_tabella->selectionModel()->selectedRows())
+        righe << i.row();
+    if (righe.isEmpty()) {
+        prompts().info(this, T("wsx_no_sel"), T("wsx_sel_qso"));
+        return;
+    }
+    std::sort(righe.begin(), righe.end());
+    std::vector<QsoPtr> scelti;
+    for (int r : righe)
+        scelti.push_back(m_modello->record(r));
+    _add_al_log(scelti);
+    prompts().info(this, T("wsx_aggiunti"), T("wsx_n_aggiunti", {{"n", static_cast<int>(scelti.size())}}));
+}
+
+void WSJTXListener::_add_al_log(const QsoPtr& record)
+{
+    _add_al_log({&record, 1});
+}
+
+void WSJTXListener::_add_al_log(std::span<const QsoPtr> records)
+{
+    static const FieldId data_off = field_id(u"qso_date_off");
+    static const FieldId ora_off = field_id(u"time_off");
+    QsoList nuovi;
+    nuovi.reserve(static_cast<qsizetype>(records.size()));
+    for (const QsoPtr& r : records) {
+        // A record of its own for the log: adding a row twice gives two contacts.
+        auto q = make_qso();
+        for (int i = 0; i < r->size(); ++i)
+            if (r->id_at(i) != data_off && r->id_at(i) != ora_off)
+                q->set(r->id_at(i), r->value_at(i));
+        nuovi.append(std::move(q));
+    }
+    if (m_app.aggiungi_al_log && !nuovi.isEmpty())
+        m_app.aggiungi_al_log(nuovi);
+}
+
+} // namespace ludrano

@@ -1,0 +1,395 @@
+#include "net/wsjtx.h"
+
+#include "platform/udp_condiviso.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <vector>
+
+namespace ludrano {
+
+namespace {
+
+struct BandaWsjtx {
+    double da;
+    double a;
+    const char16_t* nome;
+};
+
+constexpr BandaWsjtx kBande[] = {
+    {1.8, 2.0, u"160m"},     {3.5, 4.0, u"80m"},     {5.25, 5.45, u"60m"},   {7.0, 7.3, u"40m"},
+    {10.1, 10.15, u"30m"},   {14.0, 14.35, u"20m"},  {18.0, 18.17, u"17m"},  {21.0, 21.45, u"15m"},
+    {24.89, 24.99, u"12m"},  {28.0, 29.7, u"10m"},   {50.0, 54.0, u"6m"},    {144.0, 148.0, u"2m"},
+    {430.0, 440.0, u"70cm"},
+};
+
+// Reads the big-endian fields of a datagram; a read past its end fails and reads nothing.
+class Lettore {
+public:
+    explicit Lettore(QByteArrayView d) : m_d(d) {}
+
+    bool intero(int byte, quint64& v)
+    {
+        if (m_d.size() - m_pos < byte)
+            return false;
+        v = 0;
+        for (int i = 0; i < byte; ++i)
+            v = (v << 8) | static_cast<uchar>(m_d[m_pos + i]);
+        m_pos += byte;
+        return true;
+    }
+    bool u32(quint32& v)
+    {
+        quint64 x = 0;
+        if (!intero(4, x))
+            return false;
+        v = static_cast<quint32>(x);
+        return true;
+    }
+    // A length, then that many bytes of UTF-8; the length 0xFFFFFFFF is a null string.
+    bool stringa(QString& s)
+    {
+        quint32 n = 0;
+        if (!u32(n))
+            return false;
+        if (n == 0xFFFFFFFFu) {
+            s.clear();
+            return true;
+        }
+        if (n > static_cast<quint64>(m_d.size() - m_pos))
+            return false;
+        s = QString::fromUtf8(m_d.sliced(m_pos, n));
+        m_pos += n;
+        return true;
+    }
+    // Julian day, milliseconds, and a time specification that is not used: the time is UTC.
+    bool data_ora(QString& data, QString& ora)
+    {
+        quint64 jd = 0, spec = 0;
+        quint32 ms = 0;
+        if (!intero(8, jd) || !u32(ms) || !intero(1, spec))
+            return false;
+        std::optional<QString> d = data_da_giorno_giuliano(jd);
+        std::optional<QString> o = ora_da_millisecondi(ms);
+        if (!d || !o)
+            return false;
+        data = std::move(*d);
+        ora = std::move(*o);
+        return true;
+    }
+
+private:
+    QByteArrayView m_d;
+    qsizetype m_pos = 0;
+};
+
+qint64 div_giu(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+QString due(qint64 v)
+{
+    return QStringLiteral("%1").arg(v, 2, 10, QChar(u'0'));
+}
+
+// The sort key of a record: its date and time as stored, trimmed. Views into the record.
+struct Chiave {
+    QStringView data;
+    QStringView ora;
+};
+
+Chiave chiave(const Qso& q)
+{
+    static const FieldId data = field_id(u"qso_date");
+    static const FieldId ora = field_id(u"time_on");
+    return {q.view(data).trimmed(), q.view(ora).trimmed()};
+}
+
+// Compares two times as if the shorter of six characters were padded with zeros on the right.
+int confronta_ora(QStringView a, QStringView b)
+{
+    const qsizetype la = std::max<qsizetype>(a.size(), 6);
+    const qsizetype lb = std::max<qsizetype>(b.size(), 6);
+    for (qsizetype i = 0, n = std::min(la, lb); i < n; ++i) {
+        const QChar ca = i < a.size() ? a[i] : QChar(u'0');
+        const QChar cb = i < b.size() ? b[i] : QChar(u'0');
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return la < lb ? -1 : (la > lb ? 1 : 0);
+}
+
+bool minore(const Chiave& x, const Chiave& y)
+{
+    const int c = x.data.compare(y.data);
+    if (c != 0)
+        return c < 0;
+    return confronta_ora(x.ora, y.ora) < 0;
+}
+
+struct Voce {
+    Chiave k;
+    QsoPtr q;
+};
+
+bool voce_minore(const Voce& x, const Voce& y)
+{
+    return minore(x.k, y.k);
+}
+
+} // namespace
+
+QString _freq_banda(double mhz)
+{
+    for (const BandaWsjtx& b : kBande)
+        if (mhz >= b.da && mhz <= b.a)
+            return QString::fromUtf16(b.nome);
+    return QStringLiteral("?");
+}
+
+std::optional<QString> data_da_giorno_giuliano(quint64 jd)
+{
+    // Beyond this no year of four digits can come out, and the sums below cannot overflow.
+    if (jd > 10'000'000)
+        return std::nullopt;
+    // Fliegel and Van Flandern, every division rounding down.
+    qint64 l = static_cast<qint64>(jd) + 68569;
+    const qint64 n = div_giu(4 * l, 146097);
+    l = l - div_giu(146097 * n + 3, 4);
+    const qint64 i = div_giu(4000 * (l + 1), 1461001);
+    l = l - div_giu(1461 * i, 4) + 31;
+    const qint64 j = div_giu(80 * l, 2447);
+    const qint64 giorno = l - div_giu(2447 * j, 80);
+    const qint64 k = div_giu(j, 11);
+    const qint64 mese = j + 2 - 12 * k;
+    const qint64 anno = 100 * (n - 49) + i + k;
+    if (anno < 1 || anno > 9999)
+        return std::nullopt;
+    return QStringLiteral("%1").arg(anno, 4, 10, QChar(u'0')) + due(mese) + due(giorno);
+}
+
+std::optional<QString> ora_da_millisecondi(quint32 ms)
+{
+    if (ms >= 86'400'000u)
+        return std::nullopt;
+    return due(ms / 3600000) + due((ms % 3600000) / 60000) + due((ms % 60000) / 1000);
+}
+
+QString mhz_da_hz(quint64 hz)
+{
+    QString t = QString::number(static_cast<double>(hz) / 1000000.0, 'f', 6);
+    while (t.endsWith(u'0'))
+        t.chop(1);
+    if (t.endsWith(u'.'))
+        t.chop(1);
+    return t;
+}
+
+QsoPtr _decodifica(QByteArrayView data)
+{
+    Lettore r(data);
+    quint32 magic = 0, schema = 0, tipo = 0;
+    if (!r.u32(magic) || magic != wsjtx::MAGIC || !r.u32(schema) || !r.u32(tipo) || tipo != wsjtx::TIPO_QSO_LOGGED)
+        return nullptr;
+    QString id, data_off, ora_off, call, grid, modo, rst_inv, rst_ric, potenza, commento, nome, data_on, ora_on;
+    quint64 hz = 0;
+    if (!r.stringa(id) || !r.data_ora(data_off, ora_off) || !r.stringa(call) || !r.stringa(grid) ||
+        !r.intero(8, hz) || !r.stringa(modo) || !r.stringa(rst_inv) || !r.stringa(rst_ric) || !r.stringa(potenza) ||
+        !r.stringa(commento) || !r.stringa(nome) || !r.data_ora(data_on, ora_on))
+        return nullptr;
+    const QString mhz = mhz_da_hz(hz);
+    return make_qso({{QStringLiteral("call"), call.toUpper()},
+                     {QStringLiteral("gridsquare"), grid.toUpper()},
+                     {QStringLiteral("freq"), mhz},
+                     {QStringLiteral("band"), _freq_banda(static_cast<double>(hz) / 1000000.0)},
+                     {QStringLiteral("mode"), modo.toUpper()},
+                     {QStringLiteral("rst_sent"), rst_inv},
+                     {QStringLiteral("rst_rcvd"), rst_ric},
+                     {QStringLiteral("qso_date"), data_on},
+                     {QStringLiteral("time_on"), ora_on},
+                     {QStringLiteral("qso_date_off"), data_off},
+                     {QStringLiteral("time_off"), ora_off},
+                     {QStringLiteral("name"), nome},
+                     {QStringLiteral("tx_pwr"), potenza},
+                     {QStringLiteral("comment"), commento}});
+}
+
+// --- the receiver ----------------------------------------------------------------------------
+
+// Lives on the receiver thread with the socket of the current listening period.
+class RicevitoreWsjtx::Lavoratore : public QObject {
+public:
+    explicit Lavoratore(CodaWsjtx& coda) : m_coda(coda) {}
+
+    struct Esito {
+        QString errore;
+        quint16 porta = 0;
+    };
+
+    Esito apri(const QString& gruppo, quint16 porta)
+    {
+        chiudi();
+        auto* s = new QUdpSocket(this);
+        const qintptr fd = platform::socket_udp_condiviso();
+        if (fd >= 0 && !s->setSocketDescriptor(fd, QAbstractSocket::UnconnectedState))
+            platform::chiudi_descrittore(fd);
+        if (!s->bind(QHostAddress::AnyIPv4, porta, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+            const QString e = s->errorString();
+            delete s;
+            return {e};
+        }
+        if (!gruppo.isEmpty()) {
+            const QHostAddress g(gruppo);
+            if (g.isNull() || !s->joinMulticastGroup(g)) {
+                const QString e = g.isNull() ? QStringLiteral("Invalid multicast group address: %1").arg(gruppo)
+                                             : s->errorString();
+                delete s;
+                return {e};
+            }
+        }
+        connect(s, &QUdpSocket::readyRead, this, &Lavoratore::leggi);
+        m_sock = s;
+        return {{}, s->localPort()};
+    }
+
+    void chiudi()
+    {
+        if (!m_sock)
+            return;
+        m_sock->close();
+        delete m_sock;
+        m_sock = nullptr;
+    }
+
+private:
+    void leggi()
+    {
+        while (m_sock && m_sock->hasPendingDatagrams()) {
+            const QNetworkDatagram d = m_sock->receiveDatagram(wsjtx::MAX_DATAGRAMMA);
+            if (!d.isValid())
+                break;
+            if (QsoPtr q = _decodifica(d.data()))
+                m_coda.aggiungi(std::move(q));
+        }
+    }
+
+    CodaWsjtx& m_coda;
+    QUdpSocket* m_sock = nullptr;
+};
+
+RicevitoreWsjtx::RicevitoreWsjtx(CodaWsjtx& coda, QObject* parent)
+    : QObject(parent), m_lavoratore(new Lavoratore(coda))
+{
+    m_thread.setObjectName(QStringLiteral("ricevitore-wsjtx"));
+    m_lavoratore->moveToThread(&m_thread);
+    m_thread.start();
+}
+
+RicevitoreWsjtx::~RicevitoreWsjtx()
+{
+    ferma();
+    m_thread.quit();
+    m_thread.wait();
+    delete m_lavoratore;
+}
+
+bool RicevitoreWsjtx::indirizzo_multicast(const QString& indirizzo)
+{
+    const QString t = indirizzo.trimmed();
+    if (t.isEmpty())
+        return false;
+    bool ok = false;
+    const int primo = t.section(u'.', 0, 0).trimmed().toInt(&ok);
+    return ok && primo >= 224 && primo <= 239;
+}
+
+QString RicevitoreWsjtx::avvia(const QString& indirizzo, qint64 porta)
+{
+    ferma();
+    if (porta < 0 || porta > 65535)
+        return QStringLiteral("port must be 0-65535");
+    const QString gruppo = indirizzo_multicast(indirizzo) ? indirizzo.trimmed() : QString();
+    Lavoratore::Esito e;
+    QMetaObject::invokeMethod(
+        m_lavoratore, [&] { e = m_lavoratore->apri(gruppo, static_cast<quint16>(porta)); },
+        Qt::BlockingQueuedConnection);
+    if (!e.errore.isEmpty())
+        return e.errore;
+    m_in_ascolto = true;
+    m_porta_locale = e.porta;
+    return {};
+}
+
+void RicevitoreWsjtx::ferma()
+{
+    if (!m_in_ascolto)
+        return;
+    m_in_ascolto = false;
+    QMetaObject::invokeMethod(m_lavoratore, [this] { m_lavoratore->chiudi(); }, Qt::BlockingQueuedConnection);
+}
+
+// --- the insert into the log -----------------------------------------------------------------
+
+void inserisci_in_ordine(QsoList& log, const QsoList& nuovi)
+{
+    if (nuovi.isEmpty())
+        return;
+    const QsoList& vecchio = log;
+    bool ordinato = true;
+    if (!vecchio.isEmpty()) {
+        Chiave prima = chiave(*vecchio.front());
+        for (qsizetype i = 1; i < vecchio.size() && ordinato; ++i) {
+            const Chiave k = chiave(*vecchio[i]);
+            ordinato = !minore(k, prima);
+            prima = k;
+        }
+    }
+
+    if (!ordinato) {
+        // Someone left the log out of order: the whole stable sort, with the keys read once.
+        std::vector<Voce> tutte;
+        tutte.reserve(vecchio.size() + nuovi.size());
+        for (const QsoPtr& q : vecchio)
+            tutte.push_back({chiave(*q), q});
+        for (const QsoPtr& q : nuovi)
+            tutte.push_back({chiave(*q), q});
+        std::stable_sort(tutte.begin(), tutte.end(), voce_minore);
+        QsoList out;
+        out.reserve(static_cast<qsizetype>(tutte.size()));
+        for (Voce& v : tutte)
+            out.append(std::move(v.q));
+        log = std::move(out);
+        return;
+    }
+
+    // The new ones in their own stable order, each after every old record of a key not
+    // greater than its own: what the stable sort of the appended log would give.
+    std::vector<Voce> arrivi;
+    arrivi.reserve(nuovi.size());
+    for (const QsoPtr& q : nuovi)
+        arrivi.push_back({chiave(*q), q});
+    std::stable_sort(arrivi.begin(), arrivi.end(), voce_minore);
+
+    QsoList out;
+    out.reserve(vecchio.size() + nuovi.size());
+    auto da = vecchio.cbegin();
+    for (Voce& v : arrivi) {
+        const auto pos = std::upper_bound(da, vecchio.cend(), v.k,
+                                          [](const Chiave& k, const QsoPtr& q) { return minore(k, chiave(*q)); });
+        for (; da != pos; ++da)
+            out.append(*da);
+        out.append(std::move(v.q));
+    }
+    for (; da != vecchio.cend(); ++da)
+        out.append(*da);
+    log = std::move(out);
+}
+
+} // namespace ludrano

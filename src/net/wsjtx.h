@@ -1,0 +1,82 @@
+#pragma once
+// The WSJT-X listener's network side: the decoder of the "QSO Logged" datagram (message type
+// 5 of WSJT-X's UDP protocol), the listener's own band table, the UDP receiver, which reads
+// and decodes on a thread of its own and hands the records over in a queue, and the insert
+// of received contacts into a log kept in date and time order.
+
+#include "core/coda_condivisa.h"
+#include "core/qso.h"
+
+#include <QByteArrayView>
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <optional>
+
+namespace ludrano {
+
+namespace wsjtx {
+inline constexpr quint32 MAGIC = 0xADBCCBDA;
+inline constexpr quint32 TIPO_QSO_LOGGED = 5;
+// Longest datagram read; the rest of a longer one is cut off.
+inline constexpr qint64 MAX_DATAGRAMMA = 8192;
+} // namespace wsjtx
+
+// The listener's band of a frequency in MHz (both ends of a row belong to it), "?" outside
+// every row.
+QString _freq_banda(double mhz);
+
+// YYYYMMDD of a Julian day number; nothing outside the years 1 to 9999.
+std::optional<QString> data_da_giorno_giuliano(quint64 jd);
+// HHMMSS of milliseconds since midnight; nothing from 86,400,000 on.
+std::optional<QString> ora_da_millisecondi(quint32 ms);
+// MHz of a frequency in Hz with six decimals, trailing zeros and then a trailing point removed.
+QString mhz_da_hz(quint64 hz);
+
+// The received record of one "QSO Logged" datagram, or nothing for any other datagram:
+// another program's, another message type, or one cut short or holding an impossible date
+// or time. Every read is checked against the datagram's end; it never fails.
+QsoPtr _decodifica(QByteArrayView data);
+
+using CodaWsjtx = CodaCondivisa<QsoPtr>;
+
+// Listens on one UDP port at a time, unicast on every interface or as a member of a
+// multicast group, and puts each decoded record on the queue. The socket lives on the
+// receiver's own thread; start and stop wait for that thread, so once stop has returned no
+// datagram of the old socket can reach the queue.
+class RicevitoreWsjtx : public QObject {
+    Q_OBJECT
+
+public:
+    explicit RicevitoreWsjtx(CodaWsjtx& coda, QObject* parent = nullptr);
+    ~RicevitoreWsjtx() override;
+
+    // Multicast when the address's part before the first dot is a whole number from 224 to 239.
+    static bool indirizzo_multicast(const QString& indirizzo);
+
+    // Binds 0.0.0.0 at the port with address (and port) reuse and, for a multicast address,
+    // joins that group on the default interface. Empty on success, else the failure's text
+    // (nothing stays open then). A listening period still open is stopped first.
+    QString avvia(const QString& indirizzo, qint64 porta);
+    void ferma();
+    bool in_ascolto() const { return m_in_ascolto; }
+    // The port bound (useful when 0 asked the system for a free one).
+    quint16 porta_locale() const { return m_porta_locale; }
+
+private:
+    class Lavoratore;
+
+    QThread m_thread;
+    Lavoratore* m_lavoratore;
+    bool m_in_ascolto = false;
+    quint16 m_porta_locale = 0;
+};
+
+// Inserts the contacts into the log exactly where appending them and re-sorting the whole
+// log stably by (qso_date trimmed, time_on trimmed and padded on the right with zeros to six
+// characters) would put them. A log already in that order costs one pass and a binary
+// search per contact instead of a sort.
+void inserisci_in_ordine(QsoList& log, const QsoList& nuovi);
+
+} // namespace ludrano

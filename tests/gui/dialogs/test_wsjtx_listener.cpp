@@ -1,0 +1,281 @@
+// The WSJT-X Live window over a headless main window, fed with real datagrams on loopback:
+// listening, the table, auto-add and add-selected into the sorted log, and windows that stay
+// open while the log is re-sorted.
+
+#include "gui/dialogs/wsjtx_listener.h"
+
+#include "config.h"
+#include "datagrammi_wsjtx.h"
+#include "gui/dialogs/aggiungi_qso.h"
+#include "scripted_prompts.h"
+#include "test_env.h"
+#include "widget_test.h"
+
+#include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTreeView>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+using namespace ludrano;
+using namespace ludrano::test;
+
+namespace {
+
+class FinestraWsjtx : public HomeTest {
+protected:
+    void SetUp() override
+    {
+        porta = porta_udp_libera();
+        a = make_qso({{"call", "AA1A"}, {"qso_date", "20230224"}, {"time_on", "1200"}});
+        b = make_qso({{"call", "BB1B"}, {"qso_date", "20230224"}, {"time_on", "1500"}});
+        c = make_qso({{"call", "CC1C"}, {"qso_date", "20240101"}, {"time_on", "0800"}});
+        w->qsos_caricati = {a, b, c};
+        w->_aggiorna_tree();
+    }
+
+    WSJTXListener* apri()
+    {
+        w->apri_wsjtx();
+        auto* l = qobject_cast<WSJTXListener*>(w->_wsjtx_win.data());
+        EXPECT_TRUE(l);
+        return l;
+    }
+    void avvia(WSJTXListener* l, const QString& indirizzo = {})
+    {
+        trova<QLineEdit>(*l, "entry_indirizzo")->setText(indirizzo);
+        trova<QLineEdit>(*l, "entry_porta")->setText(QString::number(porta));
+        clic(*l, "btn_avvia");
+    }
+    QString stato(WSJTXListener* l) { return trova<QLabel>(*l, "lbl_stato")->text(); }
+    QString cella(WSJTXListener* l, int riga, int col)
+    {
+        return trova<QTableView>(*l, "tabella_qso")->model()->index(riga, col).data().toString();
+    }
+    // Sends one QSO Logged datagram per call, then waits until the table shows them.
+    void invia(WSJTXListener* l, std::initializer_list<const char*> call, quint32 ms_on = 52200000)
+    {
+        const int prima = l->righe();
+        for (const char* x : call) {
+            QsoLoggedWsjtx m;
+            m.call = x;
+            m.ms_on = ms_on;
+            ASSERT_TRUE(invia_datagramma(m.bytes(), porta));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return l->righe() >= prima + static_cast<int>(call.size()); }, 3000));
+    }
+    void seleziona(WSJTXListener* l, std::initializer_list<int> righe)
+    {
+        auto* t = trova<QTableView>(*l, "tabella_qso");
+        t->clearSelection();
+        for (int r : righe)
+            t->selectionModel()->select(t->model()->index(r, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    PromptsScope p;
+    Finestra w;
+    quint16 porta = 0;
+    QsoPtr a, b, c;
+};
+
+} // namespace
+
+TEST_F(FinestraWsjtx, OpensOnceAndShowsItsLayoutInBothLanguages)
+{
+    for (const char* lingua : {"IT", "EN"}) {
+        imposta_lingua(QString::fromLatin1(lingua));
+        WSJTXListener* l = apri();
+        EXPECT_EQ(l->windowTitle(), "📻 WSJT-X Live");
+        EXPECT_EQ(l->size(), QSize(720, 480));
+        EXPECT_EQ(l->minimumSize(), QSize(560, 360));
+        EXPECT_EQ(l->parentWidget(), w.get());
+        EXPECT_TRUE(l->isWindow());
+        EXPECT_EQ(trova<QLineEdit>(*l, "entry_porta")->text(), "2237");
+        EXPECT_EQ(trova<QLineEdit>(*l, "entry_indirizzo")->placeholderText(), "127.0.0.1");
+        EXPECT_FALSE(trova<QCheckBox>(*l, "chk_auto_add")->isChecked());
+        const bool it = QByteArray(lingua) == "IT";
+        EXPECT_EQ(stato(l), it ? "○ Fermo" : "○ Stopped");
+        EXPECT_EQ(trova<QPushButton>(*l, "btn_avvia")->text(), it ? "▶ Avvia ascolto" : "▶ Start listening");
+        QStringList titoli;
+        auto* t = trova<QTableView>(*l, "tabella_qso");
+        for (int i = 0; i < t->model()->columnCount(); ++i)
+            titoli << t->model()->headerData(i, Qt::Horizontal).toString();
+        EXPECT_EQ(titoli, it ? (QStringList{"Data", "UTC", "Call", "Banda", "Modo", "Inv", "Ric", "Grid"})
+                             : (QStringList{"Date", "UTC", "Call", "Band", "Mode", "Snt", "Rcv", "Grid"}));
+
+        // Asked again: the same window, raised.
+        w->apri_wsjtx();
+        EXPECT_EQ(w->_wsjtx_win.data(), l);
+        l->_chiudi();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->_wsjtx_win.isNull(); }));
+    }
+    imposta_lingua(QStringLiteral("IT"));
+}
+
+TEST_F(FinestraWsjtx, DatagramAppearsAndWithAutoAddEntersTheSortedLogWithTheFlagSet)
+{
+    w->qsos_filtrati = {c}; // a filter in force
+    w->_aggiorna_tree();
+    WSJTXListener* l = apri();
+    avvia(l, QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(l->_running());
+    EXPECT_EQ(stato(l), QStringLiteral("● In ascolto su :%1").arg(porta));
+    EXPECT_EQ(trova<QPushButton>(*l, "btn_avvia")->text(), "⏹ Ferma");
+
+    // Without auto-add the contact is only listed.
+    invia(l, {"k1abc"});
+    EXPECT_EQ(w->qsos_caricati.size(), 3);
+    EXPECT_FALSE(w->_log_modificato);
+    const QStringList riga = {"20230224", "1430", "K1ABC", "20m", "FT8", "-10", "-12", "FN42"};
+    for (int col = 0; col < 8; ++col)
+        EXPECT_EQ(cella(l, 0, col), riga[col]);
+
+    trova<QCheckBox>(*l, "chk_auto_add")->setChecked(true);
+    invia(l, {"w1aw"});
+    EXPECT_EQ(cella(l, 0, 2), "W1AW"); // newest at the top
+    EXPECT_EQ(cella(l, 1, 2), "K1ABC");
+    ASSERT_EQ(w->qsos_caricati.size(), 4);
+    EXPECT_EQ(calls(w->qsos_caricati), (QStringList{"AA1A", "W1AW", "BB1B", "CC1C"}));
+    const QsoPtr nuovo = w->qsos_caricati[1];
+    EXPECT_EQ(campi(*nuovo), (QStringList{"call=W1AW", "gridsquare=FN42", "freq=14.074", "band=20m", "mode=FT8",
+                                          "rst_sent=-10", "rst_rcvd=-12", "qso_date=20230224", "time_on=143000",
+                                          "name=Bob", "tx_pwr=100", "comment=tnx"}));
+    EXPECT_NE(nuovo, l->_qso_ricevuti(0)); // the log has a record of its own
+    EXPECT_TRUE(l->_qso_ricevuti(0)->contains(u"time_off"));
+    EXPECT_TRUE(w->_log_modificato);
+    // The filter is dropped: the view is the whole log and the grid shows it.
+    EXPECT_EQ(w->qsos_filtrati, w->qsos_caricati);
+    EXPECT_EQ(w->tree->model()->rowCount(), 4);
+    EXPECT_TRUE(p->calls().empty());
+
+    clic(*l, "btn_avvia");
+    EXPECT_FALSE(l->_running());
+    EXPECT_EQ(stato(l), "○ Fermo");
+    EXPECT_EQ(trova<QPushButton>(*l, "btn_avvia")->text(), "▶ Avvia ascolto");
+}
+
+TEST_F(FinestraWsjtx, StopThenStartWithinASecondGivesOneRowPerDatagram)
+{
+    WSJTXListener* l = apri();
+    avvia(l);
+    invia(l, {"K1AA"});
+    clic(*l, "btn_avvia");
+    clic(*l, "btn_avvia");
+    ASSERT_TRUE(l->_running());
+    invia(l, {"K2BB", "K3CC"});
+    QTest::qWait(500); // a second drain finds nothing more
+    EXPECT_EQ(l->righe(), 3);
+    EXPECT_EQ(cella(l, 0, 2), "K3CC");
+    EXPECT_EQ(cella(l, 2, 2), "K1AA");
+}
+
+TEST_F(FinestraWsjtx, MulticastAddressJoinsTheGroup)
+{
+    WSJTXListener* l = apri();
+    avvia(l, QStringLiteral("239.255.0.0"));
+    if (!l->_running()) {
+        ASSERT_EQ(p->kinds(), QStringList{"error"});
+        GTEST_SKIP() << "multicast join refused here: " << p->calls()[0].text.toStdString();
+    }
+    EXPECT_EQ(stato(l), QStringLiteral("● Multicast 239.255.0.0:%1").arg(porta));
+    QUdpSocket s;
+    s.writeDatagram(QsoLoggedWsjtx{}.bytes(), QHostAddress(QStringLiteral("239.255.0.0")), porta);
+    if (!QTest::qWaitFor([&] { return l->righe() == 1; }, 3000))
+        GTEST_SKIP() << "multicast datagrams do not loop back here";
+    EXPECT_EQ(cella(l, 0, 2), "K1ABC");
+}
+
+TEST_F(FinestraWsjtx, BadPortsWarnAndLeaveTheWindowStopped)
+{
+    WSJTXListener* l = apri();
+    trova<QLineEdit>(*l, "entry_porta")->setText(QStringLiteral("22x7"));
+    clic(*l, "btn_avvia");
+    ASSERT_EQ(p->calls().size(), 1u);
+    EXPECT_EQ(p->calls()[0].kind, "warning");
+    EXPECT_EQ(p->calls()[0].title, "Porta non valida");
+    EXPECT_EQ(p->calls()[0].text, "Inserisci un numero di porta valido.");
+
+    QUdpSocket occupante;
+    ASSERT_TRUE(occupante.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
+    for (const QString& t : {QString::number(occupante.localPort()), QStringLiteral("70000")}) {
+        p->clear();
+        trova<QLineEdit>(*l, "entry_porta")->setText(QStringLiteral(" %1 ").arg(t));
+        clic(*l, "btn_avvia");
+        ASSERT_EQ(p->calls().size(), 1u);
+        EXPECT_EQ(p->calls()[0].kind, "error");
+        EXPECT_EQ(p->calls()[0].title, "Errore");
+        EXPECT_TRUE(p->calls()[0].text.startsWith("Impossibile aprire la porta " + t + ":\n"))
+            << p->calls()[0].text.toStdString();
+        EXPECT_FALSE(l->_running());
+        EXPECT_EQ(stato(l), "○ Fermo");
+    }
+}
+
+TEST_F(FinestraWsjtx, AddSelectedAddsEachRowAsANewContactEveryTime)
+{
+    WSJTXListener* l = apri();
+    clic(*l, "btn_aggiungi_sel");
+    ASSERT_EQ(p->calls().size(), 1u);
+    EXPECT_EQ(p->calls()[0].title, "Nessuna selezione");
+    EXPECT_EQ(p->calls()[0].text, "Seleziona un QSO dalla lista.");
+    EXPECT_EQ(w->qsos_caricati.size(), 3);
+
+    avvia(l);
+    invia(l, {"K1AA", "K2BB"});
+    p->clear();
+    seleziona(l, {0, 1});
+    clic(*l, "btn_aggiungi_sel");
+    ASSERT_EQ(p->calls().size(), 1u);
+    EXPECT_EQ(p->calls()[0].title, "Aggiunti");
+    EXPECT_EQ(p->calls()[0].text, "2 QSO aggiunti al log.");
+    EXPECT_EQ(calls(w->qsos_caricati), (QStringList{"AA1A", "K2BB", "K1AA", "BB1B", "CC1C"}));
+    EXPECT_TRUE(w->_log_modificato);
+
+    // A row keeps its contact while newer ones push it down; adding it again adds it again.
+    seleziona(l, {1});
+    invia(l, {"K3CC"});
+    EXPECT_EQ(cella(l, 2, 2), "K1AA");
+    clic(*l, "btn_aggiungi_sel");
+    EXPECT_EQ(calls(w->qsos_caricati), (QStringList{"AA1A", "K2BB", "K1AA", "K1AA", "BB1B", "CC1C"}));
+    EXPECT_NE(w->qsos_caricati[2], w->qsos_caricati[3]);
+}
+
+TEST_F(FinestraWsjtx, AddQsoDialogOpenDuringTheResortWritesOnlyItsOwnContact)
+{
+    const QStringList campi_a = campi(*a), campi_b = campi(*b), campi_c = campi(*c);
+    w->apri_aggiungi_qso();
+    AggiungiQsoDialog* d = w->_aggiungi_qso_dlg;
+    ASSERT_TRUE(d);
+    QTest::keyClicks(d->_aq_call, QStringLiteral("i1abc"));
+
+    // The grid row the operator selected before the re-sort is not carried onto another contact.
+    w->tree->selectionModel()->select(w->tree->model()->index(2, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    WSJTXListener* l = apri();
+    trova<QCheckBox>(*l, "chk_auto_add")->setChecked(true);
+    avvia(l);
+    invia(l, {"K1AA", "K2BB"}, 0); // 00:00, before every contact of that day
+    EXPECT_EQ(calls(w->qsos_caricati), (QStringList{"K1AA", "K2BB", "AA1A", "BB1B", "CC1C"}));
+    EXPECT_TRUE(w->tree->selectionModel()->selectedRows().isEmpty());
+
+    clic(*d, "addqso_btn_inserisci");
+    ASSERT_EQ(w->qsos_caricati.size(), 6);
+    EXPECT_EQ(w->qsos_caricati.last()->get(u"call"), "I1ABC");
+    EXPECT_EQ(campi(*a), campi_a);
+    EXPECT_EQ(campi(*b), campi_b);
+    EXPECT_EQ(campi(*c), campi_c);
+    EXPECT_EQ(w->qsos_caricati[0]->get(u"call"), "K1AA");
+    EXPECT_EQ(w->qsos_caricati[0]->get(u"time_on"), "000000");
+
+    // The next contact from WSJT-X re-sorts the dialog's contact in with the rest.
+    invia(l, {"K4DD"});
+    EXPECT_EQ(calls(w->qsos_caricati), (QStringList{"K1AA", "K2BB", "AA1A", "K4DD", "BB1B", "CC1C", "I1ABC"}));
+    d->close();
+}
