@@ -436,8 +436,6 @@ public:
                                    bool silenzioso = false, const QStringList& campi_critici_assenti = {});
     void deduci_country_da_nominativo();
     void _controlla_campi_post_apertura();
-    // The locator the distance calculator is opened with, once it exists.
-    std::optional<QString> _ep_locator_distanza;
     // Start-up profile, first-start wizard and preferences.
     void _controlla_primo_avvio();
     void _applica_profilo_avvio();

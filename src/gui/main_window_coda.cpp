@@ -110,9 +110,6 @@ void LudranoApp::_collega_modifica()
     for (const auto& [nome, metodo] : pannello)
         if (auto* b = _edit_panel->findChild<QPushButton*>(QString::fromLatin1(nome)))
             connect(b, &QPushButton::clicked, this, metodo);
-    // The distance calculator is not part of this program yet.
-    if (auto* b = _edit_panel->findChild<QPushButton*>(QStringLiteral("dist_calc_from_qso")))
-        b->setEnabled(false);
 }
 
 bool LudranoApp::_on_tree_click(QMouseEvent* e)

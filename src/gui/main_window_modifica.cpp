@@ -294,8 +294,7 @@ void LudranoApp::_ep_calcola_distanza()
     }
     if (estrai_locator_da_testo(entry_details->text()).isEmpty())
         prompts().info(this, titolo, T("dist_calc_no_my_locator"));
-    // The calculator window opens here with this locator once it is part of the program.
-    _ep_locator_distanza = locator;
+    apri_calcolatore_distanza(locator);
 }
 
 bool LudranoApp::_banda_non_valida(const QString& banda) const

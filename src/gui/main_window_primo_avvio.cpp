@@ -61,9 +61,8 @@ void LudranoApp::_applica_profilo_avvio()
         _omnirig_reale->avvio_auto = p->omnirig_avvio_auto;
         _omnirig_reale->exe_path = p->omnirig_exe_path;
         _omnirig_reale->rigs_path = p->omnirig_rigs_path;
-        // The backend choice: _imposta_backend_radio(p->radio_backend, p->sdr_porta) belongs here.
-        _radio_backend = p->radio_backend;
         _sdr_porta = p->sdr_porta;
+        _imposta_backend_radio(p->radio_backend, p->sdr_porta);
         if (_radio_backend == u"omnirig" && _omnirig_reale->avvio_auto && !_avvio_omnirig.joinable()) {
             OmniRigControl* omni = _omnirig_reale;
             _avvio_omnirig = std::jthread([omni] {

@@ -85,7 +85,7 @@ std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_cloudlog_upload()
     auto c = _config_servizio({true, false, {"cloudlog_url", "cloudlog_api_key", "cloudlog_station"}, {}, false, false,
                                "cl_no_config"});
     if (c)
-        mostra(new CloudlogUploadDialog(this, &_qsos_attivi(), _coda_export, c->value("cloudlog_url"),
+        mostra(new CloudlogUploadDialog(this, &_qsos_attivi(), _qsos_da_selezione(), c->value("cloudlog_url"),
                                         c->value("cloudlog_api_key"), c->value("cloudlog_station")));
     return c;
 }
@@ -95,7 +95,7 @@ std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_clublog_upload()
     auto c = _config_servizio(
         {true, false, {"clublog_email", "clublog_password"}, {"clublog_api_key"}, true, true, "cb_no_config"});
     if (c)
-        mostra(new ClublogUploadDialog(this, &_qsos_attivi(), _coda_export, c->value("clublog_email"),
+        mostra(new ClublogUploadDialog(this, &_qsos_attivi(), _qsos_da_selezione(), c->value("clublog_email"),
                                        c->value("clublog_password"), c->value("callsign"), c->value("clublog_api_key")));
     return c;
 }
@@ -105,7 +105,7 @@ std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_lotw_upload()
     auto c = _config_servizio(
         {true, false, {"lotw_tqsl_path", "lotw_station_location"}, {}, false, false, "lw_no_config"});
     if (c)
-        mostra(new LotwUploadDialog(this, &_qsos_attivi(), _coda_export, c->value("lotw_tqsl_path"),
+        mostra(new LotwUploadDialog(this, &_qsos_attivi(), _qsos_da_selezione(), c->value("lotw_tqsl_path"),
                                     c->value("lotw_station_location")));
     return c;
 }
@@ -115,7 +115,7 @@ std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_eqsl_upload()
     auto c = _config_servizio(
         {true, false, {"eqsl_username", "eqsl_password"}, {"eqsl_qth_nickname"}, false, false, "eq_no_config"});
     if (c)
-        mostra(new EqslUploadDialog(this, &_qsos_attivi(), _coda_export, c->value("eqsl_username"),
+        mostra(new EqslUploadDialog(this, &_qsos_attivi(), _qsos_da_selezione(), c->value("eqsl_username"),
                                     c->value("eqsl_password"), c->value("eqsl_qth_nickname")));
     return c;
 }

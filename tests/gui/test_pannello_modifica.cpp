@@ -324,14 +324,18 @@ TEST_F(Pannello, DistanceNeedsTheContactsLocatorAndHintsAtTheStations)
     w->_ep_calcola_distanza();
     ASSERT_EQ(p->kinds(), QStringList{"info"});
     EXPECT_EQ(p->calls()[0].text, "Il QSO selezionato non ha un campo Locator valido.");
-    EXPECT_FALSE(w->_ep_locator_distanza);
+    EXPECT_FALSE(w->findChild<QWidget*>(QStringLiteral("calcolatore_distanza")));
     p->clear();
     seleziona(0);
     w->_ep_calcola_distanza();
     ASSERT_EQ(p->kinds(), QStringList{"info"});
     EXPECT_EQ(p->calls()[0].text, "Inserisci il tuo locator nelle Note Operatore (sidebar) per usare questa funzione.");
-    EXPECT_EQ(w->_ep_locator_distanza, "JN61FW");
-    EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("dist_calc_from_qso"))->isEnabled());
+    EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("dist_calc_from_qso"))->isEnabled());
+    // The calculator opens with the contact's locator as the other one.
+    auto* calc = w->findChild<QWidget*>(QStringLiteral("calcolatore_distanza"));
+    ASSERT_TRUE(calc);
+    EXPECT_EQ(calc->findChild<QLineEdit*>(QStringLiteral("entry_altro"))->text(), "JN61FW");
+    calc->close();
 }
 
 TEST_F(Pannello, ALanguageSwitchRelabelsThePanelAndKeepsItsRecord)

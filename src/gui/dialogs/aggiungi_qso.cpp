@@ -75,8 +75,6 @@ const char* const kArancio = "#F6AD55";
 // The satellite panel speaks Italian in both languages.
 const QString kEtichettaFreqRx = QStringLiteral("Freq. RX (downlink MHz)");
 
-}
-
 // A key that edits or moves in an entry; focus moves and bare modifiers are not typing.
 bool digitazione(const QKeyEvent* k)
 {
