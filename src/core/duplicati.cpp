@@ -102,7 +102,8 @@ QList<Gruppo> trova_gruppi(const QsoList& log, const Criteri& c)
                 gruppi.append({k, qsos});
         return gruppi;
     }
-    for (const auto& [k, qsos] : per_chiave(log, [&](const Qso& q) { return chiave(q, c); })) {
+    for (const auto& voce : per_chiave(log, [&](const Qso& q) { return chiave(q, c); })) {
+        const auto& [k, qsos] = voce;
         std::vector<std::pair<qint64, QsoPtr>> contati;
         for (const QsoPtr& q : qsos)
             if (const auto m = minuti_assoluti(*q))
@@ -113,7 +114,7 @@ QList<Gruppo> trova_gruppi(const QsoList& log, const Criteri& c)
         qint64 ultimo = 0;
         const auto chiudi_corsa = [&] {
             if (corsa.size() >= 2)
-                gruppi.append({k, corsa});
+                gruppi.append({voce.first, corsa});
             corsa.clear();
         };
         for (const auto& [m, q] : contati) {

@@ -171,6 +171,30 @@ int ritardo_riconnessione_s(int tentativo)
     return std::min(30, 5 * (1 << esponente));
 }
 
+std::optional<QByteArray> RigheCluster::prossima()
+{
+    for (qsizetype lf; (lf = m_buffer.indexOf('\n', m_inizio)) >= 0;) {
+        const bool troppo_lunga = m_troncata || lf - m_inizio > MAX_RIGA;
+        m_troncata = false;
+        const qsizetype inizio = m_inizio;
+        m_inizio = lf + 1;
+        if (!troppo_lunga)
+            return m_buffer.sliced(inizio, lf - inizio);
+    }
+    m_buffer.remove(0, m_inizio);
+    m_inizio = 0;
+    if (m_buffer.size() > MAX_RIGA) {
+        m_troncata = true;
+        m_buffer = m_buffer.right(MAX_RIGA);
+    }
+    return std::nullopt;
+}
+
+QByteArray RigheCluster::coda() const
+{
+    return m_buffer.sliced(m_buffer.lastIndexOf('\n') + 1).right(MAX_RIGA);
+}
+
 // One connection attempt: its socket, its timers and what it has read. It dies when it fails,
 // when the operator disconnects, or when the next connection is made.
 class DxClusterLink::Tentativo : public QObject {
@@ -187,10 +211,9 @@ public:
     QElapsedTimer dal_collegamento;
     QString host;
     QString callsign;
-    QByteArray buffer; // the unfinished line
+    RigheCluster righe;
     bool collegata = false;
     bool login_inviato = false;
-    bool riga_troppo_lunga = false; // the buffer holds only the end of an over-long line
 };
 
 DxClusterLink::DxClusterLink(CodaSpot& coda, TempiCluster tempi, QObject* parent)
@@ -211,7 +234,7 @@ DxClusterLink::~DxClusterLink()
 
 qsizetype DxClusterLink::byte_in_attesa() const
 {
-    return m_attivo ? m_attivo->buffer.size() : 0;
+    return m_attivo ? m_attivo->righe.in_attesa() : 0;
 }
 
 void DxClusterLink::connetti(const QString& host, qint64 porta, const QString& callsign)
@@ -286,28 +309,16 @@ void DxClusterLink::ricevi(Tentativo* t)
     if (t != m_attivo)
         return;
     t->lettura.start(m_tempi.timeout_lettura_ms);
-    t->buffer.append(t->sock->readAll());
+    t->righe.aggiungi(t->sock->readAll());
 
-    if (!t->login_inviato) {
-        // Only the unfinished tail can be a prompt waiting on its line.
-        const QByteArray coda = t->buffer.sliced(t->buffer.lastIndexOf('\n') + 1).right(MAX_RIGA);
-        if (contiene_una(QString::fromUtf8(coda).toLower(), kParolePrompt) && !invia_login(t))
-            return;
-    }
+    if (!t->login_inviato && contiene_una(QString::fromUtf8(t->righe.coda()).toLower(), kParolePrompt) &&
+        !invia_login(t))
+        return;
 
-    qsizetype inizio = 0;
-    for (qsizetype lf; (lf = t->buffer.indexOf('\n', inizio)) >= 0; inizio = lf + 1) {
-        const bool troppo_lunga = t->riga_troppo_lunga || lf - inizio > MAX_RIGA;
-        t->riga_troppo_lunga = false;
-        if (!troppo_lunga)
-            riga_completa(t, t->buffer.sliced(inizio, lf - inizio));
+    while (std::optional<QByteArray> riga = t->righe.prossima()) {
+        riga_completa(t, *riga);
         if (t != m_attivo)
             return; // a failed login send ended this connection
-    }
-    t->buffer.remove(0, inizio);
-    if (t->buffer.size() > MAX_RIGA) {
-        t->riga_troppo_lunga = true;
-        t->buffer = t->buffer.right(MAX_RIGA);
     }
 }
 

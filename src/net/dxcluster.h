@@ -6,6 +6,7 @@
 
 #include "core/coda_condivisa.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringView>
@@ -60,6 +61,27 @@ bool frequenza_spot_valida(QStringView testo);
 // Seconds before reconnection attempt n (1 for the first): 5, 10, 20, then 30.
 int ritardo_riconnessione_s(int tentativo);
 
+// Splits a node's byte stream into lines. A line longer than MAX_RIGA is dropped whole, and
+// the unfinished tail never holds more than MAX_RIGA bytes, so a node that never sends a line
+// feed cannot make it grow. Chunk boundaries do not matter: the lines come out the same.
+class RigheCluster {
+public:
+    static constexpr qsizetype MAX_RIGA = 8192;
+
+    void aggiungi(const QByteArray& dati) { m_buffer.append(dati); }
+    // The next whole line (without its line feed), or nothing once only an unfinished
+    // tail is left.
+    std::optional<QByteArray> prossima();
+    // The unfinished tail: where a prompt waiting on its line shows.
+    QByteArray coda() const;
+    qsizetype in_attesa() const { return m_buffer.size() - m_inizio; }
+
+private:
+    QByteArray m_buffer;
+    qsizetype m_inizio = 0;     // start of the first line not handed out yet
+    bool m_troncata = false;    // the buffer holds only the end of an over-long line
+};
+
 // The hand-over of spots from the link to the window.
 using CodaSpot = CodaCondivisa<Spot>;
 
@@ -86,9 +108,7 @@ class DxClusterLink : public QObject {
     Q_OBJECT
 
 public:
-    // Longest line kept: the rest of a longer one is dropped, so a node that never sends a
-    // line feed cannot make the buffer grow.
-    static constexpr qsizetype MAX_RIGA = 8192;
+    static constexpr qsizetype MAX_RIGA = RigheCluster::MAX_RIGA;
 
     explicit DxClusterLink(CodaSpot& coda, TempiCluster tempi = {}, QObject* parent = nullptr);
     ~DxClusterLink() override;

@@ -336,9 +336,13 @@ public:
             || p.width() - m.sinistro - m.destro <= 0 || p.height() - m.alto - m.basso <= 0)
             throw std::invalid_argument("Pagina o margini non validi");
         m_y = m.alto;
-        for (const Elemento& e : m_doc.elementi) {
+        const auto& elementi = m_doc.elementi;
+        for (std::size_t i = 0; i < elementi.size(); ++i) {
             controlla();
-            std::visit([this](const auto& x) { colloca(x); }, e);
+            if (const auto* p = std::get_if<Paragrafo>(&elementi[i]); p && p->con_il_seguente && !m_vuota
+                                                                       && !entra(altezza_con_il_seguente(i)))
+                fine_pagina();
+            std::visit([this](const auto& x) { colloca(x); }, elementi[i]);
         }
         if (!m_vuota || m_pagine == 0)
             fine_pagina();
@@ -374,6 +378,35 @@ private:
             for (const Pezzo& p : r.pezzi)
                 m_canvas.testo({x0 + p.x, base}, p.testo, p.font->font, p.colore);
         }
+    }
+
+    // The room a heading needs on its page: itself, the spacers after it and, when a table
+    // follows, its header rows and first data row (or the next paragraph's first line).
+    double altezza_con_il_seguente(std::size_t i)
+    {
+        const auto& elementi = m_doc.elementi;
+        const auto& p = std::get<Paragrafo>(elementi[i]);
+        valida_stile(p.stile);
+        double h = p.stile.spazio_prima + componi(p.testo, p.stile, larghezza(), m_caratteri).altezza();
+        for (std::size_t j = i + 1; j < elementi.size(); ++j) {
+            if (const auto* s = std::get_if<Spaziatore>(&elementi[j])) {
+                h += std::isfinite(s->altezza) ? std::max(0.0, s->altezza) : 0;
+                continue;
+            }
+            if (const auto* t = std::get_if<Tabella>(&elementi[j])) {
+                const int n = static_cast<int>(t->righe.size());
+                const bool valida = !t->larghezze.empty() && std::all_of(t->righe.begin(), t->righe.end(), [&](const QStringList& r) {
+                    return static_cast<size_t>(r.size()) == t->larghezze.size();
+                });
+                if (valida)
+                    for (int r = 0; r < std::min(n, std::max(0, t->righe_intestazione) + 1); ++r)
+                        h += componi_riga(*t, r, r < t->righe_intestazione, r == n - 1).altezza;
+            } else if (const auto* q = std::get_if<Paragrafo>(&elementi[j])) {
+                h += q->stile.spazio_prima + q->stile.interlinea;
+            }
+            break;
+        }
+        return h;
     }
 
     void colloca(const Paragrafo& p)

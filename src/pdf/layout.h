@@ -47,6 +47,9 @@ struct StileTesto {
 struct Paragrafo {
     QString testo; // markup
     StileTesto stile;
+    // A heading: it starts a new page rather than stay alone at the foot of one, apart from
+    // what follows it up to the first row of the next table.
+    bool con_il_seguente = false;
 };
 
 // Vertical space; one that does not fit ends the page and is dropped.

@@ -289,19 +289,37 @@ GraficoTorta crea_grafico_torta(const ConteggiOrdinati& diz, int totale, double 
     }
 
     // Slices run clockwise from the top; each label sits just outside the rim at the
-    // slice's middle, anchored away from the pie.
-    double inizio = 90;
-    for (const Fetta& f : fette) {
-        const double ampiezza = -360.0 * std::max(f.conteggio, 0) / somma;
-        g.torta.push_back(FormaSettore{centro, raggio, inizio, ampiezza, f.colore, bordo});
-        const double medio = qDegreesToRadians(inizio + ampiezza / 2);
+    // slice's middle, anchored away from the pie. Small neighbouring slices would pile their
+    // labels up: a label that would overlap one already placed moves outwards, and where no
+    // free place is left (or it would read "0%") it is left out; the legend still lists it.
+    std::vector<QRectF> occupati;
+    const auto posa_etichetta = [&](double medio, const QString& testo) {
         const double cx = std::cos(medio), cy = std::sin(medio);
         const Allineamento ancora = cx > 0.25    ? Allineamento::Sinistra
                                     : cx < -0.25 ? Allineamento::Destra
                                                  : Allineamento::Centro;
-        const QPointF punto(centro.x() + (raggio + 6) * cx, centro.y() + (raggio + 6) * cy - 3);
-        g.torta.push_back(testo_disegno(punto, QString::number(f.percentuale, 'f', 0) + u'%', "Helvetica-Bold", 9,
-                                        Qt::black, ancora));
+        const double larghezza = 9 * 0.56 * static_cast<double>(testo.size()) + 2;
+        for (const double distanza : {6.0, 18.0, 30.0}) {
+            const QPointF punto(centro.x() + (raggio + distanza) * cx, centro.y() + (raggio + distanza) * cy - 3);
+            const double sinistra = ancora == Allineamento::Sinistra ? punto.x()
+                                    : ancora == Allineamento::Destra ? punto.x() - larghezza
+                                                                     : punto.x() - larghezza / 2;
+            const QRectF riquadro(sinistra, punto.y() - 2, larghezza, 10);
+            if (std::none_of(occupati.begin(), occupati.end(),
+                             [&](const QRectF& r) { return r.intersects(riquadro); })) {
+                occupati.push_back(riquadro);
+                g.torta.push_back(testo_disegno(punto, testo, "Helvetica-Bold", 9, Qt::black, ancora));
+                return;
+            }
+        }
+    };
+    double inizio = 90;
+    for (const Fetta& f : fette) {
+        const double ampiezza = -360.0 * std::max(f.conteggio, 0) / somma;
+        g.torta.push_back(FormaSettore{centro, raggio, inizio, ampiezza, f.colore, bordo});
+        const QString testo = QString::number(f.percentuale, 'f', 0) + u'%';
+        if (testo != u"0%")
+            posa_etichetta(qDegreesToRadians(inizio + ampiezza / 2), testo);
         inizio += ampiezza;
     }
 
@@ -367,10 +385,12 @@ std::vector<Elemento> genera_pagina_dxcc(const StatisticheLog& stats, const Colo
     for (std::size_t i = 0; i < gruppi.size(); ++i) {
         if (gruppi[i].empty())
             continue;
-        out.push_back(paragrafo(QStringLiteral("── %1 (%2 entità) ──")
-                                    .arg(CONTINENTS_ORDER[i].toString())
-                                    .arg(qsizetype(gruppi[i].size())),
-                                separatore));
+        Paragrafo titolo = paragrafo(QStringLiteral("── %1 (%2 entità) ──")
+                                         .arg(CONTINENTS_ORDER[i].toString())
+                                         .arg(qsizetype(gruppi[i].size())),
+                                     separatore);
+        titolo.con_il_seguente = true;
+        out.push_back(std::move(titolo));
         out.push_back(Spaziatore{4});
         out.push_back(tabella_continente(gruppi[i], colori));
         out.push_back(Spaziatore{12});

@@ -282,6 +282,23 @@ TEST(PdfLayout, TableStartsOnTheNextPageRatherThanLeaveItsHeaderAlone)
     EXPECT_EQ(parole(pagine[1]).mid(0, 2), (QStringList{QStringLiteral("H0"), QStringLiteral("H1")}));
 }
 
+TEST(PdfLayout, AHeadingGoesWithTheFirstRowsOfItsTable)
+{
+    // 150 pt of text leaves 30 pt: room for the 12 pt heading and the spacer, not for the
+    // table's header and first row under them. A plain paragraph stays where it falls.
+    QStringList linee(12, QStringLiteral("x"));
+    const Paragrafo testo = paragrafo(linee.join(QStringLiteral("<br/>")), 10, 12.5);
+    for (const bool tieni : {true, false}) {
+        Paragrafo titolo = paragrafo(QStringLiteral("Europa"));
+        titolo.con_il_seguente = tieni;
+        const auto pagine = impaginato(documento({testo, titolo, Spaziatore{4}, tabella(3)}));
+        ASSERT_EQ(pagine.size(), 2u);
+        EXPECT_EQ(parole(pagine[0]).contains(QStringLiteral("Europa")), !tieni);
+        if (tieni)
+            EXPECT_EQ(parole(pagine[1]).mid(0, 2), (QStringList{QStringLiteral("Europa"), QStringLiteral("H0")}));
+    }
+}
+
 TEST(PdfLayout, CellsWrapAlignAndPadTheLastRow)
 {
     Tabella t;

@@ -319,6 +319,37 @@ TEST(Registro, PieDrawsClockwiseFromTheTopWithLabelsOutsideAndALegend)
     EXPECT_EQ(voci[0].corpo, 10);
 }
 
+TEST(Registro, SmallSlicesNeverPileTheirLabelsUp)
+{
+    // One big slice and a run of tiny ones, as a real log's bands give: their middles lie a
+    // few degrees apart at the top of the pie.
+    ConteggiOrdinati m;
+    int totale = 0;
+    for (const auto& [nome, n] : {std::pair{"20M", 2000}, {"40M", 45}, {"15M", 30}, {"10M", 20}, {"80M", 9},
+                                  {"6M", 4}, {"2M", 3}, {"30M", 2}}) {
+        m[QString::fromLatin1(nome)] = n;
+        totale += n;
+    }
+    const GraficoTorta g = crea_grafico_torta(m, totale, 10, 260, 75, ColoriRegistro{});
+    const auto etichette = di_tipo<FormaTesto>(g.torta);
+    ASSERT_FALSE(etichette.empty());
+    std::vector<QRectF> riquadri;
+    for (const FormaTesto& t : etichette) {
+        EXPECT_NE(t.testo, QStringLiteral("0%"));
+        const double w = 9 * 0.5 * t.testo.size();
+        const double x = t.ancora == Allineamento::Sinistra ? t.punto.x()
+                         : t.ancora == Allineamento::Destra ? t.punto.x() - w
+                                                            : t.punto.x() - w / 2;
+        riquadri.emplace_back(x, t.punto.y() - 2, w, 9);
+    }
+    for (std::size_t i = 0; i < riquadri.size(); ++i)
+        for (std::size_t j = i + 1; j < riquadri.size(); ++j)
+            EXPECT_FALSE(riquadri[i].intersects(riquadri[j])) << etichette[i].testo.toStdString() << " over "
+                                                               << etichette[j].testo.toStdString();
+    // The legend still lists every slice, the five largest and "Altri".
+    EXPECT_EQ(di_tipo<FormaTesto>(g.legenda).size(), 6u);
+}
+
 TEST(Registro, NothingToShareGivesAnEmptyDiscAndNoLegend)
 {
     ConteggiOrdinati uno;

@@ -160,8 +160,11 @@ TEST(OmniRigDiagnostica, RigsFolderSearchOrder)
     }
     // Then the program's own folder: "rigs", and "Rigs" before it.
     omni.exe_path = crea_file(in(QStringLiteral("Prog/OmniRig.exe")));
-    EXPECT_EQ(omni._trova_cartella_rigs(), crea_cartella(in(QStringLiteral("Prog/rigs"))));
-    EXPECT_EQ(omni._trova_cartella_rigs(), crea_cartella(in(QStringLiteral("Prog/Rigs"))));
+    // (the folder is made before the search: the two sides of a comparison run in either order)
+    const QString minuscolo = crea_cartella(in(QStringLiteral("Prog/rigs")));
+    EXPECT_EQ(omni._trova_cartella_rigs(), minuscolo);
+    const QString maiuscolo = crea_cartella(in(QStringLiteral("Prog/Rigs")));
+    EXPECT_EQ(omni._trova_cartella_rigs(), maiuscolo);
 }
 
 TEST(OmniRigDiagnostica, ConfigurationTextWithTheRigAttached)

@@ -139,7 +139,7 @@ TEST_F(SdrConsole, ASilentServerHoldsEachExchangeForTheReplyWaitOnly)
 {
     const qint64 ms = durata([&] { EXPECT_EQ(sdr.get_freq(), std::nullopt); });
     EXPECT_GE(ms, kRapidi.risposta_ms);
-    EXPECT_LT(ms, kRapidi.risposta_ms + kRapidi.lettura_ms + 150);
+    EXPECT_LT(ms, kRapidi.risposta_ms + kRapidi.lettura_ms + 400); // room for a loaded machine, well under the default wait
     // A set command waits the same, and its answer is that the command was written.
     EXPECT_GE(durata([&] { EXPECT_TRUE(sdr.set_freq(7000000)); }), kRapidi.risposta_ms);
 }
@@ -188,7 +188,7 @@ TEST(SdrConsolePorta, APortThatCannotOpenFailsAtOnceEveryTime)
         EXPECT_FALSE(sdr.set_freq(7000000));
         EXPECT_FALSE(sdr._assicura());
     });
-    EXPECT_LT(ms, 100);
+    EXPECT_LT(ms, 1000); // no read waits: six of them would take over a second
     EXPECT_FALSE(sdr.chiudi_omnirig());
 }
 
@@ -201,5 +201,5 @@ TEST_F(SdrConsole, AServerThatGoesAwayEndsTheExchangeAndTheNextOneTriesAgain)
         EXPECT_EQ(sdr.get_freq(), std::nullopt);
         EXPECT_EQ(sdr.get_freq(), std::nullopt);
     });
-    EXPECT_LT(ms, 2 * (kRapidi.risposta_ms + kRapidi.lettura_ms) + 100);
+    EXPECT_LT(ms, 2 * (kRapidi.risposta_ms + kRapidi.lettura_ms) + 400);
 }

@@ -1019,8 +1019,8 @@ QDialog* DXClusterWindow::_apri_menu_opzioni()
         box->setObjectName(QStringLiteral("chk_") + QString::fromLatin1(chiave));
         box->setChecked(*variabile);
         const bool evidenzia = variabile == &_evidenzia_nuovi;
-        connect(box, &QCheckBox::toggled, this, [this, variabile, evidenzia](bool on) {
-            *variabile = on;
+        connect(box, &QCheckBox::toggled, this, [this, v = variabile, evidenzia](bool on) {
+            *v = on;
             if (evidenzia)
                 _carica_dxcc_log();
         });

@@ -319,8 +319,8 @@ void GestioneProfiliDialog::aggiorna_lista()
         };
         const Azione azioni[] = {
             {"cm_del", "del_%1", "#C05621", "#9C4221", [this, nome] { elimina(nome); }},
-            {"cm_mod", "mod_%1", "#2B6CB0", "#2C5282", [this, nome, profilo] { modifica(nome, profilo); }},
-            {"cm_usa", "usa_%1", VERDE, VERDE_HOVER, [this, nome, profilo] { usa(nome, profilo); }},
+            {"cm_mod", "mod_%1", "#2B6CB0", "#2C5282", [this, nome, p = profilo] { modifica(nome, p); }},
+            {"cm_usa", "usa_%1", VERDE, VERDE_HOVER, [this, nome, p = profilo] { usa(nome, p); }},
         };
         for (const Azione& a : azioni) {
             auto* b = pulsante(T(a.testo), QString::fromLatin1(a.nome).arg(i), a.faccia, a.hover, 10, riga);

@@ -236,7 +236,7 @@ TEST(AnnoPdfDialog, CancelEscAndClosingChooseNothing)
         SCOPED_TRACE(nome);
         AnnoPdfDialog d(nullptr, 8, {{QStringLiteral("2024"), 3}, {QStringLiteral("2023"), 5}});
         EXPECT_EQ(trova<QPushButton>(d, QStringLiteral("annulla"))->text(), T("cm_annulla"));
-        esegui(d, [&] { modo(d); });
+        esegui(d, [&, &m = modo] { m(d); });
         EXPECT_EQ(d.scelta(), AnnoPdfDialog::Scelta::Nessuna);
         EXPECT_EQ(d.anno(), QString());
     }

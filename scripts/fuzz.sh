@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs every fuzz program of build-san (built by scripts/test.sh) for the given number of
+# seconds (default 20) on its seeds in tests/fuzz/corpus/<program>/, the ADIF programs also
+# on the sample logs of tests/data/adif/. New inputs go to a scratch folder; a crash or a
+# broken property leaves its input as build-san/fuzz-crash-<program>-* and fails the run.
+set -eu
+cd "$(dirname "$0")/.."
+secondi=${1:-20}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export QT_QPA_PLATFORM=offscreen
+for programma in build-san/tests/fuzz/fuzz_*; do
+  [ -f "$programma" ] && [ -x "$programma" ] || continue
+  nome=$(basename "$programma")
+  lavoro=$(mktemp -d)
+  semi=(tests/fuzz/corpus/"$nome")
+  case "$nome" in fuzz_adif_*) semi+=(tests/data/adif) ;; esac
+  echo "== $nome: $secondi s"
+  if ! "$programma" "$lavoro" "${semi[@]}" -max_total_time="$secondi" -max_len=16384 -timeout=10 \
+      -rss_limit_mb=4096 -print_final_stats=0 -artifact_prefix="build-san/fuzz-crash-$nome-" \
+      >"$lavoro.log" 2>&1; then
+    tail -40 "$lavoro.log"
+    rm -rf "$lavoro" "$lavoro.log"
+    echo "FUZZ FAILURE: $nome"
+    exit 1
+  fi
+  grep -E "^#[0-9]+.*DONE" "$lavoro.log" | tail -1 || true
+  rm -rf "$lavoro" "$lavoro.log"
+done
