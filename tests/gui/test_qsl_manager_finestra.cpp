@@ -10,7 +10,9 @@
 #include "test_env.h"
 #include "widget_test.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -169,10 +171,11 @@ protected:
     {
         QElapsedTimer t;
         t.start();
+        const size_t prima = p->calls().size();
         while (t.elapsed() < entro.count()) {
             if (auto* r = d->findChild<RevisioneManagerDialog*>())
                 return r;
-            if (!p->calls().empty())
+            if (p->calls().size() > prima)
                 return nullptr;
             QTest::qWait(10);
         }
@@ -187,6 +190,7 @@ TEST_F(QslManagerBatch, OneRequestPerCallAndApplyWritesEveryContactOfTheTickedRo
     const QStringList calls = {"QA9XYZ", " qa9xyz", "QB1AA", "QA9XYZ ", "QC2BB", "QB1AA",
                                "QC2BB", "QA9XYZ", "qb1aa", "QC2BB", "QB1AA"};
     w->qsos_caricati.clear();
+    w->qsos_filtrati.clear();
     for (const QString& c : calls) {
         auto q = std::make_shared<Qso>();
         q->set(u"call", c);
@@ -207,13 +211,13 @@ TEST_F(QslManagerBatch, OneRequestPerCallAndApplyWritesEveryContactOfTheTickedRo
     clic(*d, QStringLiteral("etq_manager"));
     RevisioneManagerDialog* r = revisione();
     ASSERT_NE(r, nullptr);
-    ASSERT_EQ(server.count(), 3);
     QStringList cercati;
     for (const RecordedRequest& q : server.requests()) {
         cercati << call_di(q);
         EXPECT_EQ(q.header("User-Agent"), "ADIF-VEK/2.3");
     }
     EXPECT_EQ(cercati, (QStringList{"QA9XYZ", "QB1AA", "QC2BB"}));
+    ASSERT_EQ(server.count(), 3);
     EXPECT_EQ(r->windowTitle(), "QM7DIR — 2 manager trovati");
     EXPECT_EQ(trova<QLabel>(*r, QStringLiteral("titolo"))->text(), "🔍 2 manager trovati su 3 cercati");
     ASSERT_EQ(r->tabella->rowCount(), 2);
@@ -249,6 +253,7 @@ TEST_F(QslManagerBatch, CancelStopsAfterTheRequestInFlight)
     ASSERT_NE(d->_progresso_manager, nullptr);
     while (server.count() < 3)
         QTest::qWait(5);
+    QTest::qWait(50);
     EXPECT_EQ(d->_progresso_manager->lbl_contatore->text(), "2 / 5");
     clic(*d->_progresso_manager, QStringLiteral("annulla"));
     RevisioneManagerDialog* r = revisione();
@@ -272,7 +277,7 @@ TEST_F(QslManagerBatch, NothingToLookUpAndEveryRequestFailing)
     clic(*d, QStringLiteral("etq_manager"));
     EXPECT_EQ(p->calls().at(1).text, "Tutti i QSO selezionati hanno già QSL_VIA compilato.");
     d->qsos_tutti[1]->set(u"qsl_via", u" ");
-    server.on(kPath, Reply::closed());
+    server.on(kPath, Reply::text(503, "Service unavailable"));
     clic(*d, QStringLiteral("etq_manager"));
     EXPECT_EQ(revisione(), nullptr);
     ASSERT_EQ(p->calls().size(), 3u);
