@@ -10,6 +10,7 @@
 #include "core/qso.h"
 #include "gui/stile.h"
 #include "radio/lettura_radio.h"
+#include "net/qsl_manager.h"
 #include "radio/radio_backend.h"
 #include "radio/sdrconsole.h"
 
@@ -365,6 +366,13 @@ public:
     QPointer<AggiungiQsoDialog> _aggiungi_qso_dlg;
     QPointer<QWidget> _dxc_win;
     void _apri_url(const QString& url);
+    // QSL-manager directory look-up of one contact (the apply goes to the record resolved at the start).
+    net::OpzioniQm7dir qm7dir;
+    void _hint_cerca_manager();
+    void _cerca_qsl_manager(const QString& call, int qso_idx);
+    QDialog* _mostra_qsl_manager(const QString& call, const QList<net::RigaManager>& risultati, const QsoPtr& record,
+                                 const QString& url_sorgente, const QString& nota_fonte = QString());
+    bool _applica_qsl_manager(const QString& manager, const QsoPtr& record, QDialog* dlg);
     FormatiQsl _carica_formati_qsl() const;
     bool _salva_formati_qsl(const FormatiQsl& formati_custom);
 

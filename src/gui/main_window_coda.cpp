@@ -191,10 +191,11 @@ QMenu* LudranoApp::_menu_contestuale(int posizione)
     auto* m = new QMenu(this);
     m->setObjectName(QStringLiteral("menu_contestuale"));
     m->setTearOffEnabled(false);
-    // The QSL-manager directory and HamQTH look-ups are not part of this program yet.
     QAction* manager = m->addAction(QStringLiteral("🔍 Cerca QSL Manager per %1  [QM7DIR]")
                                         .arg(call.isEmpty() ? QStringLiteral("?") : call));
-    manager->setEnabled(false);
+    manager->setEnabled(!call.isEmpty());
+    connect(manager, &QAction::triggered, this, [this, call, posizione] { _cerca_qsl_manager(call, posizione); });
+    // The HamQTH look-up is not part of this program yet.
     QAction* hamqth = m->addAction(QStringLiteral("📡 Info stazione  [HamQTH]"));
     hamqth->setEnabled(false);
     m->addSeparator();

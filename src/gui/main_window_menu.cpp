@@ -60,6 +60,7 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"deduci_country_da_nominativo", [this] { deduci_country_da_nominativo(); }},
         {"apri_preferenze", [this] { apri_preferenze(); }},
         {"apri_qsl_card", [this] { apri_qsl_card(); }},
+        {"_hint_cerca_manager", [this] { _hint_cerca_manager(); }},
         {"apri_qsl_card_designer", [this] { apri_qsl_card_designer(); }},
         {"apri_calcolatore_distanza", [this] { apri_calcolatore_distanza(); }},
         {"apri_impostazioni_radio", [this] { apri_impostazioni_radio(); }},

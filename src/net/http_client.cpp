@@ -143,9 +143,19 @@ void HttpClient::Motore::avvia(const RichiestaHttp& r, std::shared_ptr<std::prom
         *scaduta = true;
         reply->abort();
     });
+    auto troppo_grande = std::make_shared<bool>(false);
+    if (r.corpo_massimo > 0) {
+        const qint64 massimo = r.corpo_massimo;
+        connect(reply, &QNetworkReply::downloadProgress, reply, [reply, troppo_grande, massimo](qint64 ricevuti, qint64 totale) {
+            if (ricevuti > massimo || totale > massimo) {
+                *troppo_grande = true;
+                reply->abort();
+            }
+        });
+    }
     const QString host = r.url.host();
     const auto timeout = r.timeout;
-    connect(reply, &QNetworkReply::finished, this, [reply, scadenza, scaduta, host, timeout, esito] {
+    connect(reply, &QNetworkReply::finished, this, [reply, scadenza, scaduta, troppo_grande, host, timeout, esito] {
         scadenza->stop();
         RispostaHttp out;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -155,7 +165,10 @@ void HttpClient::Motore::avvia(const RichiestaHttp& r, std::shared_ptr<std::prom
         }
         if (reply->isOpen())
             out.corpo = reply->readAll();
-        if (*scaduta)
+        if (*troppo_grande) {
+            out.corpo.clear();
+            out.errore = QStringLiteral("Risposta di %1 troppo grande").arg(host);
+        } else if (*scaduta)
             out.errore = QStringLiteral("Nessuna risposta da %1 entro %2 s").arg(host, secondi(timeout));
         else if (errore_di_trasporto(reply->error()) || out.status == 0)
             out.errore = descrizione(reply->error(), host, out.status != 0);

@@ -28,6 +28,8 @@ struct RichiestaHttp {
     QByteArray corpo;
     // The whole exchange, from sending to the last byte of the reply.
     std::chrono::milliseconds timeout{30000};
+    // A reply body longer than this many bytes fails the transfer; 0 sets no limit.
+    qint64 corpo_massimo = 0;
 };
 
 struct RispostaHttp {

@@ -94,7 +94,7 @@ TEST_F(QslMaster, OpensOnItsFormatsAndRaisesTheOpenWindow)
     EXPECT_EQ(d->entry_a->text(), "10/01/2024");
     EXPECT_EQ(contatore(), "0 etichette / 10 vis.  |  24/foglio");
     EXPECT_EQ(d->lbl_memoria->text(), "QSL_SENT=Y: 2/10");
-    EXPECT_FALSE(trova<QPushButton>(*d, QStringLiteral("etq_manager"))->isEnabled());
+    EXPECT_TRUE(trova<QPushButton>(*d, QStringLiteral("etq_manager"))->isEnabled());
     d->_selected.insert(3);
     EXPECT_TRUE(w->apri_qsl_card());
     EXPECT_EQ(w->_qsl_master_dlg, d);

@@ -167,6 +167,13 @@ Reply Reply::closed()
     return r;
 }
 
+Reply Reply::redirect(int status, QByteArray location)
+{
+    Reply r = text(status, {});
+    r.headers.append({"Location", std::move(location)});
+    return r;
+}
+
 Reply Reply::after(std::chrono::milliseconds pause) const
 {
     Reply r = *this;
@@ -265,6 +272,8 @@ private:
                              + (r.reason.isEmpty() ? standard_reason(r.status) : r.reason) + "\r\n";
             out += "Content-Type: " + r.content_type + "\r\n";
             out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+            for (const auto& [name, value] : r.headers)
+                out += name + ": " + value + "\r\n";
             out += close_after ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
             out += r.body;
             socket->write(out);

@@ -56,10 +56,12 @@ struct Reply {
     QByteArray content_type = "text/plain; charset=utf-8";
     std::chrono::milliseconds delay{0};  // wait before answering
     bool close_without_reply = false;    // read the request, then close the connection
+    Headers headers;                     // further headers, e.g. Location of a redirect
 
     static Reply text(int status, QByteArray body);
     static Reply json(int status, QByteArray body);
     static Reply closed();
+    static Reply redirect(int status, QByteArray location);
     // The same reply, sent after a pause.
     Reply after(std::chrono::milliseconds pause) const;
 };

@@ -7,6 +7,8 @@
 #include "core/orologio.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
+#include "gui/dialogs/qsl_manager.h"
+#include "net/qsl_manager.h"
 #include "gui/stile.h"
 #include "gui/widgets/calendar_popup.h"
 #include "gui/widgets/cartella_output.h"
@@ -434,7 +436,7 @@ void QSLMasterDialog::costruisci()
         return b;
     };
     btn_manager = bottone("etq_manager", "#4A5568", "#2D3748");
-    btn_manager->setEnabled(false); // the batch QSL-manager look-up is not here yet
+    connect(btn_manager, &QPushButton::clicked, this, [this] { _cerca_manager_selezionati(); });
     auto* genera = bottone("etq_genera", "#2B6CB0", "#2C5282");
     genera->setMinimumWidth(200);
     connect(genera, &QPushButton::clicked, this, [this] { _genera(); });
@@ -934,6 +936,116 @@ bool QSLMasterDialog::eventFilter(QObject* o, QEvent* e)
         }
     }
     return QDialog::eventFilter(o, e);
+}
+
+QSLMasterDialog::~QSLMasterDialog() = default; // a batch under way stops after its request
+
+void QSLMasterDialog::_cerca_manager_selezionati()
+{
+    if (m_ricerca_manager && m_ricerca_manager->in_corso()) {
+        // Its progress window was closed by the title bar: the run goes on, a second one does not start.
+        if (_progresso_manager) {
+            _progresso_manager->show();
+            _progresso_manager->raise();
+        }
+        return;
+    }
+    if (_selected.empty()) {
+        prompts().warning(this, T("attenzione"), T("qsl_sel_nessuno_sel"));
+        return;
+    }
+    CallAIdx call_a_idx;
+    QHash<QString, int> posto;
+    bool senza_manager = false;
+    for (int p : _selected) {
+        const QsoPtr& q = qsos_tutti.at(p);
+        if (!q->get(u"qsl_via").trimmed().isEmpty())
+            continue;
+        senza_manager = true;
+        const QString call = q->get(u"call").trimmed().toUpper();
+        if (call.isEmpty())
+            continue;
+        auto it = posto.find(call);
+        if (it == posto.end()) {
+            it = posto.insert(call, call_a_idx.size());
+            call_a_idx.append({call, {}});
+        }
+        call_a_idx[*it].second.append(p);
+    }
+    if (!senza_manager) {
+        prompts().info(this, QStringLiteral("Info"), QStringLiteral("Tutti i QSO selezionati hanno già QSL_VIA compilato."));
+        return;
+    }
+    if (call_a_idx.isEmpty())
+        return;
+
+    QStringList calls;
+    for (const auto& [call, _] : call_a_idx)
+        calls << call;
+    auto* progresso = new ProgressoManagerDialog(this, calls.size(), [this] {
+        if (m_ricerca_manager)
+            m_ricerca_manager->ferma();
+    });
+    progresso->setAttribute(Qt::WA_DeleteOnClose);
+    progresso->setWindowModality(Qt::ApplicationModal);
+    _progresso_manager = progresso;
+    progresso->show();
+    m_ricerca_manager.reset(); // the previous run's thread has ended
+    m_ricerca_manager = std::make_unique<net::RicercaManagerBatch>(
+        calls, app_ref->qm7dir, this,
+        [this](int fatti, const QString& call) {
+            if (_progresso_manager)
+                _progresso_manager->avanza(fatti, call);
+        },
+        [this, call_a_idx](const RisultatiManager& risultati) {
+            if (_progresso_manager)
+                _progresso_manager->close();
+            _mostra_risultati_manager_master(risultati, call_a_idx);
+        });
+}
+
+void QSLMasterDialog::_mostra_risultati_manager_master(const RisultatiManager& risultati, const CallAIdx& call_a_idx)
+{
+    QHash<QString, int> n_qso;
+    for (const auto& [call, indici] : call_a_idx)
+        n_qso.insert(call, indici.size());
+    QList<RevisioneManagerDialog::Riga> righe;
+    for (const auto& [call, esito] : risultati)
+        if (esito)
+            righe.append({call, *esito, n_qso.value(call)});
+    if (righe.isEmpty()) {
+        prompts().info(this, QStringLiteral("Risultato"),
+                       QStringLiteral("Nessun manager trovato nel database QM7DIR per i QSO selezionati."));
+        return;
+    }
+    auto* dlg = new RevisioneManagerDialog(this, righe, risultati.size(), [this, call_a_idx](const auto& scelte) {
+        QHash<QString, QList<int>> indici;
+        for (const auto& [call, lista] : call_a_idx)
+            indici.insert(call, lista);
+        int cambiati = 0;
+        for (const RevisioneManagerDialog::Riga& r : scelte) {
+            const QString valore = r.riga.manager.toUpper();
+            for (int p : indici.value(r.call)) {
+                qsos_tutti.at(p)->set(QStringLiteral("qsl_via"), valore);
+                ++cambiati;
+            }
+        }
+        if (cambiati > 0)
+            app_ref->_log_modificato = true;
+        app_ref->_aggiorna_tree();
+        _popola();
+        if (_revisione_manager)
+            _revisione_manager->close();
+        prompts().info(this, QStringLiteral("Aggiornato"),
+                       QStringLiteral("QSL_VIA aggiornato su %1 QSO.\nSalva il file ADIF per rendere permanente.")
+                           .arg(cambiati));
+    });
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setWindowModality(Qt::ApplicationModal);
+    _revisione_manager = dlg;
+    dlg->show();
+    dlg->raise();
+    dlg->activateWindow();
 }
 
 } // namespace ludrano

@@ -14,6 +14,9 @@
 #include <QDialog>
 #include <QHash>
 
+#include <QPointer>
+
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -26,6 +29,12 @@ class QTableView;
 class QTimer;
 
 namespace ludrano {
+
+namespace net {
+class RicercaManagerBatch;
+struct RigaManager;
+}
+class ProgressoManagerDialog;
 
 class LudranoApp;
 class RigheQslModel;
@@ -99,6 +108,15 @@ public:
     void _aggiorna_sent();
     void _chiudi();
 
+    // --- batch QSL-manager look-up of the ticked contacts without a manager ---
+    using CallAIdx = QList<std::pair<QString, QList<int>>>;
+    using RisultatiManager = QList<std::pair<QString, std::optional<net::RigaManager>>>;
+    void _cerca_manager_selezionati();
+    void _mostra_risultati_manager_master(const RisultatiManager& risultati, const CallAIdx& call_a_idx);
+    QPointer<ProgressoManagerDialog> _progresso_manager;
+    QPointer<QDialog> _revisione_manager;
+
+    ~QSLMasterDialog() override;
     void reject() override;
 
 protected:
@@ -115,6 +133,7 @@ private:
     QTimer* m_timer_count = nullptr;
     QString m_testo_count;
     bool m_chiuso = false;
+    std::unique_ptr<net::RicercaManagerBatch> m_ricerca_manager;
 };
 
 } // namespace ludrano

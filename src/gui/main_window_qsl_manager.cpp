@@ -1,0 +1,86 @@
+// The single QSL-manager look-up of the main window: from the grid's context menu or the QSL
+// menu, for one contact, with its results window and the writing of the chosen manager.
+
+#include "config.h"
+#include "gui/dialogs/qsl_manager.h"
+#include "gui/main_window.h"
+#include "gui/prompts.h"
+#include "gui/qso_table_model.h"
+
+#include <QItemSelectionModel>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace ludrano {
+
+void LudranoApp::_hint_cerca_manager()
+{
+    QList<int> righe;
+    for (const QModelIndex& i : tree->selectionModel()->selectedRows())
+        righe << i.row();
+    if (!righe.isEmpty()) {
+        const int id = m_model->id_riga(*std::min_element(righe.begin(), righe.end()));
+        if (id >= 0 && id < _qsos_attivi().size()) {
+            const QString call = _qsos_attivi().at(id)->get(u"call").trimmed().toUpper();
+            if (!call.isEmpty()) {
+                _cerca_qsl_manager(call, id);
+                return;
+            }
+        }
+    }
+    prompts().info(this, QStringLiteral("🔍 Cerca QSL Manager"),
+                   QStringLiteral("Seleziona un QSO nella griglia, poi:\n\n"
+                                  "  • Click DESTRO sul QSO → 'Cerca QSL Manager'\n\n"
+                                  "  • Oppure usa 'Stampa QSL' → 'Cerca manager QM7DIR'\n"
+                                  "    per cercare il manager di tutti i QSO selezionati in batch."));
+}
+
+void LudranoApp::_cerca_qsl_manager(const QString& call, int qso_idx)
+{
+    if (call.isEmpty() || qso_idx < 0 || qso_idx >= _qsos_attivi().size())
+        return;
+    // The record, not its position: the list can be re-sorted while the window is open.
+    const QsoPtr record = _qsos_attivi().at(qso_idx);
+    net::ClientQm7dir client(qm7dir.base);
+    const net::ClientQm7dir::Esito e = client.cerca(call, net::ClientQm7dir::kUserAgentSingolo, qm7dir.timeout_singolo);
+    if (!e.ok()) {
+        prompts().error(this, QStringLiteral("Errore lookup"), QStringLiteral("Impossibile contattare QM7DIR:\n") + e.errore);
+        return;
+    }
+    _mostra_qsl_manager(call, e.righe, record, client.indirizzo(call).toString(QUrl::FullyEncoded));
+}
+
+QDialog* LudranoApp::_mostra_qsl_manager(const QString& call, const QList<net::RigaManager>& risultati,
+                                         const QsoPtr& record, const QString& url_sorgente, const QString& nota_fonte)
+{
+    auto* dlg = new QslManagerDialog(
+        this, call, risultati, nota_fonte.isEmpty() ? QStringLiteral("QM7DIR") : nota_fonte,
+        [this, record](const QString& manager, QDialog* finestra) { _applica_qsl_manager(manager, record, finestra); },
+        [this, url_sorgente] { _apri_url(url_sorgente); });
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setWindowModality(Qt::ApplicationModal);
+    dlg->show();
+    dlg->raise();
+    dlg->activateWindow();
+    return dlg;
+}
+
+bool LudranoApp::_applica_qsl_manager(const QString& manager, const QsoPtr& record, QDialog* dlg)
+{
+    // The contact may have left the log while the window was open (an undo, a new log).
+    if (!record || !qsos_caricati.contains(record)) {
+        prompts().error(dlg, T("dxc_errore"), QStringLiteral("Il QSO non è più nel log: QSL_VIA non applicato."));
+        return false;
+    }
+    const QString valore = manager.toUpper();
+    record->set(QStringLiteral("qsl_via"), valore);
+    _log_modificato = true;
+    _aggiorna_tree();
+    prompts().info(dlg, QStringLiteral("Applicato"), QStringLiteral("QSL_VIA = ") + valore + QStringLiteral(" applicato al QSO."));
+    if (dlg)
+        dlg->close();
+    return true;
+}
+
+} // namespace ludrano
