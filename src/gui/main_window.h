@@ -44,6 +44,7 @@ class AnnoPdfDialog;
 class ArchivioProfili;
 struct EsitoScrittura;
 class GeneraPdfDialog;
+class LogEditor;
 class ProgressoPdfDialog;
 namespace pdf {
 class LavoroPdf;
@@ -377,6 +378,13 @@ public:
     void _controlla_campi_post_apertura();
     // The locator the distance calculator is opened with, once it exists.
     std::optional<QString> _ep_locator_distanza;
+    // The log editor window (Edit menu): opener, heading sort, the empty hook, the view reset
+    // of Apply and Normalize, and the step the view takes after each editor change.
+    LogEditor* apri_preview();
+    void _sort_preview(LogEditor* editor, int col);
+    void _aggiorna_preview();
+    void _aggiorna_preview_vista();
+    void _editor_log_cambiato(bool struttura, bool vista_completa);
     // Start-up profile, first-start wizard and preferences.
     void _controlla_primo_avvio();
     void _applica_profilo_avvio();
