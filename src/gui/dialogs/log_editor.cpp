@@ -66,6 +66,20 @@ QPushButton* pulsante(QWidget* parent, const QString& nome, const QString& testo
     return b;
 }
 
+// The green confirming button and the grey Cancel of a small window, side by side at its
+// foot; Cancel rejects the window. Returns the confirming button.
+QPushButton* pulsanti_conferma(QDialog& d, QVBoxLayout* lay, const char* chiave)
+{
+    auto* riga = new QHBoxLayout;
+    QPushButton* ok = pulsante(&d, QString::fromLatin1(chiave), T(chiave), 90, "#276749");
+    QPushButton* annulla = pulsante(&d, QStringLiteral("cm_annulla"), T("cm_annulla"), 90, "#718096");
+    riga->addWidget(ok);
+    riga->addWidget(annulla);
+    lay->addLayout(riga);
+    QObject::connect(annulla, &QPushButton::clicked, &d, &QDialog::reject);
+    return ok;
+}
+
 } // namespace
 
 // --- the grid ---
@@ -415,13 +429,7 @@ void LogEditor::modifica_cella()
     }
     scroll->setWidget(area);
     lay->addWidget(scroll);
-    auto* pulsanti = new QHBoxLayout;
-    QPushButton* salva = pulsante(&d, QStringLiteral("cm_salva"), T("cm_salva"), 90, "#276749");
-    QPushButton* annulla = pulsante(&d, QStringLiteral("cm_annulla"), T("cm_annulla"), 90, "#718096");
-    pulsanti->addWidget(salva);
-    pulsanti->addWidget(annulla);
-    lay->addLayout(pulsanti);
-    connect(annulla, &QPushButton::clicked, &d, &QDialog::reject);
+    QPushButton* salva = pulsanti_conferma(d, lay, "cm_salva");
     connect(salva, &QPushButton::clicked, &d, [&] {
         for (const auto& [id, e] : voci) {
             const QString err = errore_campo(field_name(id), e->text().trimmed(), ModelloEditorLog::intestazione(id));
@@ -519,13 +527,7 @@ void LogEditor::modifica_colonna()
     solo->setEnabled(!sel.isEmpty());
     lay->addWidget(tutti);
     lay->addWidget(solo);
-    auto* pulsanti = new QHBoxLayout;
-    QPushButton* applica = pulsante(&d, QStringLiteral("editor_applica"), T("editor_applica"), 90, "#276749");
-    QPushButton* annulla = pulsante(&d, QStringLiteral("cm_annulla"), T("cm_annulla"), 90, "#718096");
-    pulsanti->addWidget(applica);
-    pulsanti->addWidget(annulla);
-    lay->addLayout(pulsanti);
-    connect(annulla, &QPushButton::clicked, &d, &QDialog::reject);
+    QPushButton* applica = pulsanti_conferma(d, lay, "editor_applica");
     connect(applica, &QPushButton::clicked, &d, [&] {
         const FieldId id = colonne[scelta->currentIndex()];
         const QString err = errore_campo(field_name(id), valore->text(), ModelloEditorLog::intestazione(id));
