@@ -61,8 +61,9 @@ QPushButton* pulsante(QWidget* parent, const QString& nome, const QString& testo
     auto* b = new QPushButton(testo, parent);
     b->setObjectName(nome);
     b->setFixedHeight(28);
-    b->setMinimumWidth(larghezza);
     b->setStyleSheet(foglio_pulsante(tema_scuro(), uguale(colore), uguale(colore), uguale("white"), 9));
+    b->ensurePolished();
+    b->setMinimumWidth(std::max(larghezza, b->sizeHint().width()));
     return b;
 }
 
@@ -218,8 +219,7 @@ LogEditor::LogEditor(LudranoApp* app)
     m_conteggio = new QLabel(this);
     m_conteggio->setObjectName(QStringLiteral("conteggio"));
     m_conteggio->setStyleSheet(QStringLiteral("font-weight:bold;font-size:12pt;"));
-    barra->addWidget(m_conteggio);
-    barra->addSpacing(10);
+    lay->addWidget(m_conteggio); // on its own line, so that the buttons keep their texts whole
 
     struct Voce {
         const char* chiave;
@@ -300,7 +300,9 @@ void LogEditor::imposta_colonne()
 {
     m_model->imposta_colonne(ModelloEditorLog::colonne_per(log()));
     for (int c = 0; c < m_model->columnCount(); ++c)
-        m_tree->setColumnWidth(c, ModelloEditorLog::larghezza(m_model->colonne()[c]));
+        // A heading wider than its column's width widens it rather than being cut.
+        m_tree->setColumnWidth(c, std::max(ModelloEditorLog::larghezza(m_model->colonne()[c]),
+                                           m_tree->header()->sectionSizeHint(c)));
 }
 
 QString LogEditor::nome_sorgente() const
