@@ -48,6 +48,7 @@ class AnnoPdfDialog;
 class ArchivioProfili;
 struct EsitoScrittura;
 class GeneraPdfDialog;
+class LogEditor;
 class ProgressoPdfDialog;
 namespace pdf {
 class LavoroPdf;
@@ -444,6 +445,13 @@ public:
                                    bool silenzioso = false, const QStringList& campi_critici_assenti = {});
     void deduci_country_da_nominativo();
     void _controlla_campi_post_apertura();
+    // The log editor window (Edit menu): opener, heading sort, the empty hook, the view reset
+    // of Apply and Normalize, and the step the view takes after each editor change.
+    LogEditor* apri_preview();
+    void _sort_preview(LogEditor* editor, int col);
+    void _aggiorna_preview();
+    void _aggiorna_preview_vista();
+    void _editor_log_cambiato(bool struttura, bool vista_completa);
     // Start-up profile, first-start wizard and preferences.
     void _controlla_primo_avvio();
     void _applica_profilo_avvio();

@@ -58,6 +58,7 @@ std::function<void()> LudranoApp::comando(const QString& nome)
         {"importa_log4om", [this] { importa_log4om(); }},
         {"importa_hrd", [this] { importa_hrd(); }},
         {"deduci_country_da_nominativo", [this] { deduci_country_da_nominativo(); }},
+        {"apri_preview", [this] { apri_preview(); }},
         {"apri_preferenze", [this] { apri_preferenze(); }},
         {"apri_qsl_card", [this] { apri_qsl_card(); }},
         {"_hint_cerca_manager", [this] { _hint_cerca_manager(); }},

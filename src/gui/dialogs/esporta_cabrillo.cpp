@@ -21,14 +21,21 @@
 namespace ludrano {
 
 EsportaCabrilloDialog::EsportaCabrilloDialog(QsoList qsos, const QString& callsign_stazione,
-                                             const QString& filepath, QWidget* parent)
+                                             const QString& filepath, QWidget* parent, Uso uso)
     : QDialog(parent)
     , m_qsos(std::move(qsos))
     , m_filepath(filepath)
+    , m_uso(uso)
 {
+    const bool editor = uso == Uso::Editor;
+    const int w_etichetta = editor ? 130 : 140;
+    const int w_campo = editor ? 240 : 260;
     setObjectName(QStringLiteral("esporta_cabrillo"));
-    setWindowTitle(QStringLiteral("Esporta Cabrillo Contest"));
-    setFixedSize(480, 460);
+    setWindowTitle(editor ? QStringLiteral("Esporta Cabrillo") : QStringLiteral("Esporta Cabrillo Contest"));
+    if (editor)
+        setFixedSize(460, 420);
+    else
+        setFixedSize(480, 460);
     setWindowModality(Qt::ApplicationModal);
 
     const bool scuro = tema_scuro();
@@ -37,12 +44,12 @@ EsportaCabrilloDialog::EsportaCabrilloDialog(QsoList qsos, const QString& callsi
     lay->setSpacing(10);
 
     auto* testa = new QLabel(T("dv_esporta_cbr"), this);
-    testa->setStyleSheet(QStringLiteral("font-weight:bold;font-size:13pt;"));
+    testa->setStyleSheet(QStringLiteral("font-weight:bold;font-size:%1pt;").arg(editor ? 12 : 13));
     lay->addWidget(testa, 0, Qt::AlignHCenter);
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("campi"));
-    scroll->setFixedHeight(300);
+    scroll->setFixedHeight(editor ? 260 : 300);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* area = new QWidget(scroll);
@@ -59,7 +66,7 @@ EsportaCabrilloDialog::EsportaCabrilloDialog(QsoList qsos, const QString& callsi
             colonna->addWidget(new QLabel(c.etichetta, area));
             m_contest = new QComboBox(area);
             m_contest->setObjectName(c.tag);
-            m_contest->setFixedWidth(260);
+            m_contest->setFixedWidth(w_campo);
             for (const char* nome : cabrillo::CONTEST_CABRILLO)
                 m_contest->addItem(QString::fromLatin1(nome));
             m_contest->setCurrentText(iniziale.*c.valore);
@@ -67,7 +74,7 @@ EsportaCabrilloDialog::EsportaCabrilloDialog(QsoList qsos, const QString& callsi
             auto* riga = new QHBoxLayout;
             riga->addStretch(1);
             auto* rientro = new QWidget(area); // stands where the other rows have their label
-            rientro->setFixedWidth(140);
+            rientro->setFixedWidth(w_etichetta);
             riga->addWidget(rientro);
             riga->addLayout(colonna);
             riga->addStretch(1);
@@ -76,18 +83,41 @@ EsportaCabrilloDialog::EsportaCabrilloDialog(QsoList qsos, const QString& callsi
         }
         QLineEdit* e = add_field(c.etichetta, iniziale.*c.valore, c.placeholder);
         e->setObjectName(c.tag);
+        if (editor) {
+            e->setFixedWidth(w_campo);
+            if (auto* riga = qobject_cast<QHBoxLayout*>(m_righe->itemAt(m_righe->count() - 1)->layout()))
+                riga->itemAt(1)->widget()->setFixedWidth(w_etichetta);
+        }
         m_campi.insert(c.tag, e);
     }
     m_righe->addStretch(1);
     scroll->setWidget(area);
     lay->addWidget(scroll);
 
-    auto* genera = new QPushButton(QStringLiteral("📄 Genera Cabrillo"), this);
+    auto* genera = new QPushButton(editor ? T("dv_genera_cbr") : QStringLiteral("📄 Genera Cabrillo"), this);
     genera->setObjectName(QStringLiteral("genera"));
-    genera->setFixedHeight(38);
+    genera->setFixedHeight(editor ? 32 : 38);
     genera->setDefault(true);
-    genera->setStyleSheet(foglio_pulsante(scuro, uguale("#4A5568"), uguale("#2D3748"), uguale("white"), 11, 4, true));
-    lay->addWidget(genera);
+    if (editor) {
+        genera->setStyleSheet(foglio_pulsante(scuro, uguale("#276749"), uguale("#22543D"), uguale("white"), 10, 4, true));
+        auto* annulla = new QPushButton(T("cm_annulla"), this);
+        annulla->setObjectName(QStringLiteral("cm_annulla"));
+        annulla->setFixedHeight(32);
+        annulla->setStyleSheet(foglio_pulsante(scuro, uguale("#718096"), uguale("#4A5568"), uguale("white"), 10));
+        connect(annulla, &QPushButton::clicked, this, [this] {
+            QWidget* sopra = parentWidget();
+            close();
+            if (sopra) {
+                sopra->raise();
+                sopra->activateWindow();
+            }
+        });
+        auto* riga = new QHBoxLayout;
+        riga->addWidget(genera);
+        riga->addWidget(annulla);
+        lay->addLayout(riga);
+    } else
+        lay->addWidget(genera);
     connect(genera, &QPushButton::clicked, this, &EsportaCabrilloDialog::genera_cbr);
 }
 
@@ -135,9 +165,19 @@ void EsportaCabrilloDialog::genera_cbr()
                         QStringLiteral("Impossibile salvare:\n") + QString::fromUtf8(e.what()));
         return;
     }
+    QWidget* sopra = parentWidget();
+    if (m_uso == Uso::Editor) {
+        close();
+        if (sopra) {
+            sopra->raise();
+            sopra->activateWindow();
+        }
+        prompts().info(sopra, QStringLiteral("Esportato"),
+                       QStringLiteral("%1 QSO in Cabrillo:\n%2").arg(m_qsos.size()).arg(QFileInfo(path).fileName()));
+        return;
+    }
     const QString esito =
         QStringLiteral("%1 QSO esportati in Cabrillo:\n%2").arg(m_qsos.size()).arg(QFileInfo(path).fileName());
-    QWidget* sopra = parentWidget();
     close();
     prompts().info(sopra, QStringLiteral("Esportato"), esito);
     platform::apri_file(path); // a missing default application is no failure of the export

@@ -20,8 +20,11 @@ class EsportaCabrilloDialog : public QDialog {
 public:
     // qsos: the contacts to write (only read); callsign_stazione: the sidebar's station
     // callsign, for the starting texts; filepath: the open log, for the proposed name.
+    // Uso::Editor is the log editor's form: smaller, with a Cancel button, and the file is
+    // reported but not opened.
+    enum class Uso { Finestra, Editor };
     EsportaCabrilloDialog(QsoList qsos, const QString& callsign_stazione, const QString& filepath,
-                          QWidget* parent = nullptr);
+                          QWidget* parent = nullptr, Uso uso = Uso::Finestra);
 
     // Adds one labelled entry row to the scrolling area and returns the entry.
     QLineEdit* add_field(const QString& lbl, const QString& predefinito, const QString& ph);
@@ -40,6 +43,7 @@ protected:
 private:
     QsoList m_qsos;
     QString m_filepath;
+    Uso m_uso = Uso::Finestra;
     QVBoxLayout* m_righe = nullptr;
     QHash<QString, QLineEdit*> m_campi;
     QComboBox* m_contest = nullptr;
