@@ -1,6 +1,7 @@
 #include "core/adif.h"
 
 #include "core/file_atomico.h"
+#include "core/orologio.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -121,7 +122,14 @@ void append_record_a(QByteArray& out, TagCache& tags, const Qso& q, const char* 
 
 QByteArray header_ab(Variante v)
 {
-    QByteArray h = "<ADIF_VER:5>3.1.4";
+    // A file whose first character is '<' has no header for a reader that follows the
+    // standard, so the header opens with a line of text: program, version, time of writing.
+    QByteArray h = v == Variante::B ? "ADIF_VEK 2.3_BETA" : "ADIF_VEK 2.5";
+    h += " - ADIF log written ";
+    h += adesso().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+    h += " UTC";
+    h += kFineRiga;
+    h += "<ADIF_VER:5>3.1.4";
     h += kFineRiga;
     h += v == Variante::B ? "<PROGRAMID:17>ADIF_VEK_2.3_BETA" : "<PROGRAMID:12>ADIF_VEK_2.5";
     h += kFineRiga;

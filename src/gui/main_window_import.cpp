@@ -6,6 +6,7 @@
 #include "core/importazione.h"
 #include "gui/dialogs/import_file.h"
 #include "gui/dialogs/import_preview.h"
+#include "gui/lavoro_in_corso.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
 
@@ -44,7 +45,7 @@ void LudranoApp::_sostituisci_log(QsoList nuovo)
 
 void LudranoApp::importa_adif_intelligente()
 {
-    const auto f = importazione::chiedi_file_adif(this);
+    const auto f = importazione::chiedi_file_adif(this, lbl_status);
     if (!f)
         return;
     auto* dlg = new AnteprimaImportDialog(importazione::calcola_anteprima(f->records, f->inizio),
@@ -55,11 +56,13 @@ void LudranoApp::importa_adif_intelligente()
         if (o.modo == importazione::Modo::Sostituisci && !_conferma_apertura())
             return;
         // The log as it is now: records may have arrived while the preview was open.
+        LavoroInCorso lavoro;
         const importazione::Esito e = importazione::applica_import(qsos_caricati, letti, o);
         _sostituisci_log(e.log);
         if (e.cambiato)
             _log_modificato = true;
         _fine_import();
+        lavoro.fine();
         importazione::avvisa_completato(this, e);
     });
     dlg->open();
@@ -67,18 +70,20 @@ void LudranoApp::importa_adif_intelligente()
 
 void LudranoApp::importa_cbr()
 {
-    const auto f = importazione::chiedi_file_cabrillo(this);
+    const auto f = importazione::chiedi_file_cabrillo(this, lbl_status);
     if (!f)
         return;
     const auto modo = importazione::chiedi_modo_cabrillo(this, f->records.size(), qsos_caricati.size());
     if (!modo || (*modo == importazione::Modo::Sostituisci && !_conferma_apertura()))
         return;
+    LavoroInCorso lavoro;
     const importazione::Esito e = importazione::applica_import(qsos_caricati, f->records, {*modo, false});
     _sostituisci_log(e.log);
     _log_modificato = true;
     lbl_status->setText(importazione::testo_status_cbr(QFileInfo(f->path).fileName(), qsos_caricati.size()));
     lbl_status->setStyleSheet(foglio_etichetta(tema_scuro(), uguale(importazione::COLORE_STATUS_CBR), 11));
     _fine_import();
+    lavoro.fine();
     importazione::avvisa_importato_cabrillo(this, f->records.size(), qsos_caricati.size());
 }
 

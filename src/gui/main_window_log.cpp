@@ -5,6 +5,7 @@
 #include "config.h"
 #include "core/adif.h"
 #include "core/orologio.h"
+#include "gui/lavoro_in_corso.h"
 #include "gui/prompts.h"
 #include "gui/widgets/cartella_output.h"
 
@@ -54,11 +55,13 @@ void LudranoApp::_carica_adif_da_path(const QString& path)
 {
     if (!_conferma_apertura())
         return;
+    LavoroInCorso lavoro(lbl_status, T("lettura_in_corso", {{"nome", QFileInfo(path).fileName()}}));
     QsoList letti;
     try {
         letti = adif::apri_log(path);
     } catch (const std::exception& e) {
         // Nothing changed: the log, the view, the flag and filepath stay as they were.
+        lavoro.fine();
         prompts().error(this, QStringLiteral("Errore"), T("errore_caricamento") + QString::fromUtf8(e.what()));
         return;
     }
@@ -66,9 +69,11 @@ void LudranoApp::_carica_adif_da_path(const QString& path)
         _log_modificato = false;
         mostra_log_letto(*this, path, std::move(letti));
         _salva_ultimo_log_path(path);
+        lavoro.fine();
         if (var_controllo_post_apertura)
             _controlla_campi_post_apertura();
     } catch (const std::exception& e) {
+        lavoro.fine();
         prompts().error(this, QStringLiteral("Errore"), T("errore_caricamento") + QString::fromUtf8(e.what()));
     }
 }
@@ -78,11 +83,13 @@ void LudranoApp::carica_da_storico(const QString& path)
     // The unsaved-changes question comes first, as before an open.
     if (!_conferma_apertura())
         return;
+    LavoroInCorso lavoro(lbl_status, T("lettura_in_corso", {{"nome", QFileInfo(path).fileName()}}));
     QsoList letti;
     try {
         letti = adif::leggi_adif_sicuro(adif::fix_adif(adif::leggi_file_utf8(path)));
     } catch (const std::exception& e) {
         // The log, the view, the flag and filepath stay as they were.
+        lavoro.fine();
         prompts().error(this, QStringLiteral("Errore"), T("impossibile_aprire") + QString::fromUtf8(e.what()));
         return;
     }

@@ -26,8 +26,20 @@ QPalette tavolozza_scura()
     p.setColor(QPalette::Highlight, QColor(0x2B, 0x6C, 0xB0));
     p.setColor(QPalette::HighlightedText, Qt::white);
     p.setColor(QPalette::PlaceholderText, QColor(0xA0, 0xAE, 0xC0));
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x71, 0x80, 0x96));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x71, 0x80, 0x96));
+    // The bevel colours too: left at their light defaults, frames and list panels draw
+    // light grey on the dark window.
+    p.setColor(QPalette::Light, QColor(0x4A, 0x55, 0x68));
+    p.setColor(QPalette::Midlight, QColor(0x3C, 0x46, 0x58));
+    p.setColor(QPalette::Mid, QColor(0x23, 0x2B, 0x38));
+    p.setColor(QPalette::Dark, QColor(0x1A, 0x20, 0x2C));
+    p.setColor(QPalette::Shadow, QColor(0x0F, 0x13, 0x1A));
+    const QColor spento(0x8A, 0x96, 0xA8);
+    p.setColor(QPalette::Disabled, QPalette::Text, spento);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, spento);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, spento);
+    // Disabled menu text is etched with the Light colour one pixel down: the window's own
+    // colour hides that second copy.
+    p.setColor(QPalette::Disabled, QPalette::Light, finestra);
     return p;
 }
 

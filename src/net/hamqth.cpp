@@ -82,7 +82,7 @@ std::pair<std::optional<InfoStazione>, QString> HamQTHClient::lookup(const QStri
             }
             return {std::nullopt, msg};
         }
-        auto v = [&xml](const char* nome) { return elemento(*xml, QString::fromLatin1(nome)).value_or(QString()); };
+        auto v = [&x = xml](const char* nome) { return elemento(*x, QString::fromLatin1(nome)).value_or(QString()); };
         InfoStazione info{v("callsign"), v("nick"),    v("qth"),  v("country"), v("continent"),
                           v("itu"),      v("cq"),      v("grid"), v("adif"),    v("lotw"),
                           v("eqsl"),     v("qsl_via"), v("email"), v("birth_year")};

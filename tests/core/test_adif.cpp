@@ -1,11 +1,17 @@
 #include "core/adif.h"
+#include "core/orologio.h"
 #include "test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 using namespace ludrano;
 using namespace ludrano::adif;
 using ludrano::test::campi;
+using ludrano::test::HomeTest;
 
 namespace {
 
@@ -14,21 +20,100 @@ QsoPtr r(std::initializer_list<std::pair<QString, QString>> f)
     return make_qso(f);
 }
 
+// A reader that follows the ADI rule word for word: a file whose first character is '<'
+// has no header; otherwise the header runs to <EOH>. Fields are <NAME:LEN[:TYPE]>data.
+struct LetturaStretta {
+    bool ha_header = false;
+    QMap<QString, QString> header;
+    QList<QMap<QString, QString>> record;
+};
+
+// Lengths count characters, as our writer counts them for non-ASCII text.
+LetturaStretta leggi_stretto(const QByteArray& bytes)
+{
+    const QString b = QString::fromUtf8(bytes);
+    LetturaStretta out;
+    qsizetype i = 0;
+    QMap<QString, QString> campi_correnti;
+    bool in_header = !b.isEmpty() && b[0] != u'<';
+    out.ha_header = in_header;
+    while ((i = b.indexOf(u'<', i)) >= 0) {
+        const qsizetype fine = b.indexOf(u'>', i);
+        if (fine < 0)
+            break;
+        const QStringList parti = b.mid(i + 1, fine - i - 1).split(u':');
+        const QString nome = parti[0].toUpper();
+        i = fine + 1;
+        if (parti.size() == 1) {
+            if (nome == u"EOH" && in_header)
+                in_header = false;
+            else if (nome == u"EOR") {
+                out.record << campi_correnti;
+                campi_correnti.clear();
+            }
+            continue;
+        }
+        const int len = parti[1].toInt();
+        (in_header ? out.header : campi_correnti)[nome] = b.mid(i, len);
+        i += len;
+    }
+    return out;
+}
+
 } // namespace
 
-TEST(AdifWriter, VariantAIsByteExact)
+// The first header line carries the time of writing: a fixed clock for exact texts.
+class AdifFileWriter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        imposta_orologio([] { return QDateTime(QDate(2024, 3, 2), QTime(10, 5, 9), QTimeZone::utc()); });
+    }
+    void TearDown() override { imposta_orologio({}); }
+};
+
+TEST_F(AdifFileWriter, VariantAIsByteExact)
 {
     const QsoList l{r({{"call", "QX0AB"}, {"qso_date", "20240101"}, {"time_on", "1200"}, {"comment", ""}})};
-    EXPECT_EQ(testo_file(l), "<ADIF_VER:5>3.1.4\n<PROGRAMID:12>ADIF_VEK_2.5\n<EOH>\n\n"
+    EXPECT_EQ(testo_file(l), "ADIF_VEK 2.5 - ADIF log written 2024-03-02 10:05:09 UTC\n<ADIF_VER:5>3.1.4\n<PROGRAMID:12>ADIF_VEK_2.5\n<EOH>\n\n"
                              "<CALL:5>QX0AB <QSO_DATE:8>20240101 <TIME_ON:4>1200 <EOR>\n");
 }
 
-TEST(AdifWriter, VariantsBCDE)
+// A saved file, read by the standard's rule, has its header (not a first record of
+// ADIF_VER/PROGRAMID) and every record field for field; our own reader reopens it too.
+TEST_F(HomeTest, SavedFileHasAHeaderForAStrictReader)
+{
+    const QsoList letti = apri_log(QDir(ludrano::test::dati_adif()).filePath(QStringLiteral("qrz.adi")));
+    const QString out = home.file(QStringLiteral("salvato.adi"));
+    scrivi_adif(out, letti);
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const LetturaStretta s = leggi_stretto(f.readAll());
+    EXPECT_TRUE(s.ha_header);
+    EXPECT_EQ(s.header.value("ADIF_VER"), "3.1.4");
+    EXPECT_EQ(s.header.value("PROGRAMID"), "ADIF_VEK_2.5");
+    ASSERT_EQ(s.record.size(), letti.size());
+    for (qsizetype i = 0; i < letti.size(); ++i) {
+        QMap<QString, QString> atteso;
+        for (int k = 0; k < letti[i]->size(); ++k)
+            if (!letti[i]->value_at(k).trimmed().isEmpty() && !is_campo_header(letti[i]->name_at(k)))
+                atteso[letti[i]->name_at(k).toUpper()] = letti[i]->value_at(k).toString();
+        ASSERT_EQ(s.record[i], atteso) << "record " << i;
+    }
+    EXPECT_EQ(apri_log(out).size(), letti.size());
+
+    // The merge form (B) opens with text as well.
+    const QByteArray b = testo_file(letti.mid(0, 2), Variante::B).toUtf8();
+    EXPECT_EQ(leggi_stretto(b).header.value("PROGRAMID"), "ADIF_VEK_2.3_BETA");
+    EXPECT_EQ(leggi_stretto(b).record.size(), 2);
+}
+
+TEST_F(AdifFileWriter, VariantsBCDE)
 {
     const QsoList l{r({{"call", "QX0AB"}, {"programid", "X"}, {"rst_sent", " 42 "}, {"name", "Müller"}}),
                     r({{"comment", "  "}})};
     EXPECT_EQ(testo_file(l, Variante::B),
-              "<ADIF_VER:5>3.1.4\n<PROGRAMID:17>ADIF_VEK_2.3_BETA\n<EOH>\n\n"
+              "ADIF_VEK 2.3_BETA - ADIF log written 2024-03-02 10:05:09 UTC\n<ADIF_VER:5>3.1.4\n<PROGRAMID:17>ADIF_VEK_2.3_BETA\n<EOH>\n\n"
               "<CALL:5>QX0AB <RST_SENT:4> 42  <NAME:6>Müller <EOR>\n<EOR>\n");
     EXPECT_EQ(testo_upload(l), "<ADIF_VER:5>3.1.4\n<PROGRAMID:17>ADIF_VEK_2.3_BETA\n<EOH>\n\n"
                                "<CALL:5>QX0AB <RST_SENT:4> 42  <NAME:6>Müller <EOR>\n<EOR>");

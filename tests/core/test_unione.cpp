@@ -205,7 +205,11 @@ TEST(UnioneRegole, MergedFileBytes)
 {
     auto q = make_qso({{"call", "QA1AA"}, {"programid", "X"}, {"qso_date", "20240302"}, {"band", " "},
                        {"time_on", "1200"}, {"comment", "città"}});
-    EXPECT_EQ(unione::bytes_adif_unito({q}),
+    const QByteArray b = unione::bytes_adif_unito({q});
+    const qsizetype riga1 = b.indexOf('\n');
+    EXPECT_TRUE(b.startsWith("ADIF_VEK 2.3_BETA - ADIF log written ")); // text first: a header for any reader
+    EXPECT_FALSE(b.left(riga1).contains('<'));
+    EXPECT_EQ(b.mid(riga1 + 1),
               QByteArray("<ADIF_VER:5>3.1.4\n<PROGRAMID:17>ADIF_VEK_2.3_BETA\n<EOH>\n\n"
                          "<CALL:5>QA1AA <QSO_DATE:8>20240302 <TIME_ON:4>1200 <COMMENT:5>città <EOR>\n"));
 }

@@ -24,7 +24,10 @@ namespace {
 
 constexpr int kAltezzaRiga = 22;
 constexpr int kRigheVisibili = 14;
-const char* const kColoriGruppo[] = {"#FED7D7", "#FEEBC8", "#C6F6D5"};
+// Row tints of the groups, and the text on them, in the light and the dark appearance.
+const Coppia kColoriGruppo[] = {{"#FED7D7", "#63171B"}, {"#FEEBC8", "#652B19"}, {"#C6F6D5", "#1C4532"}};
+const Coppia kTestoRighe{"#1A202C", "#E2E8F0"};
+const Coppia kTestoTitoli{"#1A202C", "#E2E8F0"};
 
 QPushButton* pulsante(QWidget* parent, const QString& testo, const char* nome, const char* faccia, const char* hover,
                       int larghezza = 0)
@@ -58,16 +61,17 @@ DuplicatiDialog::DuplicatiDialog(QWidget* parent, LudranoApp* app_ref) : QDialog
     setWindowModality(Qt::ApplicationModal);
     resize(920, 640);
 
+    const bool dark = tema_scuro();
     auto* v = new QVBoxLayout(this);
     auto* titolo = new QLabel(T("dup_titolo"), this);
-    titolo->setStyleSheet(foglio_etichetta(false, uguale("#1A202C"), 15, true));
+    titolo->setStyleSheet(foglio_etichetta(dark, kTestoTitoli, 15, true));
     v->addWidget(titolo);
 
     auto* criteri = new QFrame(this);
     criteri->setFrameShape(QFrame::StyledPanel);
     auto* vc = new QVBoxLayout(criteri);
     auto* lbl_criteri = new QLabel(T("dup_criteri"), criteri);
-    lbl_criteri->setStyleSheet(foglio_etichetta(false, uguale("#1A202C"), 10, true));
+    lbl_criteri->setStyleSheet(foglio_etichetta(dark, kTestoTitoli, 10, true));
     vc->addWidget(lbl_criteri);
     auto* riga1 = new QHBoxLayout;
     const auto casella = [&](const char* key, const char* nome) {
@@ -92,7 +96,7 @@ DuplicatiDialog::DuplicatiDialog(QWidget* parent, LudranoApp* app_ref) : QDialog
     entry_tolleranza->setObjectName(QStringLiteral("entry_tolleranza"));
     entry_tolleranza->setFixedWidth(50);
     auto* nota = new QLabel(T("dup_toll_min"), criteri);
-    nota->setStyleSheet(foglio_etichetta(false, uguale("grey"), 10));
+    nota->setStyleSheet(foglio_etichetta(dark, {"grey", "#A0AEC0"}, 10));
     riga2->addWidget(chk_tolleranza);
     riga2->addWidget(entry_tolleranza);
     riga2->addWidget(nota);
@@ -124,11 +128,12 @@ DuplicatiDialog::DuplicatiDialog(QWidget* parent, LudranoApp* app_ref) : QDialog
     tabella->setShowGrid(false);
     tabella->setFont(QFont(QStringLiteral("Arial"), 9));
     // The window's own table style; the main grid's is put back when the window closes.
-    tabella->setStyleSheet(QStringLiteral(
-        "QTableWidget{background:#F7FAFC;color:#1A202C;font-family:Arial;font-size:9pt;"
-        "selection-background-color:#2B6CB0;selection-color:#FFFFFF;}"
-        "QHeaderView::section{background:#1A365D;color:#FFFFFF;font-family:Arial;font-size:9pt;font-weight:bold;"
-        "border:none;padding:2px;}"));
+    tabella->setStyleSheet(
+        QStringLiteral("QTableWidget{background:%1;color:%2;font-family:Arial;font-size:9pt;"
+                       "selection-background-color:#2B6CB0;selection-color:#FFFFFF;}"
+                       "QHeaderView::section{background:#1A365D;color:#FFFFFF;font-family:Arial;font-size:9pt;"
+                       "font-weight:bold;border:none;padding:2px;}")
+            .arg(Coppia{"#F7FAFC", "#1A202C"}.per(dark), kTestoRighe.per(dark)));
     tabella->setMinimumHeight(tabella->horizontalHeader()->sizeHint().height() + kRigheVisibili * kAltezzaRiga +
                               2 * tabella->frameWidth());
     tabella->viewport()->installEventFilter(this);
@@ -183,7 +188,8 @@ void DuplicatiDialog::cerca()
     tabella->setRowCount(static_cast<int>(n));
     int riga = 0;
     for (qsizetype gi = 0; gi < m_gruppi.size(); ++gi) {
-        const QColor sfondo(QString::fromLatin1(kColoriGruppo[gi % 3]));
+        const bool dark = tema_scuro();
+        const QColor sfondo(kColoriGruppo[gi % 3].per(dark));
         for (const QsoPtr& q : m_gruppi[gi].qsos) {
             const QString celle[NumColonne] = {
                 QStringLiteral("☐"),
@@ -202,7 +208,7 @@ void DuplicatiDialog::cerca()
                 auto* it = new QTableWidgetItem(celle[col]);
                 it->setTextAlignment(Qt::AlignCenter);
                 it->setBackground(sfondo);
-                it->setForeground(QColor(0x1A, 0x20, 0x2C));
+                it->setForeground(QColor(kTestoRighe.per(dark)));
                 tabella->setItem(riga, col, it);
             }
             m_righe.append(q);

@@ -7,14 +7,17 @@
 #include "gui/stile.h"
 #include "gui/tema.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ludrano {
@@ -33,7 +36,13 @@ const std::array<CampoProfilo, 24> CAMPI_PROFILO = {{
     {"clublog_email", "profilo_cb_email", "es. operatore@example.net", false},
     {"clublog_password", "profilo_cb_pass", "App Password Clublog", true},
     {"clublog_api_key", "profilo_cb_api", "API key Clublog", false},
+#ifdef Q_OS_WIN
     {"lotw_tqsl_path", "profilo_lw_path", "es. C:\\Program Files\\TrustedQSL\\tqsl.exe", false},
+#elif defined(Q_OS_MACOS)
+    {"lotw_tqsl_path", "profilo_lw_path", "es. /Applications/TrustedQSL/tqsl.app", false},
+#else
+    {"lotw_tqsl_path", "profilo_lw_path", "es. /usr/bin/tqsl", false},
+#endif
     {"lotw_station_location", "profilo_lw_loc", "es. Home", false},
     {"lotw_username", "profilo_lw_user", "es. QX0VEK", false},
     {"lotw_password", "profilo_lw_pass", "Password LoTW", true},
@@ -108,11 +117,18 @@ DialogoProfilo::DialogoProfilo(QWidget* parent, const QString& titolo, const jso
     scroll->setWidgetResizable(true);
     auto* corpo = new QWidget(scroll);
     auto* righe = new QVBoxLayout(corpo);
+    // The labels take the width of the longest one, in either language.
+    QFont font_etichette = font();
+    font_etichette.setPointSize(11);
+    const QFontMetrics fm(font_etichette);
+    int larghezza_etichette = 140;
+    for (const CampoProfilo& c : CAMPI_PROFILO)
+        larghezza_etichette = std::max(larghezza_etichette, fm.horizontalAdvance(T(c.etichetta)) + 8);
     for (std::size_t i = 0; i < CAMPI_PROFILO.size(); ++i) {
         const CampoProfilo& c = CAMPI_PROFILO[i];
         auto* riga = new QHBoxLayout;
         auto* etichetta = new QLabel(T(c.etichetta), corpo);
-        etichetta->setFixedWidth(140);
+        etichetta->setFixedWidth(larghezza_etichette);
         etichetta->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         etichetta->setStyleSheet(QStringLiteral("font-size:11pt;"));
         riga->addWidget(etichetta);
@@ -141,7 +157,13 @@ DialogoProfilo::DialogoProfilo(QWidget* parent, const QString& titolo, const jso
     }
     righe->addStretch(1);
     scroll->setWidget(corpo);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lay->addWidget(scroll, 1);
+    // Wide enough for the rows and the vertical scroll bar: nothing cut, nothing to scroll sideways.
+    const QMargins m = lay->contentsMargins();
+    const int larghezza = corpo->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() +
+                          2 * scroll->frameWidth() + m.left() + m.right();
+    solo_altezza(this, std::max(440, larghezza), 560);
 
     auto* basso = new QHBoxLayout;
     auto* ok = pulsante(T("conferma_btn"), QStringLiteral("conferma"), VERDE, VERDE_HOVER, 11, this);

@@ -2,26 +2,32 @@
 
 #include "config.h"
 #include "core/lettori_log.h"
+#include "gui/lavoro_in_corso.h"
 #include "gui/prompts.h"
+
+#include <QFileInfo>
 
 #include <exception>
 
 namespace ludrano::importazione {
 
-std::optional<FileLetto> chiedi_file_adif(QWidget* parent)
+std::optional<FileLetto> chiedi_file_adif(QWidget* parent, QLabel* stato)
 {
     const QString path = prompts().open_file(parent, T("imp_smart_sel"),
                                               QStringLiteral("File ADIF (*.adi *.adif);;Tutti i file (*.*)"));
     if (path.isEmpty())
         return std::nullopt;
     FileLetto f{path, {}, {}};
+    LavoroInCorso lavoro(stato, T("lettura_in_corso", {{"nome", QFileInfo(path).fileName()}}));
     try {
         f.records = lettori::leggi_adif_puro(path);
     } catch (const std::exception& e) {
+        lavoro.fine();
         prompts().error(parent, T("imp_errore_lettura"),
                         T("imp_file_nonvalido", {{"ex", QString::fromUtf8(e.what())}}));
         return std::nullopt;
     }
+    lavoro.fine();
     if (f.records.isEmpty()) {
         prompts().warning(parent, T("imp_no_qso"), T("imp_no_qso_validi"));
         return std::nullopt;
@@ -30,19 +36,22 @@ std::optional<FileLetto> chiedi_file_adif(QWidget* parent)
     return f;
 }
 
-std::optional<FileLetto> chiedi_file_cabrillo(QWidget* parent)
+std::optional<FileLetto> chiedi_file_cabrillo(QWidget* parent, QLabel* stato)
 {
     const QString path = prompts().open_file(parent, T("dv_importa_cbr_file"),
                                               QStringLiteral("Cabrillo (*.cbr *.log *.txt);;All files (*.*)"));
     if (path.isEmpty())
         return std::nullopt;
     FileLetto f{path, {}, {}};
+    LavoroInCorso lavoro(stato, T("lettura_in_corso", {{"nome", QFileInfo(path).fileName()}}));
     try {
         f.records = lettori::leggi_cabrillo(path);
     } catch (const std::exception& e) {
+        lavoro.fine();
         prompts().error(parent, T("errore"), testo_errore_cbr(QString::fromUtf8(e.what())));
         return std::nullopt;
     }
+    lavoro.fine();
     if (f.records.isEmpty()) {
         prompts().warning(parent, T("attenzione"), testo_nessun_qso_cbr());
         return std::nullopt;

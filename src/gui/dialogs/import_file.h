@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QLabel;
 class QWidget;
 
 namespace ludrano::importazione {
@@ -18,9 +19,9 @@ struct FileLetto {
 
 // The open dialog and the tolerant ADIF reading, with the read-error and no-QSO boxes.
 // Nothing when the operator cancels or the boxes have said why.
-std::optional<FileLetto> chiedi_file_adif(QWidget* parent);
+std::optional<FileLetto> chiedi_file_adif(QWidget* parent, QLabel* stato = nullptr);
 // The same for a Cabrillo file, read as Cabrillo whatever its extension.
-std::optional<FileLetto> chiedi_file_cabrillo(QWidget* parent);
+std::optional<FileLetto> chiedi_file_cabrillo(QWidget* parent, QLabel* stato = nullptr);
 
 // Add or replace for the Cabrillo import: asked only when the log holds records (yes adds,
 // no replaces); an empty log is replaced without a question. Nothing for cancel.

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "core/file_atomico.h"
 #include "core/orologio.h"
+#include "gui/lavoro_in_corso.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
@@ -221,13 +222,20 @@ void UnisciDialog::unisci(bool salva_file)
 
     const unione::Opzioni opzioni{var_dedup_esatto->isChecked(), var_dedup_60s->isChecked(), entry_tol_sec->text(),
                                   var_sort->isChecked()};
+    // Reading and sorting many files takes a while: the busy cursor until a question or the end.
+    LavoroInCorso lavoro(m_conteggio, T("unione_in_corso"));
     unione::Domande domande;
     domande.riga = [this](const QString& r) { _log(r); };
-    domande.file_non_letti = [this](const QStringList& errori) {
+    domande.file_non_letti = [this, &lavoro](const QStringList& errori) {
+        lavoro.fine();
         prompts().warning(this, QStringLiteral("Avviso"), QStringLiteral("File non letti:\n") + errori.join('\n'));
     };
-    domande.scegli_callsign = [this](const QList<unione::CallsignFile>& c) { return _chiedi_callsign(c); };
+    domande.scegli_callsign = [this, &lavoro](const QList<unione::CallsignFile>& c) {
+        lavoro.fine();
+        return _chiedi_callsign(c);
+    };
     const unione::Esito e = unione::unisci(files, opzioni, domande);
+    lavoro.fine();
     if (!e.completato)
         return;
 

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <functional>
@@ -103,8 +105,22 @@ TEST(DialogoProfilo, ShowsTheProfileAndReturnsAllFieldsTrimmed)
                                       "qo100_api_key":"k1","ignota":"x"})");
     DialogoProfilo d(nullptr, QStringLiteral("Titolo"), &dati);
     EXPECT_EQ(d.windowTitle(), "Titolo");
-    EXPECT_EQ(d.width(), 440);
+    EXPECT_GE(d.width(), 440);
     EXPECT_EQ(d.minimumWidth(), d.maximumWidth());
+    // At its opening size nothing is cut and nothing scrolls sideways; the TQSL hint is a
+    // path of this platform.
+    d.show();
+    QApplication::processEvents();
+    for (QLabel* l : d.findChildren<QLabel*>())
+        EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+    auto* scroll = d.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GE(scroll->viewport()->width(), scroll->widget()->minimumSizeHint().width());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_LE(d.findChild<QPushButton*>("sfoglia_tqsl")->geometry().right(), scroll->viewport()->width());
+#ifndef Q_OS_WIN
+    EXPECT_EQ(d.campo("lotw_tqsl_path")->placeholderText().contains(u'\\'), false);
+#endif
     EXPECT_EQ(d.campo("cq_zone")->text(), "15");
     EXPECT_EQ(d.campo("locator")->text(), "");
     EXPECT_EQ(d.campo("locator")->placeholderText(), "es. KM28ve");

@@ -196,7 +196,8 @@ TEST_F(UnisciTest, SaveWritesTheMergedFileAndTheResultIsAdoptedOnClose)
     EXPECT_EQ(p->calls()[1].text, "File ADIF salvato:\nuscita.adif\n4 QSO");
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("<ADIF_VER:5>3.1.4\n<PROGRAMID:17>ADIF_VEK_2.3_BETA\n<EOH>\n\n"
+    EXPECT_EQ(f.readAll(), QByteArray("ADIF_VEK 2.3_BETA - ADIF log written 2024-03-02 10:00:00 UTC\n"
+                                      "<ADIF_VER:5>3.1.4\n<PROGRAMID:17>ADIF_VEK_2.3_BETA\n<EOH>\n\n"
                                       "<CALL:5>QA1AA <QSO_DATE:8>20240302 <TIME_ON:4>1200 <BAND:3>20M <MODE:3>SSB "
                                       "<STATION_CALLSIGN:6>QA8CLB <EOR>\n"
                                       "<CALL:5>QA2BB <QSO_DATE:8>20240301 <TIME_ON:4>0900 <BAND:3>40M <MODE:2>CW <EOR>\n"
