@@ -2,11 +2,14 @@
 
 #include "core/adif.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
 
 #include <random>
+
+#include <benchmark/benchmark.h>
 
 namespace ludrano::bench {
 
@@ -85,6 +88,17 @@ QString file_log(int n)
     if (!QFileInfo::exists(path))
         adif::scrivi_adif(path, genera_log(n));
     return path;
+}
+
+int esegui_benchmark(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace ludrano::bench

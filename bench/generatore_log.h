@@ -10,4 +10,7 @@ QsoList genera_log(int n, unsigned seed = 1);
 // Writes a generated log as an ADIF file (once per path and size) and returns its path.
 QString file_log(int n);
 
+// The program of a benchmark file: a headless application, then the registered cases.
+int esegui_benchmark(int argc, char** argv);
+
 } // namespace ludrano::bench

@@ -1,8 +1,5 @@
 #include "config.h"
 
-#include "core/profili_file.h"
-
-#include <QDir>
 #include <QHash>
 #include <QReadWriteLock>
 
@@ -115,24 +112,6 @@ QString T(const QString& key, Valori values)
 QStringList Tlist(const char* key)
 {
     return testo_grezzo(QByteArray(key)).split(u',');
-}
-
-QString tema_iniziale(const QString& home)
-{
-    try {
-        const FileProfili f = leggi_file_profili(QDir(home).filePath(QStringLiteral(".adif_vek_profili.json")));
-        const auto nome = nome_profilo_predefinito(f.contenuto);
-        if (f.stato != FileProfili::Stato::Letto || !nome)
-            return QStringLiteral("System");
-        const json::Ordered& p = f.contenuto[nome->toStdString()];
-        if (p.contains("pref_ricorda_tema") && p["pref_ricorda_tema"] != true)
-            return QStringLiteral("System");
-        if (!p.contains("tema") || !p["tema"].is_string())
-            return QStringLiteral("System");
-        return QString::fromStdString(p["tema"].get<std::string>());
-    } catch (...) {
-        return QStringLiteral("System");
-    }
 }
 
 } // namespace ludrano

@@ -34,8 +34,4 @@ QString T(const QString& key, Valori values = {});
 // The text of a key that holds a list (nomi_mesi_it).
 QStringList Tlist(const char* key);
 
-// The appearance to apply at start: "System", "Light" or "Dark", from the default
-// profile of the profiles file in home.
-QString tema_iniziale(const QString& home);
-
 } // namespace ludrano

@@ -1,6 +1,8 @@
 #include "config.h"
+#include "core/avvio_profilo.h"
 #include "gui/main_window.h"
 #include "gui/tema.h"
+#include "gui/traduzioni_qt.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,6 +13,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("ADIF VEK"));
     // The appearance comes from the default station profile before any window exists.
     ludrano::applica_tema(ludrano::tema_iniziale(QDir::homePath()));
+    // Qt's own dialogs speak the starting language; a later switch loads its catalogue.
+    ludrano::carica_traduzioni_qt(ludrano::lingua());
     auto* w = new ludrano::LudranoApp;
     QObject::connect(w, &QObject::destroyed, &app, &QCoreApplication::quit);
     return QApplication::exec();

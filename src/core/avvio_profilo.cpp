@@ -2,6 +2,8 @@
 
 #include "core/profili_file.h"
 
+#include <QDir>
+
 namespace ludrano {
 
 std::optional<ProfiloAvvio> profilo_avvio(const json::Ordered& profili, const QString& tema_in_vigore)
@@ -74,6 +76,24 @@ bool applica_preferenze(json::Ordered& profili, const QString& nome, const Prefe
     if (p.predefinito)
         segna_predefinito(profili, nome);
     return true;
+}
+
+QString tema_iniziale(const QString& home)
+{
+    try {
+        const FileProfili f = leggi_file_profili(QDir(home).filePath(QStringLiteral(".adif_vek_profili.json")));
+        const auto nome = nome_profilo_predefinito(f.contenuto);
+        if (f.stato != FileProfili::Stato::Letto || !nome)
+            return QStringLiteral("System");
+        const json::Ordered& p = f.contenuto[nome->toStdString()];
+        if (p.contains("pref_ricorda_tema") && p["pref_ricorda_tema"] != true)
+            return QStringLiteral("System");
+        if (!p.contains("tema") || !p["tema"].is_string())
+            return QStringLiteral("System");
+        return QString::fromStdString(p["tema"].get<std::string>());
+    } catch (...) {
+        return QStringLiteral("System");
+    }
 }
 
 } // namespace ludrano

@@ -55,4 +55,8 @@ Preferenze preferenze_del_profilo(const json::Ordered& profilo);
 // Sets them on the profile `nome`; false (and no change) when the map holds no such profile.
 bool applica_preferenze(json::Ordered& profili, const QString& nome, const Preferenze& p);
 
+// The appearance to apply at start: "System", "Light" or "Dark", from the default
+// profile of the profiles file in home.
+QString tema_iniziale(const QString& home);
+
 } // namespace ludrano

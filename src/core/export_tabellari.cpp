@@ -4,7 +4,7 @@
 #include "core/adif.h"
 #include "core/file_atomico.h"
 #include "core/statistiche.h"
-#include "pdf/celle.h"
+#include "core/valori_cella.h"
 #include "utils/dxcc.h"
 
 #include <QFile>
@@ -39,7 +39,7 @@ QStringList celle_del_record(const QList<ColonnaPdf>& colonne, const Qso& qso)
     QStringList celle;
     celle.reserve(colonne.size() + 2);
     for (const ColonnaPdf& c : colonne)
-        celle << pdf::_formatta_valore(c.tag, qso, false);
+        celle << valore_cella(c.tag, qso);
     celle << qso.view(sat_name).trimmed().toString() << continente_export(qso);
     return celle;
 }

@@ -1,6 +1,6 @@
 #include "core/pagina_html.h"
 
-#include "pdf/celle.h"
+#include "core/valori_cella.h"
 
 #include <QSet>
 
@@ -331,7 +331,7 @@ nlohmann::ordered_json riga_html(const Qso& q)
     r["mode_vis"] = utf8(!sotto.isEmpty() && sotto != modo ? modo + QStringLiteral(" (") + sotto + u')' : modo);
     r["rst_s"] = utf8(q.get(rst_sent));
     r["rst_r"] = utf8(q.get(rst_rcvd));
-    r["country"] = utf8(pdf::_country_con_stato(q));
+    r["country"] = utf8(paese_con_stato(q));
     r["grid"] = utf8(maiuscolo(q.view(gridsquare)));
     r["lotw"] = conf_lotw == u"Y" || conf_lotw == u"V" ? "Y" : "N";
     r["eqsl"] = trimmed_maiuscolo(q.view(eqsl)) == u"Y" ? "Y" : "N";

@@ -2,6 +2,48 @@
 
 namespace ludrano {
 
+namespace {
+
+char16_t minuscola_ascii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+// Whether `v` holds `cercato` (lower case, ASCII only) without regard to case. A value
+// with characters beyond ASCII goes through Qt's case folding, which the plain loop would
+// not match (a Kelvin sign folds to "k").
+bool contiene_ascii(QStringView v, QStringView cercato)
+{
+    const qsizetype n = cercato.size();
+    if (v.size() < n)
+        return false;
+    const char16_t* h = v.utf16();
+    const char16_t* a = cercato.utf16();
+    for (qsizetype i = 0; i < v.size(); ++i)
+        if (h[i] >= 0x80)
+            return v.contains(cercato, Qt::CaseInsensitive);
+    for (qsizetype i = 0; i + n <= v.size(); ++i) {
+        if (minuscola_ascii(h[i]) != a[0])
+            continue;
+        qsizetype k = 1;
+        while (k < n && minuscola_ascii(h[i + k]) == a[k])
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
+
+bool solo_ascii(QStringView s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
 QsoList cerca_qso(const QsoList& log, const QString& testo)
 {
     if (testo.isEmpty())
@@ -10,11 +52,13 @@ QsoList cerca_qso(const QsoList& log, const QString& testo)
     for (size_t i = 0; i < campi.size(); ++i)
         campi[i] = field_id(QString::fromLatin1(CAMPI_RICERCA[i]));
     const QString cercato = testo.toLower();
+    const bool ascii = solo_ascii(cercato);
     QsoList out;
     for (const QsoPtr& q : log) {
         for (FieldId id : campi) {
             const QStringView v = q->view(id);
-            if (v.size() >= cercato.size() && v.contains(cercato, Qt::CaseInsensitive)) {
+            if (v.size() >= cercato.size()
+                && (ascii ? contiene_ascii(v, cercato) : v.contains(cercato, Qt::CaseInsensitive))) {
                 out.append(q);
                 break;
             }

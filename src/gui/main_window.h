@@ -257,6 +257,8 @@ public:
     void apri_filtri();
     void _applica_filtri_sidebar();
     void _reset_filtri_sidebar();
+    // A filter matched nothing: the grid shows the whole log and the counts say so.
+    bool _nessuna_corrispondenza() const;
 
     // Deleting queued or selected contacts, with an undo of the last ten deletions. An undo
     // puts back only the records its deletion removed, where they stood.

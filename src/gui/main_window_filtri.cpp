@@ -60,6 +60,12 @@ void LudranoApp::mostra_filtro(const QString& testo, const char* colore)
     lbl_filtri->setStyleSheet(foglio_etichetta(tema_scuro(), uguale(colore), 11));
 }
 
+bool LudranoApp::_nessuna_corrispondenza() const
+{
+    // An empty view shows the whole log; only a filter that matched nothing leaves it empty.
+    return qsos_filtrati.isEmpty() && !qsos_caricati.isEmpty();
+}
+
 void LudranoApp::_azzera_filtro()
 {
     qsos_filtrati = qsos_caricati;
@@ -75,8 +81,11 @@ void LudranoApp::_esegui_ricerca()
         return;
     }
     qsos_filtrati = cerca_qso(qsos_caricati, testo);
-    mostra_filtro(QStringLiteral("🔍 '%1'  %2/%3 QSO").arg(testo).arg(qsos_filtrati.size()).arg(qsos_caricati.size()),
-                  "#4299E1");
+    if (_nessuna_corrispondenza())
+        mostra_filtro(T("ricerca_nessun_risultato", {{"testo", testo}}), "#DD6B20");
+    else
+        mostra_filtro(QStringLiteral("🔍 '%1'  %2/%3 QSO").arg(testo).arg(qsos_filtrati.size()).arg(qsos_caricati.size()),
+                      "#4299E1");
     _aggiorna_tree();
 }
 
@@ -99,7 +108,9 @@ void LudranoApp::apri_filtri()
     qsos_filtrati = *d.risultato; // a list of its own (value semantics), even when it holds every record
     const qsizetype n = qsos_filtrati.size(), tot = qsos_caricati.size();
     entry_search->clear();
-    if (n == tot)
+    if (_nessuna_corrispondenza())
+        mostra_filtro(T("nessuna_corrispondenza"), "#DD6B20");
+    else if (n == tot)
         mostra_filtro(T("nessun_filtro"), "grey");
     else
         mostra_filtro(T("filtro_attivo", {{"n", static_cast<qlonglong>(n)}, {"tot", static_cast<qlonglong>(tot)}}),

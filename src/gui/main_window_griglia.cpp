@@ -158,14 +158,15 @@ void LudranoApp::_aggiorna_statusbar()
     sb_qso->setText(t.qso);
     sb_dxcc->setText(t.dxcc);
     sb_band->setText(t.bande);
-    sb_filt->setText(t.filtro);
+    sb_filt->setText(_nessuna_corrispondenza() ? T("nessuna_corrispondenza") : t.filtro);
 }
 
 void LudranoApp::_aggiorna_sidebar_filtri()
 {
     if (!lbl_filtri_attivi)
         return;
-    lbl_filtri_attivi->setText(etichetta_visibili(_qsos_attivi().size(), qsos_caricati.size()));
+    lbl_filtri_attivi->setText(_nessuna_corrispondenza() ? T("nessuna_corrispondenza")
+                                                          : etichetta_visibili(_qsos_attivi().size(), qsos_caricati.size()));
     if (qsos_caricati.isEmpty())
         return;
     const ListeSidebar l = liste_sidebar(qsos_caricati, T("filtri_tutte"), T("filtri_tutti"));

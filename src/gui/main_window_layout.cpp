@@ -8,6 +8,8 @@
 #include "gui/qso_table_model.h"
 #include "gui/tema.h"
 #include "gui/widgets/calendar_popup.h"
+#include "gui/widgets/etichetta_ridotta.h"
+#include "gui/widgets/riga_a_capo.h"
 #include "gui/widgets/wrap_toolbar.h"
 #include "radio/omnirig.h"
 
@@ -189,6 +191,7 @@ QWidget* LudranoApp::crea_sidebar()
     lay->addWidget(crea_filtri_sidebar(inner));
     lbl_filtri_attivi = con_nome(new QLabel(inner), "lbl_filtri_attivi");
     lbl_filtri_attivi->setContentsMargins(10, 0, 10, 0);
+    lbl_filtri_attivi->setWordWrap(true);
     lbl_filtri_attivi->setStyleSheet(foglio_etichetta(dark, uguale("#F6AD55"), 9));
     lay->addWidget(lbl_filtri_attivi);
     lay->addStretch(1);
@@ -222,7 +225,10 @@ QWidget* LudranoApp::crea_barra_radio(QWidget* parent)
     top->addWidget(sb_radio_split);
     lay->addLayout(top);
     lay->addWidget(lab(sb_radio_lbl_a, "sb_radio_lbl_a", QStringLiteral("VFO-A"), 9, "#64748B"));
-    lay->addWidget(lab(sb_radio_freq, "sb_radio_freq", QStringLiteral("—.—————"), 26, "#4ADE80"));
+    // The sidebar's width is fixed: a frequency wider than it elides, whole in its tooltip.
+    sb_radio_freq = con_nome(new EtichettaRidotta(QStringLiteral("—.—————"), box), "sb_radio_freq");
+    sb_radio_freq->setStyleSheet(foglio_etichetta(dark, uguale("#4ADE80"), 26, true));
+    lay->addWidget(sb_radio_freq);
     sb_radio_freq->setCursor(Qt::PointingHandCursor);
     sb_radio_freq->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // never widens the sidebar
     auto* mb = new QHBoxLayout;
@@ -321,19 +327,19 @@ QWidget* LudranoApp::crea_intestazione_griglia()
 {
     const bool dark = tema_scuro();
     auto* h = con_nome(new QFrame(this), "grid_header");
-    h->setFixedHeight(36);
+    // The strip goes on to a second row (and its labels elide) when the grid is narrow.
     m_stili.registra(h, [](bool d) {
         return QStringLiteral("QFrame#grid_header{background:%1;}").arg(Coppia{"#D1DBE8", "#131313"}.per(d));
     }, dark);
-    auto* lay = new QHBoxLayout(h);
+    auto* lay = new RigaACapo(h, 6);
     lay->setContentsMargins(8, 6, 8, 6);
     lay->setSpacing(6);
 
-    auto* titolo = new QLabel(T("sb_log_qso"), h);
+    auto* titolo = new EtichettaRidotta(T("sb_log_qso"), h);
     m_stili.registra(titolo, [](bool d) { return foglio_etichetta(d, {"#1A365D", "#90CDF4"}, 12, true); }, dark);
     _sidebar_lang_refs.emplace_back(titolo, QStringLiteral("sb_log_qso"));
     lay->addWidget(titolo);
-    lbl_status = con_nome(new QLabel(T("nessun_file"), h), "lbl_status");
+    lbl_status = con_nome(new EtichettaRidotta(T("nessun_file"), h), "lbl_status");
     lbl_status->setStyleSheet(foglio_etichetta(dark, kGrigio, 11));
     lay->addWidget(lbl_status);
 
@@ -350,7 +356,7 @@ QWidget* LudranoApp::crea_intestazione_griglia()
         lay->addWidget(b);
     };
     pulsante(btn_sel_tutti, "btn_sel_tutti", T("sb_seleziona_tutti"), 120, neutro, neutro_hover, "sb_seleziona_tutti");
-    lbl_selezione = con_nome(new QLabel(h), "lbl_selezione");
+    lbl_selezione = con_nome(new EtichettaRidotta(QString(), h), "lbl_selezione");
     lbl_selezione->setStyleSheet(foglio_etichetta(dark, uguale("#48BB78"), 11, true));
     lay->addWidget(lbl_selezione);
     pulsante(btn_vedi_coda, "btn_vedi_coda", T("sb_vedi_coda"), 90, neutro, neutro_hover, "sb_vedi_coda");
@@ -362,9 +368,9 @@ QWidget* LudranoApp::crea_intestazione_griglia()
     pulsante(btn_desel, "btn_desel", QStringLiteral("✕"), 28, neutro, neutro_hover, nullptr);
     for (QPushButton* b : {btn_vedi_coda, btn_esporta_sel, btn_elimina_sel, btn_undo_main, btn_desel})
         b->setEnabled(false);
-    lay->addStretch(1);
+    lay->aggiungi_spinta();
 
-    lbl_filtri = con_nome(new QLabel(T("nessun_filtro"), h), "lbl_filtri");
+    lbl_filtri = con_nome(new EtichettaRidotta(T("nessun_filtro"), h), "lbl_filtri");
     lbl_filtri->setStyleSheet(foglio_etichetta(dark, uguale("#4299E1"), 11));
     lay->addWidget(lbl_filtri);
     pulsante(btn_reset_filtro, "btn_reset_filtro", QStringLiteral("✕ Reset filtro"), 100, {"#C05621", "#9C4221"},

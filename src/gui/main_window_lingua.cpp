@@ -5,6 +5,8 @@
 #include "config.h"
 #include "core/ricerca.h"
 #include "gui/tema.h"
+#include "gui/traduzioni_qt.h"
+#include "gui/widgets/wrap_toolbar.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -47,6 +49,7 @@ void LudranoApp::_set_lingua(const QString& lang)
 
 void LudranoApp::_aggiorna_lingua()
 {
+    carica_traduzioni_qt(lingua());
     setWindowTitle(T("titolo_app"));
     _crea_menubar();
 
@@ -88,6 +91,8 @@ void LudranoApp::_aggiorna_lingua()
             for (const RefToolbar& r : *refs)
                 if (r.pulsante)
                     r.pulsante->setText(r.emoji + T(r.id));
+        // The strip places its buttons at their own widths, which follow the new texts.
+        _tb_wrap->_relayout();
     });
     if (qsos_filtrati.isEmpty() || qsos_filtrati.size() == qsos_caricati.size())
         lbl_filtri->setText(T("nessun_filtro"));

@@ -1,196 +1,23 @@
 #include "pdf/celle.h"
 
-#include "core/adif.h"
-#include "core/statistiche.h"
+#include "core/valori_cella.h"
 #include "pdf/layout.h"
 
 namespace ludrano::pdf {
 
-namespace {
-
-// The fields the cells read, interned once: a logbook formats a million cells.
-struct Campi {
-    FieldId qso_date = field_id(u"qso_date");
-    FieldId time_on = field_id(u"time_on");
-    FieldId name = field_id(u"name");
-    FieldId call = field_id(u"call");
-    FieldId gridsquare = field_id(u"gridsquare");
-    FieldId band = field_id(u"band");
-    FieldId freq = field_id(u"freq");
-    FieldId sat_name = field_id(u"sat_name");
-    FieldId mode = field_id(u"mode");
-    FieldId submode = field_id(u"submode");
-    FieldId country = field_id(u"country");
-    FieldId state = field_id(u"state");
-    FieldId lotw_qsl_rcvd = field_id(u"lotw_qsl_rcvd");
-    FieldId lotw_qslrdate = field_id(u"lotw_qslrdate");
-    FieldId eqsl_qsl_rcvd = field_id(u"eqsl_qsl_rcvd");
-    FieldId eqsl_qslrdate = field_id(u"eqsl_qslrdate");
-};
-
-const Campi& campi()
-{
-    static const Campi c;
-    return c;
-}
-
-bool e_tag(QStringView tag, QStringView nome)
-{
-    return tag.size() == nome.size() && tag.compare(nome, Qt::CaseInsensitive) == 0;
-}
-
-// The first n characters (code points) of a text, never splitting a surrogate pair.
-QStringView primi(QStringView s, qsizetype n)
-{
-    qsizetype i = 0;
-    for (; i < s.size() && n > 0; --n)
-        i += s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate() ? 2 : 1;
-    return s.first(i);
-}
-
-// Escaped for the markup in the PDF form; most cells hold nothing to escape, and then
-// keep their string.
-QString forma(QString s, bool per_pdf)
-{
-    if (per_pdf)
-        for (const QChar c : s)
-            if (c == u'&' || c == u'<' || c == u'>')
-                return escapa_markup(s);
-    return s;
-}
-
-QString maiuscolo(QStringView v)
-{
-    return v.toString().toUpper();
-}
-
-QString trimmed_maiuscolo(QStringView v)
-{
-    return v.trimmed().toString().toUpper();
-}
-
-bool e_usa(const QString& paese_maiuscolo)
-{
-    return paese_maiuscolo == u"USA" || paese_maiuscolo == u"UNITED STATES"
-        || paese_maiuscolo == u"UNITED STATES OF AMERICA";
-}
-
-const QString& blu_apre()
-{
-    static const QString s = QStringLiteral("<font color='#2B6CB0'><b>(");
-    return s;
-}
-
-QString data(QStringView v, bool per_pdf)
-{
-    if (adif::lunghezza(v) != 8)
-        return forma(v.toString(), per_pdf);
-    const QStringView anno = primi(v, 4);
-    const QStringView resto = v.sliced(anno.size());
-    const QStringView mese = primi(resto, 2);
-    QString d;
-    d.reserve(v.size() + 2);
-    d.append(resto.sliced(mese.size())).append(u'/').append(mese).append(u'/').append(anno);
-    return forma(std::move(d), per_pdf);
-}
-
-QString ora(QStringView v, bool per_pdf)
-{
-    if (adif::lunghezza(v) < 4)
-        return forma(v.toString(), per_pdf);
-    const QStringView ore = primi(v, 2);
-    QString o;
-    o.reserve(5);
-    o.append(ore).append(u':').append(primi(v.sliced(ore.size()), 2));
-    return forma(std::move(o), per_pdf);
-}
-
-// Band or frequency, with the satellite's name when there is one.
-QString con_satellite(QStringView v, const Qso& qso, bool per_pdf)
-{
-    QString cella = forma(maiuscolo(v), per_pdf);
-    const QString sat = trimmed_maiuscolo(qso.view(campi().sat_name));
-    if (sat.isEmpty())
-        return cella;
-    if (!per_pdf)
-        return cella + QStringLiteral(" (") + sat + u')';
-    return cella + QStringLiteral("<br/>") + blu_apre() + forma(sat, true) + QStringLiteral(")</b></font>");
-}
-
-QString modo(QStringView v, const Qso& qso, bool per_pdf)
-{
-    const QString m = maiuscolo(v);
-    const QString sub = trimmed_maiuscolo(qso.view(campi().submode));
-    if (sub.isEmpty() || sub == m)
-        return forma(m, per_pdf);
-    if (!per_pdf)
-        return m + QStringLiteral(" (") + sub + u')';
-    return forma(m, true) + u' ' + blu_apre() + forma(sub, true) + QStringLiteral(")</b></font>");
-}
-
-QString paese(QStringView v, const Qso& qso, bool per_pdf)
-{
-    QString p = maiuscolo(v);
-    if (!e_usa(p))
-        return forma(std::move(p), per_pdf);
-    const QString stato = trimmed_maiuscolo(qso.view(campi().state));
-    return stato.isEmpty() ? QStringLiteral("USA") : QStringLiteral("USA (") + forma(stato, per_pdf) + u')';
-}
-
-// The logbook's confirmation rule: status Y, or no status and a real date (a V does not
-// confirm here, unlike in the statistics).
-QString conferma(const Qso& qso, FieldId stato, FieldId data, bool per_pdf)
-{
-    const bool si = conferma_qsl(qso.view(stato).trimmed(), qso.view(data).trimmed(), false);
-    if (per_pdf)
-        return marca_conferma_pdf(si);
-    return si ? QStringLiteral("Y") : QStringLiteral("-");
-}
-
-} // namespace
-
 QString marca_conferma_pdf(bool confermata)
 {
-    static const QString v = QStringLiteral("<font color='green'><b>V</b></font>");
-    static const QString trattino = QStringLiteral("<font color='gray'>-</font>");
-    return confermata ? v : trattino;
+    return marca_conferma_markup(confermata);
 }
 
 QString _formatta_valore(QStringView tag, const Qso& qso, bool per_pdf)
 {
-    const Campi& k = campi();
-    if (e_tag(tag, u"QSO_DATE"))
-        return data(qso.view(k.qso_date), per_pdf);
-    if (e_tag(tag, u"TIME_ON"))
-        return ora(qso.view(k.time_on), per_pdf);
-    if (e_tag(tag, u"CALL"))
-        return forma(maiuscolo(qso.view(k.call)), per_pdf);
-    if (e_tag(tag, u"BAND"))
-        return con_satellite(qso.view(k.band), qso, per_pdf);
-    if (e_tag(tag, u"MODE"))
-        return modo(qso.view(k.mode), qso, per_pdf);
-    if (e_tag(tag, u"COUNTRY"))
-        return paese(qso.view(k.country), qso, per_pdf);
-    if (e_tag(tag, u"GRIDSQUARE"))
-        return forma(maiuscolo(qso.view(k.gridsquare)), per_pdf);
-    if (e_tag(tag, u"LOTW_QSL_RCVD"))
-        return conferma(qso, k.lotw_qsl_rcvd, k.lotw_qslrdate, per_pdf);
-    if (e_tag(tag, u"EQSL_QSL_RCVD"))
-        return conferma(qso, k.eqsl_qsl_rcvd, k.eqsl_qslrdate, per_pdf);
-    if (e_tag(tag, u"NAME"))
-        return forma(primi(qso.view(k.name), 15).toString(), per_pdf);
-    if (e_tag(tag, u"FREQ"))
-        return con_satellite(qso.view(k.freq), qso, per_pdf);
-    return forma(qso.view(tag).toString(), per_pdf);
+    return valore_cella(tag, qso, per_pdf ? &escapa_markup : nullptr);
 }
 
 QString _country_con_stato(const Qso& qso)
 {
-    const QString p = qso.view(campi().country).trimmed().toString();
-    if (!e_usa(p.toUpper()))
-        return p;
-    const QString stato = trimmed_maiuscolo(qso.view(campi().state));
-    return stato.isEmpty() ? QStringLiteral("USA") : QStringLiteral("USA (") + stato + u')';
+    return paese_con_stato(qso);
 }
 
 } // namespace ludrano::pdf

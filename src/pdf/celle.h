@@ -1,6 +1,5 @@
 #pragma once
-// The text of one logbook cell, shared by the PDF logbook (escaped, with its markup) and
-// the CSV and Excel exports (plain).
+// The PDF logbook's form of the cells whose text core/valori_cella.h makes.
 
 #include "core/qso.h"
 

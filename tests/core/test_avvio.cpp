@@ -1,4 +1,5 @@
 #include "config.h"
+#include "core/avvio_profilo.h"
 #include "core/avvio.h"
 #include "test_env.h"
 

@@ -21,6 +21,21 @@ TEST(Ricerca, OgniCampoDiRicercaSenzaBadareAlleMaiuscole)
     EXPECT_EQ(cerca_qso(log, QString()).size(), log.size());
 }
 
+TEST(Ricerca, TestiOltreLAscii)
+{
+    // Values and searched texts beyond ASCII, an accent, a Kelvin sign that folds to "k",
+    // and a match at the very end of a value.
+    const QsoList log = {make_qso({{"call", "DL1A"}, {"name", "Müller"}}), make_qso({{"call", "DL1B"}, {"qth", "Köln"}}),
+                         make_qso({{"call", "DL1C"}, {"comment", "\u212A1ABC"}}), make_qso({{"call", "DL1D"}, {"qth", "Bonn"}})};
+    const struct {
+        const char* testo;
+        QStringList attesi;
+    } casi[] = {{"MÜ", {"DL1A"}},          {"ller", {"DL1A"}},          {"köl", {"DL1B"}},  {"k1a", {"DL1C"}},
+                {"NN", {"DL1D"}},          {"bonnx", {}},                {"dl1", {"DL1A", "DL1B", "DL1C", "DL1D"}}};
+    for (const auto& c : casi)
+        EXPECT_EQ(calls(cerca_qso(log, QString::fromUtf8(c.testo))), c.attesi) << c.testo;
+}
+
 TEST(Ricerca, DateDelFiltro)
 {
     EXPECT_EQ(leggi_data_filtro(QStringLiteral(" 15/03/2024 ")), QDate(2024, 3, 15));

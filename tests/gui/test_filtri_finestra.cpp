@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 
 using namespace ludrano;
 using namespace ludrano::test;
@@ -121,6 +122,16 @@ TEST_F(Filtri, FinestraDeiFiltri)
     EXPECT_EQ(w->lbl_filtri->text(), "Nessun filtro attivo");
     w->qsos_caricati.append(make_qso({{"call", "K1NEW"}}));
     EXPECT_EQ(w->qsos_filtrati.size(), 3);
+
+    // Nothing matched: the whole log, and the label says so.
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<FiltriDialog*>(QApplication::activeModalWidget());
+        d->risultato = QsoList{};
+        d->accept();
+    });
+    w->apri_filtri();
+    EXPECT_EQ(w->tree->model()->rowCount(), 4);
+    EXPECT_EQ(w->lbl_filtri->text(), "⚠ Nessun QSO corrisponde: è mostrato tutto il log");
 }
 
 TEST(FiltriVuoto, LaFinestraDeiFiltriChiedeUnLog)

@@ -116,6 +116,36 @@ TEST_F(FinestraGriglia, RefreshShowsTheActiveListWithStatusAndSidebar)
     w->_aggiorna_tree();
     EXPECT_EQ(cella(1, "n"), "✓");
     EXPECT_EQ(w->sb_qso->text(), "QSO: 3");
+    EXPECT_EQ(w->lbl_filtri_attivi->text(), "⚠ Nessun QSO corrisponde: è mostrato tutto il log");
+}
+
+TEST_F(FinestraGriglia, AFilterMatchingNothingShowsTheLogAndSaysSo)
+{
+    const QsoList log = {make_qso({{"call", "K1AA"}, {"band", "20m"}}), make_qso({{"call", "K2BB"}, {"band", "40m"}})};
+    const QString nulla = QStringLiteral("⚠ Nessun QSO corrisponde: è mostrato tutto il log");
+    const auto tutto_il_log = [&] {
+        EXPECT_EQ(w->tree->model()->rowCount(), 2);
+        EXPECT_EQ(w->sb_filt->text(), nulla);
+        EXPECT_EQ(w->lbl_filtri_attivi->text(), nulla);
+    };
+    carica(log);
+    w->entry_search->setText(QStringLiteral("zz9zz"));
+    w->_esegui_ricerca();
+    tutto_il_log();
+    EXPECT_EQ(w->lbl_filtri->text(), "🔍 'zz9zz': nessun QSO trovato, è mostrato tutto il log");
+
+    // A search that matches again speaks of its count, and the notice goes.
+    w->entry_search->setText(QStringLiteral("k1"));
+    w->_esegui_ricerca();
+    EXPECT_EQ(w->tree->model()->rowCount(), 1);
+    EXPECT_EQ(w->lbl_filtri_attivi->text(), "▶ 1 / 2 QSO visibili");
+
+    w->_pulisci_ricerca();
+    w->_fil_call->setText(QStringLiteral("ZZ9ZZ"));
+    w->_applica_filtri_sidebar();
+    tutto_il_log();
+    w->_reset_filtri_sidebar();
+    EXPECT_EQ(w->sb_filt->text(), "");
     EXPECT_EQ(w->lbl_filtri_attivi->text(), "");
 }
 

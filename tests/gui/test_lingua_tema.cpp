@@ -8,10 +8,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeView>
 
 using namespace ludrano;
@@ -101,4 +103,34 @@ TEST_F(LinguaTema, IlTemaScuroRicoloraLaGrigliaSubito)
     w->_ripristina_tema_ttk();
     EXPECT_NE(w->tree->styleSheet(), chiaro);
     EXPECT_FALSE(w->tree->styleSheet().isEmpty());
+}
+
+TEST_F(LinguaTema, IPulsantiDiQtSeguonoLaLingua)
+{
+    const auto testo = [](QDialogButtonBox::StandardButton b) {
+        QDialogButtonBox box(b);
+        return box.button(b)->text().remove(u'&');
+    };
+    w->_set_lingua(QStringLiteral("IT"));
+    EXPECT_EQ(testo(QDialogButtonBox::Cancel), "Annulla");
+    EXPECT_EQ(testo(QDialogButtonBox::Yes), "Sì");
+    w->_set_lingua(QStringLiteral("EN"));
+    EXPECT_EQ(testo(QDialogButtonBox::Cancel), "Cancel");
+    EXPECT_EQ(testo(QDialogButtonBox::Yes), "Yes");
+    w->_set_lingua(QStringLiteral("IT"));
+    EXPECT_EQ(testo(QDialogButtonBox::No), "No");
+    EXPECT_EQ(testo(QDialogButtonBox::Cancel), "Annulla");
+}
+
+TEST_F(LinguaTema, IlCambioDiLinguaRidisponeLaToolbar)
+{
+    w->resize(1920, 900);
+    w->show();
+    QTest::qWait(30);
+    w->_set_lingua(QStringLiteral("EN"));
+    for (const auto* refs : {&w->_tb1_refs, &w->_tb2_refs})
+        for (const auto& r : *refs) {
+            ASSERT_TRUE(r.pulsante);
+            EXPECT_GE(r.pulsante->width(), r.pulsante->sizeHint().width()) << r.pulsante->text().toStdString();
+        }
 }

@@ -2,6 +2,7 @@
 // the preferences window and the way out of an unreadable profiles file.
 
 #include "config.h"
+#include "core/avvio_profilo.h"
 #include "gui/dialogs/preferenze.h"
 #include "gui/dialogs/wizard_primo_avvio.h"
 #include "gui/tema.h"

@@ -1,0 +1,159 @@
+#include "gui/widgets/riga_a_capo.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace ludrano {
+
+RigaACapo::RigaACapo(QWidget* parent, int spazio)
+    : QLayout(parent)
+    , _spazio(spazio)
+{
+}
+
+RigaACapo::~RigaACapo()
+{
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void RigaACapo::aggiungi_spinta()
+{
+    _spinta = static_cast<int>(_items.size());
+}
+
+void RigaACapo::addItem(QLayoutItem* item)
+{
+    _items.append(item);
+}
+
+int RigaACapo::count() const
+{
+    return static_cast<int>(_items.size());
+}
+
+QLayoutItem* RigaACapo::itemAt(int index) const
+{
+    return index >= 0 && index < _items.size() ? _items[index] : nullptr;
+}
+
+QLayoutItem* RigaACapo::takeAt(int index)
+{
+    if (index < 0 || index >= _items.size())
+        return nullptr;
+    if (_spinta > index)
+        --_spinta;
+    return _items.takeAt(index);
+}
+
+Qt::Orientations RigaACapo::expandingDirections() const
+{
+    return {};
+}
+
+bool RigaACapo::hasHeightForWidth() const
+{
+    return true;
+}
+
+int RigaACapo::heightForWidth(int width) const
+{
+    return disponi(QRect(0, 0, width, 0), false);
+}
+
+QSize RigaACapo::minimumSize() const
+{
+    // Any item may shrink to its own minimum; the height follows the width given.
+    QSize s;
+    for (const QLayoutItem* item : _items)
+        if (!item->isEmpty())
+            s = s.expandedTo(item->minimumSize());
+    const QMargins m = contentsMargins();
+    return s + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+QSize RigaACapo::sizeHint() const
+{
+    int w = 0, h = 0, n = 0;
+    for (const QLayoutItem* item : _items) {
+        if (item->isEmpty())
+            continue;
+        const QSize s = item->sizeHint();
+        w += s.width();
+        h = std::max(h, s.height());
+        ++n;
+    }
+    const QMargins m = contentsMargins();
+    return {w + std::max(0, n - 1) * _spazio + m.left() + m.right(), h + m.top() + m.bottom()};
+}
+
+void RigaACapo::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    disponi(rect, true);
+}
+
+int RigaACapo::disponi(const QRect& rect, bool applica) const
+{
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    const int larghezza = std::max(1, area.width());
+    const auto misura = [&](const QLayoutItem* item) {
+        QSize s = item->sizeHint().expandedTo(item->minimumSize()).boundedTo(item->maximumSize());
+        s.setWidth(std::min(s.width(), larghezza));
+        return s;
+    };
+
+    int totale = 0, altezza_unica = 0, n = 0;
+    for (const QLayoutItem* item : _items) {
+        if (item->isEmpty())
+            continue;
+        const QSize s = misura(item);
+        totale += s.width();
+        altezza_unica = std::max(altezza_unica, s.height());
+        ++n;
+    }
+    totale += std::max(0, n - 1) * _spazio;
+    const QMargins m = contentsMargins();
+
+    if (totale <= larghezza) {
+        // One row: the pushed items against the right end.
+        int x = area.left();
+        int destra = area.right() + 1;
+        if (_spinta >= 0)
+            for (int i = static_cast<int>(_items.size()) - 1; i >= _spinta; --i)
+                if (!_items[i]->isEmpty())
+                    destra -= misura(_items[i]).width() + _spazio;
+        for (int i = 0; i < _items.size(); ++i) {
+            QLayoutItem* item = _items[i];
+            if (item->isEmpty())
+                continue;
+            if (i == _spinta)
+                x = std::max(x, destra + _spazio);
+            const QSize s = misura(item);
+            if (applica)
+                item->setGeometry(QRect(QPoint(x, area.top() + (altezza_unica - s.height()) / 2), s));
+            x += s.width() + _spazio;
+        }
+        return altezza_unica + m.top() + m.bottom();
+    }
+
+    int x = area.left(), y = area.top(), altezza_riga = 0;
+    for (QLayoutItem* item : _items) {
+        if (item->isEmpty())
+            continue;
+        const QSize s = misura(item);
+        if (x > area.left() && x + s.width() > area.left() + larghezza) {
+            x = area.left();
+            y += altezza_riga + _spazio;
+            altezza_riga = 0;
+        }
+        if (applica)
+            item->setGeometry(QRect(QPoint(x, y), s));
+        x += s.width() + _spazio;
+        altezza_riga = std::max(altezza_riga, s.height());
+    }
+    return y + altezza_riga - area.top() + m.top() + m.bottom();
+}
+
+} // namespace ludrano
