@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every fuzz program of build-san (built by scripts/test.sh) for the given number of
+# Runs every fuzz program of build-san (built by scripts/sanitizzatori.sh) for the given number of
 # seconds (default 20) on its seeds in tests/fuzz/corpus/<program>/, the ADIF programs also
 # on the sample logs of tests/data/adif/. New inputs go to a scratch folder; a crash or a
 # broken property leaves its input as build-san/fuzz-crash-<program>-* and fails the run.
