@@ -83,7 +83,7 @@ TEST_F(MenuToolbar, MenuTreeInBothLanguages)
         // Entries whose feature is not there yet are shown disabled; the existing ones work.
         for (QAction* a : vista->actions()) {
             if (a->objectName() == u"apri_satelliti") {
-                EXPECT_FALSE(a->isEnabled());
+                EXPECT_TRUE(a->isEnabled());
             }
             if (a->objectName() == u"apri_wsjtx") {
                 EXPECT_TRUE(a->isEnabled());

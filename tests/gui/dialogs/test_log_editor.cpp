@@ -279,7 +279,10 @@ TEST_F(Editor, EsportaSelezionatiNellOrdineDellaTabella)
     clic("editor_esporta");
     EXPECT_EQ(p->calls()[0].title, "Esporta 2 QSO selezionati");
     EXPECT_EQ(p->calls()[1].text, "2 QSO salvati in:\nsel.adif");
-    EXPECT_EQ(leggi(out), "<ADIF_VER:5>3.1.4\n<PROGRAMID:12>ADIF_VEK_2.5\n<EOH>\n\n"
+    // The file opens with its line of text, then the header fields and the records.
+    const auto scritto = leggi(out);
+    ASSERT_FALSE(scritto.startsWith('<'));
+    EXPECT_EQ(scritto.mid(scritto.indexOf('\n') + 1), "<ADIF_VER:5>3.1.4\n<PROGRAMID:12>ADIF_VEK_2.5\n<EOH>\n\n"
                           "<CALL:5>QA2BB <QSO_DATE:8>20240302 <TIME_ON:4>1000 <BAND:3>40m <MODE:2>CW <EOR>\n"
                           "<CALL:5>QA1AA <QSO_DATE:8>20240301 <TIME_ON:4>0900 <BAND:3>20m <MODE:3>SSB <EOR>\n");
     EXPECT_FALSE(ed->modificato());
