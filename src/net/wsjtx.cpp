@@ -65,12 +65,12 @@ public:
         m_pos += n;
         return true;
     }
-    // Julian day, milliseconds, and a time specification that is not used: the time is UTC.
+    // Julian day, milliseconds, and the clock the time refers to, which is not used: the time is UTC.
     bool data_ora(QString& data, QString& ora)
     {
-        quint64 jd = 0, spec = 0;
+        quint64 jd = 0, riferimento_orario = 0;
         quint32 ms = 0;
-        if (!intero(8, jd) || !u32(ms) || !intero(1, spec))
+        if (!intero(8, jd) || !u32(ms) || !intero(1, riferimento_orario))
             return false;
         std::optional<QString> d = data_da_giorno_giuliano(jd);
         std::optional<QString> o = ora_da_millisecondi(ms);

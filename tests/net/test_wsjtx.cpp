@@ -46,8 +46,8 @@ TEST(DecodificaWsjtx, QsoLoggedGivesTheRecordInItsFieldOrder)
     // Text is UTF-8; bytes that are not become the replacement character.
     m.nome = QByteArray("Jos\xC3\xA9 \xFF");
     EXPECT_EQ(decodifica(m)->get(u"name"), QStringLiteral("José \uFFFD"));
-    // The time specification is not read for a zone: the time stays as sent.
-    m.spec = 0;
+    // The clock byte is not read as a zone: the time stays as sent.
+    m.riferimento_orario = 0;
     EXPECT_EQ(decodifica(m)->get(u"time_on"), "143000");
 }
 

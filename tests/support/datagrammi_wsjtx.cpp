@@ -30,9 +30,9 @@ public:
             m_s << *v;
         return *this;
     }
-    Scrittore& data_ora(quint64 jd, quint32 ms, quint8 spec)
+    Scrittore& data_ora(quint64 jd, quint32 ms, quint8 riferimento_orario)
     {
-        m_s << jd << ms << spec;
+        m_s << jd << ms << riferimento_orario;
         return *this;
     }
     QByteArray bytes() const { return m_b; }
@@ -45,9 +45,9 @@ private:
 void fino_all_inizio(Scrittore& w, const QsoLoggedWsjtx& m)
 {
     w.u32(m.magic).u32(m.schema).u32(m.tipo).str(m.id);
-    w.data_ora(m.jd_off, m.ms_off, m.spec).str(m.call).str(m.grid).u64(m.hz).str(m.modo);
+    w.data_ora(m.jd_off, m.ms_off, m.riferimento_orario).str(m.call).str(m.grid).u64(m.hz).str(m.modo);
     w.str(m.rst_inv).str(m.rst_ric).str(m.potenza).str(m.commento).str(m.nome);
-    w.data_ora(m.jd_on, m.ms_on, m.spec);
+    w.data_ora(m.jd_on, m.ms_on, m.riferimento_orario);
 }
 
 } // namespace

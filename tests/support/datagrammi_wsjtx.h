@@ -29,7 +29,7 @@ struct QsoLoggedWsjtx {
     std::optional<QByteArray> nome = QByteArray("Bob"); // nothing = a null string
     quint64 jd_on = 2460000;
     quint32 ms_on = 52200000;
-    quint8 spec = 1; // Qt::UTC
+    quint8 riferimento_orario = 1; // Qt::UTC
 
     // The whole message, the fields after the contact's start (operator, own call, own grid,
     // exchanges, propagation mode) included.

@@ -81,6 +81,16 @@ QPushButton* pulsanti_conferma(QDialog& d, QVBoxLayout* lay, const char* chiave)
     return ok;
 }
 
+// A typed value that is no valid value of its field is refused with a box over `sopra`.
+bool valore_accettato(QWidget* sopra, FieldId id, const QString& valore)
+{
+    const QString err = errore_campo(field_name(id), valore, ModelloEditorLog::intestazione(id));
+    if (err.isEmpty())
+        return true;
+    prompts().warning(sopra, kAttenzione, err);
+    return false;
+}
+
 } // namespace
 
 // --- the grid ---
@@ -433,13 +443,9 @@ void LogEditor::modifica_cella()
     lay->addWidget(scroll);
     QPushButton* salva = pulsanti_conferma(d, lay, "cm_salva");
     connect(salva, &QPushButton::clicked, &d, [&] {
-        for (const auto& [id, e] : voci) {
-            const QString err = errore_campo(field_name(id), e->text().trimmed(), ModelloEditorLog::intestazione(id));
-            if (!err.isEmpty()) {
-                prompts().warning(&d, kAttenzione, err);
+        for (const auto& [id, e] : voci)
+            if (!valore_accettato(&d, id, e->text().trimmed()))
                 return;
-            }
-        }
         d.accept();
     });
     const bool ok = d.exec() == QDialog::Accepted;
@@ -531,13 +537,8 @@ void LogEditor::modifica_colonna()
     lay->addWidget(solo);
     QPushButton* applica = pulsanti_conferma(d, lay, "editor_applica");
     connect(applica, &QPushButton::clicked, &d, [&] {
-        const FieldId id = colonne[scelta->currentIndex()];
-        const QString err = errore_campo(field_name(id), valore->text(), ModelloEditorLog::intestazione(id));
-        if (!err.isEmpty()) {
-            prompts().warning(&d, kAttenzione, err);
-            return;
-        }
-        d.accept();
+        if (valore_accettato(&d, colonne[scelta->currentIndex()], valore->text()))
+            d.accept();
     });
     const bool ok = d.exec() == QDialog::Accepted;
     raise();
