@@ -35,7 +35,6 @@ const Coppia kBarraStrumenti{"#EAEFF4", "#131313"};
 const Coppia kFacciaPulsante{"#D4DCE6", "#253043"};
 const Coppia kHoverPulsante{"#B8C5D4", "#2A2A2A"};
 const Coppia kSidebar{"#F0F4F8", "#161616"};
-const Coppia kGrigio = uguale("grey");
 
 template <typename W>
 W* con_nome(W* w, const char* nome)

@@ -23,6 +23,10 @@ struct Coppia {
     QString per(bool dark) const { return QString::fromLatin1(dark ? scuro : chiaro); }
 };
 inline Coppia uguale(const char* c) { return {c, c}; }
+// The colours most windows share.
+inline const Coppia kTesto{"#1A202C", "#E2E8F0"};
+inline const Coppia kBianco = uguale("white");
+inline const Coppia kGrigio = uguale("grey");
 
 class Stili {
 public:

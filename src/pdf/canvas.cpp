@@ -33,6 +33,9 @@ QString carica_famiglia(const QString& cartella, const QStringList& file, const 
 struct Famiglie {
     QString helvetica;
     QString arial;
+    // A monochrome face with emoji and symbols, for the characters the others lack: the
+    // colour emoji face the system falls back to is a bitmap face a PDF cannot embed.
+    QString simboli;
 };
 
 const Famiglie& famiglie()
@@ -47,6 +50,8 @@ const Famiglie& famiglie()
                          QStringLiteral("LiberationSans-Italic.ttf"),
                          QStringLiteral("LiberationSans-BoldItalic.ttf")},
                         QStringLiteral("Arial")),
+        carica_famiglia(QStringLiteral("/usr/share/fonts/truetype/ancient-scripts/"),
+                        {QStringLiteral("Symbola_hint.ttf")}, QStringLiteral("Symbola")),
     };
     return f;
 }
@@ -182,6 +187,7 @@ QFont font_pdf(QStringView nome, double corpo)
         f.setFamily(famiglie().arial);
     else
         f.setFamily(base.toString());
+    f.setFamilies({f.family(), famiglie().simboli});
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(corpo > 0 ? corpo : 1.0);
     f.setBold(grassetto);

@@ -13,7 +13,6 @@ namespace ludrano::pdf {
 
 namespace {
 
-constexpr double mm = kPuntiPerMm;
 const QSize kMassimo300dpi(1654, 1063); // 140 x 90 mm at 300 dpi
 
 QString nome_font(bool grassetto, bool corsivo)

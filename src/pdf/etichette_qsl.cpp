@@ -10,8 +10,6 @@ namespace ludrano::pdf {
 
 namespace {
 
-constexpr double mm = kPuntiPerMm;
-
 QColor colore(const char* hex, double opacita = 1.0)
 {
     QColor c(QString::fromLatin1(hex));

@@ -21,6 +21,8 @@ struct OpzioniEtichette {
 };
 
 inline constexpr double kPuntiPerMm = 72.0 / 25.4;
+// Sizes written in millimetres: 10 * mm points.
+inline constexpr double mm = kPuntiPerMm;
 
 // The paper of a format in points: US Letter for "LETTER", A4 for any other key.
 QSizeF carta_etichette(const FormatoEtichetta& f);

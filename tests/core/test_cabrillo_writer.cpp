@@ -17,12 +17,6 @@ using namespace ludrano::test;
 
 namespace {
 
-QByteArray leggi(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QStringList colonne(const QString& riga)
 {
     return riga.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);

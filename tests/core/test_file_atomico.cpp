@@ -3,6 +3,8 @@
 
 #include "core/file_atomico.h"
 
+#include "test_env.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -40,12 +42,6 @@ private:
     void (*m_segnale)(int);
 };
 
-QByteArray leggi(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 TEST(FileAtomico, AWriteTakenInPartNamesItsReasonAndKeepsTheOldFile)
@@ -68,6 +64,6 @@ TEST(FileAtomico, AWriteTakenInPartNamesItsReasonAndKeepsTheOldFile)
         EXPECT_FALSE(errore.isEmpty());
         EXPECT_FALSE(errore.contains(u"Unknown error")) << errore.toStdString();
         EXPECT_TRUE(errore.contains(u"File too large") || errore.contains(u"bytes written")) << errore.toStdString();
-        EXPECT_EQ(leggi(path), "vecchio");
+        EXPECT_EQ(test::leggi(path), "vecchio");
     }
 }

@@ -61,7 +61,7 @@ TEST(FiltroQsoFiltra, AppliesEachCriterionAndKeepsLogOrderAndRecords)
 
     struct Caso {
         const char* nome;
-        Criteri criteri;
+        filtro_qso::Criteri criteri;
         QStringList attesi;
     };
     const Caso casi[] = {

@@ -9,7 +9,7 @@ using namespace ludrano::impostazioni;
 
 namespace {
 
-QByteArray leggi(const QString& path)
+QByteArray leggi_o_mancante(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
@@ -91,7 +91,7 @@ TEST_F(Impostazioni, SettingsFileHasTheFourteenKeysInOrder)
     const ValoriProfilo v{QStringLiteral("  "), QStringLiteral("IT"), QString(), QStringLiteral("System"),
                           QStringLiteral("zoomed")};
     scrivi_profilo(file("p.json"), v, a);
-    EXPECT_EQ(leggi(file("p.json")), QByteArray(kPredefinito));
+    EXPECT_EQ(leggi_o_mancante(file("p.json")), QByteArray(kPredefinito));
 }
 
 TEST_F(Impostazioni, SettingsFileRoundTripsByteForByte)
@@ -109,7 +109,7 @@ TEST_F(Impostazioni, SettingsFileRoundTripsByteForByte)
     const ValoriProfilo v{QStringLiteral(" qx0vek "), QStringLiteral("EN"), QStringLiteral(" Mario JN63gn "),
                           QStringLiteral("Dark"), QStringLiteral("normal")};
     scrivi_profilo(file("p.json"), v, a);
-    const QByteArray scritto = leggi(file("p.json"));
+    const QByteArray scritto = leggi_o_mancante(file("p.json"));
     EXPECT_TRUE(scritto.contains("\"callsign\": \"qx0vek\"")) << scritto.toStdString();
     EXPECT_TRUE(scritto.contains("Registro «Città» 📻")) << scritto.toStdString();
 
@@ -118,7 +118,7 @@ TEST_F(Impostazioni, SettingsFileRoundTripsByteForByte)
     EXPECT_EQ(letti, (ValoriProfilo{"qx0vek", "EN", "Mario JN63gn", "Dark", "normal"}));
     EXPECT_FALSE(massimizza(letti));
     scrivi_profilo(file("q.json"), letti, b);
-    EXPECT_EQ(leggi(file("q.json")), scritto);
+    EXPECT_EQ(leggi_o_mancante(file("q.json")), scritto);
 }
 
 TEST_F(Impostazioni, BadSettingsFilesReadAsDefaultsAndTheNextWriteIsSound)
@@ -134,7 +134,7 @@ TEST_F(Impostazioni, BadSettingsFilesReadAsDefaultsAndTheNextWriteIsSound)
         EXPECT_TRUE(massimizza(v));
         EXPECT_EQ(come_json(a), predefinito) << bytes.toStdString();
         scrivi_profilo(file("p.json"), v, a);
-        EXPECT_FALSE(json::Ordered::parse(leggi(file("p.json")).toStdString(), nullptr, false).is_discarded());
+        EXPECT_FALSE(json::Ordered::parse(leggi_o_mancante(file("p.json")).toStdString(), nullptr, false).is_discarded());
     }
     AspettoReport a;
     EXPECT_EQ(leggi_profilo(file("mancante.json"), a), ValoriProfilo());
@@ -202,9 +202,9 @@ TEST_F(Impostazioni, HistoryKeepsTenPathsNewestFirstEachOnce)
     EXPECT_EQ(leggi_storico(storico), attesi);
 
     // Byte for byte: reading and writing again changes nothing.
-    const QByteArray bytes = leggi(storico);
+    const QByteArray bytes = leggi_o_mancante(storico);
     scrivi_storico(file("copia.json"), *leggi_storico(storico));
-    EXPECT_EQ(leggi(file("copia.json")), bytes);
+    EXPECT_EQ(leggi_o_mancante(file("copia.json")), bytes);
 }
 
 TEST_F(Impostazioni, HistoryPathsAreMadeAbsoluteAndClean)
@@ -259,7 +259,7 @@ TEST_F(Impostazioni, OpenOptionsFlag)
     const QString path = file(".adif_vek_apertura.json");
     EXPECT_FALSE(leggi_controllo_post_apertura(path));
     ASSERT_TRUE(scrivi_controllo_post_apertura(path, true));
-    EXPECT_EQ(leggi(path), QByteArray("{\n  \"controllo_post_apertura\": true\n}"));
+    EXPECT_EQ(leggi_o_mancante(path), QByteArray("{\n  \"controllo_post_apertura\": true\n}"));
     EXPECT_TRUE(leggi_controllo_post_apertura(path));
     ASSERT_TRUE(scrivi_controllo_post_apertura(path, false));
     EXPECT_FALSE(leggi_controllo_post_apertura(path));

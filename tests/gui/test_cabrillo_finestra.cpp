@@ -19,7 +19,7 @@ using namespace ludrano::test;
 
 namespace {
 
-const QByteArray kLog = "<ADIF_VER:5>3.1.4<EOH>\n"
+const QByteArray kLogCabrillo = "<ADIF_VER:5>3.1.4<EOH>\n"
                         "<CALL:5>QA1AA<QSO_DATE:8>20240315<TIME_ON:4>0930<FREQ:5>7.074<MODE:3>FT8<EOR>\n"
                         "<CALL:5>QA2BB<QSO_DATE:8>20240315<TIME_ON:4>1015<BAND:3>20m<MODE:2>CW<EOR>\n"
                         "<CALL:5>QA3CC<QSO_DATE:8>20240316<TIME_ON:4>1100<BAND:3>80m<MODE:3>SSB<EOR>\n";
@@ -38,7 +38,7 @@ protected:
 
     void apri_log()
     {
-        w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("mylog.adi")), kLog));
+        w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("mylog.adi")), kLogCabrillo));
         ASSERT_EQ(w->qsos_caricati.size(), 3);
         p->clear();
     }
@@ -50,12 +50,6 @@ protected:
     Finestra w;
     QStringList aperti;
 };
-
-QByteArray leggi(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace
 

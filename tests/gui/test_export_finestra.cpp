@@ -13,7 +13,7 @@ using namespace ludrano::test;
 
 namespace {
 
-const QByteArray kLog = "<ADIF_VER:5>3.1.4<EOH>\n"
+const QByteArray kLogExport = "<ADIF_VER:5>3.1.4<EOH>\n"
                         "<CALL:4>K1AA<QSO_DATE:8>20240102<TIME_ON:4>1200<BAND:3>20m<MODE:3>SSB<COUNTRY:5>Italy<EOR>\n"
                         "<CALL:4>K1BB<QSO_DATE:8>20240103<TIME_ON:4>0900<EOR>\n"
                         "<CALL:4>K1CC<QSO_DATE:8>20240104<TIME_ON:4>1000<EOR>\n";
@@ -27,7 +27,7 @@ const Comando kComandi[] = {{"csv", &LudranoApp::esporta_csv, "CSV"}, {"xlsx", &
 
 class ExportFinestra : public HomeTest {
 protected:
-    void apri_log() { w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("my log.adi")), kLog)); }
+    void apri_log() { w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("my log.adi")), kLogExport)); }
     void esegui(const Comando& c) { (w.get()->*c.esegui)(); }
     QStringList esportati() const
     {

@@ -18,7 +18,7 @@ using namespace ludrano::test;
 
 namespace {
 
-const QByteArray kLog = "<EOH>\n"
+const QByteArray kLogFiltri = "<EOH>\n"
                         "<CALL:6>IK1AAA<QSO_DATE:8>20240315<BAND:3>20M<MODE:3>SSB<NAME:5>Vitto<EOR>\n"
                         "<CALL:6>DL1BBB<QSO_DATE:8>20240316<BAND:3>40M<MODE:2>CW<EOR>\n"
                         "<CALL:5>F5CCC<QSO_DATE:8>20240317<BAND:3>20M<MODE:2>CW<QTH:6>Nizza<EOR>\n";
@@ -27,7 +27,7 @@ class Filtri : public HomeTest {
 protected:
     void SetUp() override
     {
-        w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("f.adi")), kLog));
+        w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("f.adi")), kLogFiltri));
         ASSERT_EQ(w->qsos_caricati.size(), 3);
     }
     QStringList vista()

@@ -29,7 +29,7 @@ using namespace ludrano::test;
 namespace {
 
 // Three contacts of 2023 and two of 2024, one with a country that needs escaping.
-const QByteArray kLog = "<ADIF_VER:5>3.1.4<EOH>\n"
+const QByteArray kLogPdf = "<ADIF_VER:5>3.1.4<EOH>\n"
                         "<CALL:5>K1AAA<QSO_DATE:8>20230102<TIME_ON:6>120000<BAND:3>20m<MODE:3>SSB<COUNTRY:6>A & <B<EOR>\n"
                         "<CALL:5>K1BBB<QSO_DATE:8>20230105<TIME_ON:4>0900<BAND:3>40m<MODE:2>CW<EOR>\n"
                         "<CALL:5>K1CCC<QSO_DATE:8>20230301<TIME_ON:4>1000<BAND:3>20m<MODE:3>FT8<EOR>\n"
@@ -53,7 +53,7 @@ protected:
 
     void apri_log()
     {
-        w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("mylog.adi")), kLog));
+        w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("mylog.adi")), kLogPdf));
         ASSERT_EQ(w->qsos_caricati.size(), 5);
         p->clear();
     }

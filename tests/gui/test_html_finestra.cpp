@@ -15,22 +15,16 @@
 
 using namespace ludrano;
 using namespace ludrano::test;
-using Json = nlohmann::json;
+using JsonHtml = nlohmann::json;
 
 namespace {
 
-const QByteArray kLog = "<ADIF_VER:5>3.1.4<EOH>\n"
+const QByteArray kLogHtml = "<ADIF_VER:5>3.1.4<EOH>\n"
                         "<CALL:4>k1aa<QSO_DATE:8>20240102<TIME_ON:4>1200<BAND:3>20m<MODE:3>SSB<EOR>\n"
                         "<CALL:4>K1BB<QSO_DATE:8>20240103<TIME_ON:4>0900<BAND:3>40m<MODE:2>CW"
                         "<COUNTRY:34></script><script>alert(1)</script><EOR>\n"
                         "<CALL:4>K1CC<QSO_DATE:8>20240104<TIME_ON:4>1000<BAND:3>15m<MODE:3>FT8"
                         "<COUNTRY:11>Württemberg<EOR>\n";
-
-QByteArray leggi(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The calls of the rows embedded in a page.
 std::vector<std::string> calls_nella_pagina(const QString& pagina)
@@ -41,7 +35,7 @@ std::vector<std::string> calls_nella_pagina(const QString& pagina)
     std::vector<std::string> out;
     if (a < 0 || b < 0)
         return out;
-    for (const Json& r : Json::parse(pagina.mid(a + inizio.size(), b - a - inizio.size()).toStdString()))
+    for (const JsonHtml& r : JsonHtml::parse(pagina.mid(a + inizio.size(), b - a - inizio.size()).toStdString()))
         out.push_back(r["call"].get<std::string>());
     return out;
 }
@@ -62,7 +56,7 @@ protected:
     }
     void apri_log()
     {
-        w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("my log.adi")), kLog));
+        w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("my log.adi")), kLogHtml));
         ASSERT_EQ(w->qsos_caricati.size(), 3);
         p->clear();
     }

@@ -17,14 +17,14 @@ namespace {
 
 using OF = Prompts::OutputFolder;
 
-const QByteArray kLog = "<ADIF_VER:5>3.1.4<EOH>\n"
+const QByteArray kLogFile = "<ADIF_VER:5>3.1.4<EOH>\n"
                         "<CALL:4>K1AA<QSO_DATE:8>20240102<TIME_ON:4>1200<EOR>\n"
                         "<CALL:4>K1BB<QSO_DATE:8>20240101<TIME_ON:4>0900<EOR>\n"
                         "<CALL:4>K1CC<QSO_DATE:8>20240102<TIME_ON:4>1200<EOR>\n";
 
 class LogFile : public HomeTest {
 protected:
-    QString log_path() { return scrivi(home.file(QStringLiteral("my log.adi")), kLog); }
+    QString log_path() { return scrivi(home.file(QStringLiteral("my log.adi")), kLogFile); }
     QByteArray leggi(const QString& p)
     {
         QFile f(p);

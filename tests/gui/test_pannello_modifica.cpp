@@ -23,7 +23,7 @@ using namespace ludrano::test;
 
 namespace {
 
-const QByteArray kLog = "<EOH>"
+const QByteArray kLogPannello = "<EOH>"
                         "<CALL:4>K0AA<QSO_DATE:8>20240110<TIME_ON:4>1200<BAND:3>20m<MODE:3>FT8<GRIDSQUARE:6>JN61FW<EOR>"
                         "<CALL:4>K1AA<QSO_DATE:8>20240111<TIME_ON:4>1200<BAND:3>40m<MODE:2>CW<QSL_VIA:4>W1AW<EOR>"
                         "<CALL:4>K2AA<QSO_DATE:8>20240112<TIME_ON:4>1200<BAND:3>20m<MODE:3>SSB<EOR>"
@@ -34,7 +34,7 @@ class Pannello : public HomeTest {
 protected:
     void SetUp() override
     {
-        w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("p.adi")), kLog));
+        w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("p.adi")), kLogPannello));
         ASSERT_EQ(w->qsos_caricati.size(), 5);
         p->clear();
     }

@@ -31,12 +31,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-QByteArray leggi(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 Json leggi_json(const QString& path)
 {
     return Json::parse(leggi(path).toStdString());

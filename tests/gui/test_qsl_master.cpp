@@ -25,7 +25,7 @@ using namespace ludrano::test;
 namespace {
 
 // Ten contacts: two of QA9XYZ (one already sent), QA8CLB, and seven more.
-const QByteArray kLog = "<ADIF_VER:5>3.1.4<EOH>\n"
+const QByteArray kLogQslMaster = "<ADIF_VER:5>3.1.4<EOH>\n"
                         "<CALL:8>QA9XYZ/P<QSO_DATE:8>20240101<TIME_ON:4>1000<BAND:3>20m<MODE:3>SSB<EOR>\n"
                         "<CALL:6>QA8CLB<QSO_DATE:8>20240102<TIME_ON:4>1000<BAND:2>2m<MODE:3>FT8<EOR>\n"
                         "<CALL:6>QA9XYZ<QSO_DATE:8>20240103<TIME_ON:4>1000<BAND:3>20m<MODE:2>CW<QSL_SENT:1>Y<EOR>\n"
@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         log = home.file(QStringLiteral("mylog.adi"));
-        w->_carica_adif_da_path(scrivi(log, kLog));
+        w->_carica_adif_da_path(scrivi(log, kLogQslMaster));
         ASSERT_EQ(w->qsos_caricati.size(), 10);
         w->entry_owner->setText(QStringLiteral(" qx0vek/p "));
         imposta_orologio([] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0)); });
@@ -280,7 +280,7 @@ TEST_F(QslMaster, UpdateWritesTheWholeLogOverItsFileOrAsACopy)
     EXPECT_TRUE(w->_log_modificato);
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), kLog);
+    EXPECT_EQ(f.readAll(), kLogQslMaster);
     f.close();
 
     // No: a copy beside the log.

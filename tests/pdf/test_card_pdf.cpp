@@ -3,6 +3,8 @@
 
 #include "pdf/card_qsl.h"
 
+#include "pdf/etichette_qsl.h"
+
 #include "lettore_pdf.h"
 #include "test_env.h"
 
@@ -12,11 +14,10 @@
 #include <QTemporaryDir>
 
 using namespace ludrano;
+using ludrano::pdf::mm;
 using namespace ludrano::test;
 
 namespace {
-
-constexpr double mm = 72.0 / 25.4;
 
 card::Elemento elemento(const char* campo, double x, double y, const char* align = "left")
 {

@@ -11,11 +11,10 @@
 #include <QTemporaryDir>
 
 using namespace ludrano;
+using ludrano::pdf::mm;
 using namespace ludrano::test;
 
 namespace {
-
-constexpr double mm = 72.0 / 25.4;
 
 class EtichettePdf : public ::testing::Test {
 protected:

@@ -253,3 +253,34 @@ TEST_F(PdfScritti, BuiltOnAWorkerThreadWhileThisThreadPollsThePageCount)
     EXPECT_TRUE(testo(pdf, pagine).contains(QStringLiteral("Pagina %1 di %1").arg(pagine)));
     EXPECT_TRUE(testo(pdf, pagine).contains(u"QSO2999"));
 }
+
+// A character none of the standard faces has (an emoji in a comment, a symbol in a country's
+// name) prints through the monochrome fallback face instead of vanishing. Qt writes no
+// text mapping for characters beyond the 16-bit range, so the emoji is looked for as ink
+// between its neighbours.
+TEST_F(PdfScritti, CharactersOutsideTheStandardFacesPrintThroughTheFallbackFace)
+{
+    const QString pdf = file("simboli.pdf");
+    ElegantNumberedCanvas c(pdf, A4_ORIZZONTALE);
+    c.decorazioni = false;
+    c.testo({40, 60}, QStringLiteral("Sole \u2600 radio \U0001F4FB sotto"), font_pdf(u"Helvetica", 24), Qt::black);
+    c.testo({40, 120}, QStringLiteral("Sole \u2600 grassetto"), font_pdf(u"Arial-Bold", 12), Qt::black);
+    c.save();
+    EXPECT_EQ(testo(pdf, 1).count(QStringLiteral("Sole \u2600")), 2) << qPrintable(testo(pdf, 1));
+
+    QRectF prima, dopo;
+    for (const Parola& p : parole_pdf(pdf, 1)) {
+        if (p.testo == QStringLiteral("radio"))
+            prima = p.box;
+        if (p.testo == QStringLiteral("sotto"))
+            dopo = p.box;
+    }
+    ASSERT_FALSE(prima.isNull());
+    ASSERT_FALSE(dopo.isNull());
+    const QImage pagina = immagine_pdf(pdf, 1, dir.filePath(QStringLiteral("simboli.png")), 72);
+    int inchiostro = 0;
+    for (int x = qRound(prima.right()) + 4; x < qRound(dopo.left()) - 4; ++x)
+        for (int y = qRound(prima.top()); y < qRound(prima.bottom()); ++y)
+            inchiostro += qGray(pagina.pixel(x, y)) < 128;
+    EXPECT_GT(inchiostro, 40);
+}

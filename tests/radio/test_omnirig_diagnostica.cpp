@@ -18,7 +18,7 @@ using namespace ludrano::test;
 
 namespace {
 
-QString crea_file(const QString& path, const QByteArray& bytes = "MZ")
+QString crea_eseguibile(const QString& path, const QByteArray& bytes = "MZ")
 {
     QDir().mkpath(QFileInfo(path).path());
     return scrivi(path, bytes);
@@ -71,9 +71,9 @@ TEST(OmniRigDiagnosticaLinux, InstallationBesideTheOperatorsProgram)
     SenzaCartelleWindows pulito;
     QTemporaryDir t;
     OmniRigControl omni;
-    omni.exe_path = crea_file(t.filePath(QStringLiteral("OmniRig.exe")));
-    crea_file(t.filePath(QStringLiteral("OmniRig.ini")), "[Rig1]\nRIG1 = IC-7300.ini\n");
-    crea_file(t.filePath(QStringLiteral("Rigs/IC-7300.ini")), "[pmFM]\nCommand=...\n[pmCW_U]\n[PMSSB_U]\n");
+    omni.exe_path = crea_eseguibile(t.filePath(QStringLiteral("OmniRig.exe")));
+    crea_eseguibile(t.filePath(QStringLiteral("OmniRig.ini")), "[Rig1]\nRIG1 = IC-7300.ini\n");
+    crea_eseguibile(t.filePath(QStringLiteral("Rigs/IC-7300.ini")), "[pmFM]\nCommand=...\n[pmCW_U]\n[PMSSB_U]\n");
     const QString T = t.path();
     EXPECT_EQ(omni.diagnostica_ini(), "OmniRig.exe: " + T + "/OmniRig.exe\n"
                                       "In esecuzione: no\n"
@@ -117,7 +117,7 @@ TEST(OmniRigDiagnostica, ModesOfARigFile)
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
-        EXPECT_EQ(_modi_supportati_da_ini(crea_file(t.filePath(QStringLiteral("rig.ini")), c.testo)), c.modi);
+        EXPECT_EQ(_modi_supportati_da_ini(crea_eseguibile(t.filePath(QStringLiteral("rig.ini")), c.testo)), c.modi);
     }
     EXPECT_TRUE(_modi_supportati_da_ini(QString()).isEmpty());
     EXPECT_TRUE(_modi_supportati_da_ini(t.filePath(QStringLiteral("none.ini"))).isEmpty());
@@ -138,7 +138,7 @@ TEST(OmniRigDiagnostica, RigsFolderSearchOrder)
 
     // Each folder made below comes earlier in the search than the ones before it.
     crea_cartella(in(QStringLiteral("Local/Not omni/Rigs")));
-    crea_file(in(QStringLiteral("Local/omnirig.txt")));
+    crea_eseguibile(in(QStringLiteral("Local/omnirig.txt")));
     crea_cartella(in(QStringLiteral("Local/Empty OmniRig")));
     EXPECT_EQ(omni._trova_cartella_rigs(), std::nullopt);
     const QStringList in_ordine_inverso = {
@@ -159,7 +159,7 @@ TEST(OmniRigDiagnostica, RigsFolderSearchOrder)
         EXPECT_EQ(omni._trova_cartella_rigs(), cartella);
     }
     // Then the program's own folder: "rigs", and "Rigs" before it.
-    omni.exe_path = crea_file(in(QStringLiteral("Prog/OmniRig.exe")));
+    omni.exe_path = crea_eseguibile(in(QStringLiteral("Prog/OmniRig.exe")));
     // (the folder is made before the search: the two sides of a comparison run in either order)
     const QString minuscolo = crea_cartella(in(QStringLiteral("Prog/rigs")));
     EXPECT_EQ(omni._trova_cartella_rigs(), minuscolo);
@@ -177,9 +177,9 @@ TEST(OmniRigDiagnostica, ConfigurationTextWithTheRigAttached)
     host->server = server;
     host->in_esecuzione = true;
     OmniRigControl omni(host);
-    omni.exe_path = crea_file(t.filePath(QStringLiteral("OR/OmniRig.exe")));
-    crea_file(t.filePath(QStringLiteral("OR/OmniRig.ini")), "Rig1=IC-7300.ini\n");
-    crea_file(t.filePath(QStringLiteral("OR/Rigs/IC-7300.ini")), "[pmSSB_U]\n");
+    omni.exe_path = crea_eseguibile(t.filePath(QStringLiteral("OR/OmniRig.exe")));
+    crea_eseguibile(t.filePath(QStringLiteral("OR/OmniRig.ini")), "Rig1=IC-7300.ini\n");
+    crea_eseguibile(t.filePath(QStringLiteral("OR/Rigs/IC-7300.ini")), "[pmSSB_U]\n");
     const QString T = t.path();
     EXPECT_EQ(omni.diagnostica_ini(), "OmniRig.exe: " + T + "/OR/OmniRig.exe\n"
                                       "In esecuzione: sì\n"

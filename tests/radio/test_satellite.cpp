@@ -38,12 +38,6 @@ QDateTime t0()
     return QDateTime(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC);
 }
 
-QByteArray leggi(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class TleDownload : public test::HomeTest {
 protected:
     QString cartella() const { return home.file(QStringLiteral(".adif_vek_tle")); }
@@ -80,7 +74,7 @@ TEST_F(TleDownload, FreshCacheAsksNoSourceAndAnAgedOneIsReplaced)
     e = scarica_tle(cartella(), 6, fonti());
     EXPECT_TRUE(e.scaricato);
     EXPECT_EQ(e.stato, "TLE scaricate da 127.0.0.1");
-    EXPECT_EQ(leggi(_cache_path(cartella())), set_buono());
+    EXPECT_EQ(test::leggi(_cache_path(cartella())), set_buono());
     ASSERT_EQ(server.count(), 1);
     EXPECT_EQ(server.last().header("User-Agent"), "ADIF-VEK/2.4");
     EXPECT_EQ(server.last().query, "GROUP=amateur");
@@ -106,7 +100,7 @@ TEST_F(TleDownload, ShortGarbageAndSilentSourcesFallThrough)
     EXPECT_EQ(e.stato, "Download fallito, uso TLE vecchie in cache");
     EXPECT_FALSE(e.scaricato);
     EXPECT_EQ(e.path, _cache_path(cartella()));
-    EXPECT_EQ(leggi(_cache_path(cartella())), set_buono());
+    EXPECT_EQ(test::leggi(_cache_path(cartella())), set_buono());
     EXPECT_EQ(server.count(), 2);
 
     QFile::remove(_cache_path(cartella()));

@@ -35,6 +35,12 @@ QString scrivi(const QString& path, const QByteArray& bytes)
     return path;
 }
 
+QByteArray leggi(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 TempHome::TempHome() : m_old(qgetenv("HOME"))
 {
     qputenv("HOME", m_dir.path().toUtf8());

@@ -28,6 +28,8 @@ QStringList calls(const QsoList& l);
 QString dati_adif();
 // Writes bytes to a file and returns its path.
 QString scrivi(const QString& path, const QByteArray& bytes);
+// A file's bytes, none when it cannot be read.
+QByteArray leggi(const QString& path);
 
 // Points HOME at a fresh folder for the life of the object.
 class TempHome {

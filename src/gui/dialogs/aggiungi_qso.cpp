@@ -67,8 +67,6 @@ QString AggiungiQsoDialog::rst_default(const QString& modo)
 
 namespace {
 
-const Coppia kBianco = uguale("white");
-const Coppia kGrigio = uguale("grey");
 const char* const kVerde = "#48BB78";
 const char* const kArancio = "#F6AD55";
 

@@ -38,7 +38,7 @@ const QColor kSfondo(0xF7, 0xFA, 0xFC);
 const QColor kGriglia(0xCB, 0xD5, 0xE0);
 const QColor kTestoAssi(0x4A, 0x55, 0x68);
 const QColor kTestoScuro(0x1A, 0x36, 0x5D);
-const QColor kGrigio(0x71, 0x80, 0x96);
+const QColor kGrigioAssi(0x71, 0x80, 0x96);
 const QColor kVerdeMensile(0x48, 0xBB, 0x78);
 
 // Division rounding towards minus infinity, for a positive divisor.
@@ -149,7 +149,7 @@ QGraphicsView* GraficiDialog::_barra_canvas(QWidget* parent, const Coppie& dati_
     Disegno g(scena);
     if (dati_ord.isEmpty()) {
         g.testo(Parte::NessunDato, T("graf_no_data"), QPointF(kLarghezzaCanvas / 2, kAltezzaCanvas / 2),
-                Ancora::Centro, 13, false, kGrigio);
+                Ancora::Centro, 13, false, kGrigioAssi);
         return vista;
     }
 

@@ -49,9 +49,6 @@ const Coppia kVerde = uguale("#276749");
 const Coppia kVerdeHover = uguale("#2F855A");
 const Coppia kAnnulla = uguale("#718096");
 const Coppia kAnnullaHover = uguale("#4A5568");
-const Coppia kBianco = uguale("white");
-const Coppia kGrigio = uguale("grey");
-const Coppia kTesto{"#1A202C", "#E2E8F0"};
 
 const char* const kColoriBanda[][2] = {
     {"160M", "#9F7AEA"}, {"80M", "#B794F4"}, {"60M", "#805AD5"}, {"40M", "#4299E1"}, {"30M", "#63B3ED"},

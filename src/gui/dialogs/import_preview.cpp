@@ -19,13 +19,10 @@ namespace ludrano {
 
 namespace {
 
-const Coppia kGrigio = uguale("grey");
-const Coppia kTesto{"#1A202C", "#E2E8F0"};
 const Coppia kScheda{"#EDF2F7", "#1E2430"};
-const Coppia kBianco = uguale("white");
 
 // Outside text (file names, a program's name) is never read as rich text.
-QLabel* etichetta(const QString& testo, QWidget* parent, const char* nome = nullptr)
+QLabel* etichetta_piana(const QString& testo, QWidget* parent, const char* nome = nullptr)
 {
     auto* l = new QLabel(testo, parent);
     l->setTextFormat(Qt::PlainText);
@@ -49,10 +46,10 @@ AnteprimaImportDialog::AnteprimaImportDialog(const importazione::Anteprima& a, c
     lay->setContentsMargins(20, 16, 20, 16);
     lay->setSpacing(8);
 
-    auto* head = etichetta(T("imp_smart_head"), this, "lbl_head");
+    auto* head = etichetta_piana(T("imp_smart_head"), this, "lbl_head");
     head->setStyleSheet(foglio_etichetta(dark, kTesto, 15, true));
     lay->addWidget(head);
-    auto* file = etichetta(nome_file, this, "lbl_file");
+    auto* file = etichetta_piana(nome_file, this, "lbl_file");
     file->setStyleSheet(foglio_etichetta(dark, kGrigio, 10));
     lay->addWidget(file);
 
@@ -65,9 +62,9 @@ AnteprimaImportDialog::AnteprimaImportDialog(const importazione::Anteprima& a, c
     griglia->setColumnStretch(1, 1);
     const auto riga = [&](const char* chiave, const QString& valore, const char* nome, bool grassetto = false) {
         const int r = griglia->rowCount();
-        auto* l = etichetta(T(chiave), scheda);
+        auto* l = etichetta_piana(T(chiave), scheda);
         l->setStyleSheet(foglio_etichetta(dark, kTesto, 10));
-        auto* v = etichetta(valore, scheda, nome);
+        auto* v = etichetta_piana(valore, scheda, nome);
         v->setStyleSheet(foglio_etichetta(dark, kTesto, 10, grassetto));
         v->setWordWrap(true);
         griglia->addWidget(l, r, 0, Qt::AlignLeft | Qt::AlignTop);
@@ -85,7 +82,7 @@ AnteprimaImportDialog::AnteprimaImportDialog(const importazione::Anteprima& a, c
     lay->addWidget(scheda);
 
     lay->addSpacing(8);
-    auto* modalita = etichetta(T("imp_modalita"), this);
+    auto* modalita = etichetta_piana(T("imp_modalita"), this);
     modalita->setStyleSheet(foglio_etichetta(dark, kTesto, 11, true));
     lay->addWidget(modalita);
     auto* gruppo = new QButtonGroup(this);

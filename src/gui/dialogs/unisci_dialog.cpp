@@ -27,9 +27,6 @@ namespace ludrano {
 
 namespace {
 
-const Coppia kGrigio = uguale("grey");
-const Coppia kTesto{"#1A202C", "#E2E8F0"};
-const Coppia kBianco = uguale("white");
 const Coppia kGrigioChiaro{"#E2E8F0", "#4A5568"};
 const Coppia kGrigioChiaroHover{"#CBD5E0", "#2D3748"};
 

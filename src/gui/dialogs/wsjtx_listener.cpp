@@ -23,8 +23,6 @@ namespace ludrano {
 
 namespace {
 
-const Coppia kBianco = uguale("white");
-const Coppia kTesto{"#1A202C", "#E2E8F0"};
 
 struct Colonna {
     const char* chiave;
@@ -34,7 +32,7 @@ constexpr Colonna kColonne[] = {{"wsx_col_data", 80}, {"dxc_col_utc", 60},  {"ws
                                 {"dxc_col_banda", 60}, {"dxc_col_modo", 60}, {"wsx_col_inv", 50},
                                 {"wsx_col_ric", 50},   {"wsx_col_grid", 70}};
 
-QLabel* etichetta(const QString& testo, QWidget* parent, const QString& foglio)
+QLabel* etichetta_stilata(const QString& testo, QWidget* parent, const QString& foglio)
 {
     auto* l = new QLabel(testo, parent);
     l->setTextFormat(Qt::PlainText);
@@ -151,13 +149,13 @@ void WSJTXListener::crea_interfaccia()
 
     auto* alto = new QHBoxLayout;
     alto->setSpacing(6);
-    alto->addWidget(etichetta(T("wsx_indirizzo"), this, foglio_etichetta(dark, kTesto, 11)));
+    alto->addWidget(etichetta_stilata(T("wsx_indirizzo"), this, foglio_etichetta(dark, kTesto, 11)));
     m_indirizzo = new QLineEdit(this);
     m_indirizzo->setObjectName(QStringLiteral("entry_indirizzo"));
     m_indirizzo->setPlaceholderText(QStringLiteral("127.0.0.1"));
     m_indirizzo->setFixedWidth(120);
     alto->addWidget(m_indirizzo);
-    alto->addWidget(etichetta(T("wsx_porta"), this, foglio_etichetta(dark, kTesto, 11)));
+    alto->addWidget(etichetta_stilata(T("wsx_porta"), this, foglio_etichetta(dark, kTesto, 11)));
     m_porta = new QLineEdit(QStringLiteral("2237"), this);
     m_porta->setObjectName(QStringLiteral("entry_porta"));
     m_porta->setFixedWidth(70);
@@ -171,7 +169,7 @@ void WSJTXListener::crea_interfaccia()
     lay->addLayout(alto);
     // Status and auto-add under the entries: in one row they would not fit the window.
     auto* stato_riga = new QHBoxLayout;
-    m_stato = etichetta(QString(), this, {});
+    m_stato = etichetta_stilata(QString(), this, {});
     m_stato->setObjectName(QStringLiteral("lbl_stato"));
     stato_riga->addWidget(m_stato);
     stato_riga->addStretch(1);
@@ -200,7 +198,7 @@ void WSJTXListener::crea_interfaccia()
     connect(aggiungi, &QPushButton::clicked, this, &WSJTXListener::_aggiungi_selezionato);
     basso->addWidget(aggiungi, 0, Qt::AlignTop);
     // The hint is longer than the row: it wraps in the room beside the button.
-    QLabel* info = etichetta(T("wsx_info"), this, foglio_etichetta(dark, uguale("grey"), 10));
+    QLabel* info = etichetta_stilata(T("wsx_info"), this, foglio_etichetta(dark, uguale("grey"), 10));
     info->setObjectName(QStringLiteral("lbl_info"));
     info->setWordWrap(true);
     info->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

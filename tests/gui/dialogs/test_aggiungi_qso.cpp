@@ -29,7 +29,7 @@ using namespace ludrano::test;
 namespace {
 
 // A rig that answers what the test sets.
-class RadioFinta : public RadioBackend {
+class RadioFintaQso : public RadioBackend {
 public:
     bool presente = true;
     std::optional<Hz> hz;
@@ -116,7 +116,7 @@ protected:
     }
 
     QDateTime ora = kOra;
-    RadioFinta radio;
+    RadioFintaQso radio;
     UltimiAggiungiQso ultimi;
     PromptsScope p;
     Finestra w;

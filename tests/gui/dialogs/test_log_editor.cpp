@@ -32,22 +32,16 @@ using namespace ludrano::test;
 
 namespace {
 
-const QByteArray kLog = "<ADIF_VER:5>3.1.4 <EOH>\n"
+const QByteArray kLogEditor = "<ADIF_VER:5>3.1.4 <EOH>\n"
                         "<CALL:5>QA1AA <QSO_DATE:8>20240301 <TIME_ON:4>0900 <BAND:3>20m <MODE:3>SSB <EOR>\n"
                         "<CALL:5>QA2BB <QSO_DATE:8>20240302 <TIME_ON:4>1000 <BAND:3>40m <MODE:2>CW <EOR>\n"
                         "<CALL:5>QA3CC <QSO_DATE:8>20240303 <TIME_ON:4>1100 <BAND:3>15m <MODE:3>FT8 <EOR>\n";
-
-QByteArray leggi(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class Editor : public HomeTest {
 public:
     void SetUp() override
     {
-        w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("my log.adi")), kLog));
+        w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("my log.adi")), kLogEditor));
         ASSERT_EQ(w->qsos_caricati.size(), 3);
         w->_log_modificato = false;
         p->clear();

@@ -33,7 +33,7 @@ const char* const kSet =
     "1 43700U 02058C   24001.50000000 -.00000100  00000-0  00000-0 0  9990\n"
     "2 43700   0.0150  90.0000 0001000 250.0000  30.0000  1.00271000 20000\n";
 
-QString leggi(const QString& path)
+QString leggi_testo(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -103,7 +103,7 @@ TEST_F(Cruscotto, LoadsServedElementsAndListsThePassesOfTheChosenSatellite)
     EXPECT_TRUE(d->lbl_stato->text().endsWith("TLE in cache (aggiornate)"));
 
     // The trace file holds the construction steps of both openings.
-    const QStringList traccia = leggi(home.file("adif_vek_sat_log.txt")).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList traccia = leggi_testo(home.file("adif_vek_sat_log.txt")).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(traccia.size(), 18);
     EXPECT_EQ(traccia[0], "=== apertura cruscotto ===");
     EXPECT_EQ(traccia[1], "1: toplevel creato");
@@ -133,7 +133,7 @@ TEST_F(Cruscotto, BadLocatorAsksForOneAndTheChooserWritesItsFile)
     trova<QCheckBox>(sel, "sel:SO-50")->setChecked(true);
     clic(sel, "btn_ok");
     // Followed names that are not loaded are dropped; the file is sorted, with no final line feed.
-    EXPECT_EQ(leggi(QDir(SatellitiDialog::CACHE_DIR()).filePath("satelliti_scelti.txt")), "SO-50\nZZ-1");
+    EXPECT_EQ(leggi_testo(QDir(SatellitiDialog::CACHE_DIR()).filePath("satelliti_scelti.txt")), "SO-50\nZZ-1");
     ASSERT_EQ(d->var_sat->count(), 2);
     EXPECT_EQ(d->var_sat->itemText(1), "ZZ-1");
     EXPECT_EQ(d->_sat_corrente, "SO-50");
