@@ -11,6 +11,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace ludrano {
@@ -129,26 +130,36 @@ void LarghezzeGriglia::allarga()
         b = std::max(b, serve);
     }
 
-    // The room of the viewport goes first to the columns that need the least to show whole.
+    // Columns of short values (numbers, dates, codes) always show them whole, up to a bound
+    // against a stray long value; free text (names, countries, contests, satellites) grows
+    // only into the room the viewport has left, which goes first to the columns that need
+    // the least.
+    std::map<int, int> larghe;
     int libero = m_tree->viewport()->width();
-    std::vector<int> automatiche;
+    std::vector<int> testo_libero;
     for (const int l : mostrate) {
         if (m_a_mano.contains(l)) {
             libero -= h->sectionSize(l);
-        } else {
-            libero -= base(l);
-            automatiche.push_back(l);
+            continue;
         }
+        const QString id = QString::fromLatin1(COLONNE_DEF[l].id);
+        const bool libera = id == u"nome" || id == u"country" || id == u"contest" || id == u"sat";
+        larghe[l] = libera ? base(l) : std::max(base(l), std::min(m_bisogno[l], kMassimoCompatte));
+        libero -= larghe[l];
+        if (libera)
+            testo_libero.push_back(l);
     }
-    std::stable_sort(automatiche.begin(), automatiche.end(),
+    std::stable_sort(testo_libero.begin(), testo_libero.end(),
                      [this](int a, int b) { return m_bisogno[a] - base(a) < m_bisogno[b] - base(b); });
-    m_in_corso = true;
-    for (const int l : automatiche) {
+    for (const int l : testo_libero) {
         const int extra = std::clamp(m_bisogno[l] - base(l), 0, std::max(0, libero));
         libero -= extra;
-        if (h->sectionSize(l) != base(l) + extra)
-            h->resizeSection(l, base(l) + extra);
+        larghe[l] += extra;
     }
+    m_in_corso = true;
+    for (const auto& [l, px] : larghe)
+        if (h->sectionSize(l) != px)
+            h->resizeSection(l, px);
     m_in_corso = false;
 }
 

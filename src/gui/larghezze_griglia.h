@@ -1,8 +1,8 @@
 #pragma once
-// Column widths of the main grid. Every shown column is at least its table width and, while
-// the viewport has room, as wide as its heading and the widest text of the rows on screen and
-// of a bounded sample of the others ("#" as wide as the largest row number); the last column
-// takes what is left. A column the operator resized by hand keeps that width for the rest of
+// Column widths of the main grid. Every shown column is at least its table width and as wide
+// as its heading and the widest text of the rows on screen and of a bounded sample of the
+// others ("#" as wide as the largest row number); free-text columns widen so only while the
+// viewport has room. The last column takes what is left. A column the operator resized by hand keeps that width for the rest of
 // the session. Nothing here walks every row, so a large log costs no more than a small one.
 
 #include <QHash>
@@ -20,6 +20,8 @@ class LarghezzeGriglia : public QObject {
 public:
     // Rows read besides those on screen, spread evenly over the list.
     static constexpr int kCampione = 200;
+    // Columns of short values grow to their content without waiting for room, up to this.
+    static constexpr int kMassimoCompatte = 200;
 
     explicit LarghezzeGriglia(QTreeView* tree);
 

@@ -566,12 +566,7 @@ void DXClusterWindow::crea_interfaccia()
     m_btn_connetti = pulsante(T("dxc_connetti"), this, "btn_connetti", kVerde, kVerdeHover, 110);
     connect(m_btn_connetti, &QPushButton::clicked, this, &DXClusterWindow::_toggle_connessione);
     alto->addWidget(m_btn_connetti);
-    // The status takes the room left in the row: a long reason is drawn shortened, whole in
-    // its tooltip, and never squeezes the server list or the buttons.
-    m_lbl_stato = new EtichettaRidotta(T("dxc_disconnesso"), this);
-    m_lbl_stato->setStyleSheet(foglio_etichetta(dark, kGrigio, 11));
-    m_lbl_stato->setObjectName(QStringLiteral("lbl_stato"));
-    alto->addWidget(m_lbl_stato, 1);
+    alto->addStretch(1);
     auto* pulisci = pulsante(T("dxc_pulisci"), this, "btn_pulisci", kPulsanteGrigio, kPulsanteGrigioHover, 80);
     connect(pulisci, &QPushButton::clicked, this, &DXClusterWindow::_pulisci);
     alto->addWidget(pulisci);
@@ -585,6 +580,13 @@ void DXClusterWindow::crea_interfaccia()
     connect(opzioni, &QPushButton::clicked, this, [this] { _apri_menu_opzioni(); });
     alto->addWidget(opzioni);
     lay->addLayout(alto);
+    // The status has a line of its own under the buttons, so a failure's reason reads whole
+    // and never squeezes the server list; a text longer still is drawn shortened, whole in
+    // its tooltip.
+    m_lbl_stato = new EtichettaRidotta(T("dxc_disconnesso"), this);
+    m_lbl_stato->setStyleSheet(foglio_etichetta(dark, kGrigio, 11));
+    m_lbl_stato->setObjectName(QStringLiteral("lbl_stato"));
+    lay->addWidget(m_lbl_stato);
 
     m_modello = new ModelloSpot(this);
     m_tabella = new QTableView(this);

@@ -639,9 +639,9 @@ TEST_F(FinestraCluster, QsyAndAddQsoHooksUseTheFirstSelectedRow)
     EXPECT_EQ(aggiunti.size(), 2u);
 }
 
-// A node that refuses: the reason is on the status line before and during the countdown; the
-// long status is drawn shortened (whole in its tooltip) and leaves the server list and the
-// buttons their widths, even at the window's smallest size; Esc closes the window.
+// A node that refuses: the reason is on the status line before and during the countdown, whole
+// at the default size; the server list and the buttons keep their widths, even at the
+// window's smallest size; Esc closes the window.
 TEST_F(FinestraCluster, ARefusedConnectionSaysWhyAndKeepsTheTopRowWidths)
 {
     tempi.link.passo_conto_ms = 100;
@@ -670,8 +670,12 @@ TEST_F(FinestraCluster, ARefusedConnectionSaysWhyAndKeepsTheTopRowWidths)
                 auto* b = figlio<QPushButton>(w, nome);
                 EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << nome << " " << lingua;
             }
-            EXPECT_LE(etichetta->geometry().right(), figlio<QPushButton>(w, "btn_pulisci")->geometry().left());
-            if (etichetta->fontMetrics().horizontalAdvance(etichetta->text()) > etichetta->contentsRect().width()) {
+            // The status line reads whole at the default size; narrower, it is shortened with a tooltip.
+            const bool intera =
+                etichetta->fontMetrics().horizontalAdvance(etichetta->text()) <= etichetta->contentsRect().width();
+            if (dim == QSize(980, 620))
+                EXPECT_TRUE(intera) << etichetta->text().toStdString();
+            if (!intera) {
                 EXPECT_EQ(etichetta->toolTip(), etichetta->text());
             }
         }
