@@ -402,8 +402,7 @@ void DxClusterLink::fine(Tentativo* t, const QString& motivo)
     t->sock->abort();
     m_running = false;
     m_motivo = motivo;
-    emit stato(stato_con_connetti(T("dxc_motivo_disconnesso", {{"stato", T("dxc_disconnesso")}, {"motivo", motivo}}),
-                                  "grey"));
+    emit stato(stato_con_connetti(T("dxc_disconnesso") + QStringLiteral(": ") + motivo, "grey"));
     _pianifica_riconnessione();
 }
 
