@@ -36,6 +36,19 @@ void BM_AggiornaTree(benchmark::State& s)
         w->_aggiorna_tree();
 }
 
+// The same refresh in a window on screen at its default size, where the grid also fits its
+// columns to what the rows show.
+void BM_AggiornaTreeMostrata(benchmark::State& s)
+{
+    LudranoApp* w = finestra(static_cast<int>(s.range(0)));
+    w->show();
+    QApplication::processEvents();
+    for (auto _ : s)
+        w->_aggiorna_tree();
+    w->hide();
+    QApplication::processEvents();
+}
+
 void BM_OrdinaIntestazione(benchmark::State& s, const char* colonna)
 {
     LudranoApp* w = finestra(static_cast<int>(s.range(0)));
@@ -74,6 +87,7 @@ void BM_ListeSidebar(benchmark::State& s)
 
 BENCHMARK(BM_ListeSidebar)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AggiornaTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AggiornaTreeMostrata)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OrdinaIntestazione, call, "call")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OrdinaIntestazione, freq, "freq")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OrdinaIntestazione, data, "data")->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -318,6 +318,15 @@ Layout layout_colonne(const nlohmann::ordered_json* profilo)
     }
 }
 
+QStringList colonne_mostrate(const Layout& l, const QSet<QString>& presenti)
+{
+    QStringList out;
+    for (const QString& id : l.ordine)
+        if (is_opzionale(id) ? presenti.contains(id) : !l.nascoste.contains(id))
+            out << id;
+    return out;
+}
+
 TestiStato testi_stato(qsizetype visibili, qsizetype totali, int dxcc, int bande)
 {
     TestiStato t;

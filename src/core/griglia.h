@@ -79,6 +79,9 @@ struct Layout {
     QSet<QString> nascoste;
 };
 Layout layout_colonne(const nlohmann::ordered_json* profilo);
+// The columns the grid shows, in layout order: an optional column exactly when some shown
+// record fills it (`presenti`), any other unless the layout hides it.
+QStringList colonne_mostrate(const Layout& l, const QSet<QString>& presenti);
 
 // Status-bar texts.
 struct TestiStato {

@@ -498,6 +498,8 @@ private:
     // Shows exactly these column ids (in this order); widths of optional columns follow
     // their presence when `presenti` is given.
     void mostra_colonne(const QStringList& ordine, const QSet<QString>* presenti);
+    // The columns the grid shows by its layout and the shown records: the columns window starts from them.
+    QStringList colonne_in_vista();
 
     void _imposta_icona();
     void _riapplica_icona(const QString& ico);

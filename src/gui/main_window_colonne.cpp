@@ -11,7 +11,15 @@ namespace ludrano {
 
 void LudranoApp::apri_personalizza_colonne()
 {
-    const auto [ordine, nascoste] = _ordine_colonne();
+    // The ticks are the columns in force: an optional column follows the records shown, not
+    // the stored (or default) hidden set, which would leave Satellite unticked on a grid that
+    // shows it.
+    const QStringList ordine = _ordine_colonne().first;
+    const QStringList in_vista = colonne_in_vista();
+    QSet<QString> nascoste;
+    for (const QString& id : ordine)
+        if (!in_vista.contains(id))
+            nascoste.insert(id);
     ColonneGrigliaDialog dlg(this, ordine, nascoste);
     connect(&dlg, &ColonneGrigliaDialog::applica_richiesto, &dlg, [this, &dlg] {
         if (profilo_attivo) {

@@ -6,6 +6,7 @@
 #include "core/griglia.h"
 #include "core/profili_file.h"
 #include "core/statistiche.h"
+#include "gui/larghezze_griglia.h"
 #include "gui/qso_table_model.h"
 #include "gui/tema.h"
 
@@ -48,6 +49,12 @@ QSet<QString> opzionali_da_campi(const QSet<QString>& campi)
         if (campi.contains(QString::fromLatin1(campo)))
             out.insert(QString::fromLatin1(col));
     return out;
+}
+
+// The grid's column widths, made with the grid.
+LarghezzeGriglia* larghezze(QTreeView* tree)
+{
+    return tree->findChild<LarghezzeGriglia*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void riempi_menu(QComboBox* c, const QStringList& voci)
@@ -96,14 +103,12 @@ void LudranoApp::_aggiorna_tree()
                                        ? opzionali_da_campi(_campi_presenti_nel_log)
                                        : opzionali_presenti(attivi);
     const auto [ordine, nascoste] = _ordine_colonne();
-    QStringList mostrate;
-    for (const QString& id : ordine)
-        if (is_opzionale(id) ? presenti.contains(id) : !nascoste.contains(id))
-            mostrate << id;
+    const QStringList mostrate = colonne_mostrate({ordine, nascoste}, presenti);
     if (!mostrate.isEmpty())
         mostra_colonne(mostrate, &presenti);
 
     m_model->reimposta(attivi, _coda_export, var_colora_righe);
+    larghezze(tree)->adatta();
     _last_tree_sel.clear(); // the selection is gone with the refresh
     _aggiorna_statusbar();
     _ultima_riga_toggle.reset();
@@ -122,7 +127,7 @@ void LudranoApp::mostra_colonne(const QStringList& ordine, const QSet<QString>* 
         if (logico < 0)
             continue;
         h->moveSection(h->visualIndex(logico), visuale++);
-        if (is_opzionale(id) && presenti && presenti->contains(id))
+        if (is_opzionale(id) && presenti && presenti->contains(id) && !larghezze(tree)->a_mano(logico))
             h->resizeSection(logico, larghezza_opzionale(id));
         // An optional column with no record to show stays collapsed.
         const bool vuota = is_opzionale(id) && (presenti ? !presenti->contains(id) : false);
@@ -148,6 +153,13 @@ void LudranoApp::_applica_colonne()
             mostrate << id;
     const QSet<QString> presenti = opzionali_presenti(_qsos_attivi());
     mostra_colonne(mostrate, &presenti);
+    larghezze(tree)->adatta();
+}
+
+QStringList LudranoApp::colonne_in_vista()
+{
+    const auto [ordine, nascoste] = _ordine_colonne();
+    return colonne_mostrate({ordine, nascoste}, opzionali_presenti(_qsos_attivi()));
 }
 
 void LudranoApp::_aggiorna_statusbar()

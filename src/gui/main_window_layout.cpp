@@ -5,6 +5,7 @@
 
 #include "config.h"
 #include "core/griglia.h"
+#include "gui/larghezze_griglia.h"
 #include "gui/qso_table_model.h"
 #include "gui/tema.h"
 #include "gui/widgets/calendar_popup.h"
@@ -398,7 +399,6 @@ void LudranoApp::crea_griglia()
     QHeaderView* h = tree->header();
     h->setSectionsClickable(true);
     h->setSectionsMovable(false);
-    h->setStretchLastSection(false);
     h->setMinimumSectionSize(0);
     for (int i = 0; i < griglia::kNumColonne; ++i) {
         const auto& c = griglia::COLONNE_DEF[i];
@@ -406,6 +406,7 @@ void LudranoApp::crea_griglia()
         if (griglia::is_opzionale(QString::fromLatin1(c.id)))
             h->setSectionHidden(i, true); // collapsed until the first refresh
     }
+    new LarghezzeGriglia(tree); // fits the widths to the rows; the last column fills the row
     connect(h, &QHeaderView::sectionClicked, this,
             [this](int i) { _sort_tree(QString::fromLatin1(griglia::COLONNE_DEF[i].id)); });
     connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _on_selezione_griglia(); });

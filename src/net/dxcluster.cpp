@@ -3,6 +3,7 @@
 #include "config.h"
 #include "core/orologio.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -58,6 +59,13 @@ StatoCluster stato_con_connetti(QString testo, const char* colore)
 {
     return {std::move(testo), QString::fromLatin1(colore), T("dxc_connetti"), QStringLiteral("#276749"),
             QStringLiteral("#2F855A"), true};
+}
+
+// Qt's text for an error that has no code of its own, in English and as Qt translated it.
+bool testo_qt(const QString& testo, const char* inglese)
+{
+    return testo == QLatin1String(inglese) ||
+           testo == QCoreApplication::translate("QNativeSocketEngine", inglese);
 }
 
 StatoCluster stato_disconnesso()
@@ -165,6 +173,32 @@ std::optional<Spot> _parse_riga(const QString& riga)
     return s;
 }
 
+QString motivo_errore(QAbstractSocket::SocketError errore, const QString& testo_socket)
+{
+    switch (errore) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return T("dxc_err_rifiutata");
+    case QAbstractSocket::HostNotFoundError:
+        return T("dxc_err_host");
+    case QAbstractSocket::RemoteHostClosedError:
+        return T("dxc_err_chiusa");
+    case QAbstractSocket::SocketTimeoutError:
+        return T("dxc_err_timeout");
+    case QAbstractSocket::NetworkError:
+        // The system's "no route" and "unreachable" answers all come as a network error.
+        if (testo_qt(testo_socket, "Host unreachable"))
+            return T("dxc_err_no_route");
+        if (testo_qt(testo_socket, "Network unreachable"))
+            return T("dxc_err_rete");
+        if (testo_qt(testo_socket, "Connection timed out"))
+            return T("dxc_err_timeout");
+        break;
+    default:
+        break;
+    }
+    return testo_socket;
+}
+
 int ritardo_riconnessione_s(int tentativo)
 {
     const int esponente = std::clamp(tentativo - 1, 0, 3);
@@ -252,7 +286,7 @@ void DxClusterLink::connetti(const QString& host, qint64 porta, const QString& c
     t->callsign = callsign;
     m_attivo = t;
     if (porta < 0 || porta > 65535) {
-        fallita(t, QStringLiteral("port must be 0-65535"));
+        fallita(t, T("dxc_err_porta"));
         return;
     }
     // Qt reads from the system no faster than this object takes the bytes.
@@ -261,16 +295,15 @@ void DxClusterLink::connetti(const QString& host, qint64 porta, const QString& c
     connect(t->sock, &QTcpSocket::readyRead, t, [this, t] { ricevi(t); });
     connect(t->sock, &QTcpSocket::disconnected, t, [this, t] {
         if (t->collegata)
-            fine(t);
+            fine(t, T("dxc_err_chiusa"));
     });
-    connect(t->sock, &QAbstractSocket::errorOccurred, t, [this, t](QAbstractSocket::SocketError) {
+    connect(t->sock, &QAbstractSocket::errorOccurred, t, [this, t](QAbstractSocket::SocketError e) {
         if (!t->collegata)
-            fallita(t, t->sock->errorString());
+            fallita(t, motivo_errore(e, t->sock->errorString()));
         else if (t->sock->state() != QAbstractSocket::ConnectedState)
-            fine(t);
+            fine(t, motivo_errore(e, t->sock->errorString()));
     });
-    connect(&t->timeout_connessione, &QTimer::timeout, t,
-            [this, t] { fallita(t, QStringLiteral("Connection timed out")); });
+    connect(&t->timeout_connessione, &QTimer::timeout, t, [this, t] { fallita(t, T("dxc_err_timeout")); });
     connect(&t->lettura, &QTimer::timeout, t, [this, t] { silenzio(t); });
     t->timeout_connessione.start(m_tempi.timeout_connessione_ms);
     t->sock->connectToHost(host, static_cast<quint16>(porta));
@@ -282,6 +315,7 @@ void DxClusterLink::disconnetti()
     m_running = false;
     m_conto.stop();
     m_tentativi = 0;
+    m_motivo.clear();
     dismetti(m_attivo);
     dismetti(m_tenuto);
     emit stato(stato_disconnesso());
@@ -298,6 +332,7 @@ void DxClusterLink::connessa(Tentativo* t)
     m_tenuto = t;
     m_running = true;
     m_tentativi = 0;
+    m_motivo.clear();
     t->dal_collegamento.start();
     t->lettura.start(m_tempi.timeout_lettura_ms);
     emit stato({T("dxc_connesso", {{"host", t->host}}), QStringLiteral("#48BB78"), T("dxc_disconnetti"),
@@ -340,7 +375,7 @@ bool DxClusterLink::invia_login(Tentativo* t)
     t->login_inviato = true;
     const QByteArray riga = (t->callsign + QStringLiteral("\r\n")).toUtf8();
     if (t->sock->write(riga) != riga.size()) {
-        fine(t);
+        fine(t, motivo_errore(t->sock->error(), t->sock->errorString()));
         return false;
     }
     t->sock->flush();
@@ -356,7 +391,7 @@ void DxClusterLink::silenzio(Tentativo* t)
     t->lettura.start(m_tempi.timeout_lettura_ms);
 }
 
-void DxClusterLink::fine(Tentativo* t)
+void DxClusterLink::fine(Tentativo* t, const QString& motivo)
 {
     if (t != m_attivo)
         return;
@@ -366,7 +401,8 @@ void DxClusterLink::fine(Tentativo* t)
     t->sock->disconnect();
     t->sock->abort();
     m_running = false;
-    emit stato(stato_disconnesso());
+    m_motivo = motivo;
+    emit stato(stato_con_connetti(T("dxc_disconnesso") + QStringLiteral(": ") + motivo, "grey"));
     _pianifica_riconnessione();
 }
 
@@ -376,6 +412,7 @@ void DxClusterLink::fallita(Tentativo* t, const QString& errore)
         return;
     dismetti(t);
     m_running = false;
+    m_motivo = errore;
     emit stato(stato_con_connetti(QStringLiteral("✗ ") + errore, "#FC8181"));
     _pianifica_riconnessione();
 }
@@ -430,7 +467,9 @@ void DxClusterLink::passo_conto()
         emit riconnetti_ora();
         return;
     }
-    emit stato(stato_con_connetti(T("dxc_riconnetto_tra", {{"s", m_secondi_rimasti}, {"n", m_tentativi}}),
+    // The reason stays in front of the countdown, so the operator sees why it runs.
+    const QString conto = T("dxc_riconnetto_tra", {{"s", m_secondi_rimasti}, {"n", m_tentativi}});
+    emit stato(stato_con_connetti(m_motivo.isEmpty() ? conto : QStringLiteral("✗ ") + m_motivo + QStringLiteral(" · ") + conto,
                                   "#F6AD55"));
     --m_secondi_rimasti;
     m_conto.start(m_tempi.passo_conto_ms);

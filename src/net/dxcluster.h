@@ -6,6 +6,7 @@
 
 #include "core/coda_condivisa.h"
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -57,6 +58,10 @@ std::optional<double> khz_da_testo(QStringView testo);
 // What the Send-spot dialog lets reach the node: ASCII digits with at most one point (and at
 // least one digit). Number readers that also take "nan", "inf" or "1e4" are not enough here.
 bool frequenza_spot_valida(QStringView testo);
+
+// Why a connection failed or ended, in the interface language: the common socket errors have
+// a text of their own, any other keeps the socket's text.
+QString motivo_errore(QAbstractSocket::SocketError errore, const QString& testo_socket);
 
 // Seconds before reconnection attempt n (1 for the first): 5, 10, 20, then 30.
 int ritardo_riconnessione_s(int tentativo);
@@ -149,7 +154,7 @@ private:
     void riga_completa(Tentativo* t, const QByteArray& byte);
     bool invia_login(Tentativo* t);
     void silenzio(Tentativo* t);
-    void fine(Tentativo* t);
+    void fine(Tentativo* t, const QString& motivo);
     void fallita(Tentativo* t, const QString& errore);
     void dismetti(Tentativo* t);
     void _pianifica_riconnessione();
@@ -167,6 +172,8 @@ private:
     int m_tentativi = 0;
     QTimer m_conto;
     int m_secondi_rimasti = 0;
+    // Why the last attempt failed or the last connection ended; the countdown shows it first.
+    QString m_motivo;
 };
 
 } // namespace ludrano

@@ -171,11 +171,11 @@ TEST_F(LinkCluster, ANodeThatClosesLeadsToTheCountdownAndAFreshAttempt)
     EXPECT_EQ(link->tentativi(), 1);
 
     const QStringList t = testi();
-    const qsizetype fine = t.indexOf(T("dxc_disconnesso"));
+    const qsizetype fine = t.indexOf(QStringLiteral("○ Disconnesso: il nodo ha chiuso la connessione"));
     ASSERT_GE(fine, 0);
     ASSERT_EQ(t.size(), fine + 7);
-    EXPECT_EQ(t[fine + 1], QStringLiteral("◌ Riconnessione tra 5s (tentativo 1)"));
-    EXPECT_EQ(t[fine + 5], QStringLiteral("◌ Riconnessione tra 1s (tentativo 1)"));
+    EXPECT_EQ(t[fine + 1], QStringLiteral("✗ il nodo ha chiuso la connessione · ◌ Riconnessione tra 5s (tentativo 1)"));
+    EXPECT_EQ(t[fine + 5], QStringLiteral("✗ il nodo ha chiuso la connessione · ◌ Riconnessione tra 1s (tentativo 1)"));
     EXPECT_EQ(t[fine + 6], T("dxc_riconnetto"));
     EXPECT_EQ(stati.back().pulsante, T("dxc_connetti"));
     EXPECT_TRUE(stati.back().pulsante_attivo);
@@ -189,7 +189,7 @@ TEST_F(LinkCluster, ANodeThatClosesLeadsToTheCountdownAndAFreshAttempt)
     EXPECT_EQ(link->tentativi(), 0);
     ASSERT_TRUE(attendi([&] { return riconnessioni == 2; }));
     const QStringList dopo = testi();
-    EXPECT_EQ(dopo[dopo.size() - 6], QStringLiteral("◌ Riconnessione tra 5s (tentativo 1)"));
+    EXPECT_TRUE(dopo[dopo.size() - 6].endsWith(QStringLiteral("◌ Riconnessione tra 5s (tentativo 1)")));
 }
 
 TEST_F(LinkCluster, FailedAttemptsWaitLongerEachTime)
@@ -207,8 +207,8 @@ TEST_F(LinkCluster, FailedAttemptsWaitLongerEachTime)
     EXPECT_FALSE(stati[0].pulsante_attivo);
     EXPECT_FALSE(stati[0].pulsante.has_value());
     const QStringList t = testi();
-    EXPECT_TRUE(t.contains(QStringLiteral("◌ Riconnessione tra 10s (tentativo 2)")));
-    EXPECT_TRUE(t.contains(QStringLiteral("◌ Riconnessione tra 20s (tentativo 3)")));
+    EXPECT_TRUE(t.contains(QStringLiteral("✗ connessione rifiutata dal nodo · ◌ Riconnessione tra 10s (tentativo 2)")));
+    EXPECT_TRUE(t.contains(QStringLiteral("✗ connessione rifiutata dal nodo · ◌ Riconnessione tra 20s (tentativo 3)")));
     link->disconnetti();
 }
 
@@ -217,7 +217,7 @@ TEST_F(LinkCluster, WithoutAutoReconnectADropEndsThere)
     link->imposta_auto_riconnetti([] { return false; });
     NodoCluster nodo({Passo::chiudi()});
     link->connetti(kLocale, nodo.porta(), kCall);
-    ASSERT_TRUE(attendi([&] { return !stati.empty() && stati.back().testo == T("dxc_disconnesso"); }));
+    ASSERT_TRUE(attendi([&] { return !stati.empty() && stati.back().testo.startsWith(T("dxc_disconnesso")); }));
     QTest::qWait(30);
     EXPECT_EQ(riconnessioni, 0);
     EXPECT_FALSE(link->conto_in_corso());
@@ -315,6 +315,62 @@ TEST_F(LinkCluster, APortOutsideTheTcpRangeFailsWhenConnecting)
     link->imposta_auto_riconnetti([] { return false; });
     link->connetti(kLocale, 70000, kCall);
     ASSERT_FALSE(stati.empty());
-    EXPECT_EQ(stati.back().testo, QStringLiteral("✗ port must be 0-65535"));
+    EXPECT_EQ(stati.back().testo, QStringLiteral("✗ porta non valida (0-65535)"));
     EXPECT_FALSE(link->connesso());
+}
+
+// Why an attempt failed or a connection ended shows at once, and stays in front of every step
+// of the countdown, in the interface language.
+TEST_F(LinkCluster, TheReasonOfAFailureComesBeforeAndWithTheCountdown)
+{
+    NodoCluster chiude({Passo::chiudi()});
+    struct Caso {
+        QString host;
+        quint16 porta;
+        const char* lingua;
+        const char* motivo;
+        const char* prima; // the status that reports the failure
+    };
+    const Caso casi[] = {
+        {kLocale, porta_chiusa(), "IT", "connessione rifiutata dal nodo", "✗ connessione rifiutata dal nodo"},
+        {kLocale, porta_chiusa(), "EN", "connection refused by the node", "✗ connection refused by the node"},
+        {QStringLiteral("nonexistent.invalid"), 7300, "EN", "host name not found", "✗ host name not found"},
+        {kLocale, chiude.porta(), "IT", "il nodo ha chiuso la connessione",
+         "○ Disconnesso: il nodo ha chiuso la connessione"},
+    };
+    for (const Caso& c : casi) {
+        imposta_lingua(QString::fromLatin1(c.lingua));
+        stati.clear();
+        crea();
+        link->connetti(c.host, c.porta, kCall);
+        ASSERT_TRUE(attendi([&] { return link->conto_in_corso(); }, 10000)) << c.motivo;
+        const QStringList t = testi();
+        const qsizetype i = t.indexOf(QString::fromUtf8(c.prima));
+        ASSERT_GE(i, 0) << t.join(u'|').toStdString();
+        ASSERT_EQ(t.size(), i + 2) << t.join(u'|').toStdString();
+        const QString conto = T("dxc_riconnetto_tra", {{"s", 5}, {"n", 1}});
+        EXPECT_EQ(t[i + 1], QStringLiteral("✗ ") + QString::fromUtf8(c.motivo) + QStringLiteral(" · ") + conto);
+        EXPECT_EQ(stati.back().pulsante, T("dxc_connetti"));
+        link->disconnetti();
+    }
+    imposta_lingua(QStringLiteral("IT"));
+}
+
+TEST(MotivoErrore, SocketErrorsReadAsTheirReason)
+{
+    const std::tuple<QAbstractSocket::SocketError, const char*, const char*> casi[] = {
+        {QAbstractSocket::ConnectionRefusedError, "Connection refused", "connessione rifiutata dal nodo"},
+        {QAbstractSocket::HostNotFoundError, "Host not found", "nome host non trovato"},
+        {QAbstractSocket::RemoteHostClosedError, "The remote host closed the connection",
+         "il nodo ha chiuso la connessione"},
+        {QAbstractSocket::SocketTimeoutError, "Socket operation timed out", "tempo scaduto: il nodo non risponde"},
+        {QAbstractSocket::NetworkError, "Host unreachable", "nessun percorso verso l'host"},
+        {QAbstractSocket::NetworkError, "Network unreachable", "rete non raggiungibile"},
+        {QAbstractSocket::NetworkError, "Connection timed out", "tempo scaduto: il nodo non risponde"},
+        // Anything else keeps the socket's own text.
+        {QAbstractSocket::NetworkError, "Connection reset by peer", "Connection reset by peer"},
+        {QAbstractSocket::SocketAccessError, "Permission denied", "Permission denied"},
+    };
+    for (const auto& [errore, testo, motivo] : casi)
+        EXPECT_EQ(motivo_errore(errore, QString::fromLatin1(testo)), QString::fromUtf8(motivo)) << testo;
 }

@@ -4,6 +4,7 @@
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/widgets/etichetta_ridotta.h"
 #include "platform/suono.h"
 #include "radio/radio_backend.h"
 
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -561,9 +563,6 @@ void DXClusterWindow::crea_interfaccia()
     m_btn_connetti = pulsante(T("dxc_connetti"), this, "btn_connetti", kVerde, kVerdeHover, 110);
     connect(m_btn_connetti, &QPushButton::clicked, this, &DXClusterWindow::_toggle_connessione);
     alto->addWidget(m_btn_connetti);
-    m_lbl_stato = etichetta(T("dxc_disconnesso"), this, foglio_etichetta(dark, kGrigio, 11));
-    m_lbl_stato->setObjectName(QStringLiteral("lbl_stato"));
-    alto->addWidget(m_lbl_stato);
     alto->addStretch(1);
     auto* pulisci = pulsante(T("dxc_pulisci"), this, "btn_pulisci", kPulsanteGrigio, kPulsanteGrigioHover, 80);
     connect(pulisci, &QPushButton::clicked, this, &DXClusterWindow::_pulisci);
@@ -578,6 +577,13 @@ void DXClusterWindow::crea_interfaccia()
     connect(opzioni, &QPushButton::clicked, this, [this] { _apri_menu_opzioni(); });
     alto->addWidget(opzioni);
     lay->addLayout(alto);
+    // The status has a line of its own under the buttons, so a failure's reason reads whole
+    // and never squeezes the server list; a text longer still is drawn shortened, whole in
+    // its tooltip.
+    m_lbl_stato = new EtichettaRidotta(T("dxc_disconnesso"), this);
+    m_lbl_stato->setStyleSheet(foglio_etichetta(dark, kGrigio, 11));
+    m_lbl_stato->setObjectName(QStringLiteral("lbl_stato"));
+    lay->addWidget(m_lbl_stato);
 
     m_modello = new ModelloSpot(this);
     m_tabella = new QTableView(this);
@@ -611,6 +617,13 @@ void DXClusterWindow::crea_interfaccia()
     basso->addWidget(m_lbl_count);
     lay->addLayout(basso);
     aggiorna_contatore();
+    // Never narrower than the top row needs, so the server list keeps its width.
+    setMinimumSize(std::max(760, lay->totalMinimumSize().width()), 420);
+
+    // Esc closes the window, as it closes the program's dialogs.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, this, &DXClusterWindow::_chiudi);
 }
 
 // --- the link -------------------------------------------------------------------------------

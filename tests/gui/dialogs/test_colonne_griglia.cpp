@@ -126,7 +126,8 @@ TEST_F(ColonneGriglia, ApplyStoresTheWholeOrderAndKeepsOtherWritersKeys)
         if (!atteso.contains(id))
             atteso << id;
     EXPECT_EQ(ids(j["Casa"]["colonne_ordine"]), atteso);
-    EXPECT_EQ(ids(j["Casa"]["colonne_nascoste"]), QStringList{"modo"});
+    // The empty grid shows none of the optional columns, so they open unticked and stay hidden.
+    EXPECT_EQ(ids(j["Casa"]["colonne_nascoste"]), (QStringList{"sat", "prop", "modo", "contest", "state"}));
     EXPECT_EQ(j["Casa"]["callsign"], "QX0AB");
     EXPECT_EQ(j["Casa"]["lingua"], "en");
     EXPECT_EQ(j["Nuovo"]["callsign"], "QX1CD");
@@ -247,7 +248,7 @@ TEST_F(ColonneGriglia, WithoutAnActiveProfileNothingIsStoredAndTheGridKeepsTheDe
     w->_aggiorna_tree();
     ASSERT_TRUE(mostrate(w).contains("sat"));
     con_finestra(w, [&](ColonneGrigliaDialog* d) {
-        EXPECT_FALSE(box(d, "sat")->isChecked()); // hidden by default
+        EXPECT_TRUE(box(d, "sat")->isChecked()); // hidden by default, yet shown by the grid
         box(d, "locator")->click();
         premi(d, "applica");
     });

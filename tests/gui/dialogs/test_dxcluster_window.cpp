@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -174,7 +175,10 @@ TEST_F(FinestraCluster, OpensWithTheLayoutAndTheFirstServer)
     DXClusterWindow& f = apri();
     EXPECT_EQ(f.windowTitle(), T("dxc_titolo"));
     EXPECT_EQ(f.size(), QSize(980, 620));
-    EXPECT_EQ(f.minimumSize(), QSize(760, 420));
+    // At least 760 wide, and never narrower than the top row needs.
+    EXPECT_GE(f.minimumWidth(), 760);
+    EXPECT_GE(f.minimumWidth(), f.layout()->totalMinimumSize().width());
+    EXPECT_EQ(f.minimumHeight(), 420);
     EXPECT_EQ(DXClusterWindow::SERVERS().size(), 23);
     QMap<qint64, int> porte;
     for (const auto& s : DXClusterWindow::SERVERS())
@@ -563,7 +567,7 @@ TEST_F(FinestraCluster, SpotsOfALocalNodeReachTheTableAndCommandsReachTheNode)
     // After the node closes, a raw command fails with an error box and keeps its text.
     f._auto_riconnetti = false;
     nodo.chiudi_tutte();
-    ASSERT_TRUE(attendi([&] { return stato() == T("dxc_disconnesso"); }));
+    ASSERT_TRUE(attendi([&] { return stato() == QStringLiteral("○ Disconnesso: il nodo ha chiuso la connessione"); }));
     EXPECT_EQ(connetti->text(), T("dxc_connetti"));
     comando->setText(QStringLiteral("sh/wwv"));
     f._invia_comando();
@@ -580,7 +584,7 @@ TEST_F(FinestraCluster, ClosingTheWindowDisconnectsAndStopsTheCountdown)
     figlio<QComboBox>(w, "combo_server")->setCurrentText(QStringLiteral("Nodo"));
     f._toggle_connessione();
     ASSERT_TRUE(attendi([&] { return f.link().conto_in_corso(); }));
-    EXPECT_EQ(stato(), QStringLiteral("◌ Riconnessione tra 5s (tentativo 1)"));
+    EXPECT_EQ(stato(), QStringLiteral("✗ il nodo ha chiuso la connessione · ◌ Riconnessione tra 5s (tentativo 1)"));
     f._chiudi();
     ASSERT_TRUE(attendi([&] { return !w; }));
     QTest::qWait(700);
@@ -633,4 +637,50 @@ TEST_F(FinestraCluster, QsyAndAddQsoHooksUseTheFirstSelectedRow)
     EXPECT_EQ(radio.qsy_chiesti.size(), 3u);
     EXPECT_EQ(prompts->calls().back().text, T("dxc_qsy_errore"));
     EXPECT_EQ(aggiunti.size(), 2u);
+}
+
+// A node that refuses: the reason is on the status line before and during the countdown, whole
+// at the default size; the server list and the buttons keep their widths, even at the
+// window's smallest size; Esc closes the window.
+TEST_F(FinestraCluster, ARefusedConnectionSaysWhyAndKeepsTheTopRowWidths)
+{
+    tempi.link.passo_conto_ms = 100;
+    for (const char* lingua : {"IT", "EN"}) {
+        imposta_lingua(QString::fromLatin1(lingua));
+        profilo = Ordered{{"dxc_server_custom", {{"Chiuso", {"127.0.0.1", porta_chiusa()}}}}};
+        DXClusterWindow& f = apri();
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        figlio<QComboBox>(w, "combo_server")->setCurrentText(QStringLiteral("Chiuso"));
+        QStringList visti;
+        QObject::connect(&f.link(), &DxClusterLink::stato, &f, [&](const StatoCluster& s) { visti << s.testo; });
+        f._toggle_connessione();
+        ASSERT_TRUE(attendi([&] { return f.link().conto_in_corso(); }));
+        const QString motivo = T("dxc_err_rifiutata");
+        ASSERT_GE(visti.size(), 3) << visti.join(u'|').toStdString();
+        EXPECT_EQ(visti[1], QStringLiteral("✗ ") + motivo);
+        EXPECT_TRUE(stato().startsWith(QStringLiteral("✗ ") + motivo + QStringLiteral(" · "))) << stato().toStdString();
+
+        for (const QSize dim : {f.size(), f.minimumSize()}) {
+            f.resize(dim);
+            QApplication::processEvents();
+            auto* etichetta = figlio<QLabel>(w, "lbl_stato");
+            EXPECT_EQ(figlio<QComboBox>(w, "combo_server")->width(), 210) << lingua;
+            for (const char* nome : {"btn_add_server", "btn_connetti", "btn_pulisci", "btn_opzioni"}) {
+                auto* b = figlio<QPushButton>(w, nome);
+                EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << nome << " " << lingua;
+            }
+            // The status line reads whole at the default size; narrower, it is shortened with a tooltip.
+            const bool intera =
+                etichetta->fontMetrics().horizontalAdvance(etichetta->text()) <= etichetta->contentsRect().width();
+            if (dim == QSize(980, 620))
+                EXPECT_TRUE(intera) << etichetta->text().toStdString();
+            if (!intera) {
+                EXPECT_EQ(etichetta->toolTip(), etichetta->text());
+            }
+        }
+
+        QTest::keyClick(&f, Qt::Key_Escape);
+        ASSERT_TRUE(attendi([&] { return !w; })) << lingua;
+    }
 }
