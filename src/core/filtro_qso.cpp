@@ -1,5 +1,7 @@
 #include "core/filtro_qso.h"
 
+#include "core/ricerca.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -112,11 +114,11 @@ bool passa(const Qso& q, const Criteri& c)
                 return false;
         }
     }
-    if (!c.banda.isEmpty() && su(q.view(campi().band)) != c.banda)
+    if (!c.banda.isEmpty() && !maiuscolo_uguale(q.view(campi().band).trimmed(), c.banda))
         return false;
-    if (!c.modo.isEmpty() && su(q.view(campi().mode)) != c.modo)
+    if (!c.modo.isEmpty() && !maiuscolo_uguale(q.view(campi().mode).trimmed(), c.modo))
         return false;
-    if (!c.satellite.isEmpty() && !su(q.view(campi().sat_name)).contains(c.satellite))
+    if (!c.satellite.isEmpty() && !maiuscolo_contiene(q.view(campi().sat_name).trimmed(), c.satellite))
         return false;
     return true;
 }
