@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <string_view>
 
 namespace ludrano {
@@ -17,11 +18,21 @@ enum : std::uint8_t {
     kBanda = 4,
     kOpzionale = 8, // an optional grid column; the column's bit is in the high nibble
 };
+// The fields of the sidebar lists (not flags: each is its own field).
+enum Lista : std::uint8_t { kNessuna, kModo, kPropagazione, kSatellite };
 
 struct Ruoli {
     std::vector<std::uint8_t> ruolo; // by field id
+    std::vector<Lista> lista;        // by field id
     Ruoli()
     {
+        for (const auto& [nome, l] : {std::pair{u"mode", kModo}, std::pair{u"prop_mode", kPropagazione},
+                                      std::pair{u"sat_name", kSatellite}}) {
+            const FieldId id = field_id(nome);
+            if (id >= lista.size())
+                lista.resize(std::size_t{id} + 1, kNessuna);
+            lista[id] = l;
+        }
         const auto segna = [this](QStringView nome, std::uint8_t r) {
             const FieldId id = field_id(nome);
             if (id >= ruolo.size())
@@ -39,6 +50,7 @@ struct Ruoli {
         segna(u"state", kOpzionale | 0x80);
     }
     std::uint8_t di(FieldId id) const { return id < ruolo.size() ? ruolo[id] : 0; }
+    Lista lista_di(FieldId id) const { return id < lista.size() ? lista[id] : kNessuna; }
 };
 
 const Ruoli& ruoli()
@@ -84,6 +96,13 @@ public:
         return s;
     }
     int quante() const { return static_cast<int>(m_chiavi.size()); }
+    // The keys in text order.
+    QStringList ordinate() const
+    {
+        QStringList l = m_chiavi.keys();
+        std::sort(l.begin(), l.end());
+        return l;
+    }
 
 private:
     QHash<QStringView, int> m_grezzi; // views into the records, valid while the index is built
@@ -130,15 +149,22 @@ void IndiceLog::ricostruisci(const QsoList& log)
     m_opzionali.assign(n, 0);
     m_campi.clear();
 
-    Chiavi paesi, bande;
+    Chiavi paesi, bande, modi, satelliti;
     std::vector<bool> presente;
     for (qsizetype i = 0; i < n; ++i) {
         if (const Qso* q = log[i].get()) {
             m_versioni[i] = q->versione();
             bool lento = false;
+            QStringView propagazione, satellite;
             for (int k = 0; k < q->size(); ++k) {
                 const FieldId id = q->id_at(k);
                 const QStringView v = q->value_at(k);
+                switch (r.lista_di(id)) {
+                case kModo: modi.slot(v); break;
+                case kPropagazione: propagazione = v; break;
+                case kSatellite: satellite = v; break;
+                case kNessuna: break;
+                }
                 if (id >= presente.size() || !presente[id]) {
                     if (!v.trimmed().isEmpty()) {
                         if (id >= presente.size())
@@ -165,6 +191,8 @@ void IndiceLog::ricostruisci(const QsoList& log)
             }
             if (lento)
                 m_lenti.push_back(static_cast<std::uint32_t>(i));
+            if (propagazione.compare(u"SAT", Qt::CaseInsensitive) == 0)
+                satelliti.slot(satellite);
         }
         m_inizio.push_back(static_cast<std::uint32_t>(m_testo.size()));
     }
@@ -173,7 +201,14 @@ void IndiceLog::ricostruisci(const QsoList& log)
     for (std::size_t id = 0; id < presente.size(); ++id)
         if (presente[id])
             m_campi.insert(field_name(static_cast<FieldId>(id)));
-    m_liste = griglia::liste_sidebar(log, QString(), QString());
+    // The sidebar lists as griglia::liste_sidebar makes them, "all" texts left empty.
+    m_liste = {};
+    m_liste.bande << QString() << bande.ordinate();
+    m_liste.modi << QString() << modi.ordinate();
+    m_liste.satelliti << QString() << griglia::satelliti_fissi();
+    for (const QString& s : satelliti.ordinate())
+        if (!griglia::satelliti_fissi().contains(s))
+            m_liste.satelliti << s;
 }
 
 QsoList IndiceLog::cerca(const QString& testo) const
