@@ -126,9 +126,13 @@ bool passa(const Qso& q, const Criteri& c)
 QsoList filtra(const QsoList& qsos, const Criteri& c)
 {
     QsoList out;
-    for (const QsoPtr& q : qsos)
-        if (passa(*q, c))
-            out.append(q);
+    for (qsizetype i = 0; i < qsos.size(); ++i) {
+        // The records lie scattered in memory: ask for the next ones while this one is read.
+        if (i + 8 < qsos.size())
+            __builtin_prefetch(qsos[i + 8].get());
+        if (passa(*qsos[i], c))
+            out.append(qsos[i]);
+    }
     return out;
 }
 

@@ -152,6 +152,9 @@ void IndiceLog::ricostruisci(const QsoList& log)
     Chiavi paesi, bande, modi, satelliti;
     std::vector<bool> presente;
     for (qsizetype i = 0; i < n; ++i) {
+        // The records lie scattered in memory: ask for the next ones while this one is read.
+        if (i + 8 < n)
+            __builtin_prefetch(log[i + 8].get());
         if (const Qso* q = log[i].get()) {
             m_versioni[i] = q->versione();
             bool lento = false;

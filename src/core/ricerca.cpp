@@ -140,7 +140,11 @@ QsoList filtra_sidebar(const QsoList& log, const CriteriSidebar& c)
     const FieldId f_data = field_id(u"qso_date"), f_call = field_id(u"call"), f_banda = field_id(u"band"),
                   f_modo = field_id(u"mode"), f_sat = field_id(u"sat_name");
     QsoList out;
-    for (const QsoPtr& q : log) {
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        // The records lie scattered in memory: ask for the next ones while this one is read.
+        if (i + 8 < log.size())
+            __builtin_prefetch(log[i + 8].get());
+        const QsoPtr& q = log[i];
         if (c.dal || c.al) {
             if (const auto d = data_record(q->view(f_data))) {
                 if ((c.dal && *d < *c.dal) || (c.al && *d > *c.al))
