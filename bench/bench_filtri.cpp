@@ -4,6 +4,7 @@
 #include "generatore_log.h"
 #include "core/filtro_qso.h"
 #include "core/griglia.h"
+#include "core/indice_log.h"
 #include "core/ricerca.h"
 #include "gui/main_window.h"
 
@@ -52,6 +53,19 @@ void BM_Ricerca(benchmark::State& s)
         benchmark::DoNotOptimize(cerca_qso(l, QString::fromLatin1(kTesti[i++ % std::size(kTesti)])));
 }
 
+// The search as the search box runs it: over the index kept between key presses.
+void BM_RicercaIndice(benchmark::State& s)
+{
+    const QsoList& l = log_di(static_cast<int>(s.range(0)));
+    IndiceLog indice;
+    indice.aggiorna(l);
+    std::size_t i = 0;
+    for (auto _ : s) {
+        indice.aggiorna(l);
+        benchmark::DoNotOptimize(indice.cerca(QString::fromLatin1(kTesti[i++ % std::size(kTesti)])));
+    }
+}
+
 // What one key release in the search box costs: the search and the grid refresh.
 void BM_TastoRicerca(benchmark::State& s)
 {
@@ -90,6 +104,7 @@ void BM_FinestraFiltri(benchmark::State& s)
 } // namespace
 
 BENCHMARK(BM_Ricerca)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RicercaIndice)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TastoRicerca)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiltroSidebar)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinestraFiltri)->Arg(100000)->Unit(benchmark::kMillisecond);

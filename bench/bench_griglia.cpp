@@ -49,6 +49,24 @@ void BM_AggiornaTreeMostrata(benchmark::State& s)
     QApplication::processEvents();
 }
 
+// The refresh after an edit: the changed record makes the refresh read the log again.
+void BM_AggiornaTreeDopoModifica(benchmark::State& s)
+{
+    LudranoApp* w = finestra(static_cast<int>(s.range(0)));
+    const QsoPtr q = w->qsos_caricati.front();
+    const bool c_era = q->contains(u"comment");
+    const QString prima = q->get(u"comment");
+    int n = 0;
+    for (auto _ : s) {
+        q->set(u"comment", QString::number(++n));
+        w->_aggiorna_tree();
+    }
+    if (c_era)
+        q->set(u"comment", prima);
+    else
+        q->remove(u"comment");
+}
+
 void BM_OrdinaIntestazione(benchmark::State& s, const char* colonna)
 {
     LudranoApp* w = finestra(static_cast<int>(s.range(0)));
@@ -88,6 +106,7 @@ void BM_ListeSidebar(benchmark::State& s)
 BENCHMARK(BM_ListeSidebar)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AggiornaTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AggiornaTreeMostrata)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AggiornaTreeDopoModifica)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OrdinaIntestazione, call, "call")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OrdinaIntestazione, freq, "freq")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OrdinaIntestazione, data, "data")->Arg(100000)->Unit(benchmark::kMillisecond);

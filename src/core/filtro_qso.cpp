@@ -1,5 +1,7 @@
 #include "core/filtro_qso.h"
 
+#include "core/ricerca.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -112,11 +114,11 @@ bool passa(const Qso& q, const Criteri& c)
                 return false;
         }
     }
-    if (!c.banda.isEmpty() && su(q.view(campi().band)) != c.banda)
+    if (!c.banda.isEmpty() && !maiuscolo_uguale(q.view(campi().band).trimmed(), c.banda))
         return false;
-    if (!c.modo.isEmpty() && su(q.view(campi().mode)) != c.modo)
+    if (!c.modo.isEmpty() && !maiuscolo_uguale(q.view(campi().mode).trimmed(), c.modo))
         return false;
-    if (!c.satellite.isEmpty() && !su(q.view(campi().sat_name)).contains(c.satellite))
+    if (!c.satellite.isEmpty() && !maiuscolo_contiene(q.view(campi().sat_name).trimmed(), c.satellite))
         return false;
     return true;
 }
@@ -124,9 +126,13 @@ bool passa(const Qso& q, const Criteri& c)
 QsoList filtra(const QsoList& qsos, const Criteri& c)
 {
     QsoList out;
-    for (const QsoPtr& q : qsos)
-        if (passa(*q, c))
-            out.append(q);
+    for (qsizetype i = 0; i < qsos.size(); ++i) {
+        // The records lie scattered in memory: ask for the next ones while this one is read.
+        if (i + 8 < qsos.size())
+            __builtin_prefetch(qsos[i + 8].get());
+        if (passa(*qsos[i], c))
+            out.append(qsos[i]);
+    }
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <QReadWriteLock>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 
 namespace ludrano {
@@ -70,6 +71,20 @@ const QString& field_name(FieldId id)
     NameTable& t = table();
     QReadLocker r(&t.lock);
     return t.names.at(id);
+}
+
+std::uint64_t Qso::Timbro::nuovo()
+{
+    // Each thread takes stamps from a block of its own, so parsers on several threads do
+    // not contend for one counter.
+    constexpr std::uint64_t kBlocco = 4096;
+    static std::atomic<std::uint64_t> prossimo{1};
+    thread_local std::uint64_t corrente = 0, fine = 0;
+    if (corrente == fine) {
+        corrente = prossimo.fetch_add(kBlocco, std::memory_order_relaxed);
+        fine = corrente + kBlocco;
+    }
+    return corrente++;
 }
 
 Qso::Qso(std::initializer_list<std::pair<QString, QString>> fields)
@@ -139,6 +154,7 @@ void Qso::set(QStringView name, QStringView value)
 
 void Qso::set(FieldId id, QStringView value)
 {
+    m_versione.v = Timbro::nuovo();
     const int i = index_of(id);
     if (i >= 0) {
         Field& f = m_fields[i];
@@ -169,6 +185,7 @@ bool Qso::remove(QStringView name)
     const int i = id == kNoField ? -1 : index_of(id);
     if (i < 0)
         return false;
+    m_versione.v = Timbro::nuovo();
     m_garbage += m_fields[i].len;
     m_fields.erase(m_fields.begin() + i);
     m_nomi = 0;

@@ -53,7 +53,28 @@ public:
     // Releases spare capacity once a record is complete (the parsers call it).
     void squeeze();
 
+    // A stamp of the record's content: it changes with every set or removal, and two
+    // records with the same stamp hold the same fields (a copy shares its original's stamp
+    // until one of them changes). Lets a cache built from records tell which ones changed.
+    std::uint64_t versione() const { return m_versione.v; }
+
 private:
+    // Unique across the process; a moved-from record, left empty, gets a stamp of its own.
+    struct Timbro {
+        static std::uint64_t nuovo();
+        std::uint64_t v = nuovo();
+        Timbro() = default;
+        Timbro(const Timbro&) = default;
+        Timbro& operator=(const Timbro&) = default;
+        Timbro(Timbro&& o) noexcept : v(o.v) { o.v = nuovo(); }
+        Timbro& operator=(Timbro&& o) noexcept
+        {
+            v = o.v;
+            o.v = nuovo();
+            return *this;
+        }
+    };
+
     struct Field {
         FieldId name;
         std::uint32_t off;
@@ -68,6 +89,7 @@ private:
     std::vector<Field> m_fields;
     std::uint64_t m_nomi = 0; // one bit per name id modulo 64: a clear bit means "absent"
     std::uint32_t m_garbage = 0;
+    Timbro m_versione;
 };
 
 using QsoPtr = std::shared_ptr<Qso>;

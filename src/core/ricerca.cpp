@@ -42,7 +42,39 @@ bool solo_ascii(QStringView s)
     return true;
 }
 
+char16_t maiuscola_ascii(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
+}
+
 } // namespace
+
+bool maiuscolo_uguale(QStringView valore, QStringView cercato)
+{
+    if (!solo_ascii(valore))
+        return valore.toString().toUpper() == cercato;
+    if (valore.size() != cercato.size())
+        return false;
+    for (qsizetype i = 0; i < valore.size(); ++i)
+        if (maiuscola_ascii(valore[i].unicode()) != cercato[i].unicode())
+            return false;
+    return true;
+}
+
+bool maiuscolo_contiene(QStringView valore, QStringView cercato)
+{
+    if (!solo_ascii(valore))
+        return valore.toString().toUpper().contains(cercato);
+    const qsizetype n = cercato.size();
+    for (qsizetype i = 0; i + n <= valore.size(); ++i) {
+        qsizetype k = 0;
+        while (k < n && maiuscola_ascii(valore[i + k].unicode()) == cercato[k].unicode())
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
 
 QsoList cerca_qso(const QsoList& log, const QString& testo)
 {
@@ -100,11 +132,6 @@ std::optional<QDate> data_record(QStringView v)
     return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
 }
 
-bool uguale_maiuscolo(QStringView valore, const QString& scelta)
-{
-    return valore.trimmed().toString().toUpper() == scelta;
-}
-
 } // namespace
 
 QsoList filtra_sidebar(const QsoList& log, const CriteriSidebar& c)
@@ -113,20 +140,24 @@ QsoList filtra_sidebar(const QsoList& log, const CriteriSidebar& c)
     const FieldId f_data = field_id(u"qso_date"), f_call = field_id(u"call"), f_banda = field_id(u"band"),
                   f_modo = field_id(u"mode"), f_sat = field_id(u"sat_name");
     QsoList out;
-    for (const QsoPtr& q : log) {
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        // The records lie scattered in memory: ask for the next ones while this one is read.
+        if (i + 8 < log.size())
+            __builtin_prefetch(log[i + 8].get());
+        const QsoPtr& q = log[i];
         if (c.dal || c.al) {
             if (const auto d = data_record(q->view(f_data))) {
                 if ((c.dal && *d < *c.dal) || (c.al && *d > *c.al))
                     continue;
             }
         }
-        if (!c.call.isEmpty() && !q->view(f_call).toString().toUpper().contains(c.call))
+        if (!c.call.isEmpty() && !maiuscolo_contiene(q->view(f_call), c.call))
             continue;
-        if (banda && !uguale_maiuscolo(q->view(f_banda), c.banda))
+        if (banda && !maiuscolo_uguale(q->view(f_banda).trimmed(), c.banda))
             continue;
-        if (modo && !uguale_maiuscolo(q->view(f_modo), c.modo))
+        if (modo && !maiuscolo_uguale(q->view(f_modo).trimmed(), c.modo))
             continue;
-        if (sat && !q->view(f_sat).toString().toUpper().contains(c.satellite))
+        if (sat && !maiuscolo_contiene(q->view(f_sat), c.satellite))
             continue;
         out.append(q);
     }

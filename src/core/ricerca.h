@@ -22,6 +22,11 @@ inline constexpr std::array<const char*, 13> CAMPI_RICERCA = {
 // one of the search fields. An empty text keeps every record.
 QsoList cerca_qso(const QsoList& log, const QString& testo);
 
+// Whether `valore` upper-cased (as QString::toUpper does) equals `cercato`, or holds it.
+// An ASCII value is compared as it stands, without an upper-cased copy.
+bool maiuscolo_uguale(QStringView valore, QStringView cercato);
+bool maiuscolo_contiene(QStringView valore, QStringView cercato);
+
 // A choice of the sidebar or filter lists that means no condition ("all", "tutte",
 // "tutti", in any case).
 bool scelta_tutti(const QString& scelta);

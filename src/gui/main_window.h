@@ -6,6 +6,7 @@
 #include "core/aspetto_report.h"
 #include "core/duplicati.h"
 #include "core/formati_qsl.h"
+#include "core/indice_log.h"
 #include "gui/dialogs/aggiungi_qso.h"
 #include "core/qso.h"
 #include "gui/stile.h"
@@ -115,6 +116,8 @@ public:
     bool var_controllo_post_apertura = false;
     bool var_colora_righe = true;
     QSet<QString> _campi_presenti_nel_log;
+    // The loaded log as the search box and the grid refresh read it, between key presses.
+    IndiceLog _indice_log;
     QString var_lingua = QStringLiteral("IT");
     QString var_tema;
     // Report appearance settings (PDF and HTML colours, columns, widths, title, format).
@@ -296,7 +299,7 @@ public:
 
     // The grid: the one refresh every feature calls after changing records or the view.
     void _aggiorna_tree();
-    void _aggiorna_statusbar();
+    void _aggiorna_statusbar(std::optional<IndiceLog::Conteggi> conteggi = std::nullopt);
     void _aggiorna_sidebar_filtri();
     void _sort_tree(const QString& col);
     // (order of column ids, hidden ids) from the active profile.

@@ -80,7 +80,8 @@ void LudranoApp::_esegui_ricerca()
         _azzera_filtro();
         return;
     }
-    qsos_filtrati = cerca_qso(qsos_caricati, testo);
+    _indice_log.aggiorna(qsos_caricati);
+    qsos_filtrati = _indice_log.cerca(testo);
     if (_nessuna_corrispondenza())
         mostra_filtro(T("ricerca_nessun_risultato", {{"testo", testo}}), "#DD6B20");
     else

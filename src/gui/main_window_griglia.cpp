@@ -41,16 +41,6 @@ QSet<QString> opzionali_presenti(const QsoList& l)
     return out;
 }
 
-QSet<QString> opzionali_da_campi(const QSet<QString>& campi)
-{
-    QSet<QString> out;
-    for (const auto& [col, campo] : {std::pair{"sat", "sat_name"}, std::pair{"prop", "prop_mode"},
-                                     std::pair{"contest", "contest_id"}, std::pair{"state", "state"}})
-        if (campi.contains(QString::fromLatin1(campo)))
-            out.insert(QString::fromLatin1(col));
-    return out;
-}
-
 // The grid's column widths, made with the grid.
 LarghezzeGriglia* larghezze(QTreeView* tree)
 {
@@ -78,30 +68,11 @@ void riempi_menu(QComboBox* c, const QStringList& voci)
 void LudranoApp::_aggiorna_tree()
 {
     const QsoList& attivi = _qsos_attivi();
+    _indice_log.aggiorna(qsos_caricati);
+    _campi_presenti_nel_log = _indice_log.campi_presenti();
+    const std::optional<IndiceLog::Conteggi> conteggi = _indice_log.conteggi(attivi);
 
-    // Collected as field ids first: a name per field of a large log would cost a hash each.
-    std::vector<bool> presente;
-    for (const QsoPtr& q : qsos_caricati)
-        for (int i = 0; i < q->size(); ++i) {
-            const FieldId id = q->id_at(i);
-            if (id < presente.size() && presente[id])
-                continue;
-            if (q->value_at(i).trimmed().isEmpty())
-                continue;
-            if (id >= presente.size())
-                presente.resize(id + 1, false);
-            presente[id] = true;
-        }
-    _campi_presenti_nel_log.clear();
-    for (std::size_t id = 0; id < presente.size(); ++id)
-        if (presente[id])
-            _campi_presenti_nel_log.insert(field_name(static_cast<FieldId>(id)));
-
-    // When the grid shows the whole log, the pass above already tells which optional
-    // columns have data.
-    const QSet<QString> presenti = attivi.size() == qsos_caricati.size()
-                                       ? opzionali_da_campi(_campi_presenti_nel_log)
-                                       : opzionali_presenti(attivi);
+    const QSet<QString> presenti = conteggi ? conteggi->opzionali : opzionali_presenti(attivi);
     const auto [ordine, nascoste] = _ordine_colonne();
     const QStringList mostrate = colonne_mostrate({ordine, nascoste}, presenti);
     if (!mostrate.isEmpty())
@@ -110,7 +81,7 @@ void LudranoApp::_aggiorna_tree()
     m_model->reimposta(attivi, _coda_export, var_colora_righe);
     larghezze(tree)->adatta();
     _last_tree_sel.clear(); // the selection is gone with the refresh
-    _aggiorna_statusbar();
+    _aggiorna_statusbar(conteggi);
     _ultima_riga_toggle.reset();
     _aggiorna_indicatore_selezione();
     _aggiorna_sidebar_filtri();
@@ -162,11 +133,18 @@ QStringList LudranoApp::colonne_in_vista()
     return colonne_mostrate({ordine, nascoste}, opzionali_presenti(_qsos_attivi()));
 }
 
-void LudranoApp::_aggiorna_statusbar()
+void LudranoApp::_aggiorna_statusbar(std::optional<IndiceLog::Conteggi> conteggi)
 {
     const QsoList& attivi = _qsos_attivi();
-    const StatisticheLog s = calcola_statistiche(attivi);
-    const TestiStato t = testi_stato(attivi.size(), qsos_caricati.size(), s.dxcc, s.bande);
+    if (!conteggi) {
+        _indice_log.aggiorna(qsos_caricati);
+        conteggi = _indice_log.conteggi(attivi);
+    }
+    if (!conteggi) {
+        const StatisticheLog s = calcola_statistiche(attivi);
+        conteggi = IndiceLog::Conteggi{s.dxcc, s.bande, {}};
+    }
+    const TestiStato t = testi_stato(attivi.size(), qsos_caricati.size(), conteggi->dxcc, conteggi->bande);
     sb_qso->setText(t.qso);
     sb_dxcc->setText(t.dxcc);
     sb_band->setText(t.bande);
@@ -181,7 +159,8 @@ void LudranoApp::_aggiorna_sidebar_filtri()
                                                           : etichetta_visibili(_qsos_attivi().size(), qsos_caricati.size()));
     if (qsos_caricati.isEmpty())
         return;
-    const ListeSidebar l = liste_sidebar(qsos_caricati, T("filtri_tutte"), T("filtri_tutti"));
+    _indice_log.aggiorna(qsos_caricati);
+    const ListeSidebar l = _indice_log.liste_sidebar(T("filtri_tutte"), T("filtri_tutti"));
     riempi_menu(_fil_banda_om, l.bande);
     riempi_menu(_fil_modo_om, l.modi);
     riempi_menu(_fil_sat_om, l.satelliti);
