@@ -2,6 +2,7 @@
 // Colours given as (light, dark) pairs, and the stylesheets of the main window's widgets,
 // re-applied when the appearance changes.
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,16 @@ class QTableView;
 #include <vector>
 
 namespace ludrano {
+
+// WCAG contrast ratio of two colours: 1 (the same) to 21 (black on white).
+double contrasto(const QColor& a, const QColor& b);
+// The least contrast a text keeps against its background.
+inline constexpr double kContrastoTesto = 3.0;
+// `testo` as drawn on `sfondo`: unchanged when it stands out enough, else darkened (light
+// background) or lightened (dark background) in its own hue until it does.
+QColor leggibile(const QColor& testo, const QColor& sfondo);
+// The same against the window colour of the light or dark appearance, as a stylesheet colour.
+QString leggibile(const QString& testo, bool dark);
 
 struct Coppia {
     const char* chiaro;

@@ -10,10 +10,12 @@ namespace ludrano {
 
 namespace {
 
+const QColor kFinestraScura(0x2D, 0x37, 0x48);
+
 QPalette tavolozza_scura()
 {
     QPalette p;
-    const QColor base(0x1A, 0x20, 0x2C), finestra(0x2D, 0x37, 0x48), testo(0xE2, 0xE8, 0xF0);
+    const QColor base(0x1A, 0x20, 0x2C), finestra = kFinestraScura, testo(0xE2, 0xE8, 0xF0);
     p.setColor(QPalette::Window, finestra);
     p.setColor(QPalette::WindowText, testo);
     p.setColor(QPalette::Base, base);
@@ -76,6 +78,17 @@ void applica_tema(const QString& tema)
         QApplication::setPalette(QApplication::style()->standardPalette());
     else
         QApplication::setPalette(QPalette());
+}
+
+QColor colore_finestra(bool dark)
+{
+    static const QColor chiara = [] {
+        QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+        const QColor c = fusion ? fusion->standardPalette().color(QPalette::Window) : QColor(0xEF, 0xEF, 0xEF);
+        delete fusion;
+        return c;
+    }();
+    return dark ? kFinestraScura : chiara;
 }
 
 bool tema_scuro()

@@ -1,4 +1,5 @@
 #include "gui/dialogs/qsl_designer.h"
+#include "gui/tema.h"
 
 #include "config.h"
 #include "core/etichette_qsl.h"
@@ -37,7 +38,7 @@ constexpr int kTagNessuno = 0; // items of no element (border, picture) carry no
 QLabel* intestazione(const QString& testo, QWidget* parent)
 {
     auto* l = new QLabel(testo, parent);
-    l->setStyleSheet(QStringLiteral("color: #2B6CB0; font-weight: bold; margin-top: 6px;"));
+    l->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; margin-top: 6px;").arg(leggibile(QStringLiteral("#2B6CB0"), tema_scuro())));
     return l;
 }
 

@@ -1,4 +1,5 @@
 #include "gui/dialogs/qsl_master.h"
+#include "gui/tema.h"
 
 #include "config.h"
 #include "core/adif.h"
@@ -416,11 +417,11 @@ void QSLMasterDialog::costruisci()
     auto* cmd = new QHBoxLayout;
     entry_msg = new QLineEdit(this);
     entry_msg->setObjectName(QStringLiteral("entry_msg"));
-    entry_msg->setFixedWidth(200);
+    entry_msg->setFixedWidth(230);
     entry_msg->setPlaceholderText(T("etq_msg_ph"));
     cmd->addWidget(entry_msg);
     auto* da_pos = new QLabel(T("etq_da_pos"), this);
-    da_pos->setStyleSheet(QStringLiteral("color: #718096;"));
+    da_pos->setStyleSheet(QStringLiteral("color: %1;").arg(leggibile(QStringLiteral("#718096"), tema_scuro())));
     cmd->addWidget(da_pos);
     entry_offset = new QLineEdit(QStringLiteral("1"), this);
     entry_offset->setObjectName(QStringLiteral("var_offset"));
