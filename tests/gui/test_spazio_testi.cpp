@@ -54,6 +54,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -461,7 +462,14 @@ QsoPtr contatto(const char* call, const char* data, const char* ora, const char*
 const std::vector<std::pair<const char*, Apri>>& finestre()
 {
     static const std::vector<std::pair<const char*, Apri>> tabella = {
-        {"principale", [](Banco& b) { return static_cast<QWidget*>(b.w); }},
+        {"principale",
+         [](Banco& b) {
+             // A greyed entry, as commands whose feature is missing show.
+             QMenu* primo = b.w->menuBar()->actions().first()->menu();
+             if (primo->actions().last()->text() != QStringLiteral("Voce spenta"))
+                 primo->addAction(QStringLiteral("Voce spenta"))->setEnabled(false);
+             return static_cast<QWidget*>(b.w);
+         }},
         {"aggiungi_qso", [](Banco& b) { return nuova([&] { b.w->apri_aggiungi_qso(); }); }},
         {"duplicati",
          [](Banco& b) {
