@@ -1,10 +1,10 @@
 // Clicks on the main grid, its context menu and the export queue, driven headless.
 
-#include "gui/stile.h"
-#include "gui/tema.h"
 #include "core/griglia.h"
 #include "gui/dialogs/coda_export.h"
 #include "gui/qso_table_model.h"
+#include "gui/stile.h"
+#include "gui/tema.h"
 #include "platform/opener.h"
 #include "scripted_prompts.h"
 #include "test_env.h"

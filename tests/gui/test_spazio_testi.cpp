@@ -214,8 +214,8 @@ QColor sfondo(const QWidget* w)
 }
 
 // The texts of `radice` drawn with too little contrast against their background, one line each:
-// labels, buttons, box titles, entries, lists and tables (their cells too), menus (also their
-// greyed entries, whose etched copy must not show).
+// labels, buttons, box titles, entries, lists and tables (their cells too, which must not glare
+// light in the dark appearance), menus (also their greyed entries, whose etched copy must not show).
 QStringList poco_contrasto(QWidget* radice)
 {
     QStringList out;
@@ -227,6 +227,7 @@ QStringList poco_contrasto(QWidget* radice)
                        .arg(r, 0, 'f', 2);
     };
     const auto mostrato = [radice](const QWidget* w) { return w->isVisibleTo(radice) && w->isEnabled(); };
+    const bool scuro = tema_scuro();
     for (QLabel* l : radice->findChildren<QLabel*>())
         if (mostrato(l) && !l->text().trimmed().isEmpty())
             controlla(l, l->text(), l->palette().color(l->foregroundRole()), sfondo(l));
@@ -287,9 +288,15 @@ QStringList poco_contrasto(QWidget* radice)
                 if (!f.isValid() || f.alpha() < 255)
                     f = v->alternatingRowColors() && r % 2 ? alterna : base;
                 controlla(v, QStringLiteral("[%1,%2] ").arg(r).arg(c) + testo, t, f);
+                // A light cell in the dark appearance glares, however readable its text.
+                if (scuro && f.lightness() > 160)
+                    out << QStringLiteral("%1 \"[%2,%3] %4\": light cell %5 in the dark appearance")
+                               .arg(nome(v)).arg(r).arg(c).arg(testo.left(40), f.name());
             }
         if (vuota)
             controlla(v, QStringLiteral("(text)"), pal.color(QPalette::Text), base);
+        if (scuro && base.lightness() > 160)
+            out << QStringLiteral("%1: light base %2 in the dark appearance").arg(nome(v), base.name());
     }
     // Menus are drawn, not read from the palette: the style's choices count.
     for (QMenu* menu : radice->findChildren<QMenu*>()) {

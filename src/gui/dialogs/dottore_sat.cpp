@@ -1,10 +1,10 @@
 #include "gui/dialogs/dottore_sat.h"
-#include "gui/stile.h"
 
 #include "config.h"
 #include "core/adif.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
+#include "gui/stile.h"
 #include "gui/tema.h"
 #include "gui/widgets/cartella_output.h"
 

@@ -1,10 +1,10 @@
 #include "gui/dialogs/online_dialogs.h"
-#include "gui/tema.h"
 
 #include "config.h"
 #include "core/adif.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
+#include "gui/tema.h"
 
 #include <QApplication>
 #include <QButtonGroup>

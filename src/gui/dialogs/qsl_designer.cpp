@@ -1,10 +1,10 @@
 #include "gui/dialogs/qsl_designer.h"
-#include "gui/tema.h"
 
 #include "config.h"
 #include "core/etichette_qsl.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
+#include "gui/tema.h"
 #include "pdf/card_qsl.h"
 #include "platform/opener.h"
 

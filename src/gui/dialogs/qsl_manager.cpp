@@ -1,8 +1,8 @@
 #include "gui/dialogs/qsl_manager.h"
-#include "gui/tema.h"
-#include "gui/stile.h"
 
 #include "config.h"
+#include "gui/stile.h"
+#include "gui/tema.h"
 
 #include <QFont>
 #include <QHBoxLayout>

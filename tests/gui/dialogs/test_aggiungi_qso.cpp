@@ -1,8 +1,8 @@
 // The Add-QSO dialog over a headless main window, driven with keys and clicks.
 
+#include "gui/dialogs/aggiungi_qso.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
-#include "gui/dialogs/aggiungi_qso.h"
 
 #include "config.h"
 #include "core/griglia.h"

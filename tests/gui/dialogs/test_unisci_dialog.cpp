@@ -1,9 +1,9 @@
 // The merge window: its file list, a run's boxes and summary, the callsign chooser, saving
 // the merged file and the main window adopting the result.
 
+#include "gui/dialogs/unisci_dialog.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
-#include "gui/dialogs/unisci_dialog.h"
 
 #include "core/orologio.h"
 #include "gui/qso_table_model.h"
