@@ -194,7 +194,7 @@ QWidget* LudranoApp::crea_sidebar()
     lbl_filtri_attivi = con_nome(new QLabel(inner), "lbl_filtri_attivi");
     lbl_filtri_attivi->setContentsMargins(10, 0, 10, 0);
     lbl_filtri_attivi->setWordWrap(true);
-    lbl_filtri_attivi->setStyleSheet(foglio_etichetta(dark, uguale("#F6AD55"), 9, false, &kSidebar));
+    lbl_filtri_attivi->setStyleSheet(foglio_etichetta(dark, uguale("#F6AD55"), 9, false, nullptr, &kSidebar));
     lay->addWidget(lbl_filtri_attivi);
     lay->addStretch(1);
     scroll->setWidget(inner);
@@ -342,7 +342,7 @@ QWidget* LudranoApp::crea_intestazione_griglia()
     _sidebar_lang_refs.emplace_back(titolo, QStringLiteral("sb_log_qso"));
     lay->addWidget(titolo);
     lbl_status = con_nome(new EtichettaRidotta(T("nessun_file"), h), "lbl_status");
-    lbl_status->setStyleSheet(foglio_etichetta(dark, kGrigio, 11, false, &kStrisciaGriglia));
+    lbl_status->setStyleSheet(foglio_etichetta(dark, kGrigio, 11, false, nullptr, &kStrisciaGriglia));
     lay->addWidget(lbl_status);
 
     const Coppia neutro = uguale("#4A5568"), neutro_hover = uguale("#2D3748"), bianco = uguale("white");
@@ -373,7 +373,7 @@ QWidget* LudranoApp::crea_intestazione_griglia()
     lay->aggiungi_spinta();
 
     lbl_filtri = con_nome(new EtichettaRidotta(T("nessun_filtro"), h), "lbl_filtri");
-    lbl_filtri->setStyleSheet(foglio_etichetta(dark, uguale("#4299E1"), 11, false, &kStrisciaGriglia));
+    lbl_filtri->setStyleSheet(foglio_etichetta(dark, uguale("#4299E1"), 11, false, nullptr, &kStrisciaGriglia));
     lay->addWidget(lbl_filtri);
     pulsante(btn_reset_filtro, "btn_reset_filtro", QStringLiteral("✕ Reset filtro"), 100, {"#C05621", "#9C4221"},
              {"#9C4221", "#7B341E"}, nullptr);
@@ -435,11 +435,11 @@ QWidget* LudranoApp::crea_pannello_modifica()
     auto* hl = new QHBoxLayout(head);
     hl->setContentsMargins(8, 0, 8, 0);
     auto* titolo = new QLabel(QStringLiteral("✏  ") + T("ep_modifica"), head);
-    titolo->setStyleSheet(foglio_etichetta(dark, uguale("white"), 11, true, &kTestata));
+    titolo->setStyleSheet(foglio_etichetta(dark, uguale("white"), 11, true, nullptr, &kTestata));
     _widget_refs.insert(QStringLiteral("ep_modifica"), titolo);
     hl->addWidget(titolo);
     _ep_info = con_nome(new QLabel(T("ep_seleziona"), head), "_ep_modifica_lbl");
-    _ep_info->setStyleSheet(foglio_etichetta(dark, uguale("#90CDF4"), 10, false, &kTestata));
+    _ep_info->setStyleSheet(foglio_etichetta(dark, uguale("#90CDF4"), 10, false, nullptr, &kTestata));
     hl->addWidget(_ep_info);
     hl->addStretch(1);
     lay->addWidget(head);
@@ -493,7 +493,7 @@ QWidget* LudranoApp::crea_barra_stato()
     lay->setSpacing(16);
     auto lab = [&](QLabel*& l, const char* nome, const QString& testo, const char* colore) {
         l = con_nome(new QLabel(testo, s), nome);
-        l->setStyleSheet(foglio_etichetta(dark, uguale(colore), 10, false, &kBarraStato));
+        l->setStyleSheet(foglio_etichetta(dark, uguale(colore), 10, false, nullptr, &kBarraStato));
         lay->addWidget(l);
     };
     lab(sb_qso, "sb_qso", T("dv_qso_dash"), "#90CDF4");
@@ -502,7 +502,7 @@ QWidget* LudranoApp::crea_barra_stato()
     lab(sb_filt, "sb_filt", QString(), "#F6AD55");
     lay->addStretch(1);
     auto* marca = new QLabel(QStringLiteral("ADIF VEK 2.5  ·  www.qx0vek.net"), s);
-    marca->setStyleSheet(foglio_etichetta(dark, uguale("#4A6FA5"), 10, false, &kBarraStato));
+    marca->setStyleSheet(foglio_etichetta(dark, uguale("#4A6FA5"), 10, false, nullptr, &kBarraStato));
     lay->addWidget(marca);
     return s;
 }

@@ -74,9 +74,10 @@ QString foglio_pulsante(bool dark, Coppia faccia, Coppia hover, Coppia testo, in
         .arg(grassetto ? QStringLiteral("font-weight:bold;") : QString(), hover.per(dark));
 }
 
-QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto, const Coppia* sfondo)
+QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto, const Coppia* sfondo, const Coppia* sotto)
 {
-    const QColor dietro(sfondo ? sfondo->per(dark) : QString());
+    const Coppia* dove = sfondo ? sfondo : sotto;
+    const QColor dietro(dove ? dove->per(dark) : QString());
     const QString colore = dietro.isValid() ? leggibile(QColor(testo.per(dark)), dietro).name() : leggibile(testo.per(dark), dark);
     return QStringLiteral("QLabel{color:%1;font-size:%2pt;%3background:%4;}")
         .arg(colore)

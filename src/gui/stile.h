@@ -49,8 +49,11 @@ private:
 // A button's stylesheet: face, hover, text colour, font size in pt, corner radius.
 QString foglio_pulsante(bool dark, Coppia faccia, Coppia hover, Coppia testo, int pt, int raggio = 4,
                         bool grassetto = false);
-// A label's stylesheet: text colour, font size, bold, background (transparent when null).
-QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto = false, const Coppia* sfondo = nullptr);
+// A label's stylesheet: text colour, font size, bold, background (transparent when null). The
+// text colour is made readable on that background, else on `sotto` (what shows through a
+// transparent label when that is not the window, such as a coloured strip), else on the window.
+QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto = false, const Coppia* sfondo = nullptr,
+                         const Coppia* sotto = nullptr);
 
 // A label showing its text as plain text (peer text is never rich text): size in pt, colour
 // (none: the palette's), bold.
