@@ -113,34 +113,22 @@ QStringList testi_tagliati(QWidget* radice)
         if (necessaria > spazio + 1)
             out << QStringLiteral("%1 \"%2\": %3 > %4").arg(nome(l), l->text()).arg(necessaria).arg(spazio);
     }
-    for (QPushButton* b : radice->findChildren<QPushButton*>()) {
-        if (!b->isVisibleTo(radice) || b->text().isEmpty() || b->width() <= 1)
-            continue;
-        QStyleOptionButton opt;
-        opt.initFrom(b);
-        opt.text = b->text();
-        opt.icon = b->icon();
-        opt.iconSize = b->iconSize();
-        opt.features = b->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
-        const QRect dentro = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
-        int necessaria = b->fontMetrics().horizontalAdvance(senza_mnemonico(b->text()));
-        if (!b->icon().isNull())
-            necessaria += b->iconSize().width() + 4;
-        if (necessaria > dentro.width() + 1)
-            out << QStringLiteral("%1 \"%2\": %3 > %4").arg(nome(b), b->text()).arg(necessaria).arg(dentro.width());
-    }
-    // Tick boxes and radio buttons: the text beside the indicator.
+    // Buttons, tick boxes and radio buttons: the text inside the face or beside the indicator.
     for (QAbstractButton* b : radice->findChildren<QAbstractButton*>()) {
+        auto* p = qobject_cast<QPushButton*>(b);
         const bool spunta = qobject_cast<QCheckBox*>(b) != nullptr;
-        if (!(spunta || qobject_cast<QRadioButton*>(b)) || !b->isVisibleTo(radice) || b->text().isEmpty())
+        if (!(p || spunta || qobject_cast<QRadioButton*>(b)) || !b->isVisibleTo(radice) || b->text().isEmpty() ||
+            b->width() <= 1)
             continue;
         QStyleOptionButton opt;
         opt.initFrom(b);
         opt.text = b->text();
         opt.icon = b->icon();
         opt.iconSize = b->iconSize();
-        const QRect dentro = b->style()->subElementRect(
-            spunta ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &opt, b);
+        opt.features = p && p->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
+        const QStyle::SubElement dove = p ? QStyle::SE_PushButtonContents
+                                          : spunta ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents;
+        const QRect dentro = b->style()->subElementRect(dove, &opt, b);
         int necessaria = b->fontMetrics().horizontalAdvance(senza_mnemonico(b->text()));
         if (!b->icon().isNull())
             necessaria += b->iconSize().width() + 4;
