@@ -36,6 +36,8 @@ const Coppia kBarraStrumenti{"#EAEFF4", "#131313"};
 const Coppia kFacciaPulsante{"#D4DCE6", "#253043"};
 const Coppia kHoverPulsante{"#B8C5D4", "#2A2A2A"};
 const Coppia kSidebar{"#F0F4F8", "#161616"};
+const Coppia kStrisciaGriglia{"#D1DBE8", "#131313"};
+const Coppia kBarraStato{"#1A365D", "#0D0D0D"};
 
 template <typename W>
 W* con_nome(W* w, const char* nome)
@@ -114,7 +116,7 @@ void LudranoApp::crea_interfaccia()
     btn_profili = con_nome(new QPushButton(QStringLiteral("—"), profili), "btn_profili");
     btn_profili->setFixedSize(130, 28);
     m_stili.registra(btn_profili,
-                     [](bool d) { return foglio_pulsante(d, kFacciaPulsante, kHoverPulsante, uguale("white"), 11); }, dark);
+                     [](bool d) { return foglio_pulsante(d, kFacciaPulsante, kHoverPulsante, {"#1A202C", "white"}, 11); }, dark);
     pl->addWidget(btn_profili);
     auto* lp = new QLabel(T("profili") + u':', profili);
     m_stili.registra(lp, [](bool d) { return foglio_etichetta(d, {"#4A5568", "#94A3B8"}, 11); }, dark);
@@ -192,7 +194,7 @@ QWidget* LudranoApp::crea_sidebar()
     lbl_filtri_attivi = con_nome(new QLabel(inner), "lbl_filtri_attivi");
     lbl_filtri_attivi->setContentsMargins(10, 0, 10, 0);
     lbl_filtri_attivi->setWordWrap(true);
-    lbl_filtri_attivi->setStyleSheet(foglio_etichetta(dark, uguale("#F6AD55"), 9));
+    lbl_filtri_attivi->setStyleSheet(foglio_etichetta(dark, uguale("#F6AD55"), 9, false, nullptr, &kSidebar));
     lay->addWidget(lbl_filtri_attivi);
     lay->addStretch(1);
     scroll->setWidget(inner);
@@ -329,7 +331,7 @@ QWidget* LudranoApp::crea_intestazione_griglia()
     auto* h = con_nome(new QFrame(this), "grid_header");
     // The strip goes on to a second row (and its labels elide) when the grid is narrow.
     m_stili.registra(h, [](bool d) {
-        return QStringLiteral("QFrame#grid_header{background:%1;}").arg(Coppia{"#D1DBE8", "#131313"}.per(d));
+        return QStringLiteral("QFrame#grid_header{background:%1;}").arg(kStrisciaGriglia.per(d));
     }, dark);
     auto* lay = new RigaACapo(h, 6);
     lay->setContentsMargins(8, 6, 8, 6);
@@ -340,7 +342,7 @@ QWidget* LudranoApp::crea_intestazione_griglia()
     _sidebar_lang_refs.emplace_back(titolo, QStringLiteral("sb_log_qso"));
     lay->addWidget(titolo);
     lbl_status = con_nome(new EtichettaRidotta(T("nessun_file"), h), "lbl_status");
-    lbl_status->setStyleSheet(foglio_etichetta(dark, kGrigio, 11));
+    lbl_status->setStyleSheet(foglio_etichetta(dark, kGrigio, 11, false, nullptr, &kStrisciaGriglia));
     lay->addWidget(lbl_status);
 
     const Coppia neutro = uguale("#4A5568"), neutro_hover = uguale("#2D3748"), bianco = uguale("white");
@@ -371,13 +373,13 @@ QWidget* LudranoApp::crea_intestazione_griglia()
     lay->aggiungi_spinta();
 
     lbl_filtri = con_nome(new EtichettaRidotta(T("nessun_filtro"), h), "lbl_filtri");
-    lbl_filtri->setStyleSheet(foglio_etichetta(dark, uguale("#4299E1"), 11));
+    lbl_filtri->setStyleSheet(foglio_etichetta(dark, uguale("#4299E1"), 11, false, nullptr, &kStrisciaGriglia));
     lay->addWidget(lbl_filtri);
     pulsante(btn_reset_filtro, "btn_reset_filtro", QStringLiteral("✕ Reset filtro"), 100, {"#C05621", "#9C4221"},
              {"#9C4221", "#7B341E"}, nullptr);
     pulsante(btn_search_clear, "btn_search_clear", QStringLiteral("✕"), 28, neutro, neutro_hover, nullptr);
     entry_search = con_nome(new QLineEdit(h), "entry_search");
-    entry_search->setFixedWidth(240);
+    entry_search->setFixedWidth(270); // the whole hint, in either language
     entry_search->setPlaceholderText(T("sb_cerca_ph"));
     lay->addWidget(entry_search);
     return h;
@@ -426,17 +428,18 @@ QWidget* LudranoApp::crea_pannello_modifica()
 
     auto* head = con_nome(new QFrame(_edit_panel), "ep_header");
     head->setFixedHeight(28);
+    static const Coppia kTestata{"#2B6CB0", "#242424"};
     m_stili.registra(head, [](bool d) {
-        return QStringLiteral("QFrame#ep_header{background:%1;border:none;}").arg(Coppia{"#2B6CB0", "#242424"}.per(d));
+        return QStringLiteral("QFrame#ep_header{background:%1;border:none;}").arg(kTestata.per(d));
     }, dark);
     auto* hl = new QHBoxLayout(head);
     hl->setContentsMargins(8, 0, 8, 0);
     auto* titolo = new QLabel(QStringLiteral("✏  ") + T("ep_modifica"), head);
-    titolo->setStyleSheet(foglio_etichetta(dark, uguale("white"), 11, true));
+    titolo->setStyleSheet(foglio_etichetta(dark, uguale("white"), 11, true, nullptr, &kTestata));
     _widget_refs.insert(QStringLiteral("ep_modifica"), titolo);
     hl->addWidget(titolo);
     _ep_info = con_nome(new QLabel(T("ep_seleziona"), head), "_ep_modifica_lbl");
-    _ep_info->setStyleSheet(foglio_etichetta(dark, uguale("#90CDF4"), 10));
+    _ep_info->setStyleSheet(foglio_etichetta(dark, uguale("#90CDF4"), 10, false, nullptr, &kTestata));
     hl->addWidget(_ep_info);
     hl->addStretch(1);
     lay->addWidget(head);
@@ -483,14 +486,14 @@ QWidget* LudranoApp::crea_barra_stato()
     auto* s = con_nome(new QFrame(this), "status_strip");
     s->setFixedHeight(26);
     m_stili.registra(s, [](bool d) {
-        return QStringLiteral("QFrame#status_strip{background:%1;}").arg(Coppia{"#1A365D", "#0D0D0D"}.per(d));
+        return QStringLiteral("QFrame#status_strip{background:%1;}").arg(kBarraStato.per(d));
     }, dark);
     auto* lay = new QHBoxLayout(s);
     lay->setContentsMargins(8, 0, 8, 0);
     lay->setSpacing(16);
     auto lab = [&](QLabel*& l, const char* nome, const QString& testo, const char* colore) {
         l = con_nome(new QLabel(testo, s), nome);
-        l->setStyleSheet(foglio_etichetta(dark, uguale(colore), 10));
+        l->setStyleSheet(foglio_etichetta(dark, uguale(colore), 10, false, nullptr, &kBarraStato));
         lay->addWidget(l);
     };
     lab(sb_qso, "sb_qso", T("dv_qso_dash"), "#90CDF4");
@@ -499,7 +502,7 @@ QWidget* LudranoApp::crea_barra_stato()
     lab(sb_filt, "sb_filt", QString(), "#F6AD55");
     lay->addStretch(1);
     auto* marca = new QLabel(QStringLiteral("ADIF VEK 2.5  ·  www.qx0vek.net"), s);
-    marca->setStyleSheet(foglio_etichetta(dark, uguale("#4A6FA5"), 10));
+    marca->setStyleSheet(foglio_etichetta(dark, uguale("#4A6FA5"), 10, false, nullptr, &kBarraStato));
     lay->addWidget(marca);
     return s;
 }

@@ -1,7 +1,9 @@
 #include "gui/stile.h"
 
 #include "config.h"
+#include "gui/tema.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +12,42 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <cmath>
+
 namespace ludrano {
+
+double contrasto(const QColor& a, const QColor& b)
+{
+    const auto luminanza = [](const QColor& c) {
+        const auto lineare = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lineare(c.redF()) + 0.7152 * lineare(c.greenF()) + 0.0722 * lineare(c.blueF());
+    };
+    const double la = luminanza(a), lb = luminanza(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor leggibile(const QColor& testo, const QColor& sfondo)
+{
+    if (!testo.isValid() || !sfondo.isValid() || contrasto(testo, sfondo) >= kContrastoTesto + 0.05)
+        return testo;
+    const QColor verso = sfondo.lightness() >= 128 ? QColor(Qt::black) : QColor(Qt::white);
+    QColor c = testo;
+    for (int passo = 1; passo <= 20 && contrasto(c, sfondo) < kContrastoTesto + 0.05; ++passo) {
+        const double t = passo / 20.0;
+        c = QColor::fromRgbF(static_cast<float>(testo.redF() + (verso.redF() - testo.redF()) * t),
+                             static_cast<float>(testo.greenF() + (verso.greenF() - testo.greenF()) * t),
+                             static_cast<float>(testo.blueF() + (verso.blueF() - testo.blueF()) * t));
+    }
+    return c;
+}
+
+QString leggibile(const QString& testo, bool dark)
+{
+    const QColor c(testo);
+    if (!c.isValid())
+        return testo;
+    return leggibile(c, colore_finestra(dark)).name();
+}
 
 void Stili::registra(QWidget* w, Foglio foglio, bool dark)
 {
@@ -37,10 +74,13 @@ QString foglio_pulsante(bool dark, Coppia faccia, Coppia hover, Coppia testo, in
         .arg(grassetto ? QStringLiteral("font-weight:bold;") : QString(), hover.per(dark));
 }
 
-QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto, const Coppia* sfondo)
+QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto, const Coppia* sfondo, const Coppia* sotto)
 {
+    const Coppia* dove = sfondo ? sfondo : sotto;
+    const QColor dietro(dove ? dove->per(dark) : QString());
+    const QString colore = dietro.isValid() ? leggibile(QColor(testo.per(dark)), dietro).name() : leggibile(testo.per(dark), dark);
     return QStringLiteral("QLabel{color:%1;font-size:%2pt;%3background:%4;}")
-        .arg(testo.per(dark))
+        .arg(colore)
         .arg(pt)
         .arg(grassetto ? QStringLiteral("font-weight:bold;") : QString(),
              sfondo ? sfondo->per(dark) : QStringLiteral("transparent"));
@@ -52,7 +92,7 @@ QLabel* etichetta_testo(const QString& testo, int pt, const char* colore, bool g
     l->setTextFormat(Qt::PlainText);
     QString foglio = QStringLiteral("font-size: %1pt;").arg(pt);
     if (colore)
-        foglio += QStringLiteral(" color: %1;").arg(QLatin1String(colore));
+        foglio += QStringLiteral(" color: %1;").arg(leggibile(QString::fromLatin1(colore), tema_scuro()));
     if (grassetto)
         foglio += QStringLiteral(" font-weight: bold;");
     l->setStyleSheet(foglio);

@@ -2,6 +2,7 @@
 // Colours given as (light, dark) pairs, and the stylesheets of the main window's widgets,
 // re-applied when the appearance changes.
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,16 @@ class QTableView;
 #include <vector>
 
 namespace ludrano {
+
+// WCAG contrast ratio of two colours: 1 (the same) to 21 (black on white).
+double contrasto(const QColor& a, const QColor& b);
+// The least contrast a text keeps against its background.
+inline constexpr double kContrastoTesto = 3.0;
+// `testo` as drawn on `sfondo`: unchanged when it stands out enough, else darkened (light
+// background) or lightened (dark background) in its own hue until it does.
+QColor leggibile(const QColor& testo, const QColor& sfondo);
+// The same against the window colour of the light or dark appearance, as a stylesheet colour.
+QString leggibile(const QString& testo, bool dark);
 
 struct Coppia {
     const char* chiaro;
@@ -42,8 +53,11 @@ private:
 // A button's stylesheet: face, hover, text colour, font size in pt, corner radius.
 QString foglio_pulsante(bool dark, Coppia faccia, Coppia hover, Coppia testo, int pt, int raggio = 4,
                         bool grassetto = false);
-// A label's stylesheet: text colour, font size, bold, background (transparent when null).
-QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto = false, const Coppia* sfondo = nullptr);
+// A label's stylesheet: text colour, font size, bold, background (transparent when null). The
+// text colour is made readable on that background, else on `sotto` (what shows through a
+// transparent label when that is not the window, such as a coloured strip), else on the window.
+QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto = false, const Coppia* sfondo = nullptr,
+                         const Coppia* sotto = nullptr);
 
 // A label showing its text as plain text (peer text is never rich text): size in pt, colour
 // (none: the palette's), bold.

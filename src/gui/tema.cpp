@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -10,10 +11,12 @@ namespace ludrano {
 
 namespace {
 
+const QColor kFinestraScura(0x2D, 0x37, 0x48);
+
 QPalette tavolozza_scura()
 {
     QPalette p;
-    const QColor base(0x1A, 0x20, 0x2C), finestra(0x2D, 0x37, 0x48), testo(0xE2, 0xE8, 0xF0);
+    const QColor base(0x1A, 0x20, 0x2C), finestra = kFinestraScura, testo(0xE2, 0xE8, 0xF0);
     p.setColor(QPalette::Window, finestra);
     p.setColor(QPalette::WindowText, testo);
     p.setColor(QPalette::Base, base);
@@ -37,9 +40,30 @@ QPalette tavolozza_scura()
     p.setColor(QPalette::Disabled, QPalette::Text, spento);
     p.setColor(QPalette::Disabled, QPalette::ButtonText, spento);
     p.setColor(QPalette::Disabled, QPalette::WindowText, spento);
-    // Disabled menu text is etched with the Light colour one pixel down: the window's own
-    // colour hides that second copy.
-    p.setColor(QPalette::Disabled, QPalette::Light, finestra);
+    return p;
+}
+
+// Fusion, without the etched second copy of greyed texts: on a dark menu that copy shows as
+// a doubled, embossed entry, and on a light one it only blurs the text.
+class StileFusion : public QProxyStyle {
+public:
+    StileFusion() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* ret) const override
+    {
+        if (hint == SH_EtchDisabledText)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
+
+// Fusion's light palette with greyed texts that can still be read (3:1 on white).
+QPalette tavolozza_chiara()
+{
+    QPalette p = QApplication::style()->standardPalette();
+    const QColor spento(0x80, 0x80, 0x80);
+    for (const auto ruolo : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+        p.setColor(QPalette::Disabled, ruolo, spento);
     return p;
 }
 
@@ -68,14 +92,24 @@ void applica_tema(const QString& tema)
     QFont f = QApplication::font();
     f.setFamily(QStringLiteral("Segoe UI"));
     QApplication::setFont(f);
-    if (QStyle* s = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(s);
+    QApplication::setStyle(new StileFusion);
     if (tema == u"Dark")
         QApplication::setPalette(tavolozza_scura());
     else if (tema == u"Light")
-        QApplication::setPalette(QApplication::style()->standardPalette());
+        QApplication::setPalette(tavolozza_chiara());
     else
         QApplication::setPalette(QPalette());
+}
+
+QColor colore_finestra(bool dark)
+{
+    static const QColor chiara = [] {
+        QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+        const QColor c = fusion ? fusion->standardPalette().color(QPalette::Window) : QColor(0xEF, 0xEF, 0xEF);
+        delete fusion;
+        return c;
+    }();
+    return dark ? kFinestraScura : chiara;
 }
 
 bool tema_scuro()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 namespace ludrano {
@@ -10,6 +11,9 @@ void applica_tema(const QString& tema);
 
 // The name last given to applica_tema ("System" before any): the appearance in force.
 QString tema_applicato();
+
+// The window colour of the light or dark appearance: what most texts are drawn on.
+QColor colore_finestra(bool dark);
 
 // True when the appearance in force is dark (the application palette's window is dark).
 bool tema_scuro();

@@ -126,7 +126,7 @@ CalcolatoreDistanzaDialog::CalcolatoreDistanzaDialog(QWidget* parent, const QStr
     auto* l_mio = new QLabel(T("dist_calc_my"), this);
     auto* l_altro = new QLabel(T("dist_calc_other"), this);
     for (QLabel* l : {l_mio, l_altro})
-        l->setStyleSheet(QStringLiteral("QLabel{font-size:12pt;}"));
+        l->setStyleSheet(QStringLiteral("QLabel{font-size:11pt;}"));
     form->addWidget(l_mio, 0, 0);
     form->addWidget(l_altro, 0, 2);
     entry_mio = new QLineEdit(this);

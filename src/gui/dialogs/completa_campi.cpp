@@ -33,7 +33,7 @@ CompletaCampiDialog::CompletaCampiDialog(QWidget* parent, const QList<normalizza
     ok->setObjectName(QStringLiteral("fase1"));
     ok->setWordWrap(true);
     ok->setMaximumWidth(500);
-    ok->setStyleSheet(QStringLiteral("color:#48BB78;font-weight:bold;"));
+    ok->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(leggibile(QStringLiteral("#48BB78"), tema_scuro())));
     lay->addWidget(ok);
     if (!avviso.trimmed().isEmpty()) {
         auto* a = new QLabel(avviso.trimmed(), this);
@@ -51,13 +51,19 @@ CompletaCampiDialog::CompletaCampiDialog(QWidget* parent, const QList<normalizza
     auto* elenco = new QWidget(scroll);
     auto* righe = new QVBoxLayout(elenco);
     righe->setSpacing(2);
+    // The names take the width of the longest, drawn bold.
+    QFont grassetto = font();
+    grassetto.setBold(true);
+    int larghezza_nomi = 190;
+    for (const normalizza::CampoAssente& c : assenti)
+        larghezza_nomi = std::max(larghezza_nomi, QFontMetrics(grassetto).horizontalAdvance(c.campo) + 4);
     for (const normalizza::CampoAssente& c : assenti) {
         auto* riga = new QHBoxLayout;
         auto* spunta = new QCheckBox(elenco);
         spunta->setObjectName(QStringLiteral("spunta_") + c.campo);
         spunta->setChecked(!c.predefinito.isEmpty());
         auto* nome = new QLabel(c.campo, elenco);
-        nome->setFixedWidth(190);
+        nome->setFixedWidth(larghezza_nomi);
         nome->setStyleSheet(QStringLiteral("font-weight:bold;"));
         auto* valore = new QLineEdit(c.predefinito, elenco);
         valore->setObjectName(QStringLiteral("valore_") + c.campo);

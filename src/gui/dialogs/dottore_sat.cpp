@@ -4,6 +4,7 @@
 #include "core/adif.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
+#include "gui/stile.h"
 #include "gui/tema.h"
 #include "gui/widgets/cartella_output.h"
 
@@ -88,7 +89,7 @@ DottoreSatDialog::DottoreSatDialog(LudranoApp* app, QList<Voce> voci, int satell
                            QStringLiteral("font-weight: bold; font-size: 15pt;")));
     if (m_voci.isEmpty()) {
         auto* ok = etichetta(QStringLiteral("Analizzati %1 QSO satellite — nessun problema rilevato. ✅").arg(satellitari),
-                             this, QStringLiteral("color: #48BB78; font-size: 12pt;"));
+                             this, QStringLiteral("color: %1; font-size: 12pt;").arg(leggibile(QStringLiteral("#48BB78"), tema_scuro())));
         ok->setObjectName(QStringLiteral("lbl_esito"));
         l->addWidget(ok);
         l->addStretch(1);

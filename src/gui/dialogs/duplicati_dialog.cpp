@@ -163,7 +163,7 @@ DuplicatiDialog::DuplicatiDialog(QWidget* parent, LudranoApp* app_ref) : QDialog
 void DuplicatiDialog::mostra_risultato(const QString& testo, const char* colore)
 {
     lbl_risultato->setText(testo);
-    lbl_risultato->setStyleSheet(foglio_etichetta(false, uguale(colore), 10, true));
+    lbl_risultato->setStyleSheet(foglio_etichetta(tema_scuro(), uguale(colore), 10, true));
 }
 
 void DuplicatiDialog::cerca()

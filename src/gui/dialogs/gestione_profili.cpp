@@ -124,6 +124,10 @@ DialogoProfilo::DialogoProfilo(QWidget* parent, const QString& titolo, const jso
     int larghezza_etichette = 140;
     for (const CampoProfilo& c : CAMPI_PROFILO)
         larghezza_etichette = std::max(larghezza_etichette, fm.horizontalAdvance(T(c.etichetta)) + 8);
+    // The entries show their whole hint while empty (frame and side margins: 14 px).
+    int larghezza_campi = 200;
+    for (const CampoProfilo& c : CAMPI_PROFILO)
+        larghezza_campi = std::max(larghezza_campi, fontMetrics().horizontalAdvance(QString::fromUtf8(c.segnaposto)) + 14);
     for (std::size_t i = 0; i < CAMPI_PROFILO.size(); ++i) {
         const CampoProfilo& c = CAMPI_PROFILO[i];
         auto* riga = new QHBoxLayout;
@@ -135,7 +139,7 @@ DialogoProfilo::DialogoProfilo(QWidget* parent, const QString& titolo, const jso
 
         auto* e = new QLineEdit(corpo);
         e->setObjectName(QString::fromLatin1(c.chiave));
-        e->setFixedWidth(200);
+        e->setFixedWidth(larghezza_campi);
         e->setPlaceholderText(QString::fromUtf8(c.segnaposto));
         if (c.mascherato) {
             e->setEchoMode(QLineEdit::Password);
@@ -270,7 +274,7 @@ GestioneProfiliDialog::GestioneProfiliDialog(LudranoApp& app) : QDialog(&app), m
         new QLabel(T("profilo_attivo") + QStringLiteral(" ") + (attivo.isEmpty() ? QStringLiteral("—") : attivo), this);
     riga_attivo->setObjectName(QStringLiteral("riga_attivo"));
     riga_attivo->setTextFormat(Qt::PlainText);
-    riga_attivo->setStyleSheet(QStringLiteral("color:#90CDF4;font-size:10pt;"));
+    riga_attivo->setStyleSheet(QStringLiteral("color:%1;font-size:10pt;").arg(leggibile(QStringLiteral("#90CDF4"), tema_scuro())));
     lay->addWidget(riga_attivo);
 
     auto* scroll = new QScrollArea(this);

@@ -63,7 +63,8 @@ MonitorSplit::MonitorSplit(QWidget* parent, OmniRigControl* omni, int periodo_ms
     valore->setTextFormat(Qt::PlainText);
     valore->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     valore->setStyleSheet(
-        QStringLiteral("QLabel{font-family:Consolas,monospace;font-size:15pt;font-weight:bold;color:#4ADE80;}"));
+        QStringLiteral("QLabel{font-family:Consolas,monospace;font-size:15pt;font-weight:bold;color:%1;}")
+            .arg(leggibile(QStringLiteral("#4ADE80"), tema_scuro())));
     lay->addWidget(valore, 1);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &MonitorSplit::_upd);

@@ -4,6 +4,7 @@
 #include "core/adif.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
+#include "gui/tema.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -256,11 +257,12 @@ CloudlogUploadDialog::CloudlogUploadDialog(QWidget* parent, QsoList* visibili, Q
 void CloudlogUploadDialog::_test()
 {
     lbl_test->setText(QStringLiteral("…"));
-    lbl_test->setStyleSheet(QStringLiteral("font-size: 11pt; color: #718096;"));
+    lbl_test->setStyleSheet(QStringLiteral("font-size: 11pt; color: %1;").arg(leggibile(QStringLiteral("#718096"), tema_scuro())));
     repaint();
     const auto [ok, msg] = uploader->test_connection();
     lbl_test->setText(ok ? T("cl_test_ok") : T("cl_test_ko") + msg);
-    lbl_test->setStyleSheet(QStringLiteral("font-size: 11pt; color: %1;").arg(ok ? "#48BB78" : "#E53E3E"));
+    lbl_test->setStyleSheet(
+        QStringLiteral("font-size: 11pt; color: %1;").arg(leggibile(QString::fromLatin1(ok ? "#48BB78" : "#E53E3E"), tema_scuro())));
 }
 
 void CloudlogUploadDialog::_avvia_upload()

@@ -88,7 +88,7 @@ PreferenzeDialog::PreferenzeDialog(QWidget* parent, const QString& profilo, cons
     const QString nome_log = QFileInfo(ultimo_log).fileName();
     auto* ultimo = etichetta(QStringLiteral("Ultimo log: ")
                                  + (ultimo_log.isEmpty() ? QStringLiteral("(nessuno ancora)") : nome_log),
-                             QStringLiteral("color:#90CDF4;font-size:9pt;margin-left:24px;"), this,
+                             QStringLiteral("color:%1;font-size:9pt;margin-left:24px;").arg(leggibile(QStringLiteral("#90CDF4"), tema_scuro())), this,
                              QStringLiteral("ultimo_log"));
     lay->addWidget(ultimo);
     m_controlla = casella("pref_controlla", iniziali.controllo_post_apertura);

@@ -4,6 +4,7 @@
 #include "core/etichette_qsl.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
+#include "gui/tema.h"
 #include "pdf/card_qsl.h"
 #include "platform/opener.h"
 
@@ -37,7 +38,7 @@ constexpr int kTagNessuno = 0; // items of no element (border, picture) carry no
 QLabel* intestazione(const QString& testo, QWidget* parent)
 {
     auto* l = new QLabel(testo, parent);
-    l->setStyleSheet(QStringLiteral("color: #2B6CB0; font-weight: bold; margin-top: 6px;"));
+    l->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; margin-top: 6px;").arg(leggibile(QStringLiteral("#2B6CB0"), tema_scuro())));
     return l;
 }
 

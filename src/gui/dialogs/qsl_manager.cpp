@@ -1,6 +1,8 @@
 #include "gui/dialogs/qsl_manager.h"
 
 #include "config.h"
+#include "gui/stile.h"
+#include "gui/tema.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -54,7 +56,7 @@ QslManagerDialog::QslManagerDialog(QWidget* parent, const QString& call, const Q
     titolo->setFont(f);
     v->addWidget(titolo);
     auto* fonte = testo(QStringLiteral("Fonte: ") + nota_fonte, this);
-    fonte->setStyleSheet(QStringLiteral("color: #A0AEC0; font-size: 8pt;"));
+    fonte->setStyleSheet(QStringLiteral("color: %1; font-size: 8pt;").arg(leggibile(QStringLiteral("#A0AEC0"), tema_scuro())));
     v->addWidget(fonte);
 
     if (righe.isEmpty()) {
@@ -94,7 +96,7 @@ QslManagerDialog::QslManagerDialog(QWidget* parent, const QString& call, const Q
             riga->setStyleSheet(QStringLiteral("#riga_manager { background: #141414; }"));
             l->setStyleSheet(QStringLiteral("color: #48BB78; font-weight: bold;"));
         } else {
-            l->setStyleSheet(QStringLiteral("color: #A0AEC0;"));
+            l->setStyleSheet(QStringLiteral("color: %1;").arg(leggibile(QStringLiteral("#A0AEC0"), tema_scuro())));
         }
         h->addWidget(l, 1);
         auto* usa = pulsante(T("pref_usa"), "usa", "#276749", riga);
@@ -134,7 +136,7 @@ ProgressoManagerDialog::ProgressoManagerDialog(QWidget* parent, int totale, std:
     v->addWidget(titolo, 0, Qt::AlignHCenter);
     lbl_stato = testo(QString(), this);
     lbl_stato->setObjectName(QStringLiteral("stato"));
-    lbl_stato->setStyleSheet(QStringLiteral("color: #A0AEC0;"));
+    lbl_stato->setStyleSheet(QStringLiteral("color: %1;").arg(leggibile(QStringLiteral("#A0AEC0"), tema_scuro())));
     v->addWidget(lbl_stato, 0, Qt::AlignHCenter);
     barra = new QProgressBar(this);
     barra->setFixedWidth(380);
@@ -173,7 +175,7 @@ RevisioneManagerDialog::RevisioneManagerDialog(QWidget* parent, const QList<Riga
     titolo->setFont(f);
     v->addWidget(titolo);
     auto* nota = new QLabel(QStringLiteral("Applica per aggiornare QSL_VIA nel log e visualizzarlo sull'etichetta."), this);
-    nota->setStyleSheet(QStringLiteral("color: #A0AEC0;"));
+    nota->setStyleSheet(QStringLiteral("color: %1;").arg(leggibile(QStringLiteral("#A0AEC0"), tema_scuro())));
     v->addWidget(nota);
 
     auto* bottoni = new QHBoxLayout;

@@ -8,6 +8,7 @@
 #include "gui/main_window.h"
 #include "gui/prompts.h"
 #include "gui/dialogs/qsl_manager.h"
+#include "gui/tema.h"
 #include "net/qsl_manager.h"
 #include "gui/stile.h"
 #include "gui/widgets/calendar_popup.h"
@@ -200,10 +201,15 @@ public:
             }
         case Qt::TextAlignmentRole:
             return int(Qt::AlignCenter);
+        // Ticked rows are green in both appearances; the others follow the appearance.
         case Qt::BackgroundRole:
-            return QColor(sel ? (sent ? "#2D6A1F" : "#1A4A1A") : (sent ? "#A0A0A0" : "#F7F7F7"));
+            if (sel)
+                return QColor(sent ? "#2D6A1F" : "#1A4A1A");
+            return QColor((sent ? Coppia{"#A0A0A0", "#3A4354"} : Coppia{"#F7F7F7", "#1A202C"}).per(tema_scuro()));
         case Qt::ForegroundRole:
-            return QColor(sel ? (sent ? "#FFFFFF" : "#90EE90") : (sent ? "#404040" : "#1A202C"));
+            if (sel)
+                return QColor(sent ? "#FFFFFF" : "#90EE90");
+            return QColor((sent ? Coppia{"#404040", "#A0AEC0"} : Coppia{"#1A202C", "#E2E8F0"}).per(tema_scuro()));
         case Qt::UserRole: // the colour tag
             return QString::fromLatin1(sel ? (sent ? "selY" : "sel") : (sent ? "sent" : "unsel"));
         default:
@@ -416,11 +422,11 @@ void QSLMasterDialog::costruisci()
     auto* cmd = new QHBoxLayout;
     entry_msg = new QLineEdit(this);
     entry_msg->setObjectName(QStringLiteral("entry_msg"));
-    entry_msg->setFixedWidth(200);
+    entry_msg->setFixedWidth(230);
     entry_msg->setPlaceholderText(T("etq_msg_ph"));
     cmd->addWidget(entry_msg);
     auto* da_pos = new QLabel(T("etq_da_pos"), this);
-    da_pos->setStyleSheet(QStringLiteral("color: #718096;"));
+    da_pos->setStyleSheet(QStringLiteral("color: %1;").arg(leggibile(QStringLiteral("#718096"), tema_scuro())));
     cmd->addWidget(da_pos);
     entry_offset = new QLineEdit(QStringLiteral("1"), this);
     entry_offset->setObjectName(QStringLiteral("var_offset"));

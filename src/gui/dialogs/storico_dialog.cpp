@@ -51,7 +51,7 @@ StoricoDialog::StoricoDialog(QWidget* parent, const QStringList& percorsi) : QDi
         riga->setObjectName(QStringLiteral("riga_%1").arg(i));
         riga->setStyleSheet(QStringLiteral("#riga_%1{background:%2;border-radius:4px;}")
                                 .arg(i)
-                                .arg(i % 2 == 0 ? QStringLiteral("#E2E8F0") : QStringLiteral("transparent")));
+                                .arg(i % 2 == 0 ? Coppia{"#E2E8F0", "#242C3A"}.per(scuro) : QStringLiteral("transparent")));
         auto* rl = new QHBoxLayout(riga);
         auto* testi = new QVBoxLayout;
         testi->setSpacing(0);

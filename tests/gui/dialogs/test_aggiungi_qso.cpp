@@ -1,6 +1,8 @@
 // The Add-QSO dialog over a headless main window, driven with keys and clicks.
 
 #include "gui/dialogs/aggiungi_qso.h"
+#include "gui/stile.h"
+#include "gui/tema.h"
 
 #include "config.h"
 #include "core/griglia.h"
@@ -317,7 +319,7 @@ TEST_F(AggiungiQso, SatelliteNamesAreCheckedAsTyped)
         EXPECT_EQ(sat->text(), c.nome);
         auto* stato = trova<QLabel>(d, "sat_stato");
         EXPECT_EQ(stato->text(), QStringLiteral("✓ %1 riconosciuto (%2)").arg(c.nome, c.banda));
-        EXPECT_TRUE(stato->styleSheet().contains("#48BB78"));
+        EXPECT_TRUE(stato->styleSheet().contains(leggibile(QStringLiteral("#48BB78"), tema_scuro())));
         EXPECT_TRUE(trova<QCheckBox>(d, "sat_modalita")->isChecked());
         EXPECT_TRUE(trova<QWidget>(d, "pannello_sat")->isVisible());
         EXPECT_EQ(d->size(), QSize(420, 780));
@@ -334,7 +336,7 @@ TEST_F(AggiungiQso, UnknownSatelliteWarnsAndIsStoredUpperCasedWithThePanelValues
     QTest::keyClicks(sat, QStringLiteral("xy-9"));
     EXPECT_EQ(sat->text(), "xy-9");
     EXPECT_EQ(trova<QLabel>(d, "sat_stato")->text(), T("addqso_sat_sconosciuto"));
-    EXPECT_TRUE(trova<QLabel>(d, "sat_stato")->styleSheet().contains("#F6AD55"));
+    EXPECT_TRUE(trova<QLabel>(d, "sat_stato")->styleSheet().contains(leggibile(QStringLiteral("#F6AD55"), tema_scuro())));
     EXPECT_FALSE(trova<QCheckBox>(d, "sat_modalita")->isChecked());
     EXPECT_EQ(d->_aq_var_banda->currentText(), "20m");
 

@@ -2,6 +2,8 @@
 // the merged file and the main window adopting the result.
 
 #include "gui/dialogs/unisci_dialog.h"
+#include "gui/stile.h"
+#include "gui/tema.h"
 
 #include "core/orologio.h"
 #include "gui/qso_table_model.h"
@@ -164,7 +166,7 @@ TEST_F(UnisciTest, MergeAndLoadOfRealLogsReplacesTheOpenLog)
     EXPECT_TRUE(w->filepath.isEmpty());
     EXPECT_TRUE(w->_log_modificato);
     EXPECT_EQ(w->lbl_status->text(), QStringLiteral("Log unito: MERGED_20240302 (%1 QSO)").arg(finali));
-    EXPECT_TRUE(w->lbl_status->styleSheet().contains("#9F7AEA"));
+    EXPECT_TRUE(w->lbl_status->styleSheet().contains(leggibile(QStringLiteral("#9F7AEA"), tema_scuro())));
     EXPECT_EQ(w->lbl_filtri->text(), "Nessun filtro attivo");
 }
 
