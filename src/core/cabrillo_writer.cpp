@@ -34,9 +34,9 @@ constexpr std::array<ModoCabrillo, 10> MODI{{
 }};
 
 #ifdef Q_OS_WIN
-constexpr char kFineRiga[] = "\r\n";
+constexpr char kFineRigaCabrillo[] = "\r\n";
 #else
-constexpr char kFineRiga[] = "\n";
+constexpr char kFineRigaCabrillo[] = "\n";
 #endif
 
 // The text in ASCII, one character per code point: "?" outside ASCII, a blank for a
@@ -263,8 +263,8 @@ QString testo_cabrillo(const Intestazione& h, const QsoList& qsos)
 QByteArray bytes_cabrillo(const Intestazione& h, const QsoList& qsos)
 {
     QByteArray b = testo_cabrillo(h, qsos).toLatin1();
-    if (qstrcmp(kFineRiga, "\n") != 0)
-        b.replace('\n', kFineRiga);
+    if (qstrcmp(kFineRigaCabrillo, "\n") != 0)
+        b.replace('\n', kFineRigaCabrillo);
     return b;
 }
 

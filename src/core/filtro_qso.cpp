@@ -11,14 +11,14 @@ namespace ludrano::filtro_qso {
 
 namespace {
 
-struct Campi {
+struct CampiFiltro {
     FieldId qso_date = field_id(u"qso_date"), band = field_id(u"band"), mode = field_id(u"mode"),
             sat_name = field_id(u"sat_name"), prop_mode = field_id(u"prop_mode");
 };
 
-const Campi& campi()
+const CampiFiltro& campi_filtro()
 {
-    static const Campi c;
+    static const CampiFiltro c;
     return c;
 }
 
@@ -64,14 +64,14 @@ Scelte scelte(const QsoList& qsos)
     QString min, max;
     for (const QsoPtr& q : qsos) {
         // A blank-only value is left out: as a choice it would match records without the field.
-        if (QString b = su(q->view(campi().band)); !b.isEmpty())
+        if (QString b = su(q->view(campi_filtro().band)); !b.isEmpty())
             bande.insert(b);
-        if (QString m = su(q->view(campi().mode)); !m.isEmpty())
+        if (QString m = su(q->view(campi_filtro().mode)); !m.isEmpty())
             modi.insert(m);
-        if (q->view(campi().prop_mode).compare(u"SAT", Qt::CaseInsensitive) == 0)
-            if (QString s = su(q->view(campi().sat_name)); !s.isEmpty())
+        if (q->view(campi_filtro().prop_mode).compare(u"SAT", Qt::CaseInsensitive) == 0)
+            if (QString s = su(q->view(campi_filtro().sat_name)); !s.isEmpty())
                 satelliti.insert(s);
-        const QStringView d = q->view(campi().qso_date).trimmed();
+        const QStringView d = q->view(campi_filtro().qso_date).trimmed();
         if (d.size() == 8) {
             if (min.isNull() || d < min)
                 min = d.toString();
@@ -109,16 +109,16 @@ std::optional<QDate> parse_data(const QString& testo)
 bool passa(const Qso& q, const Criteri& c)
 {
     if (c.da || c.a) {
-        if (const std::optional<QDate> d = data_compatta(q.view(campi().qso_date).trimmed())) {
+        if (const std::optional<QDate> d = data_compatta(q.view(campi_filtro().qso_date).trimmed())) {
             if ((c.da && *d < *c.da) || (c.a && *d > *c.a))
                 return false;
         }
     }
-    if (!c.banda.isEmpty() && !maiuscolo_uguale(q.view(campi().band).trimmed(), c.banda))
+    if (!c.banda.isEmpty() && !maiuscolo_uguale(q.view(campi_filtro().band).trimmed(), c.banda))
         return false;
-    if (!c.modo.isEmpty() && !maiuscolo_uguale(q.view(campi().mode).trimmed(), c.modo))
+    if (!c.modo.isEmpty() && !maiuscolo_uguale(q.view(campi_filtro().mode).trimmed(), c.modo))
         return false;
-    if (!c.satellite.isEmpty() && !maiuscolo_contiene(q.view(campi().sat_name).trimmed(), c.satellite))
+    if (!c.satellite.isEmpty() && !maiuscolo_contiene(q.view(campi_filtro().sat_name).trimmed(), c.satellite))
         return false;
     return true;
 }

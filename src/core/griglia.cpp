@@ -32,7 +32,7 @@ namespace {
 
 enum Col { N, DATA, UTC, CALL, NOME, BANDA, SAT, PROP, MODO, CONTEST, FREQ, RST_S, RST_R, COUNTRY, STATE, LOCATOR, LOTW, EQSL };
 
-struct Campi {
+struct CampiGriglia {
     FieldId qso_date = field_id(u"qso_date"), time_on = field_id(u"time_on"), call = field_id(u"call"),
             name = field_id(u"name"), band = field_id(u"band"), sat_name = field_id(u"sat_name"),
             prop_mode = field_id(u"prop_mode"), mode = field_id(u"mode"), submode = field_id(u"submode"),
@@ -43,9 +43,9 @@ struct Campi {
             eqsl_date = field_id(u"eqsl_qslrdate");
 };
 
-const Campi& campi()
+const CampiGriglia& campi_griglia()
 {
-    static const Campi c;
+    static const CampiGriglia c;
     return c;
 }
 
@@ -125,29 +125,29 @@ int larghezza_opzionale(QStringView id)
 
 bool lotw_confermato(const Qso& q)
 {
-    return conferma_qsl(q.view(campi().lotw_rcvd).trimmed(), q.view(campi().lotw_date).trimmed(), true);
+    return conferma_qsl(q.view(campi_griglia().lotw_rcvd).trimmed(), q.view(campi_griglia().lotw_date).trimmed(), true);
 }
 
 bool eqsl_confermato(const Qso& q)
 {
-    return conferma_qsl(q.view(campi().eqsl_rcvd).trimmed(), q.view(campi().eqsl_date).trimmed(), false);
+    return conferma_qsl(q.view(campi_griglia().eqsl_rcvd).trimmed(), q.view(campi_griglia().eqsl_date).trimmed(), false);
 }
 
 QString modo_visualizzato(const Qso& q)
 {
-    const QString m = su(q.view(campi().mode)), sm = su(q.view(campi().submode));
+    const QString m = su(q.view(campi_griglia().mode)), sm = su(q.view(campi_griglia().submode));
     return !sm.isEmpty() && sm != m ? m + QStringLiteral(" (") + sm + u')' : m;
 }
 
 QString modo_colore(const Qso& q)
 {
-    const QString m = su(q.view(campi().mode)), sm = su(q.view(campi().submode));
+    const QString m = su(q.view(campi_griglia().mode)), sm = su(q.view(campi_griglia().submode));
     return m == u"MFSK" && !sm.isEmpty() ? sm : m;
 }
 
 QString testo_cella(const Qso& q, int col, int pos, bool in_coda)
 {
-    const Campi& c = campi();
+    const CampiGriglia& c = campi_griglia();
     switch (col) {
     case N:
         return in_coda ? QStringLiteral("✓") : QString::number(pos + 1);
@@ -193,9 +193,9 @@ QString testo_cella(const Qso& q, int col, int pos, bool in_coda)
 QString testo_ordinamento(const Qso& q, int col, int pos, bool in_coda)
 {
     if (col == DATA)
-        return q.get(campi().qso_date);
+        return q.get(campi_griglia().qso_date);
     if (col == UTC)
-        return q.get(campi().time_on);
+        return q.get(campi_griglia().time_on);
     return testo_cella(q, col, pos, in_coda);
 }
 
@@ -203,13 +203,13 @@ Tag tag_riga(const Qso& q, int pos, bool colora_righe)
 {
     if (!colora_righe)
         return tag_posizione(pos);
-    if (!q.view(campi().sat_name).trimmed().isEmpty())
+    if (!q.view(campi_griglia().sat_name).trimmed().isEmpty())
         return Tag::SatRow;
     static const QSet<QString> propagazioni = {QStringLiteral("EME"),    QStringLiteral("MS"),
                                                QStringLiteral("METEOR"), QStringLiteral("AURORA"),
                                                QStringLiteral("FAI"),    QStringLiteral("SPORADIC-E"),
                                                QStringLiteral("ES")};
-    if (propagazioni.contains(su(q.view(campi().prop_mode))))
+    if (propagazioni.contains(su(q.view(campi_griglia().prop_mode))))
         return Tag::Eme;
     const QString m = modo_colore(q);
     if (m == u"FT8")
@@ -358,10 +358,10 @@ ListeSidebar liste_sidebar(const QsoList& log, const QString& tutte, const QStri
 {
     Distinti bande, modi, satelliti;
     for (const QsoPtr& q : log) {
-        bande.aggiungi(q->view(campi().band));
-        modi.aggiungi(q->view(campi().mode));
-        if (q->view(campi().prop_mode).compare(u"SAT", Qt::CaseInsensitive) == 0)
-            satelliti.aggiungi(q->view(campi().sat_name));
+        bande.aggiungi(q->view(campi_griglia().band));
+        modi.aggiungi(q->view(campi_griglia().mode));
+        if (q->view(campi_griglia().prop_mode).compare(u"SAT", Qt::CaseInsensitive) == 0)
+            satelliti.aggiungi(q->view(campi_griglia().sat_name));
     }
     ListeSidebar l;
     l.bande << tutte;

@@ -18,14 +18,14 @@ namespace ludrano::database {
 
 namespace {
 
-struct Riga {
+struct RigaMappa {
     const char* colonna;
     const char* campo;
 };
 
 // Normalised Log4OM column name -> ADIF field; notes fold into comment, power and rxpwr
 // into tx_pwr.
-constexpr Riga MAPPA_L4O[] = {
+constexpr RigaMappa MAPPA_L4O[] = {
     {"callsign", "call"}, {"call", "call"}, {"dxcall", "call"}, {"dx_call", "call"},
     {"qsodate", "qso_date"}, {"startdate", "qso_date"},
     {"timeon", "time_on"}, {"starttime", "time_on"},
@@ -92,7 +92,7 @@ const QHash<QString, QString>& mappa(Sorgente s)
 {
     static const QHash<QString, QString> l4o = [] {
         QHash<QString, QString> m;
-        for (const Riga& r : MAPPA_L4O)
+        for (const RigaMappa& r : MAPPA_L4O)
             m.insert(QString::fromLatin1(r.colonna), QString::fromLatin1(r.campo));
         return m;
     }();
@@ -118,7 +118,7 @@ QString normalizza_l4o(const QString& colonna)
 }
 
 // A time after a "T" or a blank: HH:MM with optional :SS.
-const QRegularExpression& re_ora()
+const QRegularExpression& re_ora_db()
 {
     static const QRegularExpression re(QStringLiteral("[T ]([0-9]{2}):([0-9]{2})(?::([0-9]{2}))?"));
     return re;
@@ -155,7 +155,7 @@ std::optional<QString> data_l4o(QStringView s)
 // The HHMM or HHMMSS of a time written after a "T" or a blank, as in a date-time.
 std::optional<QString> ora_dopo_data(const QString& v)
 {
-    const QRegularExpressionMatch m = re_ora().match(v);
+    const QRegularExpressionMatch m = re_ora_db().match(v);
     if (!m.hasMatch())
         return std::nullopt;
     return m.captured(1) + m.captured(2) + m.captured(3);

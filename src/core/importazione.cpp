@@ -16,14 +16,14 @@ namespace ludrano::importazione {
 namespace {
 
 // The ids of the fields the imports look at, interned once.
-struct Campi {
+struct CampiImport {
     FieldId call = field_id(u"call"), band = field_id(u"band"), mode = field_id(u"mode"),
             date = field_id(u"qso_date"), time = field_id(u"time_on"), grid = field_id(u"gridsquare"),
             lotw = field_id(u"lotw_qsl_rcvd");
 };
-const Campi& campi()
+const CampiImport& campi_import()
 {
-    static const Campi c;
+    static const CampiImport c;
     return c;
 }
 
@@ -102,7 +102,7 @@ size_t qHash(const VistaChiave& k, size_t seed)
 
 VistaChiave vista_chiave(const Qso& q, std::deque<QString>& copie)
 {
-    const Campi& c = campi();
+    const CampiImport& c = campi_import();
     return {normalizza(q.view(c.call), true, copie), normalizza(q.view(c.band), false, copie),
             normalizza(q.view(c.mode), true, copie), blocco_120s(q.view(c.date), q.view(c.time))};
 }
@@ -205,8 +205,8 @@ void ordina_import(QsoList& log)
     std::vector<Voce> voci;
     voci.reserve(log.size());
     for (qsizetype i = 0; i < log.size(); ++i) {
-        const QStringView data = log[i]->view(campi().date).trimmed();
-        const QStringView ora = log[i]->view(campi().time).trimmed();
+        const QStringView data = log[i]->view(campi_import().date).trimmed();
+        const QStringView ora = log[i]->view(campi_import().time).trimmed();
         voci.push_back({numero(data, ora), data, ora, zeri_ora(ora), i});
     }
     std::stable_sort(voci.begin(), voci.end(), [](const Voce& a, const Voce& b) {
@@ -283,22 +283,22 @@ Anteprima calcola_anteprima(const QsoList& letti, QStringView inizio_file)
     QSet<QString> calls;
     QStringList bande, modi;
     for (const QsoPtr& q : letti) {
-        const QStringView data = q->view(campi().date).trimmed();
+        const QStringView data = q->view(campi_import().date).trimmed();
         if (adif::lunghezza(data) == 8) {
             if (a.data_min.isEmpty() || data < QStringView(a.data_min))
                 a.data_min = data.toString();
             if (a.data_max.isEmpty() || data > QStringView(a.data_max))
                 a.data_max = data.toString();
         }
-        if (const QStringView call = q->view(campi().call); !call.isEmpty())
+        if (const QStringView call = q->view(campi_import().call); !call.isEmpty())
             calls.insert(call.toString().toUpper());
-        if (!q->view(campi().grid).isEmpty())
+        if (!q->view(campi_import().grid).isEmpty())
             ++a.con_locatore;
-        if (q->view(campi().lotw).compare(u"Y", Qt::CaseInsensitive) == 0)
+        if (q->view(campi_import().lotw).compare(u"Y", Qt::CaseInsensitive) == 0)
             ++a.lotw_confermati;
-        if (const QStringView b = q->view(campi().band); !b.trimmed().isEmpty())
+        if (const QStringView b = q->view(campi_import().band); !b.trimmed().isEmpty())
             bande << b.toString().toLower();
-        if (const QStringView m = q->view(campi().mode); !m.trimmed().isEmpty())
+        if (const QStringView m = q->view(campi_import().mode); !m.trimmed().isEmpty())
             modi << m.toString().toUpper();
     }
     a.stazioni = static_cast<int>(calls.size());

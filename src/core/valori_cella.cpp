@@ -8,7 +8,7 @@ namespace ludrano {
 namespace {
 
 // The fields the cells read, interned once: a logbook formats a million cells.
-struct Campi {
+struct CampiCella {
     FieldId qso_date = field_id(u"qso_date");
     FieldId time_on = field_id(u"time_on");
     FieldId name = field_id(u"name");
@@ -27,9 +27,9 @@ struct Campi {
     FieldId eqsl_qslrdate = field_id(u"eqsl_qslrdate");
 };
 
-const Campi& campi()
+const CampiCella& campi_cella()
 {
-    static const Campi c;
+    static const CampiCella c;
     return c;
 }
 
@@ -108,7 +108,7 @@ QString ora(QStringView v, EscapaMarkup markup)
 QString con_satellite(QStringView v, const Qso& qso, EscapaMarkup markup)
 {
     QString cella = forma(maiuscolo(v), markup);
-    const QString sat = trimmed_maiuscolo(qso.view(campi().sat_name));
+    const QString sat = trimmed_maiuscolo(qso.view(campi_cella().sat_name));
     if (sat.isEmpty())
         return cella;
     if (!markup)
@@ -119,7 +119,7 @@ QString con_satellite(QStringView v, const Qso& qso, EscapaMarkup markup)
 QString modo(QStringView v, const Qso& qso, EscapaMarkup markup)
 {
     const QString m = maiuscolo(v);
-    const QString sub = trimmed_maiuscolo(qso.view(campi().submode));
+    const QString sub = trimmed_maiuscolo(qso.view(campi_cella().submode));
     if (sub.isEmpty() || sub == m)
         return forma(m, markup);
     if (!markup)
@@ -132,7 +132,7 @@ QString paese(QStringView v, const Qso& qso, EscapaMarkup markup)
     QString p = maiuscolo(v);
     if (!e_usa(p))
         return forma(std::move(p), markup);
-    const QString stato = trimmed_maiuscolo(qso.view(campi().state));
+    const QString stato = trimmed_maiuscolo(qso.view(campi_cella().state));
     return stato.isEmpty() ? QStringLiteral("USA") : QStringLiteral("USA (") + forma(stato, markup) + u')';
 }
 
@@ -157,7 +157,7 @@ QString marca_conferma_markup(bool confermata)
 
 QString valore_cella(QStringView tag, const Qso& qso, EscapaMarkup markup)
 {
-    const Campi& k = campi();
+    const CampiCella& k = campi_cella();
     if (e_tag(tag, u"QSO_DATE"))
         return data(qso.view(k.qso_date), markup);
     if (e_tag(tag, u"TIME_ON"))
@@ -185,10 +185,10 @@ QString valore_cella(QStringView tag, const Qso& qso, EscapaMarkup markup)
 
 QString paese_con_stato(const Qso& qso)
 {
-    const QString p = qso.view(campi().country).trimmed().toString();
+    const QString p = qso.view(campi_cella().country).trimmed().toString();
     if (!e_usa(p.toUpper()))
         return p;
-    const QString stato = trimmed_maiuscolo(qso.view(campi().state));
+    const QString stato = trimmed_maiuscolo(qso.view(campi_cella().state));
     return stato.isEmpty() ? QStringLiteral("USA") : QStringLiteral("USA (") + stato + u')';
 }
 

@@ -19,7 +19,7 @@ struct BandaWsjtx {
     const char16_t* nome;
 };
 
-constexpr BandaWsjtx kBande[] = {
+constexpr BandaWsjtx kBandeWsjtx[] = {
     {1.8, 2.0, u"160m"},     {3.5, 4.0, u"80m"},     {5.25, 5.45, u"60m"},   {7.0, 7.3, u"40m"},
     {10.1, 10.15, u"30m"},   {14.0, 14.35, u"20m"},  {18.0, 18.17, u"17m"},  {21.0, 21.45, u"15m"},
     {24.89, 24.99, u"12m"},  {28.0, 29.7, u"10m"},   {50.0, 54.0, u"6m"},    {144.0, 148.0, u"2m"},
@@ -148,7 +148,7 @@ bool voce_minore(const Voce& x, const Voce& y)
 
 QString _freq_banda(double mhz)
 {
-    for (const BandaWsjtx& b : kBande)
+    for (const BandaWsjtx& b : kBandeWsjtx)
         if (mhz >= b.da && mhz <= b.a)
             return QString::fromUtf16(b.nome);
     return QStringLiteral("?");

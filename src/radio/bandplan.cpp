@@ -4,7 +4,7 @@ namespace ludrano {
 
 namespace {
 
-constexpr Banda kBande[] = {
+constexpr Banda kBandePiano[] = {
     {u"2190m", u"0.1365", 0.1357, 0.1378},      {u"630m", u"0.475", 0.472, 0.479},
     {u"560m", u"0.501", 0.5, 0.504},            {u"160m", u"1.900", 1.8, 2.0},
     {u"80m", u"3.700", 3.5, 4.0},               {u"60m", u"5.357", 5.33, 5.41},
@@ -57,7 +57,7 @@ constexpr SegmentoBandplan kSegmenti[] = {
 
 } // namespace
 
-constinit const std::span<const Banda> TABELLA_BANDE = kBande;
+constinit const std::span<const Banda> TABELLA_BANDE = kBandePiano;
 constinit const std::span<const SegmentoBandplan> SEGMENTI_BANDPLAN = kSegmenti;
 
 QString _freq_da_banda(QStringView banda)

@@ -28,7 +28,7 @@ const QString TLE_URL_ALT = QStringLiteral("https://www.amsat.org/tle/current/na
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double kPiGreco = 3.14159265358979323846;
 
 struct Terna {
     QString nome, riga1, riga2;
@@ -245,13 +245,13 @@ QList<std::pair<double, double>> cerchio_footprint(double lat, double lon, doubl
     if (!(raggio_km > 0.0) || punti <= 0)
         return out;
     const double d = raggio_km / R_TERRA_KM;
-    const double f0 = lat * pi / 180.0, l0 = lon * pi / 180.0;
+    const double f0 = lat * kPiGreco / 180.0, l0 = lon * kPiGreco / 180.0;
     out.reserve(punti + 1);
     for (int i = 0; i <= punti; ++i) {
-        const double th = 2.0 * pi * i / punti;
+        const double th = 2.0 * kPiGreco * i / punti;
         const double f = std::asin(std::sin(f0) * std::cos(d) + std::cos(f0) * std::sin(d) * std::cos(th));
         const double l = l0 + std::atan2(std::sin(th) * std::sin(d) * std::cos(f0), std::cos(d) - std::sin(f0) * std::sin(f));
-        out.append({f * 180.0 / pi, modulo_positivo(l * 180.0 / pi + 540.0, 360.0) - 180.0});
+        out.append({f * 180.0 / kPiGreco, modulo_positivo(l * 180.0 / kPiGreco + 540.0, 360.0) - 180.0});
     }
     return out;
 }

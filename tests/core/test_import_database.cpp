@@ -23,16 +23,16 @@ using namespace ludrano::test;
 
 namespace {
 
-struct CasoRiga {
+struct CasoRigaDb {
     const char* nome;
     QStringList colonne;
     QVariantList valori;
     QStringList atteso; // "name=value" in record order; empty: no record
 };
 
-void verifica_righe(Sorgente s, const std::vector<CasoRiga>& casi)
+void verifica_righe(Sorgente s, const std::vector<CasoRigaDb>& casi)
 {
-    for (const CasoRiga& c : casi) {
+    for (const CasoRigaDb& c : casi) {
         SCOPED_TRACE(c.nome);
         const QsoPtr r = MappaColonne(s, c.colonne).record(c.valori);
         if (c.atteso.isEmpty())

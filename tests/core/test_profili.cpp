@@ -17,7 +17,7 @@ namespace {
 
 // A file as this program writes it: entries out of alphabetical order, non-ASCII text,
 // a number written 51.0, keys no version knows, and an entry that is not a profile.
-const char* const kFile = R"({
+const char* const kFileProfili = R"({
   "Stazione Città": {
     "nome": "Stazione Città",
     "callsign": "QX0VEK",
@@ -80,15 +80,15 @@ json::Ordered oggetto(std::initializer_list<std::pair<const char*, json::Ordered
 
 TEST_F(Profili, RewritesKeepTheFileByteForByte)
 {
-    metti(kFile);
+    metti(kFileProfili);
     ArchivioProfili archivio(path());
     EXPECT_EQ(archivio.modifica([](json::Ordered&) { return true; }).stato, EsitoScrittura::Stato::Scritto);
-    EXPECT_EQ(bytes(), QByteArray(kFile));
+    EXPECT_EQ(bytes(), QByteArray(kFileProfili));
 
     const auto e = archivio.imposta_chiavi(QStringLiteral("Portatile"),
                                            oggetto({{"ultimo_log_path", "/home/op/log è.adi"}, {"default", nullptr}}));
     ASSERT_EQ(e.stato, EsitoScrittura::Stato::Scritto) << e.errore.toStdString();
-    QByteArray atteso(kFile);
+    QByteArray atteso(kFileProfili);
     atteso.replace("\"default\": true", "\"ultimo_log_path\": \"/home/op/log è.adi\"");
     EXPECT_EQ(bytes(), atteso);
 
@@ -105,7 +105,7 @@ TEST_F(Profili, RewritesKeepTheFileByteForByte)
 
 TEST_F(Profili, CredentialsLiveOnlyInTheStore)
 {
-    metti(kFile);
+    metti(kFileProfili);
     ArchivioProfili archivio(path());
     json::Ordered segreti = json::Ordered::object();
     for (const std::string_view k : CHIAVI_CREDENZIALI)
@@ -132,7 +132,7 @@ TEST_F(Profili, CredentialsLiveOnlyInTheStore)
 
 TEST_F(Profili, ReadsOfLayoutKeysAndRepeatedReadsLeaveTheStoreAlone)
 {
-    metti(kFile);
+    metti(kFileProfili);
     ArchivioProfili archivio(path());
     ASSERT_TRUE(profilo_dal_file(path(), QStringLiteral("Stazione Città")));
     EXPECT_FALSE(profilo_dal_file(path(), QStringLiteral("B")));
@@ -197,7 +197,7 @@ TEST_F(Profili, ClearSecretsOfAnOldFileMoveOnlyOnceTheStoreTakesThem)
 
 TEST_F(Profili, WithoutAStoreNewSecretsLastThisRunOnlyAndAreSaidOnce)
 {
-    metti(kFile);
+    metti(kFileProfili);
     store->rifiuta(true, true);
     {
         ArchivioProfili archivio(path());
@@ -274,12 +274,12 @@ TEST_F(Profili, RenameCarriesTheEntriesAndDeleteRemovesThem)
 
 TEST_F(Profili, WritersOfAProfileTheFileDoesNotHoldWriteNothing)
 {
-    metti(kFile);
+    metti(kFileProfili);
     ArchivioProfili archivio(path());
     const json::Ordered chiave = oggetto({{"ultimo_log_path", "/x.adi"}});
     for (const QString& nome : {QString(), QStringLiteral("Z"), QStringLiteral("B")})
         EXPECT_EQ(archivio.imposta_chiavi(nome, chiave).stato, EsitoScrittura::Stato::NienteDaScrivere) << nome.toStdString();
-    EXPECT_EQ(bytes(), QByteArray(kFile));
+    EXPECT_EQ(bytes(), QByteArray(kFileProfili));
 
     ArchivioProfili senza_file(home.file(QStringLiteral("nessuno.json")));
     EXPECT_EQ(senza_file.imposta_chiavi(QStringLiteral("A"), chiave).stato, EsitoScrittura::Stato::NienteDaScrivere);
@@ -288,7 +288,7 @@ TEST_F(Profili, WritersOfAProfileTheFileDoesNotHoldWriteNothing)
 
 TEST_F(Profili, DefaultMarksExactlyOneProfile)
 {
-    metti(kFile);
+    metti(kFileProfili);
     ArchivioProfili archivio(path());
     ASSERT_TRUE(archivio.imposta_default(QStringLiteral("Z")).ok());
     json::Ordered letti = archivio.carica().profili;

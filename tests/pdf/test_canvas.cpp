@@ -4,23 +4,16 @@
 #include "pdf/canvas.h"
 #include "pdf/layout.h"
 
+#include "lettore_pdf.h"
 #include "test_env.h"
 
 #include <cmath>
 
 using namespace ludrano::pdf;
+using ludrano::test::testi;
 using C = ElegantNumberedCanvas;
 
 namespace {
-
-std::vector<OpTesto> testi(const Pagina& p)
-{
-    std::vector<OpTesto> out;
-    for (const Operazione& op : p.operazioni)
-        if (const auto* t = std::get_if<OpTesto>(&op))
-            out.push_back(*t);
-    return out;
-}
 
 template <class Op>
 int conta(const Pagina& p)

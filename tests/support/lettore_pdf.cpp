@@ -81,4 +81,13 @@ QImage immagine_pdf(const QString& pdf, int pagina, const QString& png, int dpi)
     return QImage(radice + QStringLiteral(".png"));
 }
 
+std::vector<pdf::OpTesto> testi(const pdf::Pagina& p)
+{
+    std::vector<pdf::OpTesto> out;
+    for (const pdf::Operazione& op : p.operazioni)
+        if (const auto* t = std::get_if<pdf::OpTesto>(&op))
+            out.push_back(*t);
+    return out;
+}
+
 } // namespace ludrano::test

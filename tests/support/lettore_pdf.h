@@ -6,6 +6,10 @@
 #include <QRectF>
 #include <QString>
 
+#include "pdf/canvas.h"
+
+#include <vector>
+
 namespace ludrano::test {
 
 // Whether pdftotext, pdfinfo and pdftoppm are installed.
@@ -24,5 +28,8 @@ QList<Parola> parole_pdf(const QString& pdf, int pagina);
 QString info_pdf(const QString& pdf, const char* voce);
 // One page rendered as a PNG at `dpi` into the file `png`, and read back.
 QImage immagine_pdf(const QString& pdf, int pagina, const QString& png, int dpi = 20);
+
+// The texts a recorded page draws, in drawing order.
+std::vector<pdf::OpTesto> testi(const pdf::Pagina& p);
 
 } // namespace ludrano::test

@@ -67,7 +67,7 @@ QString AggiungiQsoDialog::rst_default(const QString& modo)
 
 namespace {
 
-const char* const kVerde = "#48BB78";
+const char* const kVerdeOk = "#48BB78";
 const char* const kArancio = "#F6AD55";
 
 // The satellite panel speaks Italian in both languages.
@@ -384,7 +384,7 @@ void AggiungiQsoDialog::_verifica_satellite()
         stato_satellite(T("addqso_sat_sconosciuto"), kArancio);
         return;
     }
-    stato_satellite(QStringLiteral("✓ %1 riconosciuto (%2)").arg(nome, banda), kVerde);
+    stato_satellite(QStringLiteral("✓ %1 riconosciuto (%2)").arg(nome, banda), kVerdeOk);
     if (!m_sat_modalita->isChecked())
         m_sat_modalita->setChecked(true);
     // A satellite kept from the last contact keeps the band and frequency chosen for it.
