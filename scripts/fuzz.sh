@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Runs every fuzz program of build-san (built by scripts/sanitizzatori.sh) for the given number of
-# seconds (default 20) on its seeds in tests/fuzz/corpus/<program>/, the ADIF programs also
-# on the sample logs of tests/data/adif/. New inputs go to a scratch folder; a crash or a
-# broken property leaves its input as build-san/fuzz-crash-<program>-* and fails the run.
+# Runs every fuzz program of build-san (built by scripts/sanitizzatori.sh), or only those named
+# after the seconds, for the given number of seconds each (default 20) on its seeds in
+# tests/fuzz/corpus/<program>/, the ADIF programs also on the sample logs of tests/data/adif/.
+# New inputs go to a scratch folder; a crash or a broken property leaves its input as
+# build-san/fuzz-crash-<program>-* and fails the run.
 set -eu
 cd "$(dirname "$0")/.."
 secondi=${1:-20}
+shift || true
+scelti=" $* "
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 for programma in build-san/tests/fuzz/fuzz_*; do
   [ -f "$programma" ] && [ -x "$programma" ] || continue
   nome=$(basename "$programma")
+  [ $# -eq 0 ] || [[ "$scelti" == *" $nome "* ]] || continue
   lavoro=$(mktemp -d)
   semi=(tests/fuzz/corpus/"$nome")
   case "$nome" in fuzz_adif_*) semi+=(tests/data/adif) ;; esac

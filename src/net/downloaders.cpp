@@ -104,6 +104,28 @@ QString EqslDownloader::link_file(const QString& pagina, bool* estraneo) const
     return assoluto;
 }
 
+EqslDownloader::LetturaInbox EqslDownloader::leggi_inbox(const QString& pagina) const
+{
+    const QString basso = pagina.toLower();
+    if (basso.contains(u"login") && !basso.contains(u"adif log file has been built")) {
+        static const QRegularExpression errore_re(QStringLiteral("error[^<.]{0,120}"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        const QString pezzo = errore_re.match(testo_pagina(pagina)).captured(0).trimmed();
+        return {{}, {false, {}, pezzo.isEmpty() ? QStringLiteral("Credenziali non valide o sessione scaduta.") : pezzo}};
+    }
+    bool estraneo = false;
+    const QString link = link_file(pagina, &estraneo);
+    if (!link.isEmpty())
+        return {link, {}};
+    if (estraneo)
+        return {{}, {false, {}, QStringLiteral("Il link al file ADIF nella risposta eQSL punta fuori dal sito eQSL: "
+                                               "non seguito.")}};
+    if (basso.contains(u"no qso found"))
+        return {{}, {true, {}, QStringLiteral("NO_QSO")}};
+    return {{}, {false, {},
+                 QStringLiteral("Link al file ADIF non trovato nella risposta eQSL.\n") + testo_pagina(pagina).left(300)}};
+}
+
 EsitoDownload EqslDownloader::download(const QString& rcvd_since)
 {
     QList<std::pair<QString, QString>> campi = {{QStringLiteral("UserName"), username},
@@ -116,24 +138,10 @@ EsitoDownload EqslDownloader::download(const QString& rcvd_since)
     if (!scarica(*m_http, con_query(sito + QStringLiteral("/qslcard/DownloadInBox.cfm"), campi), timeout_pagina,
                  pagina, errore))
         return {false, {}, errore};
-    const QString basso = pagina.toLower();
-    if (basso.contains(u"login") && !basso.contains(u"adif log file has been built")) {
-        static const QRegularExpression errore_re(QStringLiteral("error[^<.]{0,120}"),
-                                                  QRegularExpression::CaseInsensitiveOption);
-        const QString pezzo = errore_re.match(testo_pagina(pagina)).captured(0).trimmed();
-        return {false, {}, pezzo.isEmpty() ? QStringLiteral("Credenziali non valide o sessione scaduta.") : pezzo};
-    }
-    bool estraneo = false;
-    const QString link = link_file(pagina, &estraneo);
-    if (link.isEmpty()) {
-        if (estraneo)
-            return {false, {}, QStringLiteral("Il link al file ADIF nella risposta eQSL punta fuori dal sito eQSL: "
-                                              "non seguito.")};
-        if (basso.contains(u"no qso found"))
-            return {true, {}, QStringLiteral("NO_QSO")};
-        return {false, {},
-                QStringLiteral("Link al file ADIF non trovato nella risposta eQSL.\n") + testo_pagina(pagina).left(300)};
-    }
+    const LetturaInbox letta = leggi_inbox(pagina);
+    if (letta.link.isEmpty())
+        return letta.esito;
+    const QString& link = letta.link;
     QString file;
     if (!scarica(*m_http, QUrl(link), timeout_file, file, errore))
         return {false, {}, errore};

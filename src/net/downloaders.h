@@ -49,6 +49,13 @@ public:
     // with its scheme, is followed: the page is outside text, and the second request must not
     // go elsewhere. Empty when the page names no file (or names one elsewhere, see `estraneo`).
     QString link_file(const QString& pagina, bool* estraneo = nullptr) const;
+    // The reading of the inbox page: the file link to fetch next, or (link empty) the outcome
+    // the page ends the download with.
+    struct LetturaInbox {
+        QString link;
+        EsitoDownload esito;
+    };
+    LetturaInbox leggi_inbox(const QString& pagina) const;
 
     const QString username;
     const QString qth_nickname;

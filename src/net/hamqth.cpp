@@ -40,6 +40,34 @@ std::pair<std::optional<QString>, QString> HamQTHClient::richiesta(const QByteAr
     return {QString::fromUtf8(r.corpo), QString()};
 }
 
+std::pair<std::optional<QString>, QString> HamQTHClient::leggi_login(const QString& xml)
+{
+    if (auto id = elemento(xml, QStringLiteral("session_id")); id && !id->isEmpty())
+        return {*id, QString()};
+    QString msg = elemento(xml, QStringLiteral("error")).value_or(QString());
+    if (msg.isEmpty())
+        msg = QStringLiteral("Login fallito (risposta non riconosciuta)");
+    return {std::nullopt, msg};
+}
+
+HamQTHClient::LetturaLookup HamQTHClient::leggi_lookup(const QString& xml, const QString& call)
+{
+    if (xml.contains(u"<error>")) {
+        const QString msg = elemento(xml, QStringLiteral("error")).value_or(QStringLiteral("Errore sconosciuto"));
+        if (msg.contains(u"Callsign not found") || msg.toLower().contains(u"not found"))
+            return {std::nullopt, QStringLiteral("NOT_FOUND"), false};
+        const bool sessione = msg.contains(u"Session does not exist") || msg.toLower().contains(u"session");
+        return {std::nullopt, msg, sessione};
+    }
+    auto v = [&xml](const char* nome) { return elemento(xml, QString::fromLatin1(nome)).value_or(QString()); };
+    InfoStazione info{v("callsign"), v("nick"),    v("qth"),  v("country"), v("continent"),
+                      v("itu"),      v("cq"),      v("grid"), v("adif"),    v("lotw"),
+                      v("eqsl"),     v("qsl_via"), v("email"), v("birth_year")};
+    if (info.callsign.isEmpty())
+        info.callsign = call;
+    return {info, QString(), false};
+}
+
 std::pair<std::optional<QString>, QString> HamQTHClient::_login()
 {
     if (m_session)
@@ -48,13 +76,11 @@ std::pair<std::optional<QString>, QString> HamQTHClient::_login()
         richiesta("u=" + codifica(username) + "&p=" + codifica(password) + "&prg=" + QByteArray(PRG));
     if (!xml)
         return {std::nullopt, errore};
-    if (auto id = elemento(*xml, QStringLiteral("session_id")); id && !id->isEmpty()) {
-        m_session = *id;
+    auto [id, msg] = leggi_login(*xml);
+    if (id) {
+        m_session = id;
         return {m_session, QString()};
     }
-    QString msg = elemento(*xml, QStringLiteral("error")).value_or(QString());
-    if (msg.isEmpty())
-        msg = QStringLiteral("Login fallito (risposta non riconosciuta)");
     if (!password.isEmpty())
         msg.replace(password, QStringLiteral("***"));
     return {std::nullopt, msg};
@@ -71,24 +97,12 @@ std::pair<std::optional<InfoStazione>, QString> HamQTHClient::lookup(const QStri
                                              + "&prg=" + QByteArray(PRG));
         if (!xml)
             return {std::nullopt, errore};
-        if (xml->contains(u"<error>")) {
-            const QString msg = elemento(*xml, QStringLiteral("error")).value_or(QStringLiteral("Errore sconosciuto"));
-            if (msg.contains(u"Callsign not found") || msg.toLower().contains(u"not found"))
-                return {std::nullopt, QStringLiteral("NOT_FOUND")};
-            const bool sessione = msg.contains(u"Session does not exist") || msg.toLower().contains(u"session");
-            if (sessione && tentativo == 0) {
-                m_session.reset();
-                continue;
-            }
-            return {std::nullopt, msg};
+        LetturaLookup letto = leggi_lookup(*xml, call);
+        if (letto.sessione_scaduta && tentativo == 0) {
+            m_session.reset();
+            continue;
         }
-        auto v = [&x = xml](const char* nome) { return elemento(*x, QString::fromLatin1(nome)).value_or(QString()); };
-        InfoStazione info{v("callsign"), v("nick"),    v("qth"),  v("country"), v("continent"),
-                          v("itu"),      v("cq"),      v("grid"), v("adif"),    v("lotw"),
-                          v("eqsl"),     v("qsl_via"), v("email"), v("birth_year")};
-        if (info.callsign.isEmpty())
-            info.callsign = call;
-        return {info, QString()};
+        return {std::move(letto.info), std::move(letto.errore)};
     }
     return {std::nullopt, QStringLiteral("Errore sconosciuto")};
 }

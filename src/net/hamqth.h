@@ -37,6 +37,17 @@ public:
     // The text of the first element of that name holding at least one character and no "<".
     static std::optional<QString> elemento(const QString& xml, const QString& nome);
 
+    // The log-in reply: (session id, nothing) or (nothing, the service's error text).
+    static std::pair<std::optional<QString>, QString> leggi_login(const QString& xml);
+    // The look-up reply for `call` (trimmed, upper case): the record, or the error text
+    // ("NOT_FOUND" for an unknown callsign), marked when it tells of a lapsed session.
+    struct LetturaLookup {
+        std::optional<InfoStazione> info;
+        QString errore;
+        bool sessione_scaduta = false;
+    };
+    static LetturaLookup leggi_lookup(const QString& xml, const QString& call);
+
     const QString username;
     const QString URL;
     std::chrono::milliseconds timeout{10000};

@@ -161,10 +161,16 @@ Esito CloudlogUploader::test_connection()
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
         return {false, r.errore};
+    const auto [ok, msg] = leggi_risposta_auth(r);
+    return {ok, senza_segreti(msg)};
+}
+
+Esito CloudlogUploader::leggi_risposta_auth(const RispostaHttp& r)
+{
     if (!r.successo()) {
         const auto obj = oggetto_json(testo_risposta(r).toUtf8());
         const QString reason = obj ? testo_json(obj->value(u"reason")) : QString();
-        return {false, senza_segreti(reason.isEmpty() ? http_error(r) : reason)};
+        return {false, reason.isEmpty() ? http_error(r) : reason};
     }
     // <auth><status>Valid</status><rights>rw</rights></auth>, or <auth><message>…</message></auth>.
     QString status, rights, message;
@@ -188,7 +194,7 @@ Esito CloudlogUploader::test_connection()
         return {true, QStringLiteral("OK")};
     }
     if (!message.isEmpty())
-        return {false, senza_segreti(message)};
+        return {false, message};
     return {false, QStringLiteral("Risposta non riconosciuta dal server Cloudlog")};
 }
 
@@ -210,6 +216,13 @@ EsitoUpload CloudlogUploader::upload_qso(const Qso& qso)
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
         return {false, false, r.errore};
+    EsitoUpload e = leggi_risposta_qso(r);
+    e.msg = senza_segreti(e.msg);
+    return e;
+}
+
+EsitoUpload CloudlogUploader::leggi_risposta_qso(const RispostaHttp& r)
+{
     if (r.successo()) {
         if (!utf8_valido(r.corpo))
             return {false, false, QStringLiteral("Risposta di Cloudlog non leggibile: testo non UTF-8")};
@@ -225,7 +238,7 @@ EsitoUpload CloudlogUploader::upload_qso(const Qso& qso)
         QString msg = testo_json(obj->value(u"messages"));
         if (msg.isEmpty())
             msg = testo_json(obj->value(u"reason"));
-        return {false, false, msg.isEmpty() ? QStringLiteral("errore sconosciuto") : senza_segreti(msg)};
+        return {false, false, msg.isEmpty() ? QStringLiteral("errore sconosciuto") : msg};
     }
     if (r.status == 500)
         return {false, false, QStringLiteral("HTTP 500 — Parser ADIF Cloudlog in errore (carattere speciale nel QSO?)")};
@@ -233,7 +246,7 @@ EsitoUpload CloudlogUploader::upload_qso(const Qso& qso)
     if (!obj)
         return {false, false, QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason))};
     const QString reason = testo_json(obj->value(u"reason"));
-    return {false, false, reason.isEmpty() ? http_error(r) : senza_segreti(reason)};
+    return {false, false, reason.isEmpty() ? http_error(r) : reason};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -274,11 +287,17 @@ EsitoUpload ClublogUploader::upload_qso_realtime(const Qso& qso)
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
         return {false, false, r.errore};
-    const QString risposta = testo_risposta(r);
-    const QString testo = senza_segreti(risposta);
+    EsitoUpload e = leggi_risposta_realtime(r);
+    e.msg = senza_segreti(e.msg);
+    return e;
+}
+
+EsitoUpload ClublogUploader::leggi_risposta_realtime(const RispostaHttp& r)
+{
+    const QString testo = testo_risposta(r);
     if (!r.successo())
         return {false, false, QStringLiteral("HTTP %1: %2").arg(r.status).arg(testo)};
-    const QString maiuscolo = risposta.toUpper();
+    const QString maiuscolo = testo.toUpper();
     if (maiuscolo.contains(u"QSO DUPLICATE"))
         return {true, true, testo};
     if (maiuscolo.contains(u"QSO OK") || maiuscolo.contains(u"QSO MODIFIED"))
@@ -305,7 +324,13 @@ Esito ClublogUploader::upload_bulk_adif(const QString& adif_text, const QString&
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
         return {false, r.errore};
-    const QString testo = senza_segreti(testo_risposta(r));
+    const auto [ok, msg] = leggi_risposta_bulk(r);
+    return {ok, senza_segreti(msg)};
+}
+
+Esito ClublogUploader::leggi_risposta_bulk(const RispostaHttp& r)
+{
+    const QString testo = testo_risposta(r);
     if (!r.successo())
         return {false, QStringLiteral("HTTP %1: %2").arg(r.status).arg(testo)};
     return {true, testo.isEmpty() ? QStringLiteral("Upload completato (nessun messaggio dal server).") : testo};

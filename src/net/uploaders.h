@@ -62,6 +62,10 @@ public:
     // writes nothing into the on-line log; a read-only key is refused, as uploads need writing.
     Esito test_connection();
     EsitoUpload upload_qso(const Qso& qso);
+    // The readings of a completed reply to the key check and to a record upload, with the
+    // server's own texts as they came (the calls above mask the key in them).
+    static Esito leggi_risposta_auth(const RispostaHttp& r);
+    static EsitoUpload leggi_risposta_qso(const RispostaHttp& r);
 
     const QString base_url;
     const QString api_key;
@@ -87,6 +91,10 @@ public:
 
     EsitoUpload upload_qso_realtime(const Qso& qso);
     Esito upload_bulk_adif(const QString& adif_text, const QString& filename = QString::fromLatin1(NOME_FILE));
+    // The readings of a completed reply to a realtime and to a bulk upload, the server's text
+    // as it came (the calls above mask the secrets in it).
+    static EsitoUpload leggi_risposta_realtime(const RispostaHttp& r);
+    static Esito leggi_risposta_bulk(const RispostaHttp& r);
 
     const QString email;
     const QString password;

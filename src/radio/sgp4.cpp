@@ -153,6 +153,13 @@ std::optional<Orbita> Orbita::da_tle(const QString& riga1, const QString& riga2,
     const auto n = campo_numerico(l2, 52, 11);
     if (!num || !anno || !giorni || !nd || !ndd || !bs || !inc || !nodo || !ecc || !argp || !m || !n)
         return rifiuta(QStringLiteral("campo non numerico"));
+    for (const double v : {*anno, *giorni, *nd, *ndd, *bs, *inc, *nodo, *ecc, *argp, *m, *n})
+        if (!std::isfinite(v))
+            return rifiuta(QStringLiteral("campo non numerico"));
+    // The day of the year of the epoch. A far-off epoch would have the deep-space integrator
+    // step half a day at a time all the way to the time asked for.
+    if (*giorni < 0 || *giorni >= 367)
+        return rifiuta(QStringLiteral("epoca non valida"));
 
     const double xpdotp = 1440.0 / twopi;
     o.m_satnum = *num;

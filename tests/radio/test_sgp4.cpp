@@ -127,4 +127,16 @@ TEST(Sgp4, RefusesMalformedSetsButNotBadChecksums)
     QString rotta = l2;
     rotta.replace(8, 8, QStringLiteral(" 51.6x16"));
     EXPECT_FALSE(Orbita::da_tle(l1, rotta, {}, &errore));
+    rotta = l2;
+    rotta.replace(52, 11, QStringLiteral("        nan"));
+    EXPECT_FALSE(Orbita::da_tle(l1, rotta, {}, &errore));
+    // An epoch day beyond the year: propagating it to today would never end.
+    for (const char* giorno : {"555555555555", "367.00000000", "-1.00000000 "}) {
+        QString epoca = l1;
+        epoca.replace(20, 12, QLatin1String(giorno));
+        EXPECT_FALSE(Orbita::da_tle(epoca, l2, {}, &errore)) << giorno;
+    }
+    QString bisestile = l1;
+    bisestile.replace(20, 12, QStringLiteral("366.99000000"));
+    EXPECT_TRUE(Orbita::da_tle(bisestile, l2, {}, &errore)) << errore.toStdString();
 }

@@ -113,7 +113,7 @@ void QSLCardDesignerDialog::costruisci()
     for (const auto& [campo, nome] : card::CAMPI()) {
         auto* b = new QPushButton(QStringLiteral("+ ") + nome, pannello);
         b->setObjectName(QStringLiteral("add_") + campo);
-        connect(b, &QPushButton::clicked, this, [this, campo, nome] { _aggiungi_campo(campo, nome); });
+        connect(b, &QPushButton::clicked, this, [this, campo = campo, nome = nome] { _aggiungi_campo(campo, nome); });
         v->addWidget(b);
     }
 

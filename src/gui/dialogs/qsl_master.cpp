@@ -462,7 +462,7 @@ void QSLMasterDialog::costruisci()
     for (const auto& [nome, f] : app_ref->_carica_formati_qsl()) {
         if (ha(nome))
             continue;
-        const auto it = std::find_if(FORMATI.begin(), FORMATI.end(), [&](const auto& r) { return r.first == nome; });
+        const auto it = std::find_if(FORMATI.begin(), FORMATI.end(), [&nome = nome](const auto& r) { return r.first == nome; });
         tabella.append({nome, it != FORMATI.end() ? it->second : f});
     }
     for (const auto& r : FORMATI)
@@ -944,7 +944,12 @@ bool QSLMasterDialog::eventFilter(QObject* o, QEvent* e)
     return QDialog::eventFilter(o, e);
 }
 
-QSLMasterDialog::~QSLMasterDialog() = default; // a batch under way stops after its request
+// A batch under way stops after its request. The grid's model goes first: QDialog's own
+// destructor hides the grid, which asks the model for its rows, and the rows are gone by then.
+QSLMasterDialog::~QSLMasterDialog()
+{
+    delete m_model;
+}
 
 void QSLMasterDialog::_cerca_manager_selezionati()
 {
