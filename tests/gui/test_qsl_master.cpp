@@ -67,9 +67,12 @@ protected:
         QTest::mouseClick(d->tree->viewport(), Qt::LeftButton, m, r.center());
     }
     std::set<int> sel() const { return d->_selected; }
+    // The count is written a moment after the last change: once no write is pending.
     QString contatore()
     {
-        QTest::qWait(120);
+        for (QTimer* t : d->findChildren<QTimer*>())
+            if (t->isSingleShot() && t->interval() == 80)
+                EXPECT_TRUE(QTest::qWaitFor([t] { return !t->isActive(); }, 5000));
         return d->lbl_count->text();
     }
 

@@ -68,7 +68,6 @@
 #include <QTextDocument>
 
 #include <cmath>
-#include <cstring>
 
 using namespace ludrano;
 using namespace ludrano::test;
@@ -664,10 +663,7 @@ TEST_P(SpazioTesti, OgniFinestra)
         QApplication::processEvents();
         salva(d, QStringLiteral("%1_%2_%3").arg(QString::fromLatin1(nome_finestra), lingua, tema));
         EXPECT_EQ(su_ogni_scheda(d, testi_tagliati), QStringList()) << nome_finestra;
-        // The cluster options still scroll sideways by a few pixels at their opening width;
-        // that window's layout is being redone elsewhere, and this exception goes with it.
-        if (std::strcmp(nome_finestra, "dx_cluster_opzioni") != 0)
-            EXPECT_EQ(scorrono_di_lato(d), QStringList()) << nome_finestra;
+        EXPECT_EQ(scorrono_di_lato(d), QStringList()) << nome_finestra;
         EXPECT_EQ(su_ogni_scheda(d, poco_contrasto), QStringList()) << nome_finestra;
         if (d != b.w)
             delete d.data();

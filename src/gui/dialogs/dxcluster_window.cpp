@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTableView>
@@ -1051,6 +1052,11 @@ QDialog* DXClusterWindow::_apri_menu_opzioni()
     lay->addWidget(chiudi, 0, Qt::AlignHCenter);
     // Closing by the button or by the title bar saves.
     connect(d, &QDialog::finished, this, &DXClusterWindow::_salva_opzioni);
+    // As wide as the longest option needs in the language in use, beside the scroll bar.
+    const QMargins m = lay->contentsMargins();
+    d->resize(std::max(400, corpo->sizeHint().width() + scorri->verticalScrollBar()->sizeHint().width() +
+                                m.left() + m.right()),
+              600);
     d->show();
     return d;
 }
