@@ -19,7 +19,8 @@ namespace ludrano {
 using namespace griglia;
 
 LarghezzeGriglia::LarghezzeGriglia(QTreeView* tree)
-    : QObject(tree), m_tree(tree), m_dopo_scorrimento(new QTimer(this))
+    : QObject(tree), m_tree(tree), m_vista_intestazione(tree->header()->viewport()),
+      m_vista_righe(tree->viewport()), m_dopo_scorrimento(new QTimer(this))
 {
     QHeaderView* h = tree->header();
     h->setStretchLastSection(true); // the last column takes what is left
@@ -52,9 +53,9 @@ void LarghezzeGriglia::adatta()
 
 bool LarghezzeGriglia::eventFilter(QObject* o, QEvent* e)
 {
-    QHeaderView* h = m_tree->header();
-    if (o == h->viewport()) {
+    if (o == m_vista_intestazione) {
         if (e->type() == QEvent::MouseButtonPress) {
+            QHeaderView* h = m_tree->header();
             // The press is on a section's resize handle when it is this close to its right edge
             // (or to the left edge of the next one): Qt's own rule for starting a resize.
             const int x = static_cast<QMouseEvent*>(e)->position().toPoint().x();
@@ -74,7 +75,7 @@ bool LarghezzeGriglia::eventFilter(QObject* o, QEvent* e)
         } else if (e->type() == QEvent::MouseButtonRelease) {
             m_trascina = false;
         }
-    } else if (o == m_tree->viewport() && e->type() == QEvent::Resize) {
+    } else if (o == m_vista_righe && e->type() == QEvent::Resize) {
         m_dopo_scorrimento->start(0);
     }
     return QObject::eventFilter(o, e);

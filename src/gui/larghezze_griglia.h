@@ -41,6 +41,10 @@ private:
     void allarga();
 
     QTreeView* m_tree;
+    // The two viewports watched, kept so that events sent while the grid is being destroyed
+    // are told apart without calling into it.
+    QWidget* m_vista_intestazione;
+    QWidget* m_vista_righe;
     QSet<int> m_a_mano;
     QHash<int, int> m_bisogno; // column -> width its widest text measured needs
     bool m_in_corso = false;  // our own resizes are not the operator's

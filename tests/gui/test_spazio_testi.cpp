@@ -60,6 +60,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabWidget>
@@ -660,6 +661,16 @@ TEST_P(SpazioTesti, OgniFinestra)
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
         QTest::qWait(30);
+        // Texts a window writes a moment after opening (counts, status lines) are in place
+        // before they are measured.
+        QTest::qWaitFor(
+            [&] {
+                const QList<QTimer*> timer = d->findChildren<QTimer*>();
+                return std::none_of(timer.begin(), timer.end(), [](const QTimer* t) {
+                    return t->isActive() && t->isSingleShot() && t->interval() <= 200;
+                });
+            },
+            2000);
         QApplication::processEvents();
         salva(d, QStringLiteral("%1_%2_%3").arg(QString::fromLatin1(nome_finestra), lingua, tema));
         EXPECT_EQ(su_ogni_scheda(d, testi_tagliati), QStringList()) << nome_finestra;

@@ -388,7 +388,8 @@ void QSLMasterDialog::costruisci()
     comando("qsl_reset_sent", [this] { _reset_qsl_sent(); }, "#DD6B20");
     lbl_count = new QLabel(this);
     lbl_count->setObjectName(QStringLiteral("lbl_count"));
-    lbl_count->setStyleSheet(QStringLiteral("color: #48BB78; font-weight: bold;"));
+    lbl_count->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: bold;").arg(leggibile(QStringLiteral("#48BB78"), tema_scuro())));
     sel->addWidget(lbl_count, 1);
     lbl_memoria = new QLabel(this);
     lbl_memoria->setObjectName(QStringLiteral("lbl_memoria"));
@@ -521,10 +522,11 @@ void QSLMasterDialog::_aggiorna_lbl_memoria()
     const auto n = std::count_if(qsos_tutti.begin(), qsos_tutti.end(), [](const QsoPtr& q) { return qsl::inviato(*q); });
     if (n == 0) {
         lbl_memoria->setText(T("etq_memoria_vuota"));
-        lbl_memoria->setStyleSheet(QStringLiteral("color: grey;"));
+        lbl_memoria->setStyleSheet(QStringLiteral("color: %1;").arg(leggibile(QStringLiteral("grey"), tema_scuro())));
     } else {
         lbl_memoria->setText(QStringLiteral("QSL_SENT=Y: %1/%2").arg(n).arg(qsos_tutti.size()));
-        lbl_memoria->setStyleSheet(QStringLiteral("color: #48BB78; font-weight: bold;"));
+        lbl_memoria->setStyleSheet(
+            QStringLiteral("color: %1; font-weight: bold;").arg(leggibile(QStringLiteral("#48BB78"), tema_scuro())));
     }
 }
 
