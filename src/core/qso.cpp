@@ -23,10 +23,11 @@ NameTable& table()
     return t;
 }
 
+// ASCII with no capital: the usual name, kept as it is without a case mapping.
 bool is_lower_ascii(QStringView s)
 {
     for (QChar c : s)
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+        if ((c.unicode() >= 'A' && c.unicode() <= 'Z') || c.unicode() >= 0x80)
             return false;
     return true;
 }

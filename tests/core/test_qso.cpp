@@ -14,6 +14,13 @@ TEST(Qso, NamesAreLowerCaseAndLookedUpInAnyCase)
     EXPECT_TRUE(q.contains(u"QSO_DATE"));
     EXPECT_FALSE(q.contains(u"band"));
     EXPECT_EQ(q.get(u"band"), "");
+
+    // A name outside ASCII is one name in any case too, whether or not it also holds
+    // ASCII capitals: written in capitals and read back, a field keeps its name.
+    Qso u{{QStringLiteral("app_\u00DEogid"), QStringLiteral("1")}};
+    EXPECT_EQ(u.name_at(0), QStringLiteral("app_\u00FEogid"));
+    EXPECT_EQ(u.get(u"APP_\u00DEOGID"), "1");
+    EXPECT_EQ(field_id(u"app_\u00DEogid"), field_id(u"APP_\u00DEOGID"));
 }
 
 TEST(Qso, SetKeepsThePlaceOfAnExistingNameAndAppendsANewOne)
