@@ -117,13 +117,10 @@ std::pair<QStringList, QSet<QString>> LudranoApp::_ordine_colonne() const
 
 void LudranoApp::_applica_colonne()
 {
+    // The refresh's own rule, so that a later refresh never shows other columns.
     const auto [ordine, nascoste] = _ordine_colonne();
-    QStringList mostrate;
-    for (const QString& id : ordine)
-        if (!nascoste.contains(id))
-            mostrate << id;
     const QSet<QString> presenti = opzionali_presenti(_qsos_attivi());
-    mostra_colonne(mostrate, &presenti);
+    mostra_colonne(colonne_mostrate({ordine, nascoste}, presenti), &presenti);
     larghezze(tree)->adatta();
 }
 

@@ -93,7 +93,9 @@ TEST(ClientQm7dir, FollowsRedirectsAndFailsOnErrorsSilenceAndHugeBodies)
     const auto spostata = client.cerca("QA9XYZ", ClientQm7dir::kUserAgentBatch, 5s);
     ASSERT_TRUE(spostata.ok()) << spostata.errore.toStdString();
     EXPECT_EQ(spostata.righe.size(), 1);
-    EXPECT_EQ(server.count(), 2);
+    // Both addresses were asked (Qt may ask again on a kept-alive connection the server closed).
+    EXPECT_GE(server.count(), 2);
+    EXPECT_EQ(server.last().path, "/nuovo/man_result.php");
 
     server.queue("/manager/man_result.php", Reply::text(500, pagina(righe)));
     const auto errore = client.cerca("QA9XYZ", ClientQm7dir::kUserAgentBatch, 5s);

@@ -161,6 +161,8 @@ TEST_F(LarghezzeGrigliaTest, TheColumnsWindowTicksTheColumnsTheGridShows)
             w->profilo_attivo = QStringLiteral("Casa");
         }
         carica();
+        // The layout put in force at start-up, after a moment, follows the refresh's rule.
+        w->_applica_colonne();
         const QStringList in_griglia = mostrate();
         EXPECT_TRUE(in_griglia.contains("sat") && in_griglia.contains("prop")) << profilo;
         EXPECT_NE(in_griglia.contains("freq"), *profilo != 0) << profilo;

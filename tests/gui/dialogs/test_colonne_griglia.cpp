@@ -256,9 +256,9 @@ TEST_F(ColonneGriglia, WithoutAnActiveProfileNothingIsStoredAndTheGridKeepsTheDe
     ASSERT_EQ(p->kinds(), QStringList{"info"});
     EXPECT_EQ(p->calls()[0].title, "Nessun profilo attivo");
     EXPECT_FALSE(QFile::exists(profili()));
-    // The grid reads its layout back from the profile, so it shows the defaults: sat (hidden
-    // by default) vanishes at once and returns at the next refresh while satellite records show.
-    EXPECT_FALSE(mostrate(w).contains("sat"));
+    // The grid reads its layout back from the profile, so it shows the defaults, with sat
+    // (hidden by default) kept while satellite records show, now and at the next refresh.
+    EXPECT_TRUE(mostrate(w).contains("sat"));
     EXPECT_TRUE(mostrate(w).contains("locator"));
     w->_aggiorna_tree();
     EXPECT_TRUE(mostrate(w).contains("sat"));
