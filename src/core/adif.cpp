@@ -32,10 +32,15 @@ bool is_blank(QStringView s)
     return true;
 }
 
-// Upper-case ASCII copy of a name (ADIF names are ASCII; others pass through toUpper).
+// A name with its ASCII letters in capitals. ADIF names are ASCII; any other character is
+// written as it is, since a full case mapping is not undone by reading ("ß" becomes "SS").
 QString upper(QStringView s)
 {
-    return s.toString().toUpper();
+    QString out = s.toString();
+    for (QChar& c : out)
+        if (c.unicode() >= 'a' && c.unicode() <= 'z')
+            c = QChar(c.unicode() - 'a' + 'A');
+    return out;
 }
 
 // Appends s to out as UTF-8 and returns its number of code points.

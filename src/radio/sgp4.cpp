@@ -939,6 +939,12 @@ std::optional<Stato> Orbita::propaga(double tsince)
     s.r = {mrt * ux * radiusearthkm, mrt * uy * radiusearthkm, mrt * uz * radiusearthkm};
     s.v = {(mvt * ux + rvdot * vx) * vkmpersec, (mvt * uy + rvdot * vy) * vkmpersec,
            (mvt * uz + rvdot * vz) * vkmpersec};
+    // Elements the formulas cannot follow (a NaN passes every test above) give no state.
+    const auto finito = [](const Vettore& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    if (!finito(s.r) || !finito(s.v)) {
+        m_err = 7;
+        return std::nullopt;
+    }
     return s;
 }
 

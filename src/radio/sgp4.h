@@ -43,7 +43,7 @@ public:
 
     // Position and velocity `minuti` after the epoch; nothing when the model fails there
     // (errore(): 1 eccentricity, 2 mean motion, 3 perturbed eccentricity, 4 semi-latus
-    // rectum, 6 decayed).
+    // rectum, 6 decayed, 7 no finite state).
     std::optional<Stato> propaga(double minuti);
     std::optional<Stato> propaga(const DataGiuliana& jd);
     int errore() const { return m_err; }

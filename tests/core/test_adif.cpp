@@ -151,6 +151,19 @@ TEST(AdifWriter, LengthsCountCharacters)
     EXPECT_EQ(lunghezza(u"📻"), 1);
 }
 
+// Names are written with their ASCII letters in capitals only: a full case mapping is not
+// undone by reading ("ß" would come back as "ss"), so a field would change its name.
+TEST(AdifWriter, NamesOutsideAsciiReadBackUnderTheirOwnName)
+{
+    for (const char16_t* nome : {u"app_stra\u00DFe", u"app_\u00FEorn", u"app_\u0131d"}) {
+        const QsoList l = {r({{QString::fromUtf16(nome), "1"}, {"call", "QX0AB"}})};
+        const auto letto = parse_rigoroso(testo_file(l));
+        ASSERT_TRUE(letto.has_value());
+        ASSERT_EQ(letto->records.size(), 1);
+        EXPECT_EQ(letto->records[0]->name_at(0), l[0]->name_at(0));
+    }
+}
+
 TEST(AdifRepair, Table)
 {
     struct Case {
