@@ -3,6 +3,7 @@
 // hold the UI thread for more than 50 ms.
 
 #include "gui/dialogs/dxcluster_window.h"
+#include "generatore_log.h"
 #include "net/dxcluster.h"
 #include "platform/suono.h"
 
@@ -113,11 +114,5 @@ BENCHMARK_CAPTURE(BM_SvuotaCoda, evidenzia_dxcc, Impostazioni{false, true})->Uni
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ludrano::bench::esegui_benchmark(argc, argv);
 }
