@@ -19,7 +19,7 @@ fuzza() {
   lavoro=$(mktemp -d)
   local semi=(tests/fuzz/corpus/"$nome")
   case "$nome" in fuzz_adif_*) semi+=(tests/data/adif) ;; esac
-  if ! "$programma" "$lavoro" "${semi[@]}" -max_total_time="$secondi" -max_len=16384 -timeout=10 \
+  if ! "$programma" "$lavoro" "${semi[@]}" -max_total_time="$secondi" -max_len=16384 -timeout=60 \
       -rss_limit_mb=4096 -print_final_stats=0 -artifact_prefix="build-san/fuzz-crash-$nome-" \
       >"$lavoro.log" 2>&1; then
     tail -40 "$lavoro.log"

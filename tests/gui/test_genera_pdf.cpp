@@ -86,7 +86,7 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_FALSE(w->pdf_in_corso());
         // The progress window closes a moment after the last question.
-        QDeadlineTimer chiusura(2000);
+        QDeadlineTimer chiusura(30000);
         while (w->_progress_dlg && !chiusura.hasExpired())
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -100,7 +100,18 @@ TEST_F(LarghezzeGrigliaTest, ColumnsFitWhatTheRowsShowAndTheLastFillsTheRow)
     // Every row on screen, at the top and after a jump far down.
     for (const int riga : {0, kRighe - 1}) {
         w->tree->scrollTo(w->tree->model()->index(riga, 0));
-        QTest::qWait(250); // rows scrolled into view are measured a moment later
+        // Rows scrolled into view are measured a moment later: wait until every one fits.
+        const auto bastano = [&] {
+            const int p = w->tree->indexAt(QPoint(1, 1)).row();
+            if (p < 0)
+                return false;
+            for (int r = p; r < std::min(kRighe, p + 10); ++r)
+                for (const char* id : {"freq", "modo", "call", "data", "utc", "sat", "banda", "n"})
+                    if (h()->sectionSize(col(id)) < serve(w->tree->model()->index(r, col(id)).data().toString()))
+                        return false;
+            return true;
+        };
+        QTest::qWaitFor(bastano, 30000);
         const int prima = w->tree->indexAt(QPoint(1, 1)).row();
         ASSERT_GE(prima, 0);
         for (int r = prima; r < std::min(kRighe, prima + 10); ++r)
@@ -121,7 +132,7 @@ TEST_F(LarghezzeGrigliaTest, ColumnsFitWhatTheRowsShowAndTheLastFillsTheRow)
 
     // A wider window: the last column still reaches the edge.
     w->resize(w->width() + 200, w->height());
-    QTest::qWait(50);
+    QTest::qWaitFor([&] { return h()->sectionViewportPosition(ultima()) + h()->sectionSize(ultima()) == w->tree->viewport()->width(); }, 30000);
     EXPECT_EQ(h()->sectionViewportPosition(ultima()) + h()->sectionSize(ultima()), w->tree->viewport()->width());
 }
 

@@ -126,7 +126,7 @@ TEST_F(LinguaTema, IlCambioDiLinguaRidisponeLaToolbar)
 {
     w->resize(1920, 900);
     w->show();
-    QTest::qWait(30);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     w->_set_lingua(QStringLiteral("EN"));
     for (const auto* refs : {&w->_tb1_refs, &w->_tb2_refs})
         for (const auto& r : *refs) {

@@ -254,7 +254,7 @@ TEST_F(Pannello, NormaliseRewritesFieldsDropsTheFilterAndOffersTheMissingFields)
     });
     w->_ep_normalizza();
     // The dialog does not hold the caller: the follow-up runs when it closes.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p->calls().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p->calls().empty(); }, 30000));
     EXPECT_EQ(w->qsos_caricati[0]->get(u"time_on"), "1234");
     EXPECT_EQ(w->qsos_caricati[0]->get(u"qso_date"), "20240315");
     EXPECT_EQ(w->qsos_caricati[1]->get(u"call"), "QA9XYZ");

@@ -60,7 +60,7 @@ protected:
         applica_tema(QStringLiteral("Light"));
     }
     QString profili() const { return home.file(QStringLiteral(".adif_vek_profili.json")); }
-    static bool attendi(const std::function<bool()>& pred) { return QTest::qWaitFor(pred, 3000); }
+    static bool attendi(const std::function<bool()>& pred) { return QTest::qWaitFor(pred, 30000); }
 
     LudranoApp::Tempi salvati;
     PromptsScope p;

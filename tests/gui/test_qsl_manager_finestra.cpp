@@ -112,8 +112,7 @@ TEST_F(QslManagerFinestra, SingleLookUpShowsNewestFirstAndAppliesToTheRecordItSt
     ASSERT_EQ(p->calls().size(), 1u);
     EXPECT_EQ(p->calls()[0].title, "Applicato");
     EXPECT_EQ(p->calls()[0].text, "QSL_VIA = QA9MGR applicato al QSO.");
-    QTest::qWait(20);
-    EXPECT_EQ(finestra_aperta(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finestra_aperta() == nullptr; }, 30000));
 }
 
 TEST_F(QslManagerFinestra, SingleLookUpFailuresAndARecordGoneFromTheLog)
@@ -140,7 +139,7 @@ TEST_F(QslManagerFinestra, SingleLookUpFailuresAndARecordGoneFromTheLog)
     EXPECT_EQ(trova<QLabel>(*vuota, QStringLiteral("nessuno"))->text(), "Nessun QSL Manager trovato nel database QM7DIR.");
     EXPECT_TRUE(vuota->findChildren<QPushButton*>(QStringLiteral("usa")).isEmpty());
     vuota->close();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finestra_aperta() == nullptr; }, 30000));
 
     server.queue(kPath, Reply::text(200, pagina(riga("QB1AA", "QB1MGR", "2024"))));
     QsoPtr rec = w->qsos_caricati[1];
@@ -167,7 +166,7 @@ protected:
         d = w->_qsl_master_dlg;
         ASSERT_NE(d, nullptr);
     }
-    RevisioneManagerDialog* revisione(std::chrono::milliseconds entro = 5s)
+    RevisioneManagerDialog* revisione(std::chrono::milliseconds entro = 30s)
     {
         QElapsedTimer t;
         t.start();
@@ -247,16 +246,16 @@ TEST_F(QslManagerBatch, CancelStopsAfterTheRequestInFlight)
         d->_selected.insert(i);
     server.queue(kPath, Reply::text(200, pagina(riga("QA9XYZ", "QA9MGR", "2023"))));
     server.queue(kPath, Reply::text(500, "boom"));
-    server.queue(kPath, Reply::text(200, pagina(riga("QC2BB", "QC2MGR", "2024"))).after(800ms));
+    // The third reply waits until the cancel has been clicked: that request is the one in flight.
+    server.queue(kPath, Reply::text(200, pagina(riga("QC2BB", "QC2MGR", "2024"))).hold());
     server.on(kPath, Reply::text(200, pagina(riga("QD3CC", "QD3MGR", "2024"))));
     clic(*d, QStringLiteral("etq_manager"));
     ASSERT_NE(d->_progresso_manager, nullptr);
-    while (server.count() < 3)
-        QTest::qWait(5);
-    QTest::qWait(50);
-    EXPECT_EQ(d->_progresso_manager->lbl_contatore->text(), "2 / 5");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() == 3; }, 30000));
+    QTRY_COMPARE_WITH_TIMEOUT(d->_progresso_manager->lbl_contatore->text(), QStringLiteral("2 / 5"), 30000);
     clic(*d->_progresso_manager, QStringLiteral("annulla"));
-    RevisioneManagerDialog* r = revisione();
+    server.release();
+    RevisioneManagerDialog* r = revisione(30s);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(server.count(), 3);
     EXPECT_EQ(trova<QLabel>(*r, QStringLiteral("titolo"))->text(), "🔍 2 manager trovati su 3 cercati");

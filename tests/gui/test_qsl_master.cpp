@@ -72,7 +72,7 @@ protected:
     {
         for (QTimer* t : d->findChildren<QTimer*>())
             if (t->isSingleShot() && t->interval() == 80)
-                EXPECT_TRUE(QTest::qWaitFor([t] { return !t->isActive(); }, 5000));
+                EXPECT_TRUE(QTest::qWaitFor([t] { return !t->isActive(); }, 30000));
         return d->lbl_count->text();
     }
 

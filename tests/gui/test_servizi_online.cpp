@@ -14,6 +14,7 @@
 #include "tqsl_finto.h"
 #include "widget_test.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,15 +77,23 @@ TEST_F(Online, CancelDuringTheThirdOfFiveCloudlogRequestsSendsThree)
 {
     w->qsos_caricati = log(5);
     profilo(R"({"cloudlog_url":")" + server.url().toUtf8() + R"(/","cloudlog_api_key":"k","cloudlog_station":"1"})");
-    server.on("/index.php/api/qso", Reply::json(200, R"({"status":"created"})").after(300ms));
+    // The third reply is held until the cancel has been clicked: that request is the one in flight.
+    const QByteArray api = "/index.php/api/qso";
+    server.queue(api, Reply::json(200, R"({"status":"created"})"));
+    server.queue(api, Reply::json(200, R"({"status":"created"})"));
+    server.queue(api, Reply::json(200, R"({"status":"created"})").hold());
+    server.on(api, Reply::json(200, R"({"status":"created"})"));
     ASSERT_TRUE(w->apri_cloudlog_upload());
     QPointer<CloudlogUploadDialog> d = finestra<CloudlogUploadDialog>();
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->isModal());
     std::thread premi([&] {
-        while (server.count() < 3)
+        QDeadlineTimer limite(30000);
+        while (server.count() < 3 && !limite.hasExpired())
             QThread::msleep(5);
-        QMetaObject::invokeMethod(d->btn_annulla, "click", Qt::QueuedConnection);
+        if (server.count() >= 3)
+            QMetaObject::invokeMethod(d->btn_annulla, "click", Qt::BlockingQueuedConnection);
+        server.release();
     });
     d->_avvia_upload();
     premi.join();
@@ -358,7 +367,7 @@ TEST_F(Online, ReviewWindowSavesSwlReportsOnceAndUploadsTheSideLog)
     p->clear();
     p->queue(true);
     d->_upload_swl_log_eqsl();
-    for (int i = 0; i < 500 && p->calls().size() < 2; ++i) {
+    for (int i = 0; i < 3000 && p->calls().size() < 2; ++i) {
         QCoreApplication::processEvents();
         QThread::msleep(10);
     }

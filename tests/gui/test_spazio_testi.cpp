@@ -670,7 +670,7 @@ TEST_P(SpazioTesti, OgniFinestra)
                     return t->isActive() && t->isSingleShot() && t->interval() <= 200;
                 });
             },
-            2000);
+            30000);
         QApplication::processEvents();
         salva(d, QStringLiteral("%1_%2_%3").arg(QString::fromLatin1(nome_finestra), lingua, tema));
         EXPECT_EQ(su_ogni_scheda(d, testi_tagliati), QStringList()) << nome_finestra;

@@ -40,7 +40,8 @@ protected:
         QObject::connect(link.get(), &DxClusterLink::riconnetti_ora, [this] { ++riconnessioni; });
     }
 
-    static bool attendi(const std::function<bool()>& pred, int ms = 3000) { return QTest::qWaitFor(pred, ms); }
+    // Generous: the wait ends as soon as the event comes, and a busy machine may be slow to bring it.
+    static bool attendi(const std::function<bool()>& pred, int ms = 30000) { return QTest::qWaitFor(pred, ms); }
 
     bool connetti(const NodoCluster& nodo)
     {
@@ -67,16 +68,16 @@ protected:
 
 TEST_F(LinkCluster, APromptWithoutLineFeedGetsTheLoginOnceAtOnce)
 {
+    // The silent-node rule waits far longer than the test: a login that comes is the prompt's.
+    tempi.login_silenzioso_ms = 600000;
+    crea();
     NodoCluster nodo({Passo::scrivi("Welcome\r\nlogin: "), Passo::pausa(60), Passo::scrivi("login: "),
                       Passo::scrivi("\r\nPlease enter your callsign\r\n"), Passo::scrivi(kSpot)});
-    QElapsedTimer orologio;
-    orologio.start();
     ASSERT_TRUE(connetti(nodo));
     ASSERT_TRUE(attendi([&] { return nodo.ricevuti() == kLogin; }));
-    // Long before the silent-node rule could have fired.
-    EXPECT_LT(orologio.elapsed(), tempi.login_silenzioso_ms);
+    // The spot is the script's last line: the second prompt has been read by then.
     ASSERT_TRUE(attendi([&] { return coda.size() == 1; }));
-    QTest::qWait(tempi.login_silenzioso_ms + 3 * tempi.timeout_lettura_ms);
+    QTest::qWait(3 * tempi.timeout_lettura_ms);
     EXPECT_EQ(nodo.ricevuti(), kLogin);
     EXPECT_EQ(prendi().front().dx, u"QA9XYZ");
 }

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <vector>
 
 namespace ludrano::test {
 
@@ -181,6 +183,13 @@ Reply Reply::after(std::chrono::milliseconds pause) const
     return r;
 }
 
+Reply Reply::hold() const
+{
+    Reply r = *this;
+    r.held = true;
+    return r;
+}
+
 struct HttpServer::State {
     mutable QMutex mutex;
     QList<RecordedRequest> requests;
@@ -280,11 +289,24 @@ private:
             if (close_after)
                 socket->disconnectFromHost();
         };
-        if (r.delay.count() > 0)
+        if (r.held)
+            m_held.push_back(send);
+        else if (r.delay.count() > 0)
             QTimer::singleShot(r.delay, s, send);
         else
             send();
     }
+
+public:
+    void release_held()
+    {
+        const auto sends = std::exchange(m_held, {});
+        for (const auto& send : sends)
+            send();
+    }
+
+private:
+    std::vector<std::function<void()>> m_held;
 
     std::shared_ptr<State> m_state;
     QTcpServer* m_server = nullptr;
@@ -349,6 +371,11 @@ void HttpServer::clear()
 {
     QMutexLocker lock(&m_state->mutex);
     m_state->requests.clear();
+}
+
+void HttpServer::release()
+{
+    QMetaObject::invokeMethod(m_core, [core = m_core] { core->release_held(); }, Qt::BlockingQueuedConnection);
 }
 
 } // namespace ludrano::test

@@ -56,6 +56,7 @@ struct Reply {
     QByteArray content_type = "text/plain; charset=utf-8";
     std::chrono::milliseconds delay{0};  // wait before answering
     bool close_without_reply = false;    // read the request, then close the connection
+    bool held = false;                   // kept back until HttpServer::release()
     Headers headers;                     // further headers, e.g. Location of a redirect
 
     static Reply text(int status, QByteArray body);
@@ -64,6 +65,9 @@ struct Reply {
     static Reply redirect(int status, QByteArray location);
     // The same reply, sent after a pause.
     Reply after(std::chrono::milliseconds pause) const;
+    // The same reply, sent only when the test calls release(): a request "in flight" for as
+    // long as the test needs, however slow the machine.
+    Reply hold() const;
 };
 
 class HttpServer {
@@ -86,6 +90,7 @@ public:
     RecordedRequest last() const;  // an empty request when none came
     int count() const;
     void clear();  // forgets the requests, keeps the replies
+    void release(); // sends every held reply
 
 private:
     struct State;

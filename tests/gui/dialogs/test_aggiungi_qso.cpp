@@ -104,7 +104,7 @@ protected:
             QTest::keyClick(c, Qt::Key_Down);
         ASSERT_EQ(c->currentText(), voce);
     }
-    static bool attendi(const std::function<bool()>& vero, int ms = 2000)
+    static bool attendi(const std::function<bool()>& vero, int ms = 30000)
     {
         QElapsedTimer t;
         t.start();

@@ -134,7 +134,8 @@ protected:
         auto* t = w->findChild<QTableView*>(QStringLiteral("tabella_spot"));
         t->selectRow(r);
     }
-    static bool attendi(const std::function<bool()>& pred, int ms = 3000) { return QTest::qWaitFor(pred, ms); }
+    // Generous: the wait ends as soon as the event comes, and a busy machine may be slow to bring it.
+    static bool attendi(const std::function<bool()>& pred, int ms = 30000) { return QTest::qWaitFor(pred, ms); }
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,11 +147,13 @@ TEST_F(Cruscotto, OneLiveTickPerIntervalAndNothingAfterClosing)
     for (int i = 0; i < 5; ++i)
         d->_calcola();
     const int dopo_calcoli = d->tick_live;
-    // Five chains would tick some fifty times in a second; one chain about ten.
-    QTest::qWait(1000);
+    QElapsedTimer orologio;
+    orologio.start();
+    // Five chains would tick five times per interval; one chain once, however late the timers run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->tick_live - dopo_calcoli >= 3; }, 30000));
+    QTest::qWait(500);
     const int tick = d->tick_live - dopo_calcoli;
-    EXPECT_GE(tick, 2);
-    EXPECT_LE(tick, 12);
+    EXPECT_LE(tick, orologio.elapsed() / d->intervallo_live_ms + 2);
 
     // Closed while loading: the late result is dropped without harm.
     server.on("/tle", test::Reply::text(200, kSet).after(500ms));

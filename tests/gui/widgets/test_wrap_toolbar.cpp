@@ -147,11 +147,11 @@ TEST(WrapToolbar, RelaysItselfOutShortlyAfterTheWindowIsResized)
     finestra.resize(400, 200);
     finestra.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&finestra));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return strip->height() == 44; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strip->height() == 44; }, 30000));
 
     finestra.resize(169, 200);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return strip->height() == 80; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strip->height() == 80; }, 30000));
     EXPECT_EQ(widgets[2]->pos(), QPoint(4, 41));
     // The taller strip pushes what lies under it down instead of covering it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return colonna->itemAt(1)->geometry().top() == 80; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colonna->itemAt(1)->geometry().top() == 80; }, 30000));
 }
