@@ -207,7 +207,7 @@ class HttpServer::Core : public QObject {
 public:
     explicit Core(std::shared_ptr<State> state) : m_state(std::move(state)) {}
 
-    quint16 listen()
+    quint16 listen(const QString& address)
     {
         m_server = new QTcpServer(this);
         connect(m_server, &QTcpServer::newConnection, this, [this] {
@@ -219,7 +219,7 @@ public:
                 connect(s, &QTcpSocket::readyRead, this, [this, s] { read(s); });
             }
         });
-        return m_server->listen(QHostAddress::LocalHost, 0) ? m_server->serverPort() : 0;
+        return m_server->listen(QHostAddress(address), 0) ? m_server->serverPort() : 0;
     }
 
 private:
@@ -291,16 +291,17 @@ private:
     QHash<QTcpSocket*, QByteArray> m_buffers;
 };
 
-HttpServer::HttpServer()
-    : m_state(std::make_shared<State>()), m_thread(new QThread), m_core(new Core(m_state))
+HttpServer::HttpServer(const QString& address)
+    : m_state(std::make_shared<State>()), m_thread(new QThread), m_core(new Core(m_state)), m_address(address)
 {
     m_thread->setObjectName(QStringLiteral("test-http-server"));
     m_core->moveToThread(m_thread);
     QObject::connect(m_thread, &QThread::finished, m_core, &QObject::deleteLater);
     m_thread->start();
-    QMetaObject::invokeMethod(m_core, &Core::listen, Qt::BlockingQueuedConnection, &m_port);
+    QMetaObject::invokeMethod(
+        m_core, [this] { return m_core->listen(m_address); }, Qt::BlockingQueuedConnection, &m_port);
     if (m_port == 0)
-        ADD_FAILURE() << "the test HTTP server cannot listen on 127.0.0.1";
+        ADD_FAILURE() << "the test HTTP server cannot listen on " << m_address.toStdString();
 }
 
 HttpServer::~HttpServer()
@@ -312,7 +313,7 @@ HttpServer::~HttpServer()
 
 QString HttpServer::url() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    return QStringLiteral("http://%1:%2").arg(m_address).arg(m_port);
 }
 
 void HttpServer::on(const QByteArray& path, Reply reply)
