@@ -222,15 +222,15 @@ void HttpClient::Motore::invia(std::shared_ptr<Scambio> s)
         }
         if (reply->isOpen())
             out.corpo = reply->readAll();
+        const QVariant dove = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
         if (*troppo_grande) {
             out.corpo.clear();
             out.errore = QStringLiteral("Risposta di %1 troppo grande").arg(host);
         } else if (*scaduta)
             out.errore = QStringLiteral("Nessuna risposta da %1 entro %2 s").arg(host, secondi(s->richiesta.timeout));
-        else if (errore_di_trasporto(reply->error()) || out.status == 0)
-            out.errore = descrizione(reply->error(), host, out.status != 0);
-        else if (const QVariant dove = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
-                 out.status >= 300 && out.status < 400 && dove.isValid()) {
+        else if (out.status >= 300 && out.status < 400 && dove.isValid()) {
+            // Judged before any transport error: on a 307 or 308 Qt tries to rewind the body,
+            // which a body sent once refuses.
             const QUrl verso = s->url.resolved(dove.toUrl());
             out.errore = redirect_rifiutato(s->richiesta, s->url, verso, out.status, out.reason);
             if (out.errore.isEmpty() && ++s->redirect > kMassimoRedirect)
@@ -242,7 +242,8 @@ void HttpClient::Motore::invia(std::shared_ptr<Scambio> s)
             }
             // The body of a redirect is no reply of the service.
             out.corpo.clear();
-        }
+        } else if (errore_di_trasporto(reply->error()) || out.status == 0)
+            out.errore = descrizione(reply->error(), host, out.status != 0);
         s->esito->set_value(std::move(out));
     });
     timer->start(std::max<qint64>(0, s->scadenza.remainingTime()));

@@ -212,6 +212,8 @@ TEST(HttpClient, RedirectsOfUploadsAndOfRequestsWithCredentials)
                                    "127.0.0.2 (non seguito)"},
         {"POST", 303, false, true, "Invio non riuscito: 127.0.0.1 ha risposto HTTP 303 See Other, un "
                                    "reindirizzamento a 127.0.0.1 (non seguito)"},
+        {"POST", 307, true, true, "Invio non riuscito: 127.0.0.1 ha risposto HTTP 307 Temporary Redirect, un "
+                                  "reindirizzamento a 127.0.0.2 (non seguito)"},
         {"POST", 308, true, false, "Invio non riuscito: 127.0.0.1 ha risposto HTTP 308 Permanent Redirect, un "
                                    "reindirizzamento a 127.0.0.2 (non seguito)"},
         {"POST", 307, false, true, ""},
@@ -230,7 +232,7 @@ TEST(HttpClient, RedirectsOfUploadsAndOfRequestsWithCredentials)
         server.queue("/invio", Reply::redirect(c.status, dest));
         RichiestaHttp r = richiesta(server.url() + "/invio?key=segreta");
         r.metodo = c.metodo;
-        r.intestazioni = {{"X-API-Key", "segreta"}};
+        r.intestazioni = {{"Content-Type", "text/plain"}, {"X-API-Key", "segreta"}};
         if (r.metodo != "GET")
             r.corpo = "record";
         r.con_credenziali = c.con_credenziali;

@@ -30,7 +30,7 @@ struct Servizio {
 
 const QStringList kSegreti = {"chiave-cl", "pw-club", "chiave-club", "pw-eqsl", "chiave-qo", "pw-hamqth", "pw-lotw"};
 
-Qso contatto()
+Qso qso_redirect()
 {
     return Qso{{"call", "QA9XYZ"}, {"qso_date", "20240101"}, {"time_on", "1200"}, {"band", "20m"},
                {"mode", "SSB"},    {"sat_name", "QO-100"}};
@@ -42,7 +42,7 @@ std::vector<Servizio> servizi()
     return {
         {"cloudlog", "/index.php/api/qso", Reply::json(200, R"({"status":"created"})"),
          [](const QString& b) {
-             const EsitoUpload e = CloudlogUploader(b, "chiave-cl", 1).upload_qso(contatto());
+             const EsitoUpload e = CloudlogUploader(b, "chiave-cl", 1).upload_qso(qso_redirect());
              return std::pair{e.ok, e.msg};
          }},
         {"cloudlog test", "/index.php/api/auth/chiave-cl",
@@ -50,7 +50,7 @@ std::vector<Servizio> servizi()
          [](const QString& b) { return CloudlogUploader(b, "chiave-cl", 1).test_connection(); }},
         {"clublog realtime", "/realtime.php", Reply::text(200, "QSO OK"),
          [](const QString& b) {
-             const EsitoUpload e = ClublogUploader("a@b.c", "pw-club", "QX0AB", "chiave-club", b).upload_qso_realtime(contatto());
+             const EsitoUpload e = ClublogUploader("a@b.c", "pw-club", "QX0AB", "chiave-club", b).upload_qso_realtime(qso_redirect());
              return std::pair{e.ok, e.msg};
          }},
         {"clublog bulk", "/putlogs.php", Reply::text(200, "<html>ok</html>"),
@@ -63,7 +63,7 @@ std::vector<Servizio> servizi()
              return std::pair{e.ok, e.msg};
          }},
         {"qo100", "/api/qso", Reply::text(200, "ok"),
-         [](const QString& b) { return QO100Uploader("chiave-qo", "QX0AB", {}, b).upload_qso(contatto()); }},
+         [](const QString& b) { return QO100Uploader("chiave-qo", "QX0AB", {}, b).upload_qso(qso_redirect()); }},
         {"hamqth", "/xml.php", Reply::text(200, "<session><session_id>S</session_id></session>"),
          [](const QString& b) {
              const auto [info, errore] = HamQTHClient("u", "pw-hamqth", b)._login();
