@@ -31,9 +31,20 @@ std::optional<int> secondi(const QString& t)
     return h * 3600 + m * 60 + s;
 }
 
-QString chiave_merge(const QString& call, const QString& data, const QString& banda)
+QString chiave_merge(const QString& call, const QString& banda)
 {
-    return call + u'\x1f' + data + u'\x1f' + banda;
+    return call + u'\x1f' + banda;
+}
+
+// The UTC moment of a qso_date and an HHMM or HHMMSS time_on, in seconds; nothing when
+// either is missing or no real date and time.
+std::optional<qint64> istante(const Qso& q)
+{
+    const auto s = secondi(v(q, "time_on"));
+    const QDate d = QDate::fromString(v(q, "qso_date"), QStringLiteral("yyyyMMdd"));
+    if (!s || !d.isValid())
+        return std::nullopt;
+    return d.toJulianDay() * 86400 + *s;
 }
 
 } // namespace
@@ -57,26 +68,31 @@ std::optional<QString> normalizza_data_download(const QString& testo, const QStr
 EsitoMerge merge_download_in_log(const QsoList& log, const QsoList& scaricati, const QString& campo_rcvd,
                                  const QString& campo_date, const QDate& oggi)
 {
+    // Keyed without the date: a contact just before midnight matches a report dated the next day.
     QHash<QString, QList<int>> indice;
     for (int i = 0; i < log.size(); ++i) {
         const Qso& q = *log[i];
         const QString call = v(q, "call").toUpper();
         if (!call.isEmpty())
-            indice[chiave_merge(call, v(q, "qso_date"), v(q, "band").toLower())].append(i);
+            indice[chiave_merge(call, v(q, "band").toLower())].append(i);
     }
     EsitoMerge out;
     QSet<int> contati;
     const FieldId rcvd = field_id(campo_rcvd), date = field_id(campo_date);
     for (const QsoPtr& s : scaricati) {
         const QString call = v(*s, "call").toUpper();
-        const auto it = indice.constFind(chiave_merge(call, v(*s, "qso_date"), v(*s, "band").toLower()));
+        const auto it = indice.constFind(chiave_merge(call, v(*s, "band").toLower()));
         int migliore = -1;
-        int distanza = 0;
+        qint64 distanza = 0;
         if (!call.isEmpty() && it != indice.constEnd()) {
-            const auto ts = secondi(v(*s, "time_on"));
+            const auto ts = istante(*s);
+            const QString data = v(*s, "qso_date");
             for (int i : *it) {
-                const auto tl = secondi(v(*log[i], "time_on"));
-                const int d = ts && tl ? std::abs(*ts - *tl) : 0;
+                const auto tl = istante(*log[i]);
+                // Both times known: 30 minutes on the UTC date and time together; else the same date.
+                if (!(ts && tl) && v(*log[i], "qso_date") != data)
+                    continue;
+                const qint64 d = ts && tl ? std::abs(*ts - *tl) : 0;
                 if (d > 30 * 60)
                     continue;
                 if (migliore < 0 || d < distanza) {
@@ -95,16 +111,24 @@ EsitoMerge merge_download_in_log(const QsoList& log, const QsoList& scaricati, c
         if (quando.isEmpty())
             quando = oggi.toString(QStringLiteral("yyyyMMdd"));
         Qso& q = *log[migliore];
-        if (q.get(rcvd) != u"Y" || q.get(date) != quando) {
+        bool cambiato = false;
+        // "V" (verified) says more than "Y": such a record keeps its flag and its date.
+        if (q.get(rcvd).trimmed().toUpper() == u"V") {
+            if (q.get(date).trimmed().isEmpty()) {
+                q.set(date, quando);
+                cambiato = true;
+            }
+        } else if (q.get(rcvd) != u"Y" || q.get(date) != quando) {
             q.set(rcvd, u"Y");
             q.set(date, quando);
-            out.cambiato = true;
+            cambiato = true;
         }
-        if (!contati.contains(migliore)) {
+        if (cambiato && !contati.contains(migliore)) {
             contati.insert(migliore);
             ++out.aggiornati;
         }
     }
+    out.cambiato = out.aggiornati > 0;
     return out;
 }
 
@@ -227,20 +251,18 @@ int aggiungi_a_swl_log(const QString& path, const QsoList& qsos)
 {
     if (path.trimmed().isEmpty())
         throw std::runtime_error("Percorso del file SWL vuoto");
-    QSet<QString> gia;
-    const QFileInfo info(path);
-    const bool nuovo = !info.exists() || info.size() == 0;
-    if (info.exists())
-        gia = chiavi_swl_log(QString::fromUtf8([&] {
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly))
-                throw std::runtime_error(QStringLiteral("Impossibile leggere %1: %2").arg(path, f.errorString()).toStdString());
-            return f.readAll();
-        }()));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw std::runtime_error(QStringLiteral("Impossibile scrivere %1: %2").arg(path, f.errorString()).toStdString());
     QByteArray out;
+    if (QFileInfo::exists(path)) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error(QStringLiteral("Impossibile leggere %1: %2").arg(path, f.errorString()).toStdString());
+        out = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            throw std::runtime_error(QStringLiteral("Impossibile leggere %1: %2").arg(path, f.errorString()).toStdString());
+    }
+    const bool nuovo = out.isEmpty();
+    QSet<QString> gia = chiavi_swl_log(QString::fromUtf8(out));
+    const qsizetype vecchi = out.size();
     if (nuovo)
         out += adif::header_variante_d().toUtf8();
     int scritti = 0;
@@ -252,8 +274,15 @@ int aggiungi_a_swl_log(const QString& path, const QsoList& qsos)
         out += adif::record_variante_d(*q).toUtf8();
         ++scritti;
     }
-    if (f.write(out) != out.size() || !f.flush())
-        throw std::runtime_error(QStringLiteral("Impossibile scrivere %1: %2").arg(path, f.errorString()).toStdString());
+    // The old text and the new lines go down whole through a temporary file: an append that
+    // fails part-way (a full disk) would leave a record cut in two, which swallows the next one.
+    if (out.size() != vecchi) {
+        try {
+            scrivi_file_atomico(path, out);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(QStringLiteral("Impossibile scrivere %1: %2").arg(path, QString::fromUtf8(e.what())).toStdString());
+        }
+    }
     return scritti;
 }
 

@@ -19,16 +19,17 @@ namespace ludrano::conferme {
 std::optional<QString> normalizza_data_download(const QString& testo, const QString& formato);
 
 struct EsitoMerge {
-    int aggiornati = 0;      // log records matched (each counted once)
-    bool cambiato = false;   // some log record got a new value
+    int aggiornati = 0;      // log records that got a new value (each counted once)
+    bool cambiato = false;   // aggiornati > 0
     QsoList non_abbinati;    // downloaded records that matched no log record
 };
 
 // Marks the log records confirmed by the downloaded ones. A match has the same callsign
-// (trimmed, upper case), qso_date and band (any case), and time_on within 30 minutes when
-// both records have one; of several matches the nearest in time wins. The match gets
-// campo_rcvd "Y" and campo_date the downloaded qslrdate (else the downloaded campo_date,
-// else `oggi` as YYYYMMDD).
+// (trimmed, upper case) and band (any case), and its UTC qso_date and time_on within 30
+// minutes, across midnight too; without a time on either side, the same qso_date. Of several
+// matches the nearest in time wins. The match gets campo_rcvd "Y" and campo_date the
+// downloaded qslrdate (else the downloaded campo_date, else `oggi` as YYYYMMDD); one already
+// "V" (verified) keeps its flag and its date, which is filled in only when empty.
 EsitoMerge merge_download_in_log(const QsoList& log, const QsoList& scaricati, const QString& campo_rcvd,
                                  const QString& campo_date, const QDate& oggi);
 
@@ -59,7 +60,8 @@ QSet<QString> chiavi_swl_log(const QString& testo);
 QString chiave_testo(const ChiaveRevisione& k);
 
 // Appends the records not already in the side log (by review key), the header first when the
-// file is new or empty; returns how many were written. Throws std::runtime_error.
+// file is new or empty; returns how many were written. A failed append leaves the file as it
+// was. Throws std::runtime_error.
 int aggiungi_a_swl_log(const QString& path, const QsoList& qsos);
 // Writes the header line and every record, replacing the file. Throws std::runtime_error.
 void scrivi_adif_revisione(const QString& path, const QsoList& qsos);

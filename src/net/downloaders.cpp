@@ -7,10 +7,12 @@ namespace ludrano::net {
 namespace {
 
 // A GET with the ADIF clients' User-Agent; the body decoded with replacement, or the failure.
-bool scarica(HttpClient& http, const QUrl& url, std::chrono::milliseconds timeout, QString& testo, QString& errore)
+bool scarica(HttpClient& http, const QUrl& url, std::chrono::milliseconds timeout, QString& testo, QString& errore,
+             bool con_credenziali = true)
 {
     RichiestaHttp req;
     req.url = url;
+    req.con_credenziali = con_credenziali;
     req.intestazioni = {{"User-Agent", "ADIF-VEK/2.3"}};
     req.timeout = timeout;
     const RispostaHttp r = http.invia(req);
@@ -143,7 +145,8 @@ EsitoDownload EqslDownloader::download(const QString& rcvd_since)
         return letta.esito;
     const QString& link = letta.link;
     QString file;
-    if (!scarica(*m_http, QUrl(link), timeout_file, file, errore))
+    // The generated file's address holds no credentials.
+    if (!scarica(*m_http, QUrl(link), timeout_file, file, errore, false))
         return {false, {}, errore};
     if (!file.toLower().contains(u"<eor>"))
         return {false, {}, QStringLiteral("File scaricato non sembra ADIF valido:\n") + file.left(200)};

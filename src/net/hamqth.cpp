@@ -1,6 +1,6 @@
 #include "net/hamqth.h"
 
-#include <QRegularExpression>
+#include <QXmlStreamReader>
 
 namespace ludrano::net {
 
@@ -17,13 +17,40 @@ QByteArray HamQTHClient::codifica(const QString& valore)
     return valore.toUtf8().toPercentEncoding("/");
 }
 
-std::optional<QString> HamQTHClient::elemento(const QString& xml, const QString& nome)
+std::optional<HamQTHClient::Elementi> HamQTHClient::elementi(const QString& xml)
 {
-    const QRegularExpression re(QStringLiteral("<%1>([^<]+)</%1>").arg(QRegularExpression::escape(nome)));
-    const auto m = re.match(xml);
-    if (!m.hasMatch())
+    struct Aperto {
+        QString nome, testo;
+        bool con_figli = false;
+    };
+    Elementi out;
+    QList<Aperto> aperti;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (!aperti.isEmpty())
+                aperti.last().con_figli = true;
+            aperti.append({r.name().toString(), {}});
+            out.nomi.insert(aperti.last().nome);
+            break;
+        case QXmlStreamReader::Characters:
+            if (!aperti.isEmpty())
+                aperti.last().testo += r.text();
+            break;
+        case QXmlStreamReader::EndElement: {
+            const Aperto e = aperti.takeLast();
+            if (!e.con_figli && !e.testo.isEmpty() && !out.testo.contains(e.nome))
+                out.testo.insert(e.nome, e.testo.trimmed());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (r.hasError())
         return std::nullopt;
-    return m.captured(1).trimmed();
+    return out;
 }
 
 std::pair<std::optional<QString>, QString> HamQTHClient::richiesta(const QByteArray& query)
@@ -42,9 +69,10 @@ std::pair<std::optional<QString>, QString> HamQTHClient::richiesta(const QByteAr
 
 std::pair<std::optional<QString>, QString> HamQTHClient::leggi_login(const QString& xml)
 {
-    if (auto id = elemento(xml, QStringLiteral("session_id")); id && !id->isEmpty())
-        return {*id, QString()};
-    QString msg = elemento(xml, QStringLiteral("error")).value_or(QString());
+    const auto e = elementi(xml);
+    if (const QString id = e ? e->testo.value(QStringLiteral("session_id")) : QString(); !id.isEmpty())
+        return {id, QString()};
+    QString msg = e ? e->testo.value(QStringLiteral("error")) : QString();
     if (msg.isEmpty())
         msg = QStringLiteral("Login fallito (risposta non riconosciuta)");
     return {std::nullopt, msg};
@@ -52,14 +80,20 @@ std::pair<std::optional<QString>, QString> HamQTHClient::leggi_login(const QStri
 
 HamQTHClient::LetturaLookup HamQTHClient::leggi_lookup(const QString& xml, const QString& call)
 {
-    if (xml.contains(u"<error>")) {
-        const QString msg = elemento(xml, QStringLiteral("error")).value_or(QStringLiteral("Errore sconosciuto"));
+    const auto e = elementi(xml);
+    if (!e)
+        return {std::nullopt, QStringLiteral("Risposta di HamQTH non leggibile (XML non valido)"), false};
+    if (e->nomi.contains(QStringLiteral("error"))) {
+        // A blank error element says nothing: it is still an error.
+        QString msg = e->testo.value(QStringLiteral("error"));
+        if (msg.isEmpty())
+            msg = QStringLiteral("Errore sconosciuto");
         if (msg.contains(u"Callsign not found") || msg.toLower().contains(u"not found"))
             return {std::nullopt, QStringLiteral("NOT_FOUND"), false};
         const bool sessione = msg.contains(u"Session does not exist") || msg.toLower().contains(u"session");
         return {std::nullopt, msg, sessione};
     }
-    auto v = [&xml](const char* nome) { return elemento(xml, QString::fromLatin1(nome)).value_or(QString()); };
+    auto v = [&e](const char* nome) { return e->testo.value(QString::fromLatin1(nome)); };
     InfoStazione info{v("callsign"), v("nick"),    v("qth"),  v("country"), v("continent"),
                       v("itu"),      v("cq"),      v("grid"), v("adif"),    v("lotw"),
                       v("eqsl"),     v("qsl_via"), v("email"), v("birth_year")};

@@ -6,6 +6,8 @@
 #include "net/http_client.h"
 #include "net/uploaders.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -34,8 +36,14 @@ public:
 
     // Percent-encoding of the query values: UTF-8, letters, digits and "_.-~/" kept.
     static QByteArray codifica(const QString& valore);
-    // The text of the first element of that name holding at least one character and no "<".
-    static std::optional<QString> elemento(const QString& xml, const QString& nome);
+    // A reply read as XML (entities and character references decoded): the trimmed text of
+    // the first element of each name that holds text, and the names of every element.
+    // Nothing when the reply is not well-formed.
+    struct Elementi {
+        QHash<QString, QString> testo;
+        QSet<QString> nomi;
+    };
+    static std::optional<Elementi> elementi(const QString& xml);
 
     // The log-in reply: (session id, nothing) or (nothing, the service's error text).
     static std::pair<std::optional<QString>, QString> leggi_login(const QString& xml);

@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
 
@@ -102,6 +103,37 @@ private:
     qint64 m_pos = 0;
 };
 
+// How many redirects in a row one request follows.
+constexpr int kMassimoRedirect = 5;
+
+// Why a redirect from `da` to `verso`, answering `originale`, is not followed; empty when it is.
+// `originale` is the request as the caller made it: its host is the configured one.
+QString redirect_rifiutato(const RichiestaHttp& originale, const QUrl& da, const QUrl& verso, int status,
+                           const QByteArray& reason)
+{
+    // Hosts only: the addresses may carry a key or a password.
+    const QString host = da.host();
+    const QString dest = verso.host().isEmpty() ? QStringLiteral("un indirizzo non valido") : verso.host();
+    const QString risposta = QStringLiteral("HTTP %1 %2").arg(status).arg(QString::fromLatin1(reason)).trimmed();
+    const QString schema = verso.scheme().toLower();
+    if (!verso.isValid() || verso.host().isEmpty() || (schema != u"http" && schema != u"https")
+        || (da.scheme().compare(u"https", Qt::CaseInsensitive) == 0 && schema != u"https"))
+        return QStringLiteral("%1 ha risposto %2 con un reindirizzamento non sicuro verso %3: non seguito")
+            .arg(host, risposta, dest);
+    const bool stesso_host = verso.host().compare(originale.url.host(), Qt::CaseInsensitive) == 0;
+    if (originale.metodo != "GET" && originale.metodo != "HEAD") {
+        if ((status == 307 || status == 308) && stesso_host)
+            return {};
+        return QStringLiteral("Invio non riuscito: %1 ha risposto %2, un reindirizzamento a %3 (non seguito)")
+            .arg(host, risposta, dest);
+    }
+    if (!stesso_host && originale.con_credenziali)
+        return QStringLiteral("%1 ha risposto %2, un reindirizzamento a %3: non seguito, perché le credenziali "
+                              "restano a %4")
+            .arg(host, risposta, dest, originale.url.host());
+    return {};
+}
+
 } // namespace
 
 // Lives on the network thread; its manager is made there on first use.
@@ -110,6 +142,17 @@ public:
     void avvia(const RichiestaHttp& r, std::shared_ptr<std::promise<RispostaHttp>> esito);
 
 private:
+    // One request along its redirects: where it goes now, how many it followed, and the time
+    // left of the whole exchange.
+    struct Scambio {
+        RichiestaHttp richiesta;
+        QUrl url;
+        int redirect = 0;
+        QDeadlineTimer scadenza;
+        std::shared_ptr<std::promise<RispostaHttp>> esito;
+    };
+    void invia(std::shared_ptr<Scambio> s);
+
     QNetworkAccessManager* m_nam = nullptr;
 };
 
@@ -117,9 +160,23 @@ void HttpClient::Motore::avvia(const RichiestaHttp& r, std::shared_ptr<std::prom
 {
     if (!m_nam)
         m_nam = new QNetworkAccessManager(this);
-    QNetworkRequest req(r.url);
+    auto s = std::make_shared<Scambio>();
+    s->richiesta = r;
+    s->url = r.url;
+    s->scadenza = QDeadlineTimer(r.timeout, Qt::PreciseTimer);
+    s->esito = std::move(esito);
+    invia(std::move(s));
+}
+
+void HttpClient::Motore::invia(std::shared_ptr<Scambio> s)
+{
+    const RichiestaHttp& r = s->richiesta;
+    QNetworkRequest req(s->url);
     // HTTP/2 replies carry no reason phrase, and the clients' messages quote it.
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Redirects are judged here, not by Qt, which would turn an upload into a GET without
+    // its body and carry every header to wherever the server points.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto& [nome, valore] : r.intestazioni)
         req.setRawHeader(nome, valore);
 
@@ -135,11 +192,11 @@ void HttpClient::Motore::avvia(const RichiestaHttp& r, std::shared_ptr<std::prom
                                     : m_nam->sendCustomRequest(req, r.metodo, corpo);
         corpo->setParent(reply);
     }
-    auto* scadenza = new QTimer(reply);
-    scadenza->setSingleShot(true);
-    scadenza->setTimerType(Qt::PreciseTimer);
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
     auto scaduta = std::make_shared<bool>(false);
-    connect(scadenza, &QTimer::timeout, reply, [reply, scaduta] {
+    connect(timer, &QTimer::timeout, reply, [reply, scaduta] {
         *scaduta = true;
         reply->abort();
     });
@@ -153,10 +210,10 @@ void HttpClient::Motore::avvia(const RichiestaHttp& r, std::shared_ptr<std::prom
             }
         });
     }
-    const QString host = r.url.host();
-    const auto timeout = r.timeout;
-    connect(reply, &QNetworkReply::finished, this, [reply, scadenza, scaduta, troppo_grande, host, timeout, esito] {
-        scadenza->stop();
+    connect(reply, &QNetworkReply::finished, this, [this, reply, timer, scaduta, troppo_grande, s] {
+        timer->stop();
+        reply->deleteLater();
+        const QString host = s->url.host();
         RispostaHttp out;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.isValid()) {
@@ -165,17 +222,31 @@ void HttpClient::Motore::avvia(const RichiestaHttp& r, std::shared_ptr<std::prom
         }
         if (reply->isOpen())
             out.corpo = reply->readAll();
+        const QVariant dove = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
         if (*troppo_grande) {
             out.corpo.clear();
             out.errore = QStringLiteral("Risposta di %1 troppo grande").arg(host);
         } else if (*scaduta)
-            out.errore = QStringLiteral("Nessuna risposta da %1 entro %2 s").arg(host, secondi(timeout));
-        else if (errore_di_trasporto(reply->error()) || out.status == 0)
+            out.errore = QStringLiteral("Nessuna risposta da %1 entro %2 s").arg(host, secondi(s->richiesta.timeout));
+        else if (out.status >= 300 && out.status < 400 && dove.isValid()) {
+            // Judged before any transport error: on a 307 or 308 Qt tries to rewind the body,
+            // which a body sent once refuses.
+            const QUrl verso = s->url.resolved(dove.toUrl());
+            out.errore = redirect_rifiutato(s->richiesta, s->url, verso, out.status, out.reason);
+            if (out.errore.isEmpty() && ++s->redirect > kMassimoRedirect)
+                out.errore = QStringLiteral("Troppi reindirizzamenti da %1").arg(host);
+            if (out.errore.isEmpty()) {
+                s->url = verso;
+                invia(s);
+                return;
+            }
+            // The body of a redirect is no reply of the service.
+            out.corpo.clear();
+        } else if (errore_di_trasporto(reply->error()) || out.status == 0)
             out.errore = descrizione(reply->error(), host, out.status != 0);
-        reply->deleteLater();
-        esito->set_value(std::move(out));
+        s->esito->set_value(std::move(out));
     });
-    scadenza->start(timeout);
+    timer->start(std::max<qint64>(0, s->scadenza.remainingTime()));
 }
 
 HttpClient::HttpClient() : m_thread(new QThread), m_motore(new Motore)

@@ -30,6 +30,10 @@ struct RichiestaHttp {
     std::chrono::milliseconds timeout{30000};
     // A reply body longer than this many bytes fails the transfer; 0 sets no limit.
     qint64 corpo_massimo = 0;
+    // The request carries credentials (a key, a password or a session, in the address, a
+    // header or the body): a redirect to another host is refused instead of followed. Only a
+    // request with nothing private in it clears this.
+    bool con_credenziali = true;
 };
 
 struct RispostaHttp {
@@ -53,7 +57,12 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     // Sends the request and blocks the calling thread until the reply or the time-out.
-    // Never throws; redirects to a less safe scheme are refused and TLS errors are never ignored.
+    // Never throws; TLS errors are never ignored. Redirects are followed by these rules, and a
+    // refused one comes back as a failure naming the status and the host it pointed to:
+    // - never to a less safe scheme, and at most a few in a row;
+    // - a request with a body (an upload) follows only a 307 or 308 to the same host, which
+    //   sends the same request there: any other redirect means nothing was delivered;
+    // - a request with credentials follows no redirect to another host.
     RispostaHttp invia(const RichiestaHttp& richiesta);
 
 private:

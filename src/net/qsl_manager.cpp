@@ -65,6 +65,7 @@ ClientQm7dir::Esito ClientQm7dir::cerca(const QString& call, const QByteArray& u
     r.intestazioni = {{"User-Agent", user_agent}};
     r.timeout = timeout;
     r.corpo_massimo = kCorpoMassimo;
+    r.con_credenziali = false;
     const RispostaHttp risposta = m_http.invia(r);
     Esito e;
     if (risposta.fallita())

@@ -372,11 +372,9 @@ const std::map<int, QString> LotwUploader::_TQSL_EXIT_CODES_IT = {
     {13, QStringLiteral("Il database dei duplicati di TQSL è bloccato (un'altra istanza di tqsl è in esecuzione?).")},
 };
 
-namespace {
-
-QString senza_virgolette(QString s)
+QString LotwUploader::percorso_tqsl(const QString& testo)
 {
-    s = s.trimmed();
+    QString s = testo.trimmed();
     while (s.startsWith(u'"'))
         s.remove(0, 1);
     while (s.endsWith(u'"'))
@@ -384,10 +382,8 @@ QString senza_virgolette(QString s)
     return s;
 }
 
-} // namespace
-
 LotwUploader::LotwUploader(const QString& tqsl_path_, const QString& station_location_, const QString& password_)
-    : tqsl_path(senza_virgolette(tqsl_path_)), station_location(station_location_.trimmed()), password(password_)
+    : tqsl_path(percorso_tqsl(tqsl_path_)), station_location(station_location_.trimmed()), password(password_)
 {
 }
 

@@ -133,6 +133,9 @@ public:
 
     LotwUploader(const QString& tqsl_path, const QString& station_location, const QString& password = {});
 
+    // A TQSL path as stored, without the blanks and the double quotes at its ends.
+    static QString percorso_tqsl(const QString& testo);
+
     bool is_valido() const;
     // Writes the records to a temporary file readable by the owner only, runs TQSL on it and
     // removes it on every road. Throws Errore.

@@ -91,6 +91,7 @@ EsitoTle scarica_tle(const QString& cartella, double max_age_ore, const FontiTle
         req.url = QUrl(indirizzo);
         req.intestazioni = {{"User-Agent", "ADIF-VEK/2.4"}};
         req.timeout = fonti.timeout;
+        req.con_credenziali = false;
         const net::RispostaHttp r = http.invia(req);
         if (r.fallita()) {
             ultimo_errore = r.errore;

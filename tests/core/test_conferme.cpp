@@ -5,6 +5,7 @@
 
 #include "core/adif.h"
 
+#include "limite_file.h"
 #include "test_env.h"
 
 #include <QFile>
@@ -46,7 +47,8 @@ TEST(Conferme, MergeMatchesCallDateBandAndTimeWithinHalfAnHour)
                   {"qslrdate", "20240105"}}),
     };
     const EsitoMerge m = merge_download_in_log(log, scaricati, "lotw_qsl_rcvd", "lotw_qslrdate", QDate(2024, 2, 1));
-    EXPECT_EQ(m.aggiornati, 3); // the 13:00 contact is counted once for two matches
+    // The 13:00 contact is counted once for two matches; QC2CD matched but changed nothing.
+    EXPECT_EQ(m.aggiornati, 2);
     EXPECT_TRUE(m.cambiato);
     ASSERT_EQ(m.non_abbinati.size(), 2);
     EXPECT_EQ(m.non_abbinati[0], scaricati[3]); // 60 minutes apart
@@ -58,8 +60,42 @@ TEST(Conferme, MergeMatchesCallDateBandAndTimeWithinHalfAnHour)
 
     // Already confirmed with that date: matched, but nothing changed.
     const EsitoMerge di_nuovo = merge_download_in_log({log[3]}, {scaricati[5]}, "lotw_qsl_rcvd", "lotw_qslrdate", {});
-    EXPECT_EQ(di_nuovo.aggiornati, 1);
+    EXPECT_EQ(di_nuovo.aggiornati, 0);
+    EXPECT_TRUE(di_nuovo.non_abbinati.isEmpty());
     EXPECT_FALSE(di_nuovo.cambiato);
+}
+
+// The half hour runs on the UTC date and time together; a verified record stays verified.
+TEST(Conferme, MergeAcrossMidnightAndKeepsVerified)
+{
+    const QsoList log = {
+        make_qso({{"call", "QA5EEE"}, {"qso_date", "20240101"}, {"time_on", "2355"}, {"band", "20m"}}),
+        make_qso({{"call", "QA6FFF"}, {"qso_date", "20240101"}, {"time_on", "2340"}, {"band", "20m"}}),
+        make_qso({{"call", "QA7GGG"}, {"qso_date", "20240101"}, {"time_on", "1000"}, {"band", "20m"},
+                  {"lotw_qsl_rcvd", "V"}, {"lotw_qslrdate", "20231201"}}),
+        make_qso({{"call", "QA8HHH"}, {"qso_date", "20240101"}, {"time_on", "1000"}, {"band", "20m"},
+                  {"lotw_qsl_rcvd", "v"}}),
+    };
+    const QsoList scaricati = {
+        make_qso({{"call", "QA5EEE"}, {"qso_date", "20240102"}, {"time_on", "000500"}, {"band", "20M"},
+                  {"qslrdate", "20240305"}}),
+        make_qso({{"call", "QA6FFF"}, {"qso_date", "20240102"}, {"time_on", "0015"}, {"band", "20m"}}), // 35 min
+        make_qso({{"call", "QA7GGG"}, {"qso_date", "20240101"}, {"time_on", "1005"}, {"band", "20m"},
+                  {"qslrdate", "20240305"}}),
+        make_qso({{"call", "QA8HHH"}, {"qso_date", "20240101"}, {"time_on", "1005"}, {"band", "20m"},
+                  {"qslrdate", "20240305"}}),
+    };
+    const EsitoMerge m = merge_download_in_log(log, scaricati, "lotw_qsl_rcvd", "lotw_qslrdate", QDate(2024, 3, 6));
+    EXPECT_EQ(log[0]->get(u"lotw_qsl_rcvd"), "Y");
+    EXPECT_EQ(log[0]->get(u"lotw_qslrdate"), "20240305");
+    EXPECT_EQ(m.non_abbinati, QsoList{scaricati[1]});
+    EXPECT_EQ(test::campi(*log[2]), test::campi(*make_qso({{"call", "QA7GGG"}, {"qso_date", "20240101"},
+                                                            {"time_on", "1000"}, {"band", "20m"},
+                                                            {"lotw_qsl_rcvd", "V"}, {"lotw_qslrdate", "20231201"}})));
+    // Verified without a date: the date is filled in, the flag stays.
+    EXPECT_EQ(log[3]->get(u"lotw_qsl_rcvd"), "v");
+    EXPECT_EQ(log[3]->get(u"lotw_qslrdate"), "20240305");
+    EXPECT_EQ(m.aggiornati, 2);
 }
 
 TEST(Conferme, ReductionsOfTheEqslLists)
@@ -109,4 +145,39 @@ TEST(Conferme, SideLogAppendsOnlyNewReports)
     g.open(QIODevice::ReadOnly);
     EXPECT_FALSE(g.readAll().contains("<EOH>"));
     EXPECT_THROW(aggiungi_a_swl_log("  ", swl), std::runtime_error);
+}
+
+// On a full disk an append used to leave the file ending inside a record, which the next
+// append then ran into: the file stays as it was, and the error names the reason.
+TEST(Conferme, AFailedAppendLeavesTheSideLogAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("swl_log.adi");
+    const QsoPtr primo = make_qso({{"call", "DE12345"}, {"qso_date", "20240101"}, {"band", "12m"},
+                                   {"freq", "24.916759"}, {"mode", "FT8"}});
+    const QsoPtr secondo = make_qso({{"call", "DE67890"}, {"qso_date", "20240102"}, {"band", "40m"},
+                                     {"freq", "7.074"}, {"mode", "FT8"}});
+    ASSERT_EQ(aggiungi_a_swl_log(path, {primo}), 1);
+    const QByteArray prima = test::leggi(path);
+
+    QString errore;
+    {
+        test::LimiteFile limite(static_cast<rlim_t>(prima.size() + 30)); // room for part of a record
+        try {
+            aggiungi_a_swl_log(path, {secondo});
+        } catch (const std::runtime_error& e) {
+            errore = QString::fromUtf8(e.what());
+        }
+    }
+    EXPECT_TRUE(errore.contains(u"File too large")) << errore.toStdString();
+    EXPECT_FALSE(errore.contains(u"Unknown error")) << errore.toStdString();
+    EXPECT_EQ(test::leggi(path), prima);
+
+    // With room again the contact lands in a record of its own.
+    EXPECT_EQ(aggiungi_a_swl_log(path, {secondo}), 1);
+    const auto letti = leggi_swl_log(QString::fromUtf8(test::leggi(path)));
+    ASSERT_EQ(letti.size(), 2);
+    EXPECT_EQ(letti[0].value("freq"), "24.916759");
+    EXPECT_EQ(letti[0].value("mode"), "FT8");
+    EXPECT_EQ(letti[1].value("call"), "DE67890");
 }

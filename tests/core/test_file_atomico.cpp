@@ -3,6 +3,7 @@
 
 #include "core/file_atomico.h"
 
+#include "limite_file.h"
 #include "test_env.h"
 
 #include <QFile>
@@ -10,39 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <stdexcept>
 
-#include <sys/resource.h>
-
 using namespace ludrano;
-
-namespace {
-
-// A file size limit for the process while the object lives: the kernel takes the bytes up
-// to the limit and refuses the rest, as on a nearly full disk.
-class LimiteFile {
-public:
-    explicit LimiteFile(rlim_t byte)
-    {
-        m_segnale = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_prima);
-        rlimit r = m_prima;
-        r.rlim_cur = byte;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~LimiteFile()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_prima);
-        std::signal(SIGXFSZ, m_segnale);
-    }
-
-private:
-    rlimit m_prima{};
-    void (*m_segnale)(int);
-};
-
-} // namespace
+using ludrano::test::LimiteFile;
 
 TEST(FileAtomico, AWriteTakenInPartNamesItsReasonAndKeepsTheOldFile)
 {

@@ -1,5 +1,6 @@
 // HamQTH's XML replies on any bytes: a log-in gives a session id or an error text; a look-up
-// gives a record or an error, the record's fields trimmed element texts without markup.
+// gives a record or an error, the record's fields trimmed element texts (entities decoded, so
+// a "<" may stand in them as text).
 
 #include "net/hamqth.h"
 #include "fuzz_comune.h"
@@ -11,7 +12,6 @@ namespace {
 
 void verifica_campo(const QString& v)
 {
-    fuzz::verifica(!v.contains(u'<'), "markup in a station field");
     fuzz::verifica(v == v.trimmed(), "a station field with blanks at its ends");
 }
 
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n)
 
     const auto [id, errore] = HamQTHClient::leggi_login(xml);
     if (id)
-        fuzz::verifica(!id->isEmpty() && !id->contains(u'<') && *id == id->trimmed(), "a bad session id");
+        fuzz::verifica(!id->isEmpty() && *id == id->trimmed(), "a bad session id");
     else
         fuzz::verifica(!errore.isEmpty(), "a failed log-in without a message");
 

@@ -197,6 +197,7 @@ TEST_F(Online, LotwRefusesAPathThatNamesNoFile)
     auto* d = finestra<LotwUploadDialog>();
     ASSERT_TRUE(d);
     EXPECT_NE(d->findChild<QLabel*>(QStringLiteral("lbl_tqsl_non_trovato")), nullptr);
+    EXPECT_EQ(trova<QLabel>(*d, QStringLiteral("sottotitolo"))->text(), "Casa  ·  nessuno");
     d->_avvia_upload();
     ASSERT_EQ(p->kinds(), QStringList{"error"});
     EXPECT_TRUE(p->calls()[0].text.startsWith(u"Eseguibile tqsl non trovato"));
@@ -339,6 +340,8 @@ TEST_F(Online, ReviewWindowSavesSwlReportsOnceAndUploadsTheSideLog)
     };
     auto* d = new EqslUnconfirmedDialog(w.get(), righe, QStringLiteral("QX0AB"), QStringLiteral("pw"));
     d->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d->size(), QSize(900, 560)); // the button row does not widen it
     EXPECT_EQ(d->tabella->rowCount(), 2);
     EXPECT_EQ(d->entry_path->text(), home.file(QStringLiteral("swl_log.adi")));
     EXPECT_EQ(d->lbl_conteggi->text(), "☑ 1 SWL (arancio)  ·  ❓ 1 QSO non abbinati (blu)");
@@ -367,10 +370,8 @@ TEST_F(Online, ReviewWindowSavesSwlReportsOnceAndUploadsTheSideLog)
     p->clear();
     p->queue(true);
     d->_upload_swl_log_eqsl();
-    for (int i = 0; i < 3000 && p->calls().size() < 2; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
+    // The worker's outcome arrives as a queued call: the box after the question.
+    QTest::qWaitFor([&] { return p->calls().size() >= 2; }, 30000);
     ASSERT_EQ(p->kinds(), (QStringList{"yes_no", "info"}));
     EXPECT_EQ(p->calls()[1].text,
               "📤 swl_log.adi caricato su eQSL.\n\nRisposta eQSL:\nResult: 1 out of 1 records added");
@@ -382,6 +383,20 @@ TEST_F(Online, ReviewWindowSavesSwlReportsOnceAndUploadsTheSideLog)
     EXPECT_EQ(campi[1].first, "Password");
     EXPECT_TRUE(campi[2].second.startsWith(u"<ADIF_VER:5>3.1.4 <PROGRAMID:8>ADIF_VEK"));
     EXPECT_EQ(campi[3], (std::pair<QString, QString>{"Compete", "Y"}));
+
+    // Redirected elsewhere, the side log is not delivered and the other host gets nothing.
+    HttpServer altro(QStringLiteral("127.0.0.2"));
+    altro.on("/qslcard/ImportADIF.cfm", Reply::text(200, "Result: 1 out of 1 records added"));
+    server.queue("/qslcard/ImportADIF.cfm", Reply::redirect(307, altro.url().toUtf8() + "/qslcard/ImportADIF.cfm"));
+    p->clear();
+    p->queue(true);
+    d->_upload_swl_log_eqsl();
+    QTest::qWaitFor([&] { return p->calls().size() >= 2; }, 30000);
+    ASSERT_EQ(p->kinds(), (QStringList{"yes_no", "error"}));
+    EXPECT_EQ(p->calls()[1].title, "Errore upload");
+    EXPECT_TRUE(p->calls()[1].text.contains(u"307") && p->calls()[1].text.contains(u"127.0.0.2"))
+        << p->calls()[1].text.toStdString();
+    EXPECT_EQ(altro.count(), 0);
     d->close();
 }
 
@@ -390,19 +405,21 @@ TEST_F(Online, HamqthAppliesNameAndLocatorToTheContactOfTheLookUp)
     w->qsos_caricati = log(3);
     profilo(R"({"hamqth_username":"u","hamqth_password":"pw"})");
     server.queue("/xml.php", Reply::text(200, "<session><session_id>S</session_id></session>"));
-    server.queue("/xml.php", Reply::text(200, "<search><callsign>QA1XYZ</callsign><nick>Anna</nick>"
-                                              "<grid>jn45ab</grid><qth>Roma</qth></search>"));
+    server.queue("/xml.php", Reply::text(200, "<?xml version=\"1.0\"?><HamQTH xmlns=\"https://www.hamqth.com\">"
+                                              "<search><callsign>QA1XYZ</callsign><nick>Tom &amp; Jerry</nick>"
+                                              "<grid>jn45ab</grid><qth>Forl&#236;</qth></search></HamQTH>"));
     const QsoPtr contatto = w->qsos_caricati[1];
     w->_cerca_hamqth(QStringLiteral("qa1xyz"), 1);
     auto* d = finestra<HamQTHDialog>();
     ASSERT_TRUE(d);
     EXPECT_EQ(trova<QLabel>(*d, QStringLiteral("titolo"))->text(), "📡 QA1XYZ");
+    EXPECT_EQ(trova<QLabel>(*d, QStringLiteral("valore_QTH"))->text(), "Forlì");
     EXPECT_EQ(d->findChild<QPushButton*>(QStringLiteral("applica_qsl_via")), nullptr);
     // A contact logged meanwhile re-sorts the log: the window still writes into its own contact.
     w->qsos_caricati.prepend(make_qso({{"call", "QZ9ZZ"}, {"qso_date", "20230101"}}));
     clic(*d, QStringLiteral("applica_name"));
     clic(*d, QStringLiteral("applica_gridsquare"));
-    EXPECT_EQ(contatto->get(u"name"), "Anna");
+    EXPECT_EQ(contatto->get(u"name"), "Tom & Jerry");
     EXPECT_EQ(contatto->get(u"gridsquare"), "jn45ab");
     EXPECT_EQ(w->qsos_caricati[1]->get(u"name"), "");
     EXPECT_TRUE(w->_log_modificato);
@@ -415,8 +432,41 @@ TEST_F(Online, HamqthAppliesNameAndLocatorToTheContactOfTheLookUp)
     p->clear();
     w->_cerca_hamqth(QStringLiteral("QA0XYZ"));
     EXPECT_EQ(p->calls().back().text, "Callsign non trovato su HamQTH.");
+    // A blank error element is an error all the same.
+    server.queue("/xml.php", Reply::text(200, "<session><session_id>S</session_id></session>"));
+    server.queue("/xml.php", Reply::text(200, "<session><error> </error></session>"));
+    w->_cerca_hamqth(QStringLiteral("QA0XYZ"));
+    EXPECT_EQ(p->calls().back().title, "HamQTH");
+    EXPECT_EQ(p->calls().back().text, "Errore login HamQTH:\nErrore sconosciuto");
     const int prima = server.count();
     w->_hint_hamqth();
     EXPECT_EQ(p->calls().back().title, "📡 HamQTH");
     EXPECT_EQ(server.count(), prima);
+}
+
+// The station window paints its own dark face, so its texts keep the colours chosen for it in
+// either appearance.
+TEST_F(Online, HamqthWindowKeepsItsColoursInBothAppearances)
+{
+    net::InfoStazione info;
+    info.callsign = QStringLiteral("QA1XYZ");
+    info.qth = QStringLiteral("Roma");
+    info.grid = QStringLiteral("JN61");
+    for (const char* tema : {"Light", "Dark"}) {
+        SCOPED_TRACE(tema);
+        w->_set_tema(QString::fromLatin1(tema));
+        auto* d = new HamQTHDialog(w.get(), info);
+        d->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(d->palette().color(QPalette::Window).name(), "#1a202c");
+        auto colore = [d](const char* nome) {
+            QLabel* l = trova<QLabel>(*d, QString::fromLatin1(nome));
+            return l ? l->palette().color(l->foregroundRole()).name() : QString();
+        };
+        EXPECT_EQ(colore("titolo"), "#e2e8f0");
+        EXPECT_EQ(colore("valore_QTH"), "#e2e8f0");
+        EXPECT_EQ(colore("valore_Locator"), "#48bb78");
+        d->close();
+    }
+    w->_set_tema(QStringLiteral("Light"));
 }

@@ -187,6 +187,85 @@ TEST(HttpClient, AClosedConnectionIsNotRetried)
     EXPECT_EQ(server.count(), 3);
 }
 
+// Qt on its own follows a redirect of a POST as a GET without the body, and carries every
+// header to the new host; the helper judges each redirect itself.
+TEST(HttpClient, RedirectsOfUploadsAndOfRequestsWithCredentials)
+{
+    HttpServer server;
+    HttpServer altro(QStringLiteral("127.0.0.2"));
+    server.on("/moved", Reply::text(200, "preso"));
+    server.on("/nuovo", Reply::text(201, "consegnato"));
+    altro.on("/moved", Reply::text(200, "preso altrove"));
+    HttpClient http;
+
+    struct Caso {
+        const char* metodo;
+        int status;
+        bool altrove;          // the redirect points at the other host
+        bool con_credenziali;
+        const char* errore;    // empty: followed
+    };
+    const Caso casi[] = {
+        {"POST", 301, false, true, "Invio non riuscito: 127.0.0.1 ha risposto HTTP 301 Moved Permanently, un "
+                                   "reindirizzamento a 127.0.0.1 (non seguito)"},
+        {"POST", 302, true, false, "Invio non riuscito: 127.0.0.1 ha risposto HTTP 302 Found, un reindirizzamento a "
+                                   "127.0.0.2 (non seguito)"},
+        {"POST", 303, false, true, "Invio non riuscito: 127.0.0.1 ha risposto HTTP 303 See Other, un "
+                                   "reindirizzamento a 127.0.0.1 (non seguito)"},
+        {"POST", 307, true, true, "Invio non riuscito: 127.0.0.1 ha risposto HTTP 307 Temporary Redirect, un "
+                                  "reindirizzamento a 127.0.0.2 (non seguito)"},
+        {"POST", 308, true, false, "Invio non riuscito: 127.0.0.1 ha risposto HTTP 308 Permanent Redirect, un "
+                                   "reindirizzamento a 127.0.0.2 (non seguito)"},
+        {"POST", 307, false, true, ""},
+        {"PUT", 308, false, true, ""},
+        {"GET", 302, true, true, "127.0.0.1 ha risposto HTTP 302 Found, un reindirizzamento a 127.0.0.2: non "
+                                 "seguito, perché le credenziali restano a 127.0.0.1"},
+        {"GET", 301, false, true, ""},
+        {"GET", 302, true, false, ""},
+    };
+    for (const Caso& c : casi) {
+        const QByteArray nome = QByteArray(c.metodo) + ' ' + QByteArray::number(c.status) + (c.altrove ? " altrove" : "");
+        SCOPED_TRACE(nome.toStdString());
+        server.clear();
+        altro.clear();
+        const QByteArray dest = (c.altrove ? altro.url() : server.url()).toUtf8() + "/moved";
+        server.queue("/invio", Reply::redirect(c.status, dest));
+        RichiestaHttp r = richiesta(server.url() + "/invio?key=segreta");
+        r.metodo = c.metodo;
+        r.intestazioni = {{"Content-Type", "text/plain"}, {"X-API-Key", "segreta"}};
+        if (r.metodo != "GET")
+            r.corpo = "record";
+        r.con_credenziali = c.con_credenziali;
+        const RispostaHttp risposta = http.invia(r);
+        const HttpServer& arrivo = c.altrove ? altro : server;
+        if (*c.errore) {
+            EXPECT_TRUE(risposta.fallita());
+            EXPECT_FALSE(risposta.successo());
+            EXPECT_EQ(risposta.errore, QString::fromUtf8(c.errore));
+            EXPECT_TRUE(risposta.corpo.isEmpty());
+            EXPECT_EQ(server.count(), 1);
+            EXPECT_EQ(altro.count(), 0);
+            continue;
+        }
+        EXPECT_FALSE(risposta.fallita()) << risposta.errore.toStdString();
+        EXPECT_EQ(risposta.status, 200);
+        ASSERT_GE(arrivo.count(), 1);
+        const auto req = arrivo.last();
+        EXPECT_EQ(req.path, "/moved");
+        EXPECT_EQ(req.method, c.metodo);
+        // A 307 or 308 sends the same request again, body and headers included.
+        EXPECT_EQ(req.body, r.corpo);
+        if (!c.altrove)
+            EXPECT_EQ(req.header("X-API-Key"), "segreta");
+    }
+
+    // A redirect that points back at itself ends.
+    server.on("/giro", Reply::redirect(302, "/giro"));
+    const RispostaHttp r = http.invia(richiesta(server.url() + "/giro"));
+    EXPECT_EQ(r.errore, "Troppi reindirizzamenti da 127.0.0.1");
+    EXPECT_LE(server.count(), 20);
+}
+
 TEST(HttpClient, FormBodyEncodesEverythingButUnreservedCharacters)
 {
     struct Caso {

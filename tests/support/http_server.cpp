@@ -27,6 +27,9 @@ QByteArray standard_reason(int status)
     case 204: return "No Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -216,7 +219,7 @@ class HttpServer::Core : public QObject {
 public:
     explicit Core(std::shared_ptr<State> state) : m_state(std::move(state)) {}
 
-    quint16 listen()
+    quint16 listen(const QString& address)
     {
         m_server = new QTcpServer(this);
         connect(m_server, &QTcpServer::newConnection, this, [this] {
@@ -228,7 +231,7 @@ public:
                 connect(s, &QTcpSocket::readyRead, this, [this, s] { read(s); });
             }
         });
-        return m_server->listen(QHostAddress::LocalHost, 0) ? m_server->serverPort() : 0;
+        return m_server->listen(QHostAddress(address), 0) ? m_server->serverPort() : 0;
     }
 
 private:
@@ -313,16 +316,17 @@ private:
     QHash<QTcpSocket*, QByteArray> m_buffers;
 };
 
-HttpServer::HttpServer()
-    : m_state(std::make_shared<State>()), m_thread(new QThread), m_core(new Core(m_state))
+HttpServer::HttpServer(const QString& address)
+    : m_state(std::make_shared<State>()), m_thread(new QThread), m_core(new Core(m_state)), m_address(address)
 {
     m_thread->setObjectName(QStringLiteral("test-http-server"));
     m_core->moveToThread(m_thread);
     QObject::connect(m_thread, &QThread::finished, m_core, &QObject::deleteLater);
     m_thread->start();
-    QMetaObject::invokeMethod(m_core, &Core::listen, Qt::BlockingQueuedConnection, &m_port);
+    QMetaObject::invokeMethod(
+        m_core, [this] { return m_core->listen(m_address); }, Qt::BlockingQueuedConnection, &m_port);
     if (m_port == 0)
-        ADD_FAILURE() << "the test HTTP server cannot listen on 127.0.0.1";
+        ADD_FAILURE() << "the test HTTP server cannot listen on " << m_address.toStdString();
 }
 
 HttpServer::~HttpServer()
@@ -334,7 +338,7 @@ HttpServer::~HttpServer()
 
 QString HttpServer::url() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    return QStringLiteral("http://%1:%2").arg(m_address).arg(m_port);
 }
 
 void HttpServer::on(const QByteArray& path, Reply reply)

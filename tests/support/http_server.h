@@ -72,13 +72,15 @@ struct Reply {
 
 class HttpServer {
 public:
-    HttpServer();  // listens on 127.0.0.1 at a free port
+    // Listens at a free port of a loopback address: 127.0.0.1, or another one (127.0.0.2) to
+    // stand for a second host.
+    explicit HttpServer(const QString& address = QStringLiteral("127.0.0.1"));
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
     quint16 port() const { return m_port; }
-    // "http://127.0.0.1:<port>", no trailing slash.
+    // "http://<address>:<port>", no trailing slash.
     QString url() const;
 
     // The reply to every request for path (the query aside); an unknown path gets 404.
@@ -98,6 +100,7 @@ private:
     std::shared_ptr<State> m_state;
     QThread* m_thread;
     Core* m_core;
+    QString m_address;
     quint16 m_port = 0;
 };
 

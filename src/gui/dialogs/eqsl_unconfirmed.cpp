@@ -146,6 +146,8 @@ EqslUnconfirmedDialog::EqslUnconfirmedDialog(LudranoApp* parent, const QsoList& 
     auto* pulsanti = new QHBoxLayout;
     lbl_conteggi = etichetta_testo(QString(), 9, "#718096");
     lbl_conteggi->setObjectName(QStringLiteral("lbl_conteggi"));
+    // The counts wrap, so that the buttons beside them fit the window's own width.
+    lbl_conteggi->setWordWrap(true);
     pulsanti->addWidget(lbl_conteggi, 1);
     auto* salva = pulsante(this, QStringLiteral("💾 Salva SWL in swl_log.adi"), "#2B6CB0", "#1A365D", true);
     salva->setObjectName(QStringLiteral("btn_salva_swl"));

@@ -26,6 +26,16 @@ QLabel* distintivo(const QString& testo, const char* sfondo)
     return l;
 }
 
+// The window keeps its dark face in either appearance: its colours are chosen for it.
+const Coppia kFondoHamqth = uguale("#1A202C");
+
+QLabel* testo_hamqth(const QString& testo, int pt, const char* colore, bool grassetto = false)
+{
+    auto* l = etichetta_testo(testo, pt);
+    l->setStyleSheet(foglio_etichetta(false, uguale(colore), pt, grassetto, nullptr, &kFondoHamqth));
+    return l;
+}
+
 } // namespace
 
 HamQTHDialog::HamQTHDialog(LudranoApp* parent, const net::InfoStazione& info_, QsoPtr qso)
@@ -36,15 +46,19 @@ HamQTHDialog::HamQTHDialog(LudranoApp* parent, const net::InfoStazione& info_, Q
     setWindowTitle(T("hqth_titolo"));
     setFixedWidth(480);
     resize(480, 420);
-    setStyleSheet(QStringLiteral("QDialog { background: #1A202C; }"));
+    QPalette fondo = palette();
+    fondo.setColor(QPalette::Window, QColor(QString::fromLatin1(kFondoHamqth.scuro)));
+    fondo.setColor(QPalette::WindowText, QColor(0xE2, 0xE8, 0xF0));
+    setPalette(fondo);
+    setAutoFillBackground(true);
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(20, 16, 20, 16);
 
-    auto* titolo = etichetta_testo(QStringLiteral("📡 ") + info.callsign, 20, "#E2E8F0", true);
+    auto* titolo = testo_hamqth(QStringLiteral("📡 ") + info.callsign, 20, "#E2E8F0", true);
     titolo->setObjectName(QStringLiteral("titolo"));
     l->addWidget(titolo);
     if (!info.nick.isEmpty())
-        l->addWidget(etichetta_testo(info.nick, 12, "#A0AEC0"));
+        l->addWidget(testo_hamqth(info.nick, 12, "#A0AEC0"));
 
     auto* griglia = new QGridLayout;
     griglia->setColumnMinimumWidth(0, 120);
@@ -52,9 +66,9 @@ HamQTHDialog::HamQTHDialog(LudranoApp* parent, const net::InfoStazione& info_, Q
     auto voce = [&](const char* didascalia, const QString& valore, const char* colore) {
         if (valore.isEmpty())
             return;
-        auto* d = etichetta_testo(QString::fromUtf8(didascalia), 10, "#A0AEC0");
+        auto* d = testo_hamqth(QString::fromUtf8(didascalia), 10, "#A0AEC0");
         d->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* v = etichetta_testo(valore, 11, colore, true);
+        auto* v = testo_hamqth(valore, 11, colore, true);
         v->setObjectName(QStringLiteral("valore_") + QString::fromUtf8(didascalia).remove(u':').remove(u' '));
         griglia->addWidget(d, riga, 0);
         griglia->addWidget(v, riga, 1);
@@ -79,10 +93,10 @@ HamQTHDialog::HamQTHDialog(LudranoApp* parent, const net::InfoStazione& info_, Q
     l->addLayout(badge);
     // HamQTH gives the birth year; the caption says so.
     if (!info.birth_year.isEmpty())
-        l->addWidget(etichetta_testo(QStringLiteral("Anno di nascita: ") + info.birth_year, 9, "#A0AEC0"));
+        l->addWidget(testo_hamqth(QStringLiteral("Anno di nascita: ") + info.birth_year, 9, "#A0AEC0"));
 
     if (m_qso) {
-        l->addWidget(etichetta_testo(T("dv_applica_qso_sel"), 10, "#A0AEC0"));
+        l->addWidget(testo_hamqth(T("dv_applica_qso_sel"), 10, "#A0AEC0"));
         auto* pulsanti = new QHBoxLayout;
         auto bottone = [&](const QString& testo, const char* campo, const QString& valore) {
             if (valore.isEmpty())

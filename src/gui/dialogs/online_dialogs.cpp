@@ -341,7 +341,8 @@ void ClublogUploadDialog::_avvia_upload()
 LotwUploadDialog::LotwUploadDialog(QWidget* parent, QsoList* visibili, QsoList coda, const QString& tqsl_path_,
                                    const QString& station_location_)
     : UploadDialog(parent, visibili, std::move(coda), QStringLiteral("📡"), T("lw_titolo"),
-                   QStringLiteral("%1  ·  %2").arg(station_location_, QFileInfo(tqsl_path_).fileName()), 460),
+                   QStringLiteral("%1  ·  %2")
+                       .arg(station_location_, QFileInfo(net::LotwUploader::percorso_tqsl(tqsl_path_)).fileName()), 460),
       tqsl_path(tqsl_path_),
       station_location(station_location_)
 {
