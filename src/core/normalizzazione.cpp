@@ -215,7 +215,8 @@ int uniforma_formati(const QsoList& qsos)
             if (const auto d = data_come_adif(q->view(id.qso_date)))
                 metti(*q, id.qso_date, *d);
         if (q->contains_id(id.time_on)) {
-            QString t = q->get(id.time_on);
+            // Blanks around the time go first, so that the first four characters are digits.
+            QString t = q->view(id.time_on).trimmed().toString();
             t.remove(u':');
             if (t.size() >= 4)
                 metti(*q, id.time_on, t.left(4));

@@ -6,6 +6,7 @@
 #include "core/aspetto_report.h"
 #include "core/duplicati.h"
 #include "core/formati_qsl.h"
+#include "core/importazione.h"
 #include "core/indice_log.h"
 #include "gui/dialogs/aggiungi_qso.h"
 #include "core/qso.h"
@@ -271,6 +272,10 @@ public:
     // Removes these records (by identity) from the log, the view and the export queue, records an
     // undo step (which records, where they stood), sets the unsaved-changes flag and refreshes the grid.
     void _elimina_qsos(const QsoList& da_togliere);
+    // An undo step of either window: its records go back into the log, the view becomes the
+    // whole log, and records brought back set the unsaved-changes flag, as no saved file
+    // may hold them any more.
+    void _rimetti_passo(const duplicati::Passo& passo);
 
     // Before a road that replaces the log (open, reopen, imports that replace, merge adoption):
     // with unsaved changes, the question of its own (save, don't save, cancel); true to go on.
@@ -481,9 +486,10 @@ protected:
 
 private:
     void crea_interfaccia();
-    // Makes `nuovo` the log; when records of the old log are gone it no longer has a file
-    // of its own, and the queue and undo snapshots that held them are emptied.
-    void _sostituisci_log(QsoList nuovo);
+    // Makes `nuovo` the log. A log replaced (by an import or a merge) starts clean as after
+    // Open, with no file of its own, no queue and no undo steps, even when the old log was
+    // empty; an added import keeps them, as every record of the old log is still there.
+    void _sostituisci_log(QsoList nuovo, importazione::Modo modo = importazione::Modo::Sostituisci);
     // The active profile as stored (no credentials), for layout keys.
     std::optional<nlohmann::ordered_json> profilo_layout() const;
     void aggiungi_gruppo_toolbar(int n, const QStringList& ids);

@@ -195,9 +195,9 @@ QMenu* LudranoApp::_menu_contestuale(int posizione)
                                         .arg(call.isEmpty() ? QStringLiteral("?") : call));
     manager->setEnabled(!call.isEmpty());
     connect(manager, &QAction::triggered, this, [this, call, posizione] { _cerca_qsl_manager(call, posizione); });
-    // The HamQTH look-up is not part of this program yet.
     QAction* hamqth = m->addAction(QStringLiteral("📡 Info stazione  [HamQTH]"));
-    hamqth->setEnabled(false);
+    hamqth->setEnabled(!call.isEmpty());
+    connect(hamqth, &QAction::triggered, this, [this, call, posizione] { _cerca_hamqth(call, posizione); });
     m->addSeparator();
     connect(m->addAction(T("menu_copia_call")), &QAction::triggered, this, [call] {
         QClipboard* c = QApplication::clipboard();

@@ -42,8 +42,8 @@ constexpr ImportDatabase HRD{database::Sorgente::Hrd,
                              "imp_hrd_ok"};
 
 // The whole import: file, reading, add or replace, the common ending and the closing box.
-// `sostituisci` makes a list the log (the window's own rule for a replaced log). Nothing in
-// the window changes before the operator has chosen how to import.
+// `sostituisci` makes a list the log in the mode chosen (the window's own rule for a
+// replaced log). Nothing in the window changes before the operator has chosen how to import.
 template <class Sostituisci>
 void importa_database(LudranoApp& app, const ImportDatabase& imp, Sostituisci sostituisci)
 {
@@ -80,7 +80,7 @@ void importa_database(LudranoApp& app, const ImportDatabase& imp, Sostituisci so
             return;
     }
     importazione::Esito e = importazione::applica_import(app.qsos_caricati, letti.records, {modo, false});
-    sostituisci(std::move(e.log));
+    sostituisci(std::move(e.log), modo);
     app._log_modificato = true;
     app._fine_import();
     prompts().info(&app, T("imp_completato"),
@@ -91,12 +91,14 @@ void importa_database(LudranoApp& app, const ImportDatabase& imp, Sostituisci so
 
 void LudranoApp::importa_log4om()
 {
-    importa_database(*this, LOG4OM, [this](QsoList log) { _sostituisci_log(std::move(log)); });
+    importa_database(*this, LOG4OM,
+                     [this](QsoList log, importazione::Modo m) { _sostituisci_log(std::move(log), m); });
 }
 
 void LudranoApp::importa_hrd()
 {
-    importa_database(*this, HRD, [this](QsoList log) { _sostituisci_log(std::move(log)); });
+    importa_database(*this, HRD,
+                     [this](QsoList log, importazione::Modo m) { _sostituisci_log(std::move(log), m); });
 }
 
 } // namespace ludrano

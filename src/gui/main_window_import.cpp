@@ -24,18 +24,12 @@ void LudranoApp::_fine_import()
     _aggiorna_tree();
 }
 
-void LudranoApp::_sostituisci_log(QsoList nuovo)
+void LudranoApp::_sostituisci_log(QsoList nuovo, importazione::Modo modo)
 {
-    const bool sostituito = [&] {
-        for (const QsoPtr& q : qsos_caricati)
-            if (!nuovo.contains(q))
-                return true;
-        return false;
-    }();
     qsos_caricati = std::move(nuovo);
-    if (sostituito) {
-        // The log has no file of its own any more, and the queue and undo snapshots held
-        // records that are gone.
+    if (modo == importazione::Modo::Sostituisci) {
+        // The log has no file of its own any more, and an undo must not bring back the
+        // records of the log it replaced.
         filepath.clear();
         _coda_export.clear();
         _undo_stack.clear();
@@ -58,7 +52,7 @@ void LudranoApp::importa_adif_intelligente()
         // The log as it is now: records may have arrived while the preview was open.
         LavoroInCorso lavoro;
         const importazione::Esito e = importazione::applica_import(qsos_caricati, letti, o);
-        _sostituisci_log(e.log);
+        _sostituisci_log(e.log, o.modo);
         if (e.cambiato)
             _log_modificato = true;
         _fine_import();
@@ -78,7 +72,7 @@ void LudranoApp::importa_cbr()
         return;
     LavoroInCorso lavoro;
     const importazione::Esito e = importazione::applica_import(qsos_caricati, f->records, {*modo, false});
-    _sostituisci_log(e.log);
+    _sostituisci_log(e.log, *modo);
     _log_modificato = true;
     lbl_status->setText(importazione::testo_status_cbr(QFileInfo(f->path).fileName(), qsos_caricati.size()));
     lbl_status->setStyleSheet(foglio_etichetta(tema_scuro(), uguale(importazione::COLORE_STATUS_CBR), 11));

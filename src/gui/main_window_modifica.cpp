@@ -69,6 +69,16 @@ int posizione(const QsoList& l, const QsoPtr& q)
 
 const QString kBordoSatellite = QStringLiteral("QLineEdit{border:2px solid #F6AD55;}");
 
+// The width that shows `caratteri` characters of the entry's own font whole: the font asked
+// for may be missing, and the one found instead is often wider.
+int larghezza_voce(const QLineEdit& e, int caratteri)
+{
+    const QFontMetrics fm = e.fontMetrics();
+    // The size hint is the room for 17 "x" plus the frame and margins of the style in force.
+    const int contorno = e.sizeHint().width() - 17 * fm.horizontalAdvance(u'x');
+    return contorno + fm.horizontalAdvance(QString(caratteri, u'0')) + 1; // and the cursor
+}
+
 } // namespace
 
 void LudranoApp::_ep_on_select()
@@ -122,7 +132,6 @@ void LudranoApp::_ep_on_select()
             auto* e = new QLineEdit(colonna);
             e->setObjectName(QStringLiteral("ep_") + QString::fromLatin1(c->campo));
             e->setFont(mono);
-            e->setFixedSize(7 * c->caratteri + 8, 26);
             vl->addWidget(l);
             vl->addWidget(e);
             hl->addWidget(colonna);
@@ -131,6 +140,11 @@ void LudranoApp::_ep_on_select()
         }
         hl->addStretch(1);
         _ep_fields_frame->setWidget(striscia); // deletes the previous columns
+        // Measured once in place, where the strip's style sheet applies to the entries.
+        for (std::size_t i = 0; i < mostrati.size(); ++i) {
+            QLineEdit* e = _ep_entries[i].second;
+            e->setFixedSize(larghezza_voce(*e, mostrati[i].first->caratteri), 26);
+        }
     }
     for (std::size_t i = 0; i < mostrati.size(); ++i) {
         QLineEdit* e = _ep_entries[i].second;

@@ -68,17 +68,26 @@ void LudranoApp::_undo_main()
         prompts().info(this, QStringLiteral("Annulla"), QStringLiteral("Nessuna operazione da annullare."));
         return;
     }
+    _coda_export.clear();
+    _ultima_riga_toggle.reset();
+    _rimetti_passo(_undo_stack.takeLast());
+    if (_undo_stack.isEmpty())
+        btn_undo_main->setEnabled(false);
+}
+
+void LudranoApp::_rimetti_passo(const duplicati::Passo& passo)
+{
     // Only the records of that deletion come back: whatever was added, changed or removed by
     // another road since stays as it is.
-    qsos_caricati = duplicati::annulla(qsos_caricati, _undo_stack.takeLast());
+    const qsizetype prima = qsos_caricati.size();
+    qsos_caricati = duplicati::annulla(qsos_caricati, passo);
+    // Also after a save: the file written lacks the records now back.
+    if (qsos_caricati.size() != prima)
+        _log_modificato = true;
     qsos_filtrati = qsos_caricati;
     lbl_filtri->setText(T("nessun_filtro"));
     lbl_filtri->setStyleSheet(foglio_etichetta(tema_scuro(), uguale("grey"), 11));
-    _coda_export.clear();
-    _ultima_riga_toggle.reset();
     _aggiorna_tree();
-    if (_undo_stack.isEmpty())
-        btn_undo_main->setEnabled(false);
 }
 
 } // namespace ludrano

@@ -19,9 +19,8 @@ void LudranoApp::apri_unisci()
     if (!dlg.risultato_qsos || !_conferma_apertura())
         return;
     const QString nome = dlg.risultato_nome.isEmpty() ? QStringLiteral("log_unito") : dlg.risultato_nome;
+    // The merged log has no file of its own (Save must ask where it goes) and no undo steps.
     _sostituisci_log(*dlg.risultato_qsos);
-    // The merged log has no file of its own: Save must ask where it goes.
-    filepath.clear();
     _log_modificato = true;
     qsos_filtrati = qsos_caricati;
     lbl_status->setText(T("log_unito_status", {{"nome", nome}, {"count", static_cast<qlonglong>(qsos_caricati.size())}}));

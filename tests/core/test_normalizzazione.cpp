@@ -97,6 +97,18 @@ TEST(UniformaFormati, RewritesCaseDateAndTimeAndNeverCorruptsADayFirstDate)
     EXPECT_FALSE(l[0]->contains(u"band")); // absent fields are not added
 }
 
+TEST(UniformaFormati, BlanksAroundTheTimeCostNoDigit)
+{
+    const std::pair<const char*, const char*> casi[] = {
+        {" 1234", "1234"}, {"\t123456", "1234"}, {"1234 ", "1234"}, {" 12:34:56 ", "1234"}, {" 123", " 123"},
+    };
+    for (const auto& [prima, dopo] : casi) {
+        const QsoList l = {qso({{"time_on", prima}})};
+        uniforma_formati(l);
+        EXPECT_EQ(l[0]->get(u"time_on"), QString::fromLatin1(dopo)) << prima;
+    }
+}
+
 TEST(CampiAssenti, OffersTheUnusedStandardFieldsWithTheirDefaults)
 {
     QSet<QString> usati;

@@ -157,9 +157,8 @@ TEST_F(CodaFinestra, ContextMenuOffersTheLookupsInOrderAndCopiesTheCall)
     EXPECT_EQ(a[1]->text(), "📡 Info stazione  [HamQTH]");
     EXPECT_TRUE(a[2]->isSeparator());
     EXPECT_EQ(a[3]->text(), "📋 Copia callsign");
-    EXPECT_TRUE(a[0]->isEnabled());
-    EXPECT_FALSE(a[1]->isEnabled()); // HamQTH not in the program yet
-    EXPECT_TRUE(a[4]->isEnabled());
+    for (int i : {0, 1, 4})
+        EXPECT_TRUE(a[i]->isEnabled()) << i;
     a[3]->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "QA9X/P");
     a[4]->trigger();
@@ -167,8 +166,8 @@ TEST_F(CodaFinestra, ContextMenuOffersTheLookupsInOrderAndCopiesTheCall)
 
     const std::unique_ptr<QMenu> vuoto(w->_menu_contestuale(4));
     EXPECT_EQ(vuoto->actions()[0]->text(), "🔍 Cerca QSL Manager per ?  [QM7DIR]");
-    EXPECT_FALSE(vuoto->actions()[0]->isEnabled());
-    EXPECT_FALSE(vuoto->actions()[4]->isEnabled());
+    for (int i : {0, 1, 4})
+        EXPECT_FALSE(vuoto->actions()[i]->isEnabled()) << i;
     vuoto->actions()[3]->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "");
     platform::imposta_opener({});

@@ -1,15 +1,22 @@
 // Imports from the main window: the log, the view, the file it came from and the flag.
 
+#include "database_test.h"
 #include "gui/dialogs/import_preview.h"
+#include "gui/dialogs/unisci_dialog.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeView>
+
+#include <functional>
 
 using namespace ludrano;
 using namespace ludrano::test;
@@ -122,4 +129,73 @@ TEST_F(ImportFinestra, CabrilloNeverBecomesTheLogFile)
     w->importa_cbr();
     EXPECT_EQ(w->qsos_caricati.size(), 2);
     EXPECT_TRUE(w->filepath.isEmpty());
+}
+
+// Every road that replaces the log leaves it as Open does: no file of its own, no queue and
+// no undo step that could bring the replaced log's records back, also when the operator had
+// emptied that log first (an empty log is replaced without a question).
+TEST_F(ImportFinestra, AReplacedLogStartsCleanAlsoWhenTheOldOneWasEmptied)
+{
+    const QString cbr = scrivi(home.file("contest.cbr"), kCabrillo);
+    const QString db = crea_db(home.file("log4om.db"),
+                               {"CREATE TABLE Log (callsign TEXT, qsodate TEXT, band TEXT)",
+                                "INSERT INTO Log VALUES ('QA4DB', '2024-03-04T10:00:00', '20M'), "
+                                "('QA2DB', '2024-03-02T10:00:00', '40M')"});
+    const QString a = scrivi(home.file("a.adi"), "<EOH><CALL:5>QA1MM<QSO_DATE:8>20240301<TIME_ON:4>1000<EOR>");
+    const QString b = scrivi(home.file("b.adi"), "<EOH><CALL:5>QA2MM<QSO_DATE:8>20240302<TIME_ON:4>1000<EOR>");
+    struct Caso {
+        const char* nome;
+        std::function<void()> strada;
+        QStringList dopo;
+    };
+    const std::vector<Caso> casi = {
+        {"smart import", [&] { importa_smart(a, true); }, {"QA1MM"}},
+        {"Cabrillo",
+         [&] {
+             p->queue(cbr);
+             w->importa_cbr();
+         },
+         {"K1AA", "K1BB"}},
+        {"Log4OM database",
+         [&] {
+             p->queue(db);
+             w->importa_log4om();
+         },
+         {"QA2DB", "QA4DB"}},
+        {"merge",
+         [&] {
+             QTimer::singleShot(0, [&] {
+                 auto* d = qobject_cast<UnisciDialog*>(QApplication::activeModalWidget());
+                 ASSERT_NE(d, nullptr);
+                 for (const QString& f : {a, b}) {
+                     p->queue(f);
+                     d->aggiungi_file();
+                 }
+                 d->findChild<QPushButton*>("btn_unisci_carica")->click();
+             });
+             w->apri_unisci();
+         },
+         {"QA1MM", "QA2MM"}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        w->_log_modificato = false;
+        w->_carica_adif_da_path(scrivi(home.file("tre.adi"), "<EOH><CALL:4>K1XA<QSO_DATE:8>20240101<EOR>"
+                                                             "<CALL:4>K1XB<QSO_DATE:8>20240102<EOR>"
+                                                             "<CALL:4>K1XC<QSO_DATE:8>20240103<EOR>"));
+        w->tree->selectAll();
+        p->queue(true);
+        w->_elimina_selezione();
+        ASSERT_TRUE(w->qsos_caricati.isEmpty());
+        c.strada();
+        const QsoList importati = w->qsos_caricati;
+        EXPECT_EQ(calls(importati), c.dopo);
+        EXPECT_TRUE(w->filepath.isEmpty());
+        EXPECT_TRUE(w->_undo_stack.isEmpty());
+        EXPECT_TRUE(w->_log_modificato);
+        p->clear();
+        w->_undo_main();
+        EXPECT_EQ(p->kinds(), QStringList{"info"});
+        EXPECT_EQ(w->qsos_caricati, importati);
+    }
 }

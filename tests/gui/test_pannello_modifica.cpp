@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QTreeView>
 
@@ -73,7 +75,39 @@ TEST_F(Pannello, ASelectionShowsTheFieldsOfTheLogAndTheAlwaysShownOnes)
     EXPECT_TRUE(voce("sat_name")->styleSheet().contains("#F6AD55"));
     EXPECT_EQ(voce("sat_name")->placeholderText(), "es. SO-50");
     EXPECT_EQ(voce("antenna"), nullptr);
-    EXPECT_EQ(voce("call")->width(), 7 * 12 + 8);
+}
+
+// Whether the entry shows its whole text unscrolled, laid out as QLineEdit does: the style's
+// contents rectangle less the text margins, 2 px on each side and a pixel for the cursor.
+bool voce_intera(QLineEdit* e)
+{
+    struct Accesso : QLineEdit {
+        using QLineEdit::initStyleOption;
+    };
+    QStyleOptionFrame o;
+    (e->*static_cast<void (QLineEdit::*)(QStyleOptionFrame*) const>(&Accesso::initStyleOption))(&o);
+    const QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &o, e).marginsRemoved(e->textMargins());
+    return e->fontMetrics().horizontalAdvance(e->text()) + 1 <= r.width() - 4;
+}
+
+TEST_F(Pannello, EveryEntryShowsItsValueWholeInTheFontItGot)
+{
+    const std::pair<const char*, const char*> valori[] = {
+        {"call", "VP2E/QA9XYZ"},  {"qso_date", "20240315"},   {"time_on", "123456"},    {"band", "2190M"},
+        {"mode", "OLIVIA"},       {"freq", "10368.100"},      {"rst_sent", "599"},      {"rst_rcvd", "-15"},
+        {"gridsquare", "JN61FW44"}, {"country", "United States"}, {"name", "Alessandro"}, {"qsl_via", "QA1ABC/P"},
+        {"sat_name", "QO-100"},   {"prop_mode", "SAT"},       {"contest_id", "CQ-WW-SSB"}, {"stx", "0001"},
+        {"srx", "1234"},          {"lotw_qsl_rcvd", "Y"},     {"eqsl_qsl_rcvd", "Y"},   {"qsl_sent", "Y"},
+        {"qsl_rcvd", "N"},        {"comment", "SKCC: 13155"}, {"notes", "Czech Republic"}, {"station_callsign", "QA9XYZ/P"},
+        {"operator", "QA9XYZ"},   {"tx_pwr", "1000"},         {"antenna", "Moxon 2el"},
+    };
+    for (const auto& [campo, v] : valori)
+        w->qsos_caricati[3]->set(QString::fromLatin1(campo), QString::fromLatin1(v));
+    w->_aggiorna_tree();
+    seleziona(3);
+    ASSERT_EQ(w->_ep_entries.size(), std::size(valori));
+    for (const auto& [campo, e] : w->_ep_entries)
+        EXPECT_TRUE(voce_intera(e)) << campo.toStdString() << " " << e->text().toStdString() << " in " << e->width();
 }
 
 TEST_F(Pannello, ApplyWritesIntoTheSameRecordAndKeepsTheFilter)
@@ -232,6 +266,38 @@ TEST_F(Pannello, SetColumnWritesEveryRecordOfTheLogAfterTheQuestion)
     for (const QsoPtr& q : w->qsos_caricati)
         EXPECT_EQ(q->get(u"qsl_sent"), "N");
     EXPECT_TRUE(w->_log_modificato);
+}
+
+// The values the panel's Apply refuses never reach every record through set-column either.
+TEST_F(Pannello, SetColumnRefusesWhatTheFieldCheckRefuses)
+{
+    QList<QStringList> prima;
+    for (const QsoPtr& q : w->qsos_caricati)
+        prima << campi(*q);
+    QTimer::singleShot(0, [this] {
+        auto* d = qobject_cast<ImpostaColonnaDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        const char* cattivi[][2] = {{"qso_date", "2024-13-45"}, {"freq", "10m"}, {"time_on", "2460"},
+                                    {"band", "11m"},            {"gridsquare", "ZZ99"}};
+        for (const auto& [campo, valore] : cattivi) {
+            trova<QComboBox>(*d, QStringLiteral("campo"))->setCurrentText(QString::fromLatin1(campo));
+            trova<QLineEdit>(*d, QStringLiteral("valore"))->setText(QString::fromLatin1(valore));
+            p->clear();
+            d->applica();
+            EXPECT_EQ(p->kinds(), QStringList{"warning"}) << campo; // and no question
+            EXPECT_TRUE(d->isVisible()) << campo;
+        }
+        trova<QComboBox>(*d, QStringLiteral("campo"))->setCurrentText(QStringLiteral("freq"));
+        trova<QLineEdit>(*d, QStringLiteral("valore"))->setText(QStringLiteral("14.074"));
+        p->clear();
+        p->queue(true);
+        d->applica();
+    });
+    w->_ep_colonna();
+    EXPECT_EQ(p->kinds(), QStringList{"yes_no"});
+    // Only the accepted value was written, added where the record lacked the field.
+    for (int i = 0; i < prima.size(); ++i)
+        EXPECT_EQ(campi(*w->qsos_caricati[i]), prima[i] + QStringList{"freq=14.074"}) << i;
 }
 
 TEST_F(Pannello, NormaliseRewritesFieldsDropsTheFilterAndOffersTheMissingFields)

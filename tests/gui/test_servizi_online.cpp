@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -409,7 +410,12 @@ TEST_F(Online, HamqthAppliesNameAndLocatorToTheContactOfTheLookUp)
                                               "<search><callsign>QA1XYZ</callsign><nick>Tom &amp; Jerry</nick>"
                                               "<grid>jn45ab</grid><qth>Forl&#236;</qth></search></HamQTH>"));
     const QsoPtr contatto = w->qsos_caricati[1];
-    w->_cerca_hamqth(QStringLiteral("qa1xyz"), 1);
+    // Started from the grid's context menu on the contact's row.
+    const std::unique_ptr<QMenu> menu(w->_menu_contestuale(1));
+    QAction* voce = menu->actions().value(1);
+    ASSERT_TRUE(voce && voce->isEnabled());
+    voce->trigger();
+    EXPECT_TRUE(server.last().query.contains("&callsign=QA1XYZ&"));
     auto* d = finestra<HamQTHDialog>();
     ASSERT_TRUE(d);
     EXPECT_EQ(trova<QLabel>(*d, QStringLiteral("titolo"))->text(), "📡 QA1XYZ");

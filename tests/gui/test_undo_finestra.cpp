@@ -195,3 +195,59 @@ TEST_F(Undo, AnnullaRimetteSoloIRecordDellEliminazione)
         EXPECT_EQ(w->qsos_filtrati, w->qsos_caricati);
     }
 }
+
+// A save clears the flag; an undo after it brings back records that the saved file lacks, so
+// the flag is set again and closing asks first. Both undo buttons, the main one and the
+// duplicate window's.
+TEST_F(Undo, AnUndoAfterASaveMarksTheLogChangedAgain)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(LudranoApp&, ScriptedPrompts&)> elimina, annulla;
+    };
+    DuplicatiDialog* d = nullptr;
+    const std::vector<Caso> casi = {
+        {"main window",
+         [&](LudranoApp& w, ScriptedPrompts& p) {
+             seleziona({0});
+             p.queue(true);
+             w._elimina_selezione();
+         },
+         [](LudranoApp& w, ScriptedPrompts&) { w._undo_main(); }},
+        {"duplicate window",
+         [&](LudranoApp& w, ScriptedPrompts& p) {
+             w.apri_duplicati();
+             d = w.findChild<DuplicatiDialog*>();
+             ASSERT_NE(d, nullptr);
+             d->cerca();
+             d->_seleziona_default(); // the repeated contact
+             p.queue(true);
+             d->elimina_selezionati();
+         },
+         [&](LudranoApp&, ScriptedPrompts&) { d->_undo(); }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        w->_log_modificato = false;
+        w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("s.adi")),
+                                       "<EOH><CALL:4>K1AA<QSO_DATE:8>20240101<TIME_ON:4>1000<EOR>"
+                                       "<CALL:4>K1AA<QSO_DATE:8>20240101<TIME_ON:4>1000<EOR>"
+                                       "<CALL:4>K1AC<QSO_DATE:8>20240103<TIME_ON:4>1000<EOR>"));
+        c.elimina(*w.get(), *p);
+        ASSERT_EQ(w->qsos_caricati.size(), 2);
+        p->clear();
+        p->queue(Prompts::OutputFolder::Create);
+        w->salva_adif();
+        ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "info"}));
+        ASSERT_FALSE(w->_log_modificato);
+        c.annulla(*w.get(), *p);
+        EXPECT_EQ(w->qsos_caricati.size(), 3);
+        EXPECT_TRUE(w->_log_modificato);
+        if (d)
+            d->close();
+        p->clear();
+        p->queue(ScriptedPrompts::Cancel{});
+        EXPECT_FALSE(w->close()); // the closing question, answered with Cancel
+        EXPECT_EQ(p->kinds(), QStringList{"yes_no_cancel"});
+    }
+}

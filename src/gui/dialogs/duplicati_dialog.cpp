@@ -322,11 +322,7 @@ void DuplicatiDialog::_undo()
     if (m_undo.isEmpty())
         return;
     // The removed records go back where they were; contacts that arrived meanwhile stay.
-    m_app->qsos_caricati = duplicati::annulla(m_app->qsos_caricati, m_undo.takeLast());
-    m_app->qsos_filtrati = m_app->qsos_caricati;
-    m_app->lbl_filtri->setText(T("nessun_filtro"));
-    m_app->lbl_filtri->setStyleSheet(foglio_etichetta(tema_scuro(), uguale("grey"), 11));
-    m_app->_aggiorna_tree();
+    m_app->_rimetti_passo(m_undo.takeLast());
     btn_annulla->setEnabled(!m_undo.isEmpty());
     cerca();
 }

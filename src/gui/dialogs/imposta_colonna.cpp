@@ -1,6 +1,7 @@
 #include "gui/dialogs/imposta_colonna.h"
 
 #include "config.h"
+#include "core/validazione_campi.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
@@ -60,6 +61,12 @@ QString ImpostaColonnaDialog::valore() const
 
 void ImpostaColonnaDialog::applica()
 {
+    // The same check as every other entry that writes a field: a bad value reaches no record.
+    if (const QString errore = errore_campo(campo(), valore(), campo().toUpper()); !errore.isEmpty()) {
+        prompts().warning(this, T("attenzione"), errore);
+        m_valore->setFocus();
+        return;
+    }
     const QString domanda = QStringLiteral("Impostare %1 = '%2' su tutti i %3 QSO del log?\n"
                                            "L'operazione sovrascrive eventuali valori già presenti in quel campo.")
                                 .arg(campo().toUpper(), valore(), QString::number(m_n));
