@@ -40,6 +40,7 @@ void LudranoApp::_sostituisci_log(QsoList nuovo)
         _coda_export.clear();
         _undo_stack.clear();
         _ultima_riga_toggle.reset();
+        emit log_sostituito();
     }
 }
 
