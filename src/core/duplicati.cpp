@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace ludrano::duplicati {
 
@@ -38,25 +39,30 @@ QStringList chiave(const Qso& q, const Criteri& c)
     return {parte(c.callsign, kCall), parte(c.banda, kBand), parte(c.modo, kMode)};
 }
 
-// Keys in the order they first occur, each with its records in log order.
-template <typename F>
-QList<std::pair<QStringList, QsoList>> per_chiave(const QsoList& log, F chiave_di)
+// The key as one text, to compare records by: its parts joined, the date (when it takes
+// part) as written. One string per record, where the parts would take four.
+QString testo_chiave(const Qso& q, const Criteri& c, bool con_data)
 {
-    QList<std::pair<QStringList, QsoList>> out;
-    QHash<QString, qsizetype> indice;
-    for (const QsoPtr& q : log) {
-        QStringList k = chiave_di(*q);
-        const QString h = k.join(QChar(0x1F));
-        auto it = indice.constFind(h);
-        if (it == indice.cend()) {
-            indice.insert(h, out.size());
-            out.append({std::move(k), QsoList{q}});
-        } else {
-            out[*it].second.append(q);
-        }
+    QString t;
+    t.reserve(32);
+    for (const auto& [attiva, id] : {std::pair{c.callsign, kCall}, std::pair{c.banda, kBand}, std::pair{c.modo, kMode}}) {
+        if (attiva)
+            t += q.view(id).trimmed();
+        t += QChar(0x1F);
     }
-    return out;
+    t = std::move(t).toUpper();
+    if (con_data)
+        t += q.view(kData).trimmed();
+    return t;
 }
+
+// A record's place in the search: its key (numbered in order of first occurrence), its
+// minute count and its position in the log.
+struct VoceRicerca {
+    qsizetype chiave;
+    qint64 minuti;
+    qsizetype posizione;
+};
 
 } // namespace
 
@@ -78,10 +84,14 @@ std::optional<qint64> minuti_assoluti(const Qso& q)
     const QDate data(*anno, *mese, *giorno);
     if (!data.isValid())
         return std::nullopt;
-    QString t = q.view(kOra).trimmed().toString();
-    if (t.size() < 4)
-        t = t.rightJustified(4, u'0');
-    const auto ore = cifre(QStringView(t).mid(0, 2)), minuti = cifre(QStringView(t).mid(2, 2));
+    // The time padded on the left with zeros to four characters.
+    QStringView t = q.view(kOra).trimmed();
+    QString riempita;
+    if (t.size() < 4) {
+        riempita = QString(4 - t.size(), u'0') + t.toString();
+        t = riempita;
+    }
+    const auto ore = cifre(t.mid(0, 2)), minuti = cifre(t.mid(2, 2));
     if (!ore || !minuti)
         return std::nullopt;
     return data.toJulianDay() * 1440 + *ore * 60 + *minuti;
@@ -89,41 +99,51 @@ std::optional<qint64> minuti_assoluti(const Qso& q)
 
 QList<Gruppo> trova_gruppi(const QsoList& log, const Criteri& c)
 {
-    QList<Gruppo> gruppi;
-    if (!c.tolleranza_attiva) {
-        const auto chiavi = per_chiave(log, [&](const Qso& q) {
-            QStringList k = chiave(q, c);
-            if (c.data)
-                k << q.view(kData).trimmed().toString();
-            return k;
-        });
-        for (const auto& [k, qsos] : chiavi)
-            if (qsos.size() >= 2)
-                gruppi.append({k, qsos});
-        return gruppi;
-    }
-    for (const auto& voce : per_chiave(log, [&](const Qso& q) { return chiave(q, c); })) {
-        const auto& [k, qsos] = voce;
-        std::vector<std::pair<qint64, QsoPtr>> contati;
-        for (const QsoPtr& q : qsos)
-            if (const auto m = minuti_assoluti(*q))
-                contati.emplace_back(*m, q);
-        std::stable_sort(contati.begin(), contati.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        QsoList corsa;
-        qint64 ultimo = 0;
-        const auto chiudi_corsa = [&] {
-            if (corsa.size() >= 2)
-                gruppi.append({voce.first, corsa});
-            corsa.clear();
-        };
-        for (const auto& [m, q] : contati) {
-            if (!corsa.isEmpty() && m - ultimo > c.tolleranza)
-                chiudi_corsa();
-            corsa.append(q);
-            ultimo = m;
+    const bool con_data = !c.tolleranza_attiva && c.data;
+    QHash<QString, qsizetype> indice;
+    indice.reserve(log.size());
+    std::vector<VoceRicerca> voci;
+    voci.reserve(static_cast<size_t>(log.size()));
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        const Qso& q = *log[i];
+        // A key takes its place at its first record, whether or not that record has a time.
+        QString t = testo_chiave(q, c, con_data);
+        auto k = indice.constFind(t);
+        if (k == indice.cend())
+            k = indice.insert(std::move(t), indice.size());
+        qint64 minuti = 0;
+        if (c.tolleranza_attiva) {
+            const auto m = minuti_assoluti(q);
+            if (!m)
+                continue;
+            minuti = *m;
         }
-        chiudi_corsa();
+        voci.push_back({*k, minuti, i});
+    }
+    // Keys in order of first occurrence; within a key by minute count (all 0 without the
+    // tolerance), equal counts in log order.
+    std::stable_sort(voci.begin(), voci.end(), [](const VoceRicerca& a, const VoceRicerca& b) {
+        return a.chiave != b.chiave ? a.chiave < b.chiave : a.minuti < b.minuti;
+    });
+
+    QList<Gruppo> gruppi;
+    for (size_t inizio = 0; inizio < voci.size();) {
+        // A run: the same key and, with the tolerance, each gap to the previous record within it.
+        size_t fine = inizio + 1;
+        while (fine < voci.size() && voci[fine].chiave == voci[inizio].chiave &&
+               (!c.tolleranza_attiva || voci[fine].minuti - voci[fine - 1].minuti <= c.tolleranza))
+            ++fine;
+        if (fine - inizio >= 2) {
+            const Qso& primo = *log[voci[inizio].posizione];
+            Gruppo g{chiave(primo, c), {}};
+            if (con_data)
+                g.chiave << primo.view(kData).trimmed().toString();
+            g.qsos.reserve(static_cast<qsizetype>(fine - inizio));
+            for (size_t v = inizio; v < fine; ++v)
+                g.qsos.append(log[voci[v].posizione]);
+            gruppi.append(std::move(g));
+        }
+        inizio = fine;
     }
     return gruppi;
 }

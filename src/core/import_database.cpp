@@ -1,16 +1,17 @@
 #include "core/import_database.h"
 
 #include "config.h"
-#include "core/adif.h"
 
 #include <QDate>
-#include <QFileInfo>
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringDecoder>
+#include <QTemporaryDir>
 
 #include <atomic>
 
@@ -23,8 +24,8 @@ struct RigaMappa {
     const char* campo;
 };
 
-// Normalised Log4OM column name -> ADIF field; notes fold into comment, power and rxpwr
-// into tx_pwr.
+// Normalised Log4OM column name -> ADIF field; notes fold into comment and power into
+// tx_pwr. The other station's power (rxpwr) is its own field, never the operator's.
 constexpr RigaMappa MAPPA_L4O[] = {
     {"callsign", "call"}, {"call", "call"}, {"dxcall", "call"}, {"dx_call", "call"},
     {"qsodate", "qso_date"}, {"startdate", "qso_date"},
@@ -56,7 +57,7 @@ constexpr RigaMappa MAPPA_L4O[] = {
     {"eqslqslsdate", "eqsl_qslsdate"}, {"eqslqslrdate", "eqsl_qslrdate"},
     {"satname", "sat_name"}, {"sat_name", "sat_name"},
     {"propmode", "prop_mode"}, {"prop_mode", "prop_mode"},
-    {"txpwr", "tx_pwr"}, {"tx_pwr", "tx_pwr"}, {"power", "tx_pwr"}, {"rxpwr", "tx_pwr"},
+    {"txpwr", "tx_pwr"}, {"tx_pwr", "tx_pwr"}, {"power", "tx_pwr"}, {"rxpwr", "rx_pwr"},
     {"operator", "operator"},
     {"mygridsquare", "my_gridsquare"}, {"my_gridsquare", "my_gridsquare"},
     {"stationcallsign", "station_callsign"}, {"station_callsign", "station_callsign"},
@@ -181,19 +182,52 @@ ErroreDatabase errore_sql(const QSqlError& e)
     return ErroreDatabase(e.text().toStdString());
 }
 
+// The text of a database value: UTF-8, where a byte that does not begin a whole UTF-8
+// character reads as its Latin-1 letter, as in a log file.
+QString testo_db(const QByteArray& b)
+{
+    constexpr auto flag = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
+    QStringDecoder intero(QStringDecoder::Utf8, flag);
+    QString out = intero(b);
+    if (!intero.hasError())
+        return out;
+    out.clear();
+    for (qsizetype i = 0; i < b.size();) {
+        const auto c = static_cast<unsigned char>(b[i]);
+        const qsizetype n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                                                                 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n > 1 && i + n <= b.size()) {
+            QStringDecoder uno(QStringDecoder::Utf8, flag);
+            const QString ch = uno(QByteArrayView(b).sliced(i, n));
+            if (!uno.hasError()) {
+                out += ch;
+                i += n;
+                continue;
+            }
+        }
+        out += QChar(c);
+        ++i;
+    }
+    return out;
+}
+
 // One read-only connection under a name of its own, closed and removed on destruction.
-// Queries made through it must end before it does.
+// Queries made through it must end before it does. It reads a private copy of the file
+// (with its write-ahead log, where there is one): opening the operator's file, even
+// read-only, makes SQLite write -wal and -shm files beside a database in WAL mode, and
+// fails in a read-only folder; the immutable mode would not write, but it ignores the
+// contacts still held in the -wal file.
 class Connessione {
 public:
     explicit Connessione(const QString& path) : m_nome(nome_nuovo())
     {
+        const QString copia = copia_privata(path);
         bool aperto = false;
         QSqlError errore;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            // Absolute, so that a name beginning "file:" is never taken for a URI.
-            db.setDatabaseName(QFileInfo(path).absoluteFilePath());
+            db.setDatabaseName(copia);
             aperto = db.open();
             errore = db.lastError();
         }
@@ -254,8 +288,8 @@ public:
     {
         const QStringList nomi_colonne =
             nomi(esegui(QStringLiteral("SELECT * FROM ") + quota(tabella) + QStringLiteral(" LIMIT 0")).record());
-        // Text comes as bytes, decoded by our own decoder (bad bytes dropped, as in a log
-        // file); the driver would put U+FFFD in their place.
+        // Text comes as bytes, decoded by our own decoder (see testo_db); the driver would
+        // put U+FFFD in place of a byte that is not UTF-8.
         QStringList colonne_lette;
         for (const QString& nome : nomi_colonne) {
             const QString c = quota(nome);
@@ -282,6 +316,23 @@ public:
     }
 
 private:
+    // Copies the database, and its -wal file when there is one, into the private folder.
+    QString copia_privata(const QString& path)
+    {
+        if (!m_cartella.isValid())
+            throw ErroreDatabase(m_cartella.errorString().toStdString());
+        const QString copia = m_cartella.filePath(QStringLiteral("db"));
+        for (const QString& suffisso : {QString(), QStringLiteral("-wal")}) {
+            QFile origine(path + suffisso);
+            if (!suffisso.isEmpty() && !origine.exists())
+                continue;
+            if (!origine.copy(copia + suffisso))
+                throw ErroreDatabase(origine.errorString().toStdString());
+            // A copy of a file the operator may only read must still be removable.
+            QFile::setPermissions(copia + suffisso, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        return copia;
+    }
     static QString nome_nuovo()
     {
         static std::atomic<int> n{0};
@@ -295,6 +346,7 @@ private:
         return out;
     }
 
+    QTemporaryDir m_cartella; // before m_nome: the copy outlives the connection's name
     QString m_nome;
 };
 
@@ -421,7 +473,7 @@ QsoPtr MappaColonne::record(const QVariantList& valori) const
         if (c.indice >= valori.size() || valori[c.indice].isNull())
             continue;
         const QVariant& grezzo = valori[c.indice];
-        const QString v = (grezzo.typeId() == QMetaType::QByteArray ? adif::decodifica_utf8(grezzo.toByteArray())
+        const QString v = (grezzo.typeId() == QMetaType::QByteArray ? testo_db(grezzo.toByteArray())
                                                                      : grezzo.toString())
                               .trimmed();
         if (v.isEmpty())

@@ -149,9 +149,10 @@ Esito unisci(const QStringList& files, const Opzioni& opzioni, const Domande& do
         try {
             records = lettori::leggi_adif(path);
         } catch (const std::exception& ex) {
-            const QString errore = QString::fromUtf8(ex.what());
+            // The reader's text alone does not say which file it is about.
+            const QString errore = QStringLiteral("%1: %2").arg(nome, QString::fromUtf8(ex.what()));
             e.errori << errore;
-            scrivi(QStringLiteral("ERRORE %1: %2").arg(nome, errore));
+            scrivi(QStringLiteral("ERRORE ") + errore);
             continue;
         }
         const QString call = callsign_di(records);

@@ -39,7 +39,7 @@ struct Esito {
     bool completato = false;
     QsoList qsos;
     QStringList righe;  // the summary, one line each
-    QStringList errori; // one text per file that could not be read
+    QStringList errori; // "name: reason" for each file that could not be read
     qsizetype letti = 0; // records read, before duplicates were removed
     qsizetype rimossi() const { return letti - qsos.size(); }
 };

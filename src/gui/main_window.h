@@ -481,6 +481,12 @@ public:
     // Starts the OmniRig program off the UI thread; joined before the backend goes.
     std::jthread _avvio_omnirig;
 
+signals:
+    // Another log took the place of the one on screen (Open, a reopen, an import or merge
+    // that replaces it): a window holding records or undo steps of the old log must not
+    // write them into this one.
+    void log_sostituito();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 

@@ -34,6 +34,7 @@ void LudranoApp::_sostituisci_log(QsoList nuovo, importazione::Modo modo)
         _coda_export.clear();
         _undo_stack.clear();
         _ultima_riga_toggle.reset();
+        emit log_sostituito();
     }
 }
 

@@ -33,6 +33,7 @@ void mostra_log_letto(LudranoApp& app, const QString& path, QsoList letti)
     app.lbl_filtri->setStyleSheet(QStringLiteral("color:grey;"));
     app._aggiungi_storico(path);
     app._aggiorna_tree();
+    emit app.log_sostituito();
 }
 
 } // namespace

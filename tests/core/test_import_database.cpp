@@ -76,6 +76,8 @@ TEST(MappaColonne, Log4omColumnsAreNormalisedAndTheirValuesShaped)
         {"a day-first date is no date", {"callsign", "QsoDate"}, {"qa1aa", "02/03/2024"}, {"call=qa1aa"}},
         {"an end time written with its date", {"callsign", "EndTime"}, {"qa1aa", "2024-03-02 14:35:10"},
          {"call=qa1aa", "time_off=143510"}},
+        {"the other station's power is not the operator's",
+         {"callsign", "rxpwr", "power"}, {"qa1aa", "5", "100"}, {"call=qa1aa", "rx_pwr=5", "tx_pwr=100"}},
         {"no callsign, no record", {"name", "callsign"}, {"Bob", "  "}, {}},
         {"no call column, no record", {"name"}, {"Bob"}, {}},
     });
@@ -193,22 +195,25 @@ TEST_F(ImportDatabase, HrdReadsTheFirstContactsTable)
     EXPECT_EQ(campi(*l.records[1]), (QStringList{"call=QA2BB", "band=40m", "freq=7.05"}));
 }
 
-// Text with bytes that are not UTF-8 loses those bytes, as a log file does, instead of
-// gaining U+FFFD from the driver.
-TEST_F(ImportDatabase, BadBytesInTextAreDropped)
+// A byte that is not UTF-8 reads as its Latin-1 letter, as in a log file written by an
+// older logger, instead of the driver's U+FFFD or nothing; valid UTF-8 reads as it is.
+TEST_F(ImportDatabase, BadBytesInTextReadAsLatin1)
 {
     const QString db = crea_db(file("bytes.db"), {
-        "CREATE TABLE Log (callsign TEXT, name TEXT, freq REAL)",
-        "INSERT INTO Log VALUES (CAST(X'514131FF4141' AS TEXT), CAST(X'4DC3BC6C6C6572C3' AS TEXT), 14.2)",
-        "CREATE TABLE Contacts (col_call TEXT, col_name TEXT)",
-        "INSERT INTO Contacts VALUES ('QA2BB', CAST(X'80C3A8E282AC' AS TEXT))",
+        "CREATE TABLE Log (callsign TEXT, name TEXT, qth TEXT, freq REAL)",
+        "INSERT INTO Log VALUES (CAST(X'514131FF4141' AS TEXT), CAST(X'4AFC7267656E' AS TEXT),"
+        " CAST(X'4DC3BC6C6C6572C3' AS TEXT), 14.2)",
+        "CREATE TABLE Contacts (col_call TEXT, col_name TEXT, col_qth TEXT)",
+        "INSERT INTO Contacts VALUES ('QA2BB', CAST(X'80C3A8E282AC' AS TEXT), CAST(X'EDA080F09F93BB' AS TEXT))",
     });
     const Lettura l4o = leggi_database(Sorgente::Log4om, db);
     ASSERT_EQ(l4o.records.size(), 1);
-    EXPECT_EQ(campi(*l4o.records[0]), (QStringList{"call=QA1AA", "name=Müller", "freq=14.2"}));
+    EXPECT_EQ(campi(*l4o.records[0]), (QStringList{"call=QA1ÿAA", "name=Jürgen", "qth=MüllerÃ", "freq=14.2"}));
     const Lettura hrd = leggi_database(Sorgente::Hrd, db);
     ASSERT_EQ(hrd.records.size(), 1);
-    EXPECT_EQ(campi(*hrd.records[0]), (QStringList{"call=QA2BB", "name=è€"}));
+    // A surrogate written as UTF-8 is no character: its three bytes read one by one.
+    EXPECT_EQ(campi(*hrd.records[0]),
+              (QStringList{"call=QA2BB", QStringLiteral("name=\u0080è€"), QStringLiteral("qth=í\u00A0\u0080📻")}));
 }
 
 TEST_F(ImportDatabase, HrdRefusals)
@@ -306,4 +311,44 @@ TEST_F(ImportDatabase, TheFileIsOnlyRead)
     const QByteArray wal_prima = impronta(wal);
     EXPECT_EQ(leggi_database(Sorgente::Log4om, wal).records.size(), 1);
     EXPECT_EQ(impronta(wal), wal_prima);
+}
+
+// A database in write-ahead mode, in a folder the operator may only read, with and without
+// contacts still held in its -wal file: every contact is read and nothing appears beside
+// it (the listing is checked too, since a test run as root may write anyway).
+TEST_F(ImportDatabase, AWriteAheadDatabaseInAReadOnlyFolderIsReadWhole)
+{
+    const QString sola_lettura = file("ro");
+    ASSERT_TRUE(QDir().mkdir(sola_lettura));
+    const QString chiuso = crea_db(file("chiuso.sqlite"), {"PRAGMA journal_mode=WAL",
+                                                          "CREATE TABLE Log (callsign TEXT)",
+                                                          "INSERT INTO Log VALUES ('QA1AA')"});
+    ASSERT_TRUE(QFile::copy(chiuso, sola_lettura + "/chiuso.sqlite"));
+    {
+        // A writer still open: its last contact is only in the -wal file when copied.
+        QSqlDatabase w = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer_wal"));
+        w.setDatabaseName(file("aperto.sqlite"));
+        ASSERT_TRUE(w.open());
+        QSqlQuery q(w);
+        for (const char* sql : {"PRAGMA journal_mode=WAL", "CREATE TABLE TABLE_HRD_CONTACTS_V01 (col_call TEXT)",
+                                "INSERT INTO TABLE_HRD_CONTACTS_V01 VALUES ('QA1HR')",
+                                "INSERT INTO TABLE_HRD_CONTACTS_V01 VALUES ('QA2HR')"})
+            ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql;
+        ASSERT_TRUE(QFileInfo(file("aperto.sqlite-wal")).size() > 0);
+        for (const char* f : {"aperto.sqlite", "aperto.sqlite-wal"})
+            ASSERT_TRUE(QFile::copy(file(f), sola_lettura + '/' + f));
+        q.finish();
+        w.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer_wal"));
+    const QStringList elenco = QDir(sola_lettura).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(elenco, (QStringList{"aperto.sqlite", "aperto.sqlite-wal", "chiuso.sqlite"}));
+    ASSERT_TRUE(QFile::setPermissions(sola_lettura, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+
+    EXPECT_EQ(calls(leggi_database(Sorgente::Log4om, sola_lettura + "/chiuso.sqlite").records), QStringList{"QA1AA"});
+    EXPECT_EQ(calls(leggi_database(Sorgente::Hrd, sola_lettura + "/aperto.sqlite").records),
+              (QStringList{"QA1HR", "QA2HR"}));
+    EXPECT_EQ(QDir(sola_lettura).entryList(QDir::Files | QDir::Hidden), elenco);
+    QFile::setPermissions(sola_lettura, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

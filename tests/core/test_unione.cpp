@@ -125,8 +125,9 @@ TEST_F(Unione, UnreadableFilesAreReportedAndTheRestMerged)
     ASSERT_EQ(e.errori.size(), 1);
     ASSERT_EQ(avvisi.size(), 1);
     EXPECT_EQ(avvisi[0], e.errori);
-    EXPECT_EQ(e.righe.value(1), "ERRORE manca.adi: " + e.errori[0]);
-    EXPECT_FALSE(e.errori[0].isEmpty());
+    EXPECT_EQ(e.righe.value(1), "ERRORE " + e.errori[0]);
+    EXPECT_TRUE(e.errori[0].startsWith("manca.adi: ")) << e.errori[0].toStdString();
+    EXPECT_GT(e.errori[0].size(), QString("manca.adi: ").size());
     EXPECT_TRUE(e.completato);
     EXPECT_EQ(e.qsos.size(), 4);
 

@@ -14,8 +14,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QAbstractTableModel>
 #include <QSet>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace ludrano {
@@ -53,6 +54,112 @@ QString ora_mostrata(const QString& t)
 }
 
 } // namespace
+
+// The rows of the groups, group after group, with their ticks; cells are made only for the
+// rows on screen, so a search that finds 200,000 rows lists them at once.
+class ModelloRigheDuplicati : public QAbstractTableModel {
+public:
+    ModelloRigheDuplicati(QStringList titoli, QObject* parent)
+        : QAbstractTableModel(parent), m_titoli(std::move(titoli))
+    {
+    }
+
+    void reimposta(const QList<duplicati::Gruppo>& gruppi)
+    {
+        beginResetModel();
+        m_qsos.clear();
+        m_gruppo.clear();
+        m_spunte.clear();
+        for (qsizetype gi = 0; gi < gruppi.size(); ++gi)
+            for (const QsoPtr& q : gruppi[gi].qsos) {
+                m_qsos.append(q);
+                m_gruppo.append(static_cast<int>(gi));
+            }
+        m_spunte.fill(false, m_qsos.size());
+        m_scuro = tema_scuro();
+        endResetModel();
+    }
+    const QsoList& qsos() const { return m_qsos; }
+    bool spuntata(int riga) const { return m_spunte.value(riga); }
+    void imposta_spunta(int riga, bool si)
+    {
+        m_spunte[riga] = si;
+        emit dataChanged(index(riga, DuplicatiDialog::ColSel), index(riga, DuplicatiDialog::ColSel));
+    }
+    // Every row ticked but the first of its group.
+    void spunte_predefinite()
+    {
+        for (qsizetype r = 0; r < m_spunte.size(); ++r)
+            m_spunte[r] = r > 0 && m_gruppo[r] == m_gruppo[r - 1];
+        if (!m_spunte.isEmpty())
+            emit dataChanged(index(0, DuplicatiDialog::ColSel), index(rowCount() - 1, DuplicatiDialog::ColSel));
+    }
+
+    int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : static_cast<int>(m_qsos.size()); }
+    int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : DuplicatiDialog::NumColonne; }
+
+    QVariant data(const QModelIndex& i, int ruolo) const override
+    {
+        if (!i.isValid() || i.row() >= m_qsos.size())
+            return {};
+        switch (ruolo) {
+        case Qt::DisplayRole:
+            return testo(i.row(), i.column());
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        case Qt::BackgroundRole:
+            return QColor(kColoriGruppo[m_gruppo[i.row()] % 3].per(m_scuro));
+        case Qt::ForegroundRole:
+            return QColor(kTestoRighe.per(m_scuro));
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int sezione, Qt::Orientation o, int ruolo) const override
+    {
+        if (o == Qt::Horizontal && ruolo == Qt::DisplayRole)
+            return m_titoli.value(sezione);
+        return QAbstractTableModel::headerData(sezione, o, ruolo);
+    }
+
+private:
+    QString testo(int riga, int col) const
+    {
+        const Qso& q = *m_qsos[riga];
+        switch (col) {
+        case DuplicatiDialog::ColSel:
+            return m_spunte[riga] ? QStringLiteral("☑") : QStringLiteral("☐");
+        case DuplicatiDialog::ColGruppo:
+            return QStringLiteral("#%1").arg(m_gruppo[riga] + 1);
+        case DuplicatiDialog::ColData:
+            return data_mostrata(q.get(u"qso_date"));
+        case DuplicatiDialog::ColUtc:
+            return ora_mostrata(q.get(u"time_on"));
+        case DuplicatiDialog::ColCall:
+            return q.get(u"call").toUpper();
+        case DuplicatiDialog::ColBanda:
+            return q.get(u"band").toUpper();
+        case DuplicatiDialog::ColModo:
+            return q.get(u"mode").toUpper();
+        case DuplicatiDialog::ColRstTx:
+            return q.get(u"rst_sent");
+        case DuplicatiDialog::ColRstRx:
+            return q.get(u"rst_rcvd");
+        case DuplicatiDialog::ColCountry:
+            return q.get(u"country").toUpper();
+        case DuplicatiDialog::ColElimina:
+            return QStringLiteral("🗑");
+        default:
+            return {};
+        }
+    }
+
+    QStringList m_titoli;
+    QsoList m_qsos;
+    QList<int> m_gruppo; // of each row, from 0
+    QList<bool> m_spunte;
+    bool m_scuro = false;
+};
 
 DuplicatiDialog::DuplicatiDialog(QWidget* parent, LudranoApp* app_ref) : QDialog(parent), m_app(app_ref)
 {
@@ -109,12 +216,14 @@ DuplicatiDialog::DuplicatiDialog(QWidget* parent, LudranoApp* app_ref) : QDialog
     mostra_risultato(T("dup_premi_cerca"), "grey");
     v->addWidget(lbl_risultato);
 
-    tabella = new QTableWidget(0, NumColonne, this);
+    m_modello = new ModelloRigheDuplicati({QStringLiteral("Sel"), T("dup_col_gruppo"), T("dup_col_data"),
+                                           QStringLiteral("UTC"), QStringLiteral("Callsign"), T("dup_banda"),
+                                           T("dup_modo"), QStringLiteral("RST TX"), QStringLiteral("RST RX"),
+                                           QStringLiteral("Country"), T("dup_col_elimina")},
+                                          this);
+    tabella = new QTableView(this);
     tabella->setObjectName(QStringLiteral("tabella_duplicati"));
-    tabella->setHorizontalHeaderLabels({QStringLiteral("Sel"), T("dup_col_gruppo"), T("dup_col_data"),
-                                        QStringLiteral("UTC"), QStringLiteral("Callsign"), T("dup_banda"),
-                                        T("dup_modo"), QStringLiteral("RST TX"), QStringLiteral("RST RX"),
-                                        QStringLiteral("Country"), T("dup_col_elimina")});
+    tabella->setModel(m_modello);
     const int larghezze[NumColonne] = {34, 50, 75, 55, 85, 55, 55, 55, 55, 140, 40};
     for (int c = 0; c < NumColonne; ++c)
         tabella->setColumnWidth(c, larghezze[c]);
@@ -129,7 +238,7 @@ DuplicatiDialog::DuplicatiDialog(QWidget* parent, LudranoApp* app_ref) : QDialog
     tabella->setFont(QFont(QStringLiteral("Arial"), 9));
     // The window's own table style; the main grid's is put back when the window closes.
     tabella->setStyleSheet(
-        QStringLiteral("QTableWidget{background:%1;color:%2;font-family:Arial;font-size:9pt;"
+        QStringLiteral("QTableView{background:%1;color:%2;font-family:Arial;font-size:9pt;"
                        "selection-background-color:#2B6CB0;selection-color:#FFFFFF;}"
                        "QHeaderView::section{background:#1A365D;color:#FFFFFF;font-family:Arial;font-size:9pt;"
                        "font-weight:bold;border:none;padding:2px;}")
@@ -158,6 +267,9 @@ DuplicatiDialog::DuplicatiDialog(QWidget* parent, LudranoApp* app_ref) : QDialog
     connect(btn_chiudi, &QPushButton::clicked, this, [this] { close(); });
     for (QPushButton* b : {btn_cerca, btn_sel_tranne, btn_elimina, btn_annulla, btn_chiudi})
         b->setAutoDefault(false); // Enter in the tolerance entry must not delete or close
+    // Another log opened underneath (Ctrl+O works here too): the rows and undo steps of the
+    // old one must never be written into it.
+    connect(m_app, &LudranoApp::log_sostituito, this, &DuplicatiDialog::ricomincia);
 }
 
 void DuplicatiDialog::mostra_risultato(const QString& testo, const char* colore)
@@ -168,11 +280,6 @@ void DuplicatiDialog::mostra_risultato(const QString& testo, const char* colore)
 
 void DuplicatiDialog::cerca()
 {
-    tabella->clearContents();
-    tabella->setRowCount(0);
-    m_righe.clear();
-    m_spunte.clear();
-
     duplicati::Criteri c;
     c.callsign = chk_callsign->isChecked();
     c.data = chk_data->isChecked();
@@ -181,62 +288,43 @@ void DuplicatiDialog::cerca()
     c.tolleranza_attiva = chk_tolleranza->isChecked();
     c.tolleranza = duplicati::leggi_tolleranza(entry_tolleranza->text());
     m_gruppi = duplicati::trova_gruppi(m_app->qsos_caricati, c);
-
-    qsizetype n = 0;
-    for (const auto& g : m_gruppi)
-        n += g.qsos.size();
-    tabella->setRowCount(static_cast<int>(n));
-    int riga = 0;
-    for (qsizetype gi = 0; gi < m_gruppi.size(); ++gi) {
-        const bool dark = tema_scuro();
-        const QColor sfondo(kColoriGruppo[gi % 3].per(dark));
-        for (const QsoPtr& q : m_gruppi[gi].qsos) {
-            const QString celle[NumColonne] = {
-                QStringLiteral("☐"),
-                QStringLiteral("#%1").arg(gi + 1),
-                data_mostrata(q->get(u"qso_date")),
-                ora_mostrata(q->get(u"time_on")),
-                q->get(u"call").toUpper(),
-                q->get(u"band").toUpper(),
-                q->get(u"mode").toUpper(),
-                q->get(u"rst_sent"),
-                q->get(u"rst_rcvd"),
-                q->get(u"country").toUpper(),
-                QStringLiteral("🗑"),
-            };
-            for (int col = 0; col < NumColonne; ++col) {
-                auto* it = new QTableWidgetItem(celle[col]);
-                it->setTextAlignment(Qt::AlignCenter);
-                it->setBackground(sfondo);
-                it->setForeground(QColor(kTestoRighe.per(dark)));
-                tabella->setItem(riga, col, it);
-            }
-            m_righe.append(q);
-            m_spunte.append(false);
-            ++riga;
-        }
-    }
+    m_modello->reimposta(m_gruppi);
 
     if (m_gruppi.isEmpty()) {
         mostra_risultato(T("dup_nessuno"), "#48BB78");
         return;
     }
-    mostra_risultato(T("dup_trovati", {{"g", m_gruppi.size()}, {"n", n}}), "#E53E3E");
+    mostra_risultato(T("dup_trovati", {{"g", m_gruppi.size()}, {"n", m_modello->qsos().size()}}), "#E53E3E");
     _seleziona_default();
+}
+
+void DuplicatiDialog::ricomincia()
+{
+    m_gruppi.clear();
+    m_modello->reimposta({});
+    m_undo.clear();
+    btn_annulla->setEnabled(false);
+    mostra_risultato(T("dup_premi_cerca"), "grey");
+}
+
+QsoPtr DuplicatiDialog::qso_di_riga(int riga) const
+{
+    return m_modello->qsos().value(riga);
+}
+
+bool DuplicatiDialog::spuntata(int riga) const
+{
+    return m_modello->spuntata(riga);
 }
 
 void DuplicatiDialog::imposta_spunta(int riga, bool si)
 {
-    m_spunte[riga] = si;
-    tabella->item(riga, ColSel)->setText(si ? QStringLiteral("☑") : QStringLiteral("☐"));
+    m_modello->imposta_spunta(riga, si);
 }
 
 void DuplicatiDialog::_seleziona_default()
 {
-    int riga = 0;
-    for (const auto& g : m_gruppi)
-        for (qsizetype i = 0; i < g.qsos.size(); ++i)
-            imposta_spunta(riga++, i > 0);
+    m_modello->spunte_predefinite();
 }
 
 bool DuplicatiDialog::eventFilter(QObject* o, QEvent* e)
@@ -256,7 +344,7 @@ bool DuplicatiDialog::_on_click_tree(const QPoint& pos)
     if (!i.isValid())
         return false;
     if (i.column() == ColSel) {
-        imposta_spunta(i.row(), !m_spunte[i.row()]);
+        imposta_spunta(i.row(), !spuntata(i.row()));
         return true;
     }
     if (i.column() == ColElimina) {
@@ -268,7 +356,8 @@ bool DuplicatiDialog::_on_click_tree(const QPoint& pos)
 
 void DuplicatiDialog::_elimina_riga(int riga)
 {
-    if (riga < 0 || riga >= m_righe.size())
+    const QsoList& righe = m_modello->qsos();
+    if (riga < 0 || riga >= righe.size())
         return;
     QList<int> selezionate;
     for (const QModelIndex& i : tabella->selectionModel()->selectedRows())
@@ -277,20 +366,22 @@ void DuplicatiDialog::_elimina_riga(int riga)
     if (selezionate.size() > 1 && selezionate.contains(riga)) {
         std::sort(selezionate.begin(), selezionate.end());
         for (int r : selezionate)
-            via.append(m_righe[r]);
+            via.append(righe[r]);
     } else {
-        via.append(m_righe[riga]);
+        via.append(righe[riga]);
     }
-    elimina(via);
+    if (elimina(via) == 0)
+        return;
     cerca();
 }
 
 void DuplicatiDialog::elimina_selezionati()
 {
     QsoList via;
-    for (qsizetype r = 0; r < m_righe.size(); ++r)
-        if (m_spunte[r])
-            via.append(m_righe[r]);
+    const QsoList& righe = m_modello->qsos();
+    for (qsizetype r = 0; r < righe.size(); ++r)
+        if (spuntata(static_cast<int>(r)))
+            via.append(righe[r]);
     if (via.isEmpty()) {
         prompts().info(this, T("dup_titolo"),
                        QStringLiteral("Nessun QSO selezionato per l'eliminazione.\nUsa ☑ per selezionare le righe o "
@@ -299,22 +390,32 @@ void DuplicatiDialog::elimina_selezionati()
     }
     if (!prompts().ask_yes_no(this, T("dup_titolo"), T("dup_conferma_bulk", {{"n", via.size()}})))
         return;
-    elimina(via);
-    prompts().info(this, T("dup_titolo"), T("dup_eliminati_n", {{"n", via.size()}}));
+    const qsizetype n = elimina(via);
+    if (n == 0)
+        return;
+    prompts().info(this, T("dup_titolo"), T("dup_eliminati_n", {{"n", n}}));
     cerca();
 }
 
-void DuplicatiDialog::elimina(const QsoList& qsos)
+qsizetype DuplicatiDialog::elimina(const QsoList& qsos)
 {
-    m_undo.append(duplicati::togli(m_app->qsos_caricati, qsos));
+    duplicati::Passo passo = duplicati::togli(m_app->qsos_caricati, qsos);
+    if (passo.rimossi.isEmpty()) {
+        // The rows belong to a log that is no longer on screen (or already lost them).
+        prompts().warning(this, T("dup_titolo"), T("dup_non_nel_log"));
+        return 0;
+    }
+    const QsoList via = passo.rimossi;
+    m_undo.append(std::move(passo));
     btn_annulla->setEnabled(true);
     if (!m_app->qsos_filtrati.isEmpty())
-        m_app->qsos_filtrati = duplicati::senza(m_app->qsos_filtrati, qsos);
+        m_app->qsos_filtrati = duplicati::senza(m_app->qsos_filtrati, via);
     // A deleted contact must not be exported or saved from the queue later.
-    m_app->_coda_export = duplicati::senza(m_app->_coda_export, qsos);
+    m_app->_coda_export = duplicati::senza(m_app->_coda_export, via);
     // Removing duplicates is a change of the log: closing asks to save it.
     m_app->_log_modificato = true;
     m_app->_aggiorna_tree();
+    return via.size();
 }
 
 void DuplicatiDialog::_undo()

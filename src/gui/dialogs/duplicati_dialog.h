@@ -11,11 +11,12 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace ludrano {
 
 class LudranoApp;
+class ModelloRigheDuplicati;
 
 class DuplicatiDialog : public QDialog {
     Q_OBJECT
@@ -39,8 +40,8 @@ public:
     void _undo();
 
     // The record shown on a row, and whether the row is ticked.
-    QsoPtr qso_di_riga(int riga) const { return m_righe.value(riga); }
-    bool spuntata(int riga) const { return m_spunte.value(riga); }
+    QsoPtr qso_di_riga(int riga) const;
+    bool spuntata(int riga) const;
     qsizetype passi_undo() const { return m_undo.size(); }
     const QList<duplicati::Gruppo>& gruppi_dup() const { return m_gruppi; }
 
@@ -48,7 +49,7 @@ public:
               *chk_tolleranza = nullptr;
     QLineEdit* entry_tolleranza = nullptr;
     QLabel* lbl_risultato = nullptr;
-    QTableWidget* tabella = nullptr;
+    QTableView* tabella = nullptr;
     QPushButton *btn_cerca = nullptr, *btn_sel_tranne = nullptr, *btn_elimina = nullptr, *btn_annulla = nullptr,
                 *btn_chiudi = nullptr;
 
@@ -63,13 +64,15 @@ private:
     bool _on_click_tree(const QPoint& pos);
     void imposta_spunta(int riga, bool si);
     void mostra_risultato(const QString& testo, const char* colore);
-    // Snapshot, removal from the log, the view and the export queue, and the grid redraw.
-    void elimina(const QsoList& qsos);
+    // Snapshot, removal from the log, the view and the export queue, and the grid redraw;
+    // the number of records removed. None of them in the log: says so and changes nothing.
+    qsizetype elimina(const QsoList& qsos);
+    // Back to the state of a window just opened: no rows, no undo steps.
+    void ricomincia();
 
     LudranoApp* m_app;
     QList<duplicati::Gruppo> m_gruppi;
-    QsoList m_righe;
-    QList<bool> m_spunte;
+    ModelloRigheDuplicati* m_modello = nullptr;
     QList<duplicati::Passo> m_undo; // the same steps as the main window's undo
     bool m_tema_ripristinato = false;
 };

@@ -67,8 +67,11 @@ AnteprimaImportDialog::AnteprimaImportDialog(const importazione::Anteprima& a, c
         auto* v = etichetta_piana(valore, scheda, nome);
         v->setStyleSheet(foglio_etichetta(dark, kTesto, 10, grassetto));
         v->setWordWrap(true);
+        v->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         griglia->addWidget(l, r, 0, Qt::AlignLeft | Qt::AlignTop);
-        griglia->addWidget(v, r, 1, Qt::AlignLeft | Qt::AlignTop);
+        // The value fills its cell: placed by an alignment, a wrapping label gets only its own
+        // width hint and breaks a short value into two lines inside a row one line high.
+        griglia->addWidget(v, r, 1);
     };
     riga("imp_qso_totali", QString::number(a.totale), "val_totale", true);
     riga("imp_periodo", a.testo_periodo(), "val_periodo");

@@ -299,6 +299,16 @@ LogEditor::LogEditor(LudranoApp* app)
     imposta_colonne();
     ricarica_tree();
     aggiorna_titolo();
+
+    // A log opened underneath: the editor shows that log, with no edit of the old one pending.
+    connect(m_app, &LudranoApp::log_sostituito, this, [this] {
+        if (su_file())
+            return;
+        m_modificato = false;
+        imposta_colonne();
+        ricarica_tree();
+        aggiorna_titolo();
+    });
 }
 
 QsoList& LogEditor::log()

@@ -237,6 +237,12 @@ QSLMasterDialog::QSLMasterDialog(LudranoApp* parent, const QsoList& qsos, const 
     resize(1000, 700);
     setMinimumSize(900, 550);
     setWindowModality(Qt::ApplicationModal);
+    // The window lists and marks records of the log it was opened on: another log in its
+    // place closes it, with nothing to save (Open already asked about the marks).
+    connect(app_ref, &LudranoApp::log_sostituito, this, [this] {
+        _modifiche_pendenti = false;
+        _chiudi();
+    });
     m_timer_count = new QTimer(this);
     m_timer_count->setSingleShot(true);
     m_timer_count->setInterval(80);

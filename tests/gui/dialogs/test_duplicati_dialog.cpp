@@ -8,12 +8,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 using namespace ludrano;
@@ -45,11 +47,17 @@ protected:
             d->close();
     }
 
-    QString cella(int riga, int col) const { return d->tabella->item(riga, col)->text(); }
+    int righe() const { return d->tabella->model()->rowCount(); }
+    QVariant dato(int riga, int col, int ruolo = Qt::DisplayRole) const
+    {
+        return d->tabella->model()->index(riga, col).data(ruolo);
+    }
+    QString cella(int riga, int col) const { return dato(riga, col).toString(); }
+    QString sfondo(int riga, int col) const { return dato(riga, col, Qt::BackgroundRole).value<QColor>().name(); }
     QStringList colonna(int col) const
     {
         QStringList out;
-        for (int r = 0; r < d->tabella->rowCount(); ++r)
+        for (int r = 0; r < righe(); ++r)
             out << cella(r, col);
         return out;
     }
@@ -86,7 +94,7 @@ TEST_F(DuplicatiTest, OpensWaitingForSearchThenFillsGroupsWithDefaultTicks)
     EXPECT_EQ(d->windowTitle(), "Ricerca QSO Duplicati");
     EXPECT_EQ(d->size(), QSize(920, 640));
     EXPECT_EQ(d->lbl_risultato->text(), "Premi 'Cerca' per avviare la ricerca");
-    EXPECT_EQ(d->tabella->rowCount(), 0);
+    EXPECT_EQ(righe(), 0);
     EXPECT_FALSE(d->btn_annulla->isEnabled());
     for (QCheckBox* c : {d->chk_callsign, d->chk_data, d->chk_banda, d->chk_modo, d->chk_tolleranza})
         EXPECT_TRUE(c->isChecked());
@@ -105,15 +113,15 @@ TEST_F(DuplicatiTest, OpensWaitingForSearchThenFillsGroupsWithDefaultTicks)
         riga << cella(0, c);
     EXPECT_EQ(riga, QStringList({"☐", "#1", "15/03/2024", "10:00", "A1AAA", "20M", "SSB", "59", "57", "ITALY", "🗑"}));
     EXPECT_EQ(d->qso_di_riga(1), log[2]);
-    EXPECT_EQ(d->tabella->item(0, 0)->background().color(), QColor("#FED7D7"));
-    EXPECT_EQ(d->tabella->item(3, 5)->background().color(), QColor("#FEEBC8"));
+    EXPECT_EQ(sfondo(0, 0), "#fed7d7");
+    EXPECT_EQ(sfondo(3, 5), "#feebc8");
 
     // Unticked tolerance and Date: the seconds no longer matter, nor does anything but the key.
     d->chk_tolleranza->setChecked(false);
     d->chk_data->setChecked(false);
     d->chk_callsign->setChecked(false);
     QTest::mouseClick(d->btn_cerca, Qt::LeftButton);
-    EXPECT_EQ(d->tabella->rowCount(), 6);
+    EXPECT_EQ(righe(), 6);
     EXPECT_EQ(d->gruppi_dup().size(), 1);
 
     w->qsos_caricati = {log[0], log[3]};
@@ -121,7 +129,7 @@ TEST_F(DuplicatiTest, OpensWaitingForSearchThenFillsGroupsWithDefaultTicks)
     d->chk_callsign->setChecked(true);
     d->cerca();
     EXPECT_EQ(d->lbl_risultato->text(), "✅ Nessun duplicato trovato!");
-    EXPECT_EQ(d->tabella->rowCount(), 0);
+    EXPECT_EQ(righe(), 0);
 }
 
 TEST_F(DuplicatiTest, GroupColoursCycleEveryThreeGroups)
@@ -133,7 +141,7 @@ TEST_F(DuplicatiTest, GroupColoursCycleEveryThreeGroups)
     d->cerca();
     const QStringList attesi = {"#fed7d7", "#feebc8", "#c6f6d5", "#fed7d7"};
     for (int g = 0; g < 4; ++g)
-        EXPECT_EQ(d->tabella->item(2 * g + 1, DuplicatiDialog::ColCall)->background().color().name(), attesi[g]);
+        EXPECT_EQ(sfondo(2 * g + 1, DuplicatiDialog::ColCall), attesi[g]);
 }
 
 TEST_F(DuplicatiTest, TickColumnTogglesWithoutSelectingAndOtherCellsSelect)
@@ -172,13 +180,13 @@ TEST_F(DuplicatiTest, TrashDeletesTheSelectionOrTheRowWithoutAskingAndUndoPutsTh
     EXPECT_TRUE(w->_log_modificato);
     EXPECT_TRUE(d->btn_annulla->isEnabled());
     // Searched again: A1 at 10:00 and 10:01 remain; B1 stands alone.
-    EXPECT_EQ(d->tabella->rowCount(), 2);
+    EXPECT_EQ(righe(), 2);
 
     // A row outside the (empty) selection: only that row.
     d->tabella->clearSelection();
     clic_cella(1, DuplicatiDialog::ColElimina);
     EXPECT_EQ(w->qsos_caricati, (QsoList{log[0], log[3], log[5]}));
-    EXPECT_EQ(d->tabella->rowCount(), 0);
+    EXPECT_EQ(righe(), 0);
 
     // A contact arriving while the window is open survives the undo.
     const QsoPtr arrivato = qso("N0NEW", "1300");
@@ -190,7 +198,7 @@ TEST_F(DuplicatiTest, TrashDeletesTheSelectionOrTheRowWithoutAskingAndUndoPutsTh
     // The view is the whole log again.
     EXPECT_EQ(w->qsos_filtrati, w->qsos_caricati);
     EXPECT_FALSE(d->btn_annulla->isEnabled());
-    EXPECT_EQ(d->tabella->rowCount(), 5);
+    EXPECT_EQ(righe(), 5);
     d->_undo(); // nothing left: no change
     EXPECT_EQ(w->qsos_caricati.size(), 7);
 }
@@ -198,7 +206,7 @@ TEST_F(DuplicatiTest, TrashDeletesTheSelectionOrTheRowWithoutAskingAndUndoPutsTh
 TEST_F(DuplicatiTest, BulkDeleteAsksRemovesTheTickedAndReports)
 {
     d->cerca();
-    for (int r = 0; r < d->tabella->rowCount(); ++r)
+    for (int r = 0; r < righe(); ++r)
         if (d->spuntata(r))
             clic_cella(r, DuplicatiDialog::ColSel);
     QTest::mouseClick(d->btn_elimina, Qt::LeftButton);
@@ -228,7 +236,7 @@ TEST_F(DuplicatiTest, BulkDeleteAsksRemovesTheTickedAndReports)
 
     QTest::mouseClick(d->btn_annulla, Qt::LeftButton);
     EXPECT_EQ(w->qsos_caricati, log);
-    EXPECT_EQ(d->tabella->rowCount(), 5);
+    EXPECT_EQ(righe(), 5);
 }
 
 TEST_F(DuplicatiTest, ClosingGivesTheMainGridItsStyleBackAndEndsTheWindow)
@@ -249,3 +257,45 @@ TEST_F(DuplicatiTest, ClosingGivesTheMainGridItsStyleBackAndEndsTheWindow)
     d->close();
     EXPECT_EQ(w->tree->styleSheet(), stile);
 }
+
+// Listing 200,000 rows costs what the rows on screen cost: the event loop keeps turning while
+// the search lists them and the table is scrolled to its end.
+TEST_F(DuplicatiTest, ListingTwoHundredThousandRowsKeepsTheEventLoopFree)
+{
+    QsoList grande;
+    grande.reserve(200000);
+    for (int i = 0; i < 100000; ++i) {
+        const QString call = QStringLiteral("QA%1").arg(i);
+        for (int k = 0; k < 2; ++k)
+            grande << make_qso({{"call", call}, {"qso_date", "20240315"}, {"time_on", "1000"}, {"band", "20m"},
+                                {"mode", "CW"}, {"country", "Italy"}});
+    }
+    w->qsos_caricati = grande;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+
+    QElapsedTimer orologio;
+    qint64 ultimo = 0, pausa_massima = 0;
+    int battiti = 0;
+    QTimer battito;
+    battito.setInterval(10);
+    QObject::connect(&battito, &QTimer::timeout, [&] {
+        const qint64 ora = orologio.elapsed();
+        pausa_massima = std::max(pausa_massima, ora - ultimo);
+        ultimo = ora;
+        ++battiti;
+    });
+    orologio.start();
+    battito.start();
+    QTimer::singleShot(0, d->btn_cerca, &QPushButton::click);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return righe() == 200000; }, 60000));
+    d->tabella->scrollToBottom();
+    const int dopo_lista = battiti;
+    // The last rows are drawn and the loop has turned a few more times.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return battiti >= dopo_lista + 5; }, 60000));
+    EXPECT_EQ(cella(199999, DuplicatiDialog::ColCall), "QA99999");
+    EXPECT_TRUE(d->spuntata(199999));
+    EXPECT_FALSE(d->spuntata(199998));
+    RecordProperty("longest_pause_ms", static_cast<int>(pausa_massima));
+    EXPECT_LT(pausa_massima, 1500);
+}
+

@@ -72,6 +72,38 @@ TEST(AnteprimaImportDialog, ShowsTheFiguresAsPlainText)
     EXPECT_EQ(trova<QLabel>(d2, "val_origine"), nullptr);
 }
 
+// A real file's figures at the opening size, in both languages: each value is drawn whole
+// on one line, and its label is as high as its text needs at the width it got.
+TEST_F(HomeTest, PreviewValuesFitTheirRowsAtTheOpeningSize)
+{
+    PromptsScope p;
+    Finestra w;
+    w->_carica_adif_da_path(dati_adif() + QStringLiteral("/N3FJP-AClogAdif.adi"));
+    ASSERT_FALSE(w->qsos_caricati.isEmpty());
+    for (const char* lingua : {"IT", "EN"}) {
+        SCOPED_TRACE(lingua);
+        w->_set_lingua(QString::fromLatin1(lingua));
+        p->queue(ScriptedPrompts::Answer(dati_adif() + QStringLiteral("/Log4OM.adi")));
+        w->importa_adif_intelligente();
+        auto* d = w->findChild<AnteprimaImportDialog*>();
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        EXPECT_EQ(d->size(), QSize(560, 640));
+        ASSERT_TRUE(testo(*d, "val_bande").contains(u','));
+        for (const char* nome : {"val_totale", "val_periodo", "val_stazioni", "val_con_loc", "val_lotw", "val_origine",
+                                 "val_bande", "val_modi"}) {
+            QLabel* l = trova<QLabel>(*d, nome);
+            ASSERT_NE(l, nullptr) << nome;
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
+                << nome << " \"" << l->text().toStdString() << "\"";
+            EXPECT_GE(l->height(), l->heightForWidth(l->width())) << nome;
+        }
+        d->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    w->_set_lingua(QStringLiteral("IT"));
+}
+
 TEST(AnteprimaImportDialog, OffersAddOnlyForANonEmptyLogAndStartsWithSkippingTicked)
 {
     AnteprimaImportDialog con_log(esempio(), QStringLiteral("log.adi"), 10);

@@ -339,6 +339,9 @@ TEST_F(UnisciTest, NothingReadLeavesTheWindowOpenWithoutResult)
     const QStringList testo = p->calls()[0].text.split('\n');
     EXPECT_EQ(testo.size(), 3);
     EXPECT_EQ(testo.value(0), "File non letti:");
+    // Each reason names its file: the two reasons alone would read the same.
+    EXPECT_TRUE(testo.value(1).startsWith("manca.adi: ")) << testo.value(1).toStdString();
+    EXPECT_TRUE(testo.value(2).startsWith("manca.cbr: ")) << testo.value(2).toStdString();
     // Closing before any completed run adopts nothing.
     EXPECT_EQ(w->qsos_caricati, log);
     EXPECT_EQ(w->filepath, path);
