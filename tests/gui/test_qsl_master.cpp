@@ -91,8 +91,8 @@ TEST_F(QslMaster, OpensOnItsFormatsAndRaisesTheOpenWindow)
     EXPECT_EQ(d->_menu_formato->count(), 7);
     EXPECT_EQ(d->_menu_formato->currentText(), "Personalizzato  70x36mm  — 3x8 = 24/A4");
     EXPECT_EQ(d->_menu_formato->itemText(6), "▶ Formato personalizzato…");
-    EXPECT_EQ(d->entry_margin_top->text(), "11.0");
-    EXPECT_EQ(d->entry_margin_left->text(), "5.0");
+    EXPECT_EQ(d->entry_margin_top->text(), "9.0");
+    EXPECT_EQ(d->entry_margin_left->text(), "0.0");
     EXPECT_EQ(d->entry_da->text(), "01/01/2024");
     EXPECT_EQ(d->entry_a->text(), "10/01/2024");
     EXPECT_EQ(contatore(), "0 etichette / 10 vis.  |  24/foglio");

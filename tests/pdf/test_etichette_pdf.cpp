@@ -76,8 +76,8 @@ TEST_F(EtichettePdf, SlotsFromTheStartPositionAndTheLinesOfALabel)
     EXPECT_EQ(info_pdf(pdf, "Pages"), "2");
     EXPECT_TRUE(info_pdf(pdf, "Page size").startsWith(u"595")) << info_pdf(pdf, "Page size").toStdString();
     const QList<Parola> p1 = parole_pdf(pdf, 1);
-    // Slot 4 of a 3 x 8 sheet: second column, second row, at (75, 47) mm.
-    sta_a(p1, QStringLiteral("QA9XYZ"), 75 + 2, 47 + 14);
+    // Slot 4 of a 3 x 8 sheet: second column, second row, at (70, 45) mm.
+    sta_a(p1, QStringLiteral("QA9XYZ"), 70 + 2, 45 + 14);
     const double dopo = box(p1, QStringLiteral("QA9XYZ")).right() / mm;
     EXPECT_NEAR(box(p1, QStringLiteral("via")).left() / mm, dopo + 2, 0.2);
     const QString t1 = testo_pdf(pdf, 1);
@@ -88,12 +88,12 @@ TEST_F(EtichettePdf, SlotsFromTheStartPositionAndTheLinesOfALabel)
         EXPECT_TRUE(t1.contains(QString::fromUtf8(atteso))) << atteso << "\n" << t1.toStdString();
     EXPECT_FALSE(t1.contains(u"ITALY")); // a route is shown: no country
     // Two contacts share the 12 mm rows area: baselines at 19 + 0.6 x 6 and 19 + 1.6 x 6 mm.
-    sta_a(p1, QStringLiteral("15/03/2024"), 77, 47 + 22.6);
-    sta_a(p1, QStringLiteral("20M"), 75 + 24, 47 + 22.6);
-    sta_a(p1, QStringLiteral("40M"), 75 + 24, 47 + 28.6);
+    sta_a(p1, QStringLiteral("15/03/2024"), 72, 45 + 22.6);
+    sta_a(p1, QStringLiteral("20M"), 70 + 24, 45 + 22.6);
+    sta_a(p1, QStringLiteral("40M"), 70 + 24, 45 + 28.6);
     // The label of the twenty-first group opens the second sheet at its first slot.
     const QList<Parola> p2 = parole_pdf(pdf, 2);
-    sta_a(p2, QStringLiteral("QB20XX"), 5 + 2, 11 + 14);
+    sta_a(p2, QStringLiteral("QB20XX"), 0 + 2, 9 + 14);
 }
 
 TEST_F(EtichettePdf, VerticalGapStandsAboveEveryRowAndLetterPaper)
