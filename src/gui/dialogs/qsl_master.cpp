@@ -127,7 +127,7 @@ public:
         }
         const FormatoEtichetta f{*d[0], *d[1], *c, *r, *d[4], *d[5], *d[6], *d[7], QStringLiteral("A4")};
         if (const auto difetto = difetto_formato(f)) {
-            prompts().warning(this, QStringLiteral("Attenzione"), T("etq_formato_non_valido").arg(*difetto));
+            prompts().warning(this, QStringLiteral("Attenzione"), T("etq_formato_non_valido", {{"err", *difetto}}));
             return;
         }
         const QString n = nome->text().trimmed();
@@ -596,7 +596,7 @@ void QSLMasterDialog::aggiungi_formato(const QString& nome, const FormatoEtichet
         prompts().warning(this, T("attenzione"),
                           QStringLiteral("Impossibile salvare i formati personalizzati in:\n") + app_ref->formati_qsl_path);
     else if (!copia.isEmpty())
-        prompts().warning(this, T("attenzione"), T("etq_formati_copia").arg(app_ref->formati_qsl_path, copia));
+        prompts().warning(this, T("attenzione"), T("etq_formati_copia", {{"path", app_ref->formati_qsl_path}, {"nome", copia}}));
 }
 
 void QSLMasterDialog::_applica_filtri()
