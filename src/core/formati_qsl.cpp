@@ -1,5 +1,6 @@
 #include "core/formati_qsl.h"
 
+#include "config.h"
 #include "core/json_file.h"
 #include "core/orologio.h"
 
@@ -50,11 +51,11 @@ std::optional<QString> difetto_formato(const FormatoEtichetta& f)
 {
     for (const double v : {f.LW_MM, f.LH_MM, f.ML_MM, f.MT_MM, f.GH_MM, f.GV_MM})
         if (!std::isfinite(v))
-            return QStringLiteral("le misure devono essere numeri finiti");
+            return T("etq_formato_finito");
     if (f.LW_MM <= 0 || f.LH_MM <= 0)
-        return QStringLiteral("larghezza e altezza dell'etichetta devono essere maggiori di 0");
+        return T("etq_formato_misure");
     if (f.COLS < 1 || f.ROWS < 1 || f.COLS > kMassimoColonneRighe || f.ROWS > kMassimoColonneRighe)
-        return QStringLiteral("colonne e righe devono essere tra 1 e %1").arg(kMassimoColonneRighe);
+        return T("etq_formato_conteggi", {{"n", kMassimoColonneRighe}});
     // Label edges as the PDF places them: columns from the left margin a gap apart, rows
     // from the top margin with the vertical gap above each of them.
     const QSizeF carta = carta_mm(f);
@@ -64,14 +65,11 @@ std::optional<QString> difetto_formato(const FormatoEtichetta& f)
     constexpr double tolleranza = 0.01;
     if (sinistra < -tolleranza || alto < -tolleranza || destra > carta.width() + tolleranza
         || basso > carta.height() + tolleranza)
-        return QStringLiteral("le etichette escono dal foglio (%1 × %2 mm): occupano da %3 a %4 mm in larghezza "
-                              "e da %5 a %6 mm in altezza")
-            .arg(carta.width())
-            .arg(carta.height())
-            .arg(sinistra, 0, 'g', 6)
-            .arg(destra, 0, 'g', 6)
-            .arg(alto, 0, 'g', 6)
-            .arg(basso, 0, 'g', 6);
+        return T("etq_formato_fuori", {{"f", QStringLiteral("%1 × %2").arg(carta.width()).arg(carta.height())},
+                                       {"n1", QString::number(sinistra, 'g', 6)},
+                                       {"n2", QString::number(destra, 'g', 6)},
+                                       {"n3", QString::number(alto, 'g', 6)},
+                                       {"tot", QString::number(basso, 'g', 6)}});
     return std::nullopt;
 }
 
