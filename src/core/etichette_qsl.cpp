@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ludrano::qsl {
@@ -81,7 +82,9 @@ const FormatiQsl& formati_predefiniti()
 {
     static const FormatiQsl f = {
         {QStringLiteral("Personalizzato  51x27mm  — 4x11 = 44/A4"), formato(51.0, 27.0, 4, 11, 3.0, 0.0, 0.0, 0.0, "A4")},
-        {QStringLiteral("Personalizzato  70x36mm  — 3x8 = 24/A4"), formato(70.0, 36.0, 3, 8, 5.0, 11.0, 0.0, 0.0, "A4")},
+        // Three 70 mm columns fill the 210 mm sheet from its left edge, and eight 36 mm rows
+        // leave 9 mm above them: the margins nearest to 5 and 11 mm that keep labels whole.
+        {QStringLiteral("Personalizzato  70x36mm  — 3x8 = 24/A4"), formato(70.0, 36.0, 3, 8, 0.0, 9.0, 0.0, 0.0, "A4")},
         {QStringLiteral("Avery L7159     63.5x33.9mm — 3x8 = 24/A4"),
          formato(63.5, 33.9, 3, 8, 7.2, 13.5, 2.5, 0.0, "A4")},
         {QStringLiteral("Avery L7160     63.5x38.1mm — 3x7 = 21/A4"),
@@ -206,8 +209,9 @@ QString ora_breve(const QString& t)
     return t.left(2) + u':' + t.mid(2, 2);
 }
 
-QList<QsoList> raggruppa_per_call(const QsoList& qsos)
+QList<QsoList> raggruppa_per_call(const QsoList& qsos, int per_etichetta)
 {
+    const int run = std::clamp(per_etichetta, 1, 3);
     QStringList ordine;
     QHash<QString, QsoList> per_call;
     for (const QsoPtr& q : qsos) {
@@ -222,14 +226,15 @@ QList<QsoList> raggruppa_per_call(const QsoList& qsos)
     QList<QsoList> out;
     for (const QString& call : ordine) {
         const QsoList& l = per_call[call];
-        for (qsizetype i = 0; i < l.size(); i += 3)
-            out.append(l.mid(i, 3));
+        for (qsizetype i = 0; i < l.size(); i += run)
+            out.append(l.mid(i, run));
     }
     return out;
 }
 
-int etichette(const QsoList& selezionati, bool raggruppa)
+int etichette(const QsoList& selezionati, bool raggruppa, int per_etichetta)
 {
+    const int run = std::clamp(per_etichetta, 1, 3);
     if (!raggruppa)
         return static_cast<int>(selezionati.size());
     QHash<QString, int> per_call;
@@ -237,14 +242,15 @@ int etichette(const QsoList& selezionati, bool raggruppa)
         ++per_call[codice(*q, u"call")];
     int n = 0;
     for (int c : per_call)
-        n += (c + 2) / 3;
+        n += (c + run - 1) / run;
     return n;
 }
 
-QString testo_contatore(const QsoList& selezionati, bool raggruppa, int visibili, int per_foglio)
+QString testo_contatore(const QsoList& selezionati, bool raggruppa, int visibili, int per_foglio,
+                        int per_etichetta)
 {
     const int n = static_cast<int>(selezionati.size());
-    const int labels = etichette(selezionati, raggruppa);
+    const int labels = etichette(selezionati, raggruppa, per_etichetta);
     const QString prima = raggruppa && n > 0 ? QStringLiteral("%1 QSO = %2 etichette").arg(n).arg(labels)
                                              : QStringLiteral("%1 etichette").arg(labels);
     QString seconda;

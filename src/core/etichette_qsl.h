@@ -51,13 +51,14 @@ bool paese_usa(const QString& paese_maiuscolo);
 // unchanged (dates: filtro_qso::data_visualizzata).
 QString ora_breve(const QString& time_on);
 
-// Contacts gathered by callsign in order of first appearance and cut into runs of three.
-QList<QsoList> raggruppa_per_call(const QsoList& qsos);
-// Labels the selection takes: one per contact, or with grouping one per run of three of a
-// callsign.
-int etichette(const QsoList& selezionati, bool raggruppa);
+// Contacts gathered by callsign in order of first appearance and cut into runs of three,
+// or of `per_etichetta` when fewer contact rows fit on the format's label.
+QList<QsoList> raggruppa_per_call(const QsoList& qsos, int per_etichetta = 3);
+// Labels the selection takes: one per contact, or with grouping one per run of a callsign.
+int etichette(const QsoList& selezionati, bool raggruppa, int per_etichetta = 3);
 // The window's counter line.
-QString testo_contatore(const QsoList& selezionati, bool raggruppa, int visibili, int per_foglio);
+QString testo_contatore(const QsoList& selezionati, bool raggruppa, int visibili, int per_foglio,
+                        int per_etichetta = 3);
 
 // Marks every contact of `qsos` whose callsign is in `calls` (upper-cased, trimmed) as QSL
 // sent, with `oggi` as qslsdate where the key is missing. With solo_nuovi, contacts already

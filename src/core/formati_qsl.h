@@ -2,8 +2,10 @@
 // The custom label-sheet formats the operator made, kept in a JSON file in home.
 
 #include <QList>
+#include <QSizeF>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 namespace ludrano {
@@ -16,11 +18,27 @@ struct FormatoEtichetta {
 };
 using FormatiQsl = QList<std::pair<QString, FormatoEtichetta>>; // menu text -> format, in file order
 
+// Columns and rows a sheet may have at most.
+inline constexpr int kMassimoColonneRighe = 1000;
+
+// The paper of a format in millimetres: US Letter for "LETTER", A4 for any other key.
+QSizeF carta_mm(const FormatoEtichetta& f);
+
+// Why a format cannot be printed, or nothing when it can: sizes, margins and gaps must be
+// finite, the label's width and height above 0, columns and rows whole numbers from 1 to
+// kMassimoColonneRighe, and every label of the sheet inside the paper. The dialog, the file
+// reader and the PDF writer all judge a format by this one check.
+std::optional<QString> difetto_formato(const FormatoEtichetta& f);
+
 // The file's formats; a missing or unreadable file gives none, and a member that is not a
-// well-formed format (nine finite numbers and the paper, a width and height above 0, at
-// least one column and row) is skipped.
-FormatiQsl carica_formati_qsl(const QString& path);
-// Rewrites the whole file; returns false when the write failed.
-bool salva_formati_qsl(const QString& path, const FormatiQsl& formati);
+// well-formed format (nine values of the right kinds that pass difetto_formato) is
+// skipped. *intero tells whether the file read whole: false when it exists but is not a
+// JSON object, or when any member was skipped.
+FormatiQsl carica_formati_qsl(const QString& path, bool* intero = nullptr);
+// Rewrites the whole file; returns false when the write failed. A file there that did not
+// read whole is first copied beside itself under a dated name, given in *copia, so that
+// the members it held and that could not be read are not lost; when that copy fails,
+// nothing is written.
+bool salva_formati_qsl(const QString& path, const FormatiQsl& formati, QString* copia = nullptr);
 
 } // namespace ludrano

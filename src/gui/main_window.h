@@ -385,7 +385,8 @@ public:
                                  const QString& url_sorgente, const QString& nota_fonte = QString());
     bool _applica_qsl_manager(const QString& manager, const QsoPtr& record, QDialog* dlg);
     FormatiQsl _carica_formati_qsl() const;
-    bool _salva_formati_qsl(const FormatiQsl& formati_custom);
+    // *copia names the dated copy kept of a file that did not read whole.
+    bool _salva_formati_qsl(const FormatiQsl& formati_custom, QString* copia = nullptr);
 
     // On-line services (the upload and download openers above open their windows): the HamQTH
     // look-up of a contact (call, index in the active list) or of the grid selection, and the

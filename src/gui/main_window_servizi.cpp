@@ -233,9 +233,9 @@ FormatiQsl LudranoApp::_carica_formati_qsl() const
     return carica_formati_qsl(formati_qsl_path);
 }
 
-bool LudranoApp::_salva_formati_qsl(const FormatiQsl& formati_custom)
+bool LudranoApp::_salva_formati_qsl(const FormatiQsl& formati_custom, QString* copia)
 {
-    return salva_formati_qsl(formati_qsl_path, formati_custom);
+    return salva_formati_qsl(formati_qsl_path, formati_custom, copia);
 }
 
 } // namespace ludrano

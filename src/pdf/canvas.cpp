@@ -56,6 +56,34 @@ const Famiglie& famiglie()
     return f;
 }
 
+// How much larger than its size a face is drawn and measured: 1 for whole points, else
+// 10, which keeps sizes such as 4.5 or 5.5 exact where the toolkit would round them to
+// whole pixels of the 72 dpi page.
+int scala_corpo(const QFont& f)
+{
+    const double c = f.pointSizeF();
+    return c == std::round(c) ? 1 : 10;
+}
+
+QFont ingrandito(const QFont& f, int scala)
+{
+    QFont out = f;
+    out.setPointSizeF(f.pointSizeF() * scala);
+    return out;
+}
+
+// Any device whose logical resolution is 72 dpi measures in points.
+const QImage& dispositivo_punti()
+{
+    static const QImage punti = [] {
+        QImage img(1, 1, QImage::Format_Mono);
+        img.setDotsPerMeterX(2835);
+        img.setDotsPerMeterY(2835);
+        return img;
+    }();
+    return punti;
+}
+
 QRgba64 rgba(const QColor& c)
 {
     return c.isValid() ? c.rgba64() : QRgba64::fromRgba64(0);
@@ -85,11 +113,23 @@ public:
 
     void operator()(const OpTesto& op)
     {
+        penna(op.colore, 1.0f, 0);
+        const int scala = scala_corpo(m_font[op.font]);
+        if (scala != 1) {
+            // Drawn on the larger face and scaled back around its baseline; restore() puts
+            // the previous face back, so the face in force is left as it was.
+            m_p.save();
+            m_p.translate(op.base);
+            m_p.scale(1.0 / scala, 1.0 / scala);
+            m_p.setFont(ingrandito(m_font[op.font], scala));
+            m_p.drawText(QPointF(0, 0), op.testo);
+            m_p.restore();
+            return;
+        }
         if (op.font != m_font_attivo) {
             m_p.setFont(m_font[op.font]);
             m_font_attivo = op.font;
         }
-        penna(op.colore, 1.0f, 0);
         m_p.drawText(op.base, op.testo);
     }
     void operator()(const OpRettangolo& op)
@@ -198,16 +238,14 @@ QFont font_pdf(QStringView nome, double corpo)
     return f;
 }
 
-QFontMetricsF metriche_pdf(const QFont& font)
+MetrichePdf::MetrichePdf(const QFont& font)
+    : m_metriche(ingrandito(font, scala_corpo(font)), &dispositivo_punti()), m_scala(scala_corpo(font))
 {
-    // Any device whose logical resolution is 72 dpi measures in points.
-    static const QImage punti = [] {
-        QImage img(1, 1, QImage::Format_Mono);
-        img.setDotsPerMeterX(2835);
-        img.setDotsPerMeterY(2835);
-        return img;
-    }();
-    return QFontMetricsF(font, &punti);
+}
+
+MetrichePdf metriche_pdf(const QFont& font)
+{
+    return MetrichePdf(font);
 }
 
 GenerazioneAnnullata::GenerazioneAnnullata() : std::runtime_error("Generazione annullata") {}

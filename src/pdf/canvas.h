@@ -32,8 +32,23 @@ namespace ludrano::pdf {
 // widths and line breaks come out as with the standard fonts; any other name is taken as a
 // family name. Safe from any thread.
 QFont font_pdf(QStringView nome, double corpo);
-// Metrics in points (72 dpi), the unit of every page coordinate.
-QFontMetricsF metriche_pdf(const QFont& font);
+// Metrics in points (72 dpi), the unit of every page coordinate. A size that is no whole
+// number of points is measured, as it is drawn, on a face ten times as large, since the
+// toolkit rounds a face's size to whole device pixels.
+class MetrichePdf {
+public:
+    explicit MetrichePdf(const QFont& font);
+    double horizontalAdvance(const QString& testo) const { return m_metriche.horizontalAdvance(testo) / m_scala; }
+    double horizontalAdvance(QChar c) const { return m_metriche.horizontalAdvance(c) / m_scala; }
+    double ascent() const { return m_metriche.ascent() / m_scala; }
+    double descent() const { return m_metriche.descent() / m_scala; }
+    double height() const { return m_metriche.height() / m_scala; }
+
+private:
+    QFontMetricsF m_metriche;
+    double m_scala;
+};
+MetrichePdf metriche_pdf(const QFont& font);
 
 // A line's colour and width; an invalid colour strokes nothing. A dash above 0 strokes
 // that many points on and as many off.

@@ -4,11 +4,24 @@
 #include "core/filtro_qso.h"
 #include "pdf/canvas.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace ludrano::pdf {
 
 namespace {
+
+// The rows area leaves 19 mm above it and 5 mm below it.
+constexpr double kAreaRighe = 24.0;
+
+// The height a contact row needs in millimetres: the line of its larger face.
+double altezza_riga()
+{
+    return std::max(metriche_pdf(font_pdf(u"Helvetica-Bold", 5.5)).height(),
+                    metriche_pdf(font_pdf(u"Helvetica", 5.5)).height())
+           / mm;
+}
 
 QColor colore(const char* hex, double opacita = 1.0)
 {
@@ -54,7 +67,7 @@ public:
         if (m_o.paese && !loc.isEmpty())
             testo(2, 18, QStringLiteral("LOC: ") + loc.toUpper(), u"Helvetica", 5, colore("#718096"));
 
-        const double h = (m_lh - 24) / gruppo.size();
+        const double h = (m_lh - kAreaRighe) / gruppo.size();
         for (qsizetype i = 0; i < gruppo.size(); ++i) {
             if (i > 0)
                 m_c.linea(punto(2, 19 + i * h), punto(m_lw - 2, 19 + i * h), {colore("#CBD5E0", 0.5), 0.3});
@@ -129,9 +142,7 @@ private:
 
 QSizeF carta_etichette(const FormatoEtichetta& f)
 {
-    if (f.psize_key == u"LETTER")
-        return QSizeF(215.9 * mm, 279.4 * mm);
-    return QSizeF(210 * mm, 297 * mm);
+    return carta_mm(f) * mm;
 }
 
 QString nome_carta(const FormatoEtichetta& f)
@@ -139,31 +150,43 @@ QString nome_carta(const FormatoEtichetta& f)
     return f.psize_key == u"LETTER" ? QStringLiteral("Letter") : QStringLiteral("A4");
 }
 
-void scrivi_etichette(const QString& percorso, const FormatoEtichetta& f, const QList<QsoList>& gruppi, int offset,
-                      const OpzioniEtichette& o)
+int qso_per_etichetta(const FormatoEtichetta& f)
 {
+    static const double h = altezza_riga();
+    const double n = std::floor((f.LH_MM - kAreaRighe) / h);
+    return n >= 3 ? 3 : n >= 2 ? 2 : 1;
+}
+
+int scrivi_etichette(const QString& percorso, const FormatoEtichetta& f, const QList<QsoList>& gruppi, int offset,
+                     const OpzioniEtichette& o)
+{
+    if (const auto difetto = difetto_formato(f))
+        throw std::runtime_error(QStringLiteral("Formato etichette non valido: %1").arg(*difetto).toStdString());
     const auto primario = qsl::colore_esadecimale(o.primario);
     if (!primario)
         throw std::runtime_error(QStringLiteral("Colore non valido: %1").arg(o.primario).toStdString());
-    if (f.COLS < 1 || f.ROWS < 1)
-        throw std::runtime_error("Formato etichette senza colonne o righe");
+    const int per_etichetta = qso_per_etichetta(f);
+    QList<QsoList> etichette;
+    for (const QsoList& g : gruppi)
+        for (qsizetype i = 0; i < g.size(); i += per_etichetta)
+            etichette.append(g.mid(i, per_etichetta));
+
     ElegantNumberedCanvas c(percorso, carta_etichette(f));
     c.decorazioni = false;
     Etichetta e(c, o, *primario, f.LW_MM, f.LH_MM);
-    const int per_foglio = f.COLS * f.ROWS;
-    for (qsizetype k = 0; k < gruppi.size(); ++k) {
-        if (gruppi[k].isEmpty())
-            continue;
-        const qsizetype p = k + offset;
+    const qint64 per_foglio = qint64(f.COLS) * f.ROWS;
+    for (qsizetype k = 0; k < etichette.size(); ++k) {
+        const qint64 p = k + std::max(0, offset);
         if (p > 0 && p % per_foglio == 0)
             c.showPage();
-        const qsizetype col = p % f.COLS;
-        const qsizetype riga = (p / f.COLS) % f.ROWS;
+        const qint64 col = p % f.COLS;
+        const qint64 riga = (p / f.COLS) % f.ROWS;
         e.disegna(QPointF((f.ML_MM + col * (f.LW_MM + f.GH_MM)) * mm,
                           (f.MT_MM + f.GV_MM + riga * (f.LH_MM + f.GV_MM)) * mm),
-                  gruppi[k]);
+                  etichette[k]);
     }
     c.save();
+    return static_cast<int>(etichette.size());
 }
 
 } // namespace ludrano::pdf

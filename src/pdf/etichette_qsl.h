@@ -26,13 +26,18 @@ inline constexpr double mm = kPuntiPerMm;
 
 // The paper of a format in points: US Letter for "LETTER", A4 for any other key.
 QSizeF carta_etichette(const FormatoEtichetta& f);
+// Contact rows a label of the format holds without two rows' text meeting: up to three,
+// at least one.
+int qso_per_etichetta(const FormatoEtichetta& f);
 // "Letter" or "A4", as the operator reads it.
 QString nome_carta(const FormatoEtichetta& f);
 
-// Writes the labels, the first at slot `offset` of the first sheet; the file is whole or
-// absent. `f` carries the margins and gap actually used. Throws std::runtime_error (a
-// primary colour that is not #RRGGBB, a file that cannot be written).
-void scrivi_etichette(const QString& percorso, const FormatoEtichetta& f, const QList<QsoList>& gruppi, int offset,
+// Writes the labels, the first at slot `offset` of the first sheet, and returns how many
+// it printed: a group of more contacts than a label holds goes on over further labels of
+// the same station. The file is whole or absent. `f` carries the margins and gap actually
+// used. Throws std::runtime_error (a format that difetto_formato refuses, a primary colour
+// that is not #RRGGBB, a file that cannot be written).
+int scrivi_etichette(const QString& percorso, const FormatoEtichetta& f, const QList<QsoList>& gruppi, int offset,
                       const OpzioniEtichette& o);
 
 } // namespace ludrano::pdf

@@ -96,7 +96,7 @@ struct FontMisurato {
     }
 
     QFont font;
-    QFontMetricsF metriche;
+    MetrichePdf metriche;
     double spazio;
     QHash<QString, double> cache;
 };

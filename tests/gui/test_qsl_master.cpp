@@ -1,6 +1,7 @@
 // The QSL label window as the operator uses it: formats, filters, clicks, counter, the label
 // PDF with its marks, the update of the log file and the close guard.
 
+#include "core/formati_qsl.h"
 #include "core/orologio.h"
 #include "gui/dialogs/qsl_master.h"
 #include "lettore_pdf.h"
@@ -11,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -91,8 +93,8 @@ TEST_F(QslMaster, OpensOnItsFormatsAndRaisesTheOpenWindow)
     EXPECT_EQ(d->_menu_formato->count(), 7);
     EXPECT_EQ(d->_menu_formato->currentText(), "Personalizzato  70x36mm  — 3x8 = 24/A4");
     EXPECT_EQ(d->_menu_formato->itemText(6), "▶ Formato personalizzato…");
-    EXPECT_EQ(d->entry_margin_top->text(), "11.0");
-    EXPECT_EQ(d->entry_margin_left->text(), "5.0");
+    EXPECT_EQ(d->entry_margin_top->text(), "9.0");
+    EXPECT_EQ(d->entry_margin_left->text(), "0.0");
     EXPECT_EQ(d->entry_da->text(), "01/01/2024");
     EXPECT_EQ(d->entry_a->text(), "10/01/2024");
     EXPECT_EQ(contatore(), "0 etichette / 10 vis.  |  24/foglio");
@@ -222,6 +224,105 @@ TEST_F(QslMaster, CustomFormatDialogWritesTheFileAndBecomesActive)
     EXPECT_EQ(w->_qsl_master_dlg->_menu_formato->itemText(0), chiave);
     EXPECT_EQ(w->_qsl_master_dlg->_menu_formato->count(), 8);
     EXPECT_EQ(w->_qsl_master_dlg->_menu_formato->currentText(), "Personalizzato  70x36mm  — 3x8 = 24/A4");
+}
+
+TEST_F(QslMaster, SheetsThatCannotBePrintedAreRefusedByTheDialogAndTheFile)
+{
+    QTimer::singleShot(0, [this] {
+        auto* f = d->findChild<QDialog*>(QStringLiteral("formato_custom"));
+        ASSERT_NE(f, nullptr);
+        trova<QLineEdit>(*f, QStringLiteral("nome"))->setText(QStringLiteral("Enorme"));
+        const std::pair<const char*, const char*> enorme[] = {{"COLS", "65536"}, {"ROWS", "65536"}};
+        for (const auto& [campo, valore] : enorme) {
+            trova<QLineEdit>(*f, QString::fromLatin1(campo))->clear();
+            QTest::keyClicks(trova<QLineEdit>(*f, QString::fromLatin1(campo)), QString::fromLatin1(valore));
+        }
+        EXPECT_EQ(trova<QLabel>(*f, QStringLiteral("lbl_info"))->text(),
+                  "65536×65536 = 4294967296 etichette/foglio  |  51.0×27.0mm");
+        clic(*f, QStringLiteral("applica"));
+        const std::pair<const char*, const char*> infinito[] = {
+            {"LW_MM", "1e308"}, {"LH_MM", "1e308"}, {"COLS", "2"}, {"ROWS", "3"}};
+        for (const auto& [campo, valore] : infinito)
+            trova<QLineEdit>(*f, QString::fromLatin1(campo))->setText(QString::fromLatin1(valore));
+        clic(*f, QStringLiteral("applica"));
+        EXPECT_TRUE(f->isVisible());
+        f->reject();
+    });
+    d->_on_formato_cambiato(QStringLiteral("▶ Formato personalizzato…"));
+    ASSERT_EQ(p->kinds(), (QStringList{"warning", "warning"}));
+    for (const auto& c : p->calls())
+        EXPECT_TRUE(c.text.startsWith(u"Formato non utilizzabile: ")) << c.text.toStdString();
+    EXPECT_EQ(d->_menu_formato->count(), 7);
+    EXPECT_FALSE(QFile::exists(w->formati_qsl_path));
+
+    // From the file: the same two sheets and a cut member are left out, the good one is
+    // offered; the next apply keeps the whole file as a dated copy and says so.
+    d->_chiudi();
+    QCoreApplication::processEvents();
+    const QByteArray originale = R"({"Buono": [50.0, 25.0, 4, 10, 3.0, 5.5, 0.0, 0.0, "A4"],
+        "Enorme": [51.0, 27.0, 65536, 65536, 3.0, 0.0, 0.0, 0.0, "A4"],
+        "Infinito": [1e308, 1e308, 2, 3, 3.0, 0.0, 0.0, 0.0, "A4"],
+        "Tagliato": [50.0, 25.0, 4]})";
+    scrivi(w->formati_qsl_path, originale);
+    ASSERT_TRUE(w->apri_qsl_card());
+    d = w->_qsl_master_dlg;
+    EXPECT_EQ(d->_menu_formato->count(), 8);
+    EXPECT_EQ(d->_menu_formato->itemText(0), "Buono");
+    p->clear();
+    QTimer::singleShot(0, [this] {
+        auto* f = d->findChild<QDialog*>(QStringLiteral("formato_custom"));
+        ASSERT_NE(f, nullptr);
+        trova<QLineEdit>(*f, QStringLiteral("nome"))->setText(QStringLiteral("Nuovo"));
+        clic(*f, QStringLiteral("applica"));
+    });
+    d->_on_formato_cambiato(QStringLiteral("▶ Formato personalizzato…"));
+    ASSERT_EQ(p->kinds(), QStringList{"warning"});
+    const QStringList copie = QDir(home.path()).entryList({QStringLiteral(".adif_vek_formati_qsl.json.illeggibile-*")},
+                                                          QDir::Files | QDir::Hidden);
+    ASSERT_EQ(copie.size(), 1);
+    EXPECT_TRUE(p->calls()[0].text.contains(copie[0])) << p->calls()[0].text.toStdString();
+    QFile copia(home.file(copie[0]));
+    ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copia.readAll(), originale);
+    const FormatiQsl scritti = carica_formati_qsl(w->formati_qsl_path);
+    ASSERT_EQ(scritti.size(), 2);
+    EXPECT_EQ(scritti[0].first, "Buono");
+    EXPECT_EQ(scritti[1].first, "Nuovo  (51.0×27.0mm — 4×11 = 44/A4)");
+}
+
+TEST_F(QslMaster, LabelsFollowTheRowsTheFormatHoldsAndABadMarginMarksNothing)
+{
+    if (!poppler_presente())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    w->_log_modificato = false;
+    d->_selected = {3, 9}; // QB1AA twice
+    d->_aggiorna_count();
+    EXPECT_EQ(contatore(), "2 QSO = 1 etichette / 10 vis.  |  1 foglio — mancano 23");
+    d->_on_formato_cambiato(QStringLiteral("Personalizzato  51x27mm  — 4x11 = 44/A4"));
+    EXPECT_EQ(contatore(), "2 QSO = 2 etichette / 10 vis.  |  1 foglio — mancano 42");
+
+    // A top margin that puts the sheet past the paper: an error, no file, no marks.
+    d->entry_margin_top->setText(QStringLiteral("1e308"));
+    p->queue(Prompts::OutputFolder::Create);
+    d->_genera();
+    ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "error"}));
+    EXPECT_TRUE(p->calls()[1].text.startsWith(u"Errore:\nFormato etichette non valido")) << p->calls()[1].text.toStdString();
+    const QString pdf = home.file(QStringLiteral("ADIF_Output/QSL_QX0VEK_P_etichette.pdf"));
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(w->qsos_caricati[3]->get(u"qsl_sent"), "");
+    EXPECT_FALSE(d->_modifiche_pendenti);
+    EXPECT_FALSE(w->_log_modificato);
+
+    p->clear();
+    d->entry_margin_top->setText(QStringLiteral("0.0"));
+    p->queue(Prompts::OutputFolder::Create);
+    p->queue(false);
+    d->_genera();
+    ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "yes_no"}));
+    EXPECT_EQ(p->calls()[1].text,
+              "PDF generato!\n2 etichette su 1 fogli A4.\n2 QSO aggiornati a QSL_SENT=Y\n\nAprire il file?");
+    EXPECT_EQ(testo_pdf(pdf, 1).count(QStringLiteral("QB1AA")), 2);
+    EXPECT_EQ(w->qsos_caricati[3]->get(u"qsl_sent"), "Y");
 }
 
 TEST_F(QslMaster, PrintMarksThePrintedCallsignsOnlyAfterTheFileIsWhole)

@@ -8,6 +8,7 @@
 #include "test_env.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 using namespace ludrano;
@@ -76,8 +77,8 @@ TEST_F(EtichettePdf, SlotsFromTheStartPositionAndTheLinesOfALabel)
     EXPECT_EQ(info_pdf(pdf, "Pages"), "2");
     EXPECT_TRUE(info_pdf(pdf, "Page size").startsWith(u"595")) << info_pdf(pdf, "Page size").toStdString();
     const QList<Parola> p1 = parole_pdf(pdf, 1);
-    // Slot 4 of a 3 x 8 sheet: second column, second row, at (75, 47) mm.
-    sta_a(p1, QStringLiteral("QA9XYZ"), 75 + 2, 47 + 14);
+    // Slot 4 of a 3 x 8 sheet: second column, second row, at (70, 45) mm.
+    sta_a(p1, QStringLiteral("QA9XYZ"), 70 + 2, 45 + 14);
     const double dopo = box(p1, QStringLiteral("QA9XYZ")).right() / mm;
     EXPECT_NEAR(box(p1, QStringLiteral("via")).left() / mm, dopo + 2, 0.2);
     const QString t1 = testo_pdf(pdf, 1);
@@ -88,12 +89,12 @@ TEST_F(EtichettePdf, SlotsFromTheStartPositionAndTheLinesOfALabel)
         EXPECT_TRUE(t1.contains(QString::fromUtf8(atteso))) << atteso << "\n" << t1.toStdString();
     EXPECT_FALSE(t1.contains(u"ITALY")); // a route is shown: no country
     // Two contacts share the 12 mm rows area: baselines at 19 + 0.6 x 6 and 19 + 1.6 x 6 mm.
-    sta_a(p1, QStringLiteral("15/03/2024"), 77, 47 + 22.6);
-    sta_a(p1, QStringLiteral("20M"), 75 + 24, 47 + 22.6);
-    sta_a(p1, QStringLiteral("40M"), 75 + 24, 47 + 28.6);
+    sta_a(p1, QStringLiteral("15/03/2024"), 72, 45 + 22.6);
+    sta_a(p1, QStringLiteral("20M"), 70 + 24, 45 + 22.6);
+    sta_a(p1, QStringLiteral("40M"), 70 + 24, 45 + 28.6);
     // The label of the twenty-first group opens the second sheet at its first slot.
     const QList<Parola> p2 = parole_pdf(pdf, 2);
-    sta_a(p2, QStringLiteral("QB20XX"), 5 + 2, 11 + 14);
+    sta_a(p2, QStringLiteral("QB20XX"), 0 + 2, 9 + 14);
 }
 
 TEST_F(EtichettePdf, VerticalGapStandsAboveEveryRowAndLetterPaper)
@@ -129,4 +130,76 @@ TEST_F(EtichettePdf, ABadPrimaryColourOrPathWritesNothing)
     o.primario = QStringLiteral("#1A365D");
     scrivi(file("blocco"), "x");
     EXPECT_THROW(pdf::scrivi_etichette(file("blocco/x.pdf"), formato_70x36(), gruppi, 0, o), std::runtime_error);
+}
+
+TEST_F(EtichettePdf, HalfPointSizesAreWrittenExactlyAndRowsStayOnTheLabel)
+{
+    // Every kind of text a label holds: a route of its own, the bureau route, the country
+    // with a state, the locator, the marks and the message.
+    QList<QsoList> gruppi;
+    gruppi.append({make_qso({{"call", "QA9XYZ"}, {"qsl_via", "QA1MGR"}, {"lotw_qsl_rcvd", "Y"}})});
+    gruppi.append({make_qso({{"call", "IK1AAA"}, {"country", "Italy"}})});
+    gruppi.append({make_qso({{"call", "K1ABC"}, {"country", "USA"}, {"state", "tx"}, {"gridsquare", "em10"},
+                             {"qso_date", "20240315"}, {"time_on", "1405"}, {"band", "70cm"}, {"sat_name", "ao-91"},
+                             {"mode", "FM"}, {"rst_sent", "59"}, {"rst_rcvd", "59"}})});
+    pdf::OpzioniEtichette o;
+    o.messaggio = QStringLiteral("73 de QX0VEK");
+    const FormatoEtichetta f51 = qsl::formati_predefiniti()[0].second;
+    const QString pdf = file("corpi.pdf");
+    ASSERT_EQ(pdf::scrivi_etichette(pdf, f51, gruppi, 0, o), 3);
+
+    const QList<double> corpi = corpi_pdf(pdf, 1);
+    EXPECT_EQ(QSet<double>(corpi.begin(), corpi.end()), (QSet<double>{4.5, 5, 5.5, 6, 8, 10}));
+    // The longest row of the third label (third column, from 3 + 2 x 51 mm) ends inside it.
+    const QList<Parola> p = parole_pdf(pdf, 1);
+    EXPECT_LT(box(p, QStringLiteral("RST:59/59")).right(), (3 + 3 * 51) * mm);
+    EXPECT_GT(box(p, QStringLiteral("RST:59/59")).right(), (3 + 2 * 51 + 40) * mm);
+}
+
+TEST_F(EtichettePdf, ContactRowsNeverMeetAndAGroupGoesOnOverFurtherLabels)
+{
+    const int attese[] = {1, 3, 3, 3, 3, 1}; // 27 and 25.4 mm labels leave room for one row
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(pdf::qso_per_etichetta(qsl::formati_predefiniti()[i].second), attese[i])
+            << qsl::formati_predefiniti()[i].first.toStdString();
+
+    QsoList tre;
+    for (const char* data : {"20240101", "20240202", "20240303"})
+        tre.append(make_qso({{"call", "QA9XYZ"}, {"qso_date", QString::fromLatin1(data)}, {"band", "20m"}}));
+    const struct {
+        FormatoEtichetta f;
+        int etichette;
+    } casi[] = {{qsl::formati_predefiniti()[0].second, 3}, {{60, 30, 3, 9, 5, 5, 0, 0, "A4"}, 2}};
+    for (const auto& c : casi) {
+        const QString pdf = file("righe.pdf");
+        pdf::OpzioniEtichette o;
+        EXPECT_EQ(pdf::scrivi_etichette(pdf, c.f, {tre}, 0, o), c.etichette);
+        QList<QRectF> righe;
+        for (const Parola& p : parole_pdf(pdf, 1))
+            if (p.testo.endsWith(u"/2024"))
+                righe << p.box;
+        ASSERT_EQ(righe.size(), 3);
+        for (int a = 0; a < 3; ++a)
+            for (int b = a + 1; b < 3; ++b)
+                EXPECT_FALSE(righe[a].intersects(righe[b])) << c.etichette << ": rows " << a << " and " << b;
+        EXPECT_EQ(testo_pdf(pdf, 1).count(QStringLiteral("QA9XYZ")), c.etichette);
+    }
+}
+
+TEST_F(EtichettePdf, AFormatOffItsPaperIsRefusedBeforeAnythingIsWritten)
+{
+    const QList<QsoList> gruppi = {{make_qso({{"call", "QA1AA"}})}};
+    pdf::OpzioniEtichette o;
+    for (const FormatoEtichetta& f : {FormatoEtichetta{51, 27, 65536, 65536, 3, 0, 0, 0, "A4"},
+                                      FormatoEtichetta{1e308, 1e308, 2, 3, 3, 0, 0, 0, "A4"},
+                                      FormatoEtichetta{51, 27, 4, 11, 3, 1e308, 0, 0, "A4"}}) {
+        const QString pdf = file("fuori.pdf");
+        try {
+            pdf::scrivi_etichette(pdf, f, gruppi, 0, o);
+            ADD_FAILURE() << "accepted " << f.LW_MM << " x " << f.COLS;
+        } catch (const std::runtime_error& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(u"Formato etichette non valido")) << e.what();
+        }
+        EXPECT_FALSE(QFile::exists(pdf));
+    }
 }

@@ -24,6 +24,10 @@ struct Parola {
     QRectF box;
 };
 QList<Parola> parole_pdf(const QString& pdf, int pagina);
+// The size in points of every text shown on one page, in content order, as the page's
+// content stream sets it (font size times the scale of the text and page matrices),
+// rounded to hundredths: sizes read from the file itself, since poppler's tools give none.
+QList<double> corpi_pdf(const QString& pdf, int pagina);
 // One entry of pdfinfo ("Pages", "Page size", ...), trimmed.
 QString info_pdf(const QString& pdf, const char* voce);
 // One page rendered as a PNG at `dpi` into the file `png`, and read back.

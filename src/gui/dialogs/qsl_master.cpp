@@ -108,7 +108,7 @@ public:
         info->setText(QStringLiteral("%1×%2 = %3 etichette/foglio  |  %4×%5mm")
                           .arg(*c)
                           .arg(*r)
-                          .arg(*c * *r)
+                          .arg(qint64(*c) * *r)
                           .arg(qsl::decimale(*lw), qsl::decimale(*lh)));
     }
 
@@ -125,13 +125,17 @@ public:
                               QStringLiteral("Inserisci valori numerici validi per tutti i campi."));
             return;
         }
+        const FormatoEtichetta f{*d[0], *d[1], *c, *r, *d[4], *d[5], *d[6], *d[7], QStringLiteral("A4")};
+        if (const auto difetto = difetto_formato(f)) {
+            prompts().warning(this, QStringLiteral("Attenzione"), T("etq_formato_non_valido", {{"err", *difetto}}));
+            return;
+        }
         const QString n = nome->text().trimmed();
         if (n.isEmpty()) {
             prompts().warning(this, QStringLiteral("Attenzione"), QStringLiteral("Inserisci un nome per il formato."));
             nome->setFocus();
             return;
         }
-        const FormatoEtichetta f{*d[0], *d[1], *c, *r, *d[4], *d[5], *d[6], *d[7], QStringLiteral("A4")};
         const QString chiave = QStringLiteral("%1  (%2×%3mm — %4×%5 = %6/A4)")
                                    .arg(n, qsl::decimale(f.LW_MM), qsl::decimale(f.LH_MM))
                                    .arg(f.COLS)
@@ -326,8 +330,8 @@ void QSLMasterDialog::costruisci()
         r2->addWidget(e);
         return e;
     };
-    entry_margin_top = margine("etq_top_mm", "var_margin_top", "11.0");
-    entry_margin_left = margine("etq_sin_mm", "var_margin_left", "5.0");
+    entry_margin_top = margine("etq_top_mm", "var_margin_top", "9.0");
+    entry_margin_left = margine("etq_sin_mm", "var_margin_left", "0.0");
     r2->addStretch(1);
     ov->addLayout(r2);
     const auto casella = [&](QHBoxLayout* riga, const char* chiave) {
@@ -414,11 +418,13 @@ void QSLMasterDialog::costruisci()
     tree->verticalHeader()->hide();
     tree->verticalHeader()->setDefaultSectionSize(22);
     tree->setShowGrid(false);
+    // The room past the last column and row takes the unticked rows' colour of the appearance.
     tree->setStyleSheet(QStringLiteral(
-        "QTableView { background: #0D0D0D; color: #E2E8F0; font-family: Arial; font-size: 9pt; }"
+        "QTableView { background: %1; color: #E2E8F0; font-family: Arial; font-size: 9pt; }"
         "QHeaderView::section { background: #1A365D; color: white; font-family: Arial; font-size: 9pt;"
         " font-weight: bold; border: 0; padding: 2px; }"
-        "QTableView::item:selected { background: #2B6CB0; color: white; }"));
+        "QTableView::item:selected { background: #2B6CB0; color: white; }")
+                            .arg(Coppia{"#F7F7F7", "#0D0D0D"}.per(tema_scuro())));
     const int larghezze[] = {30, 80, 55, 90, 55, 55, 50, 50, 160, 65};
     for (int c = 0; c < 10; ++c)
         tree->setColumnWidth(c, larghezze[c]);
@@ -519,7 +525,8 @@ void QSLMasterDialog::_aggiorna_count()
 {
     const FormatoEtichetta f = _formato_attivo();
     m_testo_count = qsl::testo_contatore(selezionati(), chk_raggruppa->isChecked(),
-                                         static_cast<int>(_qso_filtrati.size()), f.COLS * f.ROWS);
+                                         static_cast<int>(_qso_filtrati.size()), f.COLS * f.ROWS,
+                                         pdf::qso_per_etichetta(f));
     m_timer_count->start();
 }
 
@@ -588,10 +595,14 @@ void QSLMasterDialog::aggiungi_formato(const QString& nome, const FormatoEtichet
     for (const auto& r : FORMATI)
         if (!qsl::e_predefinito(r.first))
             propri.append(r);
-    // The format stays usable here when its file cannot be written; the operator is told.
-    if (!app_ref->_salva_formati_qsl(propri))
+    // The format stays usable here when its file cannot be written; the operator is told,
+    // and told where a file that did not read whole was kept.
+    QString copia;
+    if (!app_ref->_salva_formati_qsl(propri, &copia))
         prompts().warning(this, T("attenzione"),
                           QStringLiteral("Impossibile salvare i formati personalizzati in:\n") + app_ref->formati_qsl_path);
+    else if (!copia.isEmpty())
+        prompts().warning(this, T("attenzione"), T("etq_formati_copia", {{"path", app_ref->formati_qsl_path}, {"nome", copia}}));
 }
 
 void QSLMasterDialog::_applica_filtri()
@@ -770,7 +781,7 @@ void QSLMasterDialog::_reset_qsl_sent()
     prompts().info(this, QStringLiteral("Reset"), QStringLiteral("QSL_SENT azzerato in memoria per %1 QSO.").arg(n));
 }
 
-void QSLMasterDialog::_genera_pdf(const QString& path, const QList<QsoList>& gruppi, int offset)
+int QSLMasterDialog::_genera_pdf(const QString& path, const QList<QsoList>& gruppi, int offset)
 {
     FormatoEtichetta f = _formato_attivo();
     f.MT_MM = qsl::leggi_decimale(entry_margin_top->text()).value_or(f.MT_MM);
@@ -784,7 +795,7 @@ void QSLMasterDialog::_genera_pdf(const QString& path, const QList<QsoList>& gru
     o.paese = chk_country->isChecked();
     o.colori = chk_colori->isChecked();
     o.messaggio = entry_msg->text();
-    pdf::scrivi_etichette(path, f, gruppi, offset, o);
+    return pdf::scrivi_etichette(path, f, gruppi, offset, o);
 }
 
 void QSLMasterDialog::_genera()
@@ -806,24 +817,25 @@ void QSLMasterDialog::_genera()
     if (path.isEmpty())
         return;
 
+    const FormatoEtichetta f = _formato_attivo();
     QList<QsoList> gruppi;
     if (chk_raggruppa->isChecked())
-        gruppi = qsl::raggruppa_per_call(da_stampare);
+        gruppi = qsl::raggruppa_per_call(da_stampare, pdf::qso_per_etichetta(f));
     else
         for (const QsoPtr& q : da_stampare)
             gruppi.append(QsoList{q});
     const int offset = std::max(0, qsl::leggi_intero(entry_offset->text()).value_or(1) - 1);
+    int etichette = 0;
     try {
-        _genera_pdf(path, gruppi, offset);
+        etichette = _genera_pdf(path, gruppi, offset);
     } catch (const std::exception& e) {
         prompts().error(this, T("errore"), QStringLiteral("Errore:\n") + QString::fromUtf8(e.what()));
         return;
     }
 
     // The file is whole on disk: now the printed callsigns are marked.
-    const FormatoEtichetta f = _formato_attivo();
-    const int per_foglio = f.COLS * f.ROWS;
-    const int fogli = (static_cast<int>(gruppi.size()) + per_foglio - 1) / per_foglio;
+    const qint64 per_foglio = qint64(f.COLS) * f.ROWS;
+    const qint64 fogli = (etichette + per_foglio - 1) / per_foglio;
     const int segnati = qsl::segna_inviati(qsos_tutti, qsl::nominativi(da_stampare), adesso().date(), true);
     if (segnati > 0) {
         _modifiche_pendenti = true;
@@ -832,7 +844,7 @@ void QSLMasterDialog::_genera()
     _aggiorna_lbl_memoria();
     _popola();
     QString testo = QStringLiteral("PDF generato!\n%1 etichette su %2 fogli %3.")
-                        .arg(gruppi.size())
+                        .arg(etichette)
                         .arg(fogli)
                         .arg(pdf::nome_carta(f));
     if (segnati > 0)

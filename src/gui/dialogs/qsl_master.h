@@ -104,7 +104,8 @@ public:
     // --- printing, saving and closing ---
     void _genera();
     // Writes the label PDF of these groups; throws std::runtime_error.
-    void _genera_pdf(const QString& path, const QList<QsoList>& gruppi, int offset);
+    // Returns the labels printed.
+    int _genera_pdf(const QString& path, const QList<QsoList>& gruppi, int offset);
     void _aggiorna_sent();
     void _chiudi();
 
