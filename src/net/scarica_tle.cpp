@@ -16,6 +16,10 @@ namespace ludrano::satellite {
 const QString TLE_URL = QStringLiteral("https://celestrak.org/NORAD/elements/gp.php?GROUP=amateur&FORMAT=tle");
 const QString TLE_URL_ALT = QStringLiteral("https://www.amsat.org/tle/current/nasabare.txt");
 
+namespace {
+constexpr qint64 kRispostaMassima = 4 * 1024 * 1024;
+} // namespace
+
 QString _cache_path(const QString& cartella)
 {
     return QDir(cartella).filePath(QStringLiteral("tle_amateur.txt"));
@@ -39,6 +43,8 @@ EsitoTle scarica_tle(const QString& cartella, double max_age_ore, const FontiTle
         req.url = QUrl(indirizzo);
         req.intestazioni = {{"User-Agent", "ADIF-VEK/2.4"}};
         req.timeout = fonti.timeout;
+        // The sources send about 100 KB; a reply of many MB is not an element file.
+        req.corpo_massimo = kRispostaMassima;
         const net::RispostaHttp r = http.invia(req);
         if (r.fallita()) {
             ultimo_errore = r.errore;

@@ -99,6 +99,25 @@ TEST_F(TleDownload, ShortGarbageAndSilentSourcesFallThrough)
     EXPECT_EQ(e.stato, "Impossibile scaricare le TLE: rete assente");
 }
 
+TEST_F(TleDownload, OversizedReplyIsRefusedAndTheCacheKept)
+{
+    // A valid set drowned in filler: refused whole, from both sources.
+    const QByteArray enorme = elementi_validi() + QByteArray(5 * 1024 * 1024, 'x') + "\n";
+    server.on("/uno", Reply::text(200, enorme));
+    server.on("/due", Reply::text(200, enorme));
+    cache(elementi_validi(), 7);
+    EsitoTle e = scarica_tle(cartella(), 6, fonti());
+    EXPECT_EQ(e.stato, "Download fallito, uso TLE vecchie in cache");
+    EXPECT_EQ(test::leggi(_cache_path(cartella())), elementi_validi());
+    EXPECT_EQ(server.count(), 2);
+
+    QFile::remove(_cache_path(cartella()));
+    e = scarica_tle(cartella(), 6, fonti());
+    EXPECT_FALSE(e.path);
+    EXPECT_EQ(e.stato, "Impossibile scaricare le TLE: Risposta di 127.0.0.1 troppo grande");
+    EXPECT_FALSE(QFile::exists(_cache_path(cartella())));
+}
+
 TEST_F(TleDownload, TransferFailureWithoutCacheNamesTheFailure)
 {
     server.on("/uno", Reply::text(503, "busy"));
