@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <cstdio>
+
 using namespace ludrano;
 using namespace ludrano::test;
 
@@ -250,6 +252,8 @@ TEST_F(Dottore, TenThousandListedContactsOpenAtOnceAndKeepTheirTicks)
     EXPECT_EQ(trova<QLabel>(*ultima, "titolo")->text(), "QSO #10000 — IK9999AA  02/01/2024  —  SAT: QO-100");
     EXPECT_LE(buco, 500);
     EXPECT_LT(memoria_mb() - memoria_prima, 200.0);
+    std::printf("[checker] 10000 listed contacts: longest wait of the event loop %lld ms, %.0f MB more, at most %d cards\n",
+                static_cast<long long>(buco), memoria_mb() - memoria_prima, piu_schede);
 
     // A tick taken off survives its card going out of sight and coming back.
     ASSERT_EQ(caselle_dottore(d, 5000).size(), 1);
