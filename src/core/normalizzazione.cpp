@@ -1,8 +1,8 @@
 #include "core/normalizzazione.h"
 
 #include "config.h"
-#include "radio/bandplan.h"
-#include "radio/satellite_nomi.h"
+#include "utils/bandplan.h"
+#include "utils/satellite_nomi.h"
 #include "utils/dxcc.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "core/validazione_campi.h"
 
 #include "config.h"
-#include "radio/bandplan.h"
+#include "utils/bandplan.h"
 
 #include <QDate>
 #include <QRegularExpression>

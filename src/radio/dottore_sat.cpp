@@ -1,6 +1,6 @@
 #include "radio/dottore_sat.h"
 
-#include "radio/satellite_nomi.h"
+#include "utils/satellite_nomi.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
 #include "radio/lettura_radio.h"
 
-#include "radio/bandplan.h"
+#include "utils/bandplan.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "radio/omnirig.h"
 
 #include "core/adif.h"
-#include "radio/bandplan.h"
+#include "utils/bandplan.h"
 
 #include <QDir>
 #include <QFile>

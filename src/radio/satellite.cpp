@@ -1,17 +1,12 @@
 #include "radio/satellite.h"
 
-#include "core/file_atomico.h"
 #include "core/orologio.h"
-#include "net/http_client.h"
+#include "core/testo_tle.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 namespace ludrano::satellite {
 
@@ -23,37 +18,9 @@ const QStringList SAT_PREFERITI = {
     QStringLiteral("TEVEL-7"),     QStringLiteral("TEVEL-8"),
 };
 
-const QString TLE_URL = QStringLiteral("https://celestrak.org/NORAD/elements/gp.php?GROUP=amateur&FORMAT=tle");
-const QString TLE_URL_ALT = QStringLiteral("https://www.amsat.org/tle/current/nasabare.txt");
-
 namespace {
 
 constexpr double kPiGreco = 3.14159265358979323846;
-
-struct Terna {
-    QString nome, riga1, riga2;
-};
-
-// The name, line 1, line 2 triples of a TLE text: blank lines are dropped, and a line that
-// does not open a triple is passed over on its own.
-QList<Terna> terne(const QString& testo)
-{
-    QStringList righe;
-    for (const QString& r : testo.split(u'\n'))
-        if (!r.trimmed().isEmpty())
-            righe.append(r);
-    QList<Terna> out;
-    for (qsizetype i = 0; i + 2 < righe.size();) {
-        const QString l1 = righe[i + 1].trimmed(), l2 = righe[i + 2].trimmed();
-        if (l1.startsWith(u"1 ") && l2.startsWith(u"2 ")) {
-            out.append({righe[i].trimmed(), l1, l2});
-            i += 3;
-        } else {
-            ++i;
-        }
-    }
-    return out;
-}
 
 double arrotonda(double x, double passo)
 {
@@ -66,60 +33,6 @@ double modulo_positivo(double x, double m)
 {
     const double r = std::fmod(x, m);
     return r < 0 ? r + m : r;
-}
-
-QString _cache_path(const QString& cartella)
-{
-    return QDir(cartella).filePath(QStringLiteral("tle_amateur.txt"));
-}
-
-EsitoTle scarica_tle(const QString& cartella, double max_age_ore, const FontiTle& fonti)
-{
-    QDir().mkpath(cartella);
-    const QString path = _cache_path(cartella);
-    const QFileInfo info(path);
-    if (info.exists()) {
-        const double eta_ore = double(info.lastModified().msecsTo(adesso())) / 3600000.0;
-        if (eta_ore < max_age_ore)
-            return {path, false, QStringLiteral("TLE in cache (aggiornate)")};
-    }
-
-    QString ultimo_errore;
-    net::HttpClient http;
-    for (const QString& indirizzo : fonti.indirizzi) {
-        net::RichiestaHttp req;
-        req.url = QUrl(indirizzo);
-        req.intestazioni = {{"User-Agent", "ADIF-VEK/2.4"}};
-        req.timeout = fonti.timeout;
-        req.con_credenziali = false;
-        const net::RispostaHttp r = http.invia(req);
-        if (r.fallita()) {
-            ultimo_errore = r.errore;
-            continue;
-        }
-        if (!r.successo()) {
-            ultimo_errore = QStringLiteral("HTTP %1 %2 da %3")
-                                .arg(r.status)
-                                .arg(QString::fromLatin1(r.reason), req.url.host());
-            continue;
-        }
-        const QString testo = QString::fromUtf8(r.corpo);
-        // An error or portal page must not replace a good cache: it has to hold a whole set.
-        if (testo.isEmpty() || !testo.contains(u'\n') || testo.size() <= 100 || terne(testo).isEmpty())
-            continue;
-        try {
-            scrivi_file_atomico(path, testo.toUtf8());
-        } catch (const std::runtime_error& e) {
-            ultimo_errore = QString::fromUtf8(e.what());
-            continue;
-        }
-        return {path, true, QStringLiteral("TLE scaricate da ") + req.url.host()};
-    }
-    if (QFileInfo::exists(path))
-        return {path, false, QStringLiteral("Download fallito, uso TLE vecchie in cache")};
-    return {std::nullopt, false,
-            QStringLiteral("Impossibile scaricare le TLE: ") +
-                (ultimo_errore.isEmpty() ? QStringLiteral("rete assente") : ultimo_errore)};
 }
 
 void InsiemeSatelliti::inserisci(const QString& nome, Modello m)
@@ -142,7 +55,7 @@ InsiemeSatelliti carica_satelliti(const std::optional<QString>& path)
     QFile f(*path);
     if (!f.open(QIODevice::ReadOnly))
         return out;
-    for (const Terna& t : terne(QString::fromUtf8(f.readAll())))
+    for (const TernaTle& t : terne_tle(QString::fromUtf8(f.readAll())))
         if (auto o = sgp4::Orbita::da_tle(t.riga1, t.riga2, t.nome))
             out.inserisci(t.nome, std::make_shared<sgp4::Orbita>(std::move(*o)));
     return out;

@@ -1,8 +1,7 @@
 #pragma once
-// The orbital engine of the satellite tools: amateur-satellite element sets fetched from two
-// public sources and cached for 6 hours, the satellite set built from them, and the questions
-// the dashboard asks of it (passes, live position, sub-point, footprint, compass names).
-// Functions without state of their own; the cache file is the only lasting state.
+// The orbital engine of the satellite tools: the satellite set built from a cached file of
+// element sets (net/scarica_tle.h fetches it), and the questions the dashboard asks of it
+// (passes, live position, sub-point, footprint, compass names). Functions without state.
 
 #include "radio/sgp4.h"
 
@@ -13,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,27 +21,8 @@ namespace ludrano::satellite {
 
 // The satellites followed when the operator has chosen none.
 extern const QStringList SAT_PREFERITI;
-// The two element-set sources, tried in this order.
-extern const QString TLE_URL;
-extern const QString TLE_URL_ALT;
 // Radius of the spherical Earth of the footprint functions.
 inline constexpr double R_TERRA_KM = 6371.0;
-
-struct FontiTle {
-    QStringList indirizzi{TLE_URL, TLE_URL_ALT};
-    std::chrono::milliseconds timeout{15000};
-};
-
-struct EsitoTle {
-    std::optional<QString> path; // the cache file to read, none when there is no set at all
-    bool scaricato = false;
-    QString stato;
-};
-
-QString _cache_path(const QString& cartella);
-// Uses the cache while it is younger than max_age_ore, else downloads; a failed download
-// falls back on an older cache file.
-EsitoTle scarica_tle(const QString& cartella, double max_age_ore, const FontiTle& fonti = {});
 
 using Modello = std::shared_ptr<sgp4::Orbita>;
 

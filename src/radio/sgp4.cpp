@@ -35,12 +35,14 @@ double jday(int anno, int mese, int giorno)
            std::floor(275 * mese / 9.0) + giorno + 1721013.5;
 }
 
-// A field of fixed columns, or nothing when it holds no number.
-std::optional<double> campo_numerico(const QString& riga, int da, int lunghezza)
+// A field of fixed columns, or nothing when it holds no number. A blank field reads as 0
+// where the format allows that (the drag terms), and as no number where it does not.
+enum class CampoVuoto { zero, rifiutato };
+std::optional<double> campo_numerico(const QString& riga, int da, int lunghezza, CampoVuoto vuoto = CampoVuoto::rifiutato)
 {
     const QString s = riga.mid(da, lunghezza).trimmed();
     if (s.isEmpty())
-        return 0.0;
+        return vuoto == CampoVuoto::zero ? std::optional<double>(0.0) : std::nullopt;
     bool ok = false;
     const double v = s.toDouble(&ok);
     if (!ok)
@@ -140,19 +142,25 @@ std::optional<Orbita> Orbita::da_tle(const QString& riga1, const QString& riga2,
     Orbita o;
     o.m_nome = nome;
     const auto num = catalogo(l1.mid(2, 5));
+    const auto num2 = catalogo(l2.mid(2, 5));
     const auto anno = campo_numerico(l1, 18, 2);
     const auto giorni = campo_numerico(l1, 20, 12);
-    const auto nd = campo_numerico(l1, 33, 10);
+    const auto nd = campo_numerico(l1, 33, 10, CampoVuoto::zero);
     const auto ndd = esponenziale(l1, 44);
     const auto bs = esponenziale(l1, 53);
     const auto inc = campo_numerico(l2, 8, 8);
     const auto nodo = campo_numerico(l2, 17, 8);
-    const auto ecc = campo_numerico(QStringLiteral("0.") + l2.mid(26, 7).trimmed(), 0, 12);
+    // The eccentricity's digits follow an implied decimal point.
+    const QString cifre_ecc = l2.mid(26, 7).trimmed();
+    const auto ecc = campo_numerico(cifre_ecc.isEmpty() ? QString() : QStringLiteral("0.") + cifre_ecc, 0, 12);
     const auto argp = campo_numerico(l2, 34, 8);
     const auto m = campo_numerico(l2, 43, 8);
     const auto n = campo_numerico(l2, 52, 11);
-    if (!num || !anno || !giorni || !nd || !ndd || !bs || !inc || !nodo || !ecc || !argp || !m || !n)
-        return rifiuta(QStringLiteral("campo non numerico"));
+    if (!num || !num2 || !anno || !giorni || !nd || !ndd || !bs || !inc || !nodo || !ecc || !argp || !m || !n)
+        return rifiuta(QStringLiteral("campo vuoto o non numerico"));
+    // Two lines of different satellites make no orbit.
+    if (*num != *num2)
+        return rifiuta(QStringLiteral("numeri di catalogo diversi"));
     for (const double v : {*anno, *giorni, *nd, *ndd, *bs, *inc, *nodo, *ecc, *argp, *m, *n})
         if (!std::isfinite(v))
             return rifiuta(QStringLiteral("campo non numerico"));
@@ -1041,6 +1049,9 @@ double differenza(const DataGiuliana& a, const DataGiuliana& b)
     return (a.giorno - b.giorno) + (a.frazione - b.frazione);
 }
 
+// The Earth's rotation in radians per second.
+constexpr double kRotazioneTerra = 7.292115146706979e-5;
+
 } // namespace
 
 std::optional<QList<Evento>> cerca_eventi(Orbita& orbita, const Osservatore& o, const DataGiuliana& inizio,
@@ -1061,57 +1072,95 @@ std::optional<QList<Evento>> cerca_eventi(Orbita& orbita, const Osservatore& o, 
         return v->elevazione;
     };
 
-    // Samples every twentieth of an orbit, at most a quarter of a day apart.
-    const double passo = std::min(orbita.periodo_min() / 1440.0 * 0.05, 0.25);
-    const int n = std::max(2, int(std::ceil(durata / passo)) + 1);
-    QList<double> xs(n), ys(n);
-    for (int i = 0; i < n; ++i) {
-        xs[i] = std::min(durata, i * passo);
-        ys[i] = el(xs[i]);
+    // Samples close enough that neither a crossing nor a culmination falls between two of
+    // them: each step lets the line of sight turn by at most kPassoGradi while the satellite
+    // is above the threshold, and by half its distance from the threshold below it, so the
+    // steps shrink on their own near a fast perigee. The time bound catches a satellite
+    // that speeds up from a slow apogee.
+    constexpr double kPassoGradi = 1.0;
+    constexpr double kPassoMinimo = 2.0 / 86400.0;
+    const double passo_massimo = std::min(orbita.periodo_min() / 1440.0 * 0.05, 3.0 / 1440.0);
+    const Vettore oss = geodetico_a_ecef(o);
+    // The elevation (degrees) and the next step (days) at x days after the start.
+    auto campione = [&](double x, double& y) {
+        const DataGiuliana jd = piu(inizio, x);
+        const auto s = orbita.propaga(jd);
+        if (!s) {
+            fallito = true;
+            return passo_massimo;
+        }
+        const Vettore r = teme_a_ecef(s->r, jd), vr = teme_a_ecef(s->v, jd);
+        y = vista_da(o, r).elevazione;
+        // Velocity relative to the ground, and its part across the line of sight.
+        const Vettore v{vr.x + kRotazioneTerra * r.y, vr.y - kRotazioneTerra * r.x, vr.z};
+        const Vettore d{r.x - oss.x, r.y - oss.y, r.z - oss.z};
+        const double d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+        const double k = (v.x * d.x + v.y * d.y + v.z * d.z) / d2;
+        const double traverso = std::hypot(v.x - k * d.x, v.y - k * d.y, v.z - k * d.z);
+        const double gradi_al_giorno = traverso / std::sqrt(d2) / deg2rad * 86400.0;
+        const double gradi = y >= soglia ? kPassoGradi : std::max(kPassoGradi, 0.5 * (soglia - y));
+        return std::clamp(gradi / std::max(gradi_al_giorno, 1e-9), kPassoMinimo, passo_massimo);
+    };
+    QList<double> xs, ys;
+    for (double x = 0;;) {
+        double y = 0;
+        const double passo = campione(x, y);
         if (fallito)
             return std::nullopt;
+        xs.append(x);
+        ys.append(y);
+        if (x >= durata)
+            break;
+        x = std::min(durata, x + passo);
     }
+    const qsizetype n = xs.size();
 
-    // Local maxima, refined by golden-section search.
     struct Punto {
         double x, y;
     };
-    QList<Punto> massimi;
-    for (int i = 1; i + 1 < n; ++i) {
-        if (!(ys[i] >= ys[i - 1] && ys[i] > ys[i + 1]))
-            continue;
-        double a = xs[i - 1], b = xs[i + 1];
+    // The extreme of el inside [a, b] by golden-section search: the highest, or the lowest.
+    auto estremo = [&](double a, double b, bool massimo) {
+        const double verso = massimo ? 1.0 : -1.0;
         const double g = (std::sqrt(5.0) - 1.0) / 2.0;
         double c = b - g * (b - a), d = a + g * (b - a);
-        double fc = el(c), fd = el(d);
+        double fc = verso * el(c), fd = verso * el(d);
         while (b - a > mezzo_secondo) {
             if (fc > fd) {
                 b = d;
                 d = c;
                 fd = fc;
                 c = b - g * (b - a);
-                fc = el(c);
+                fc = verso * el(c);
             } else {
                 a = c;
                 c = d;
                 fc = fd;
                 d = a + g * (b - a);
-                fd = el(d);
+                fd = verso * el(d);
             }
         }
         const double x = (a + b) / 2.0;
-        massimi.append({x, el(x)});
+        return Punto{x, el(x)};
+    };
+    // Local maxima, and the dips of a pass, which may reach below the threshold between two
+    // samples above it.
+    QList<Punto> massimi, minimi;
+    for (qsizetype i = 1; i + 1 < n; ++i) {
+        if (ys[i] >= ys[i - 1] && ys[i] > ys[i + 1])
+            massimi.append(estremo(xs[i - 1], xs[i + 1], true));
+        else if (ys[i] >= soglia && ys[i] <= ys[i - 1] && ys[i] < ys[i + 1])
+            minimi.append(estremo(xs[i - 1], xs[i + 1], false));
     }
     if (fallito)
         return std::nullopt;
 
-    // Threshold crossings between neighbouring breakpoints (samples and maxima), by bisection.
+    // Threshold crossings between neighbouring breakpoints (samples and extremes), by bisection.
     QList<Punto> punti;
-    punti.reserve(n + massimi.size());
-    for (int i = 0; i < n; ++i)
+    punti.reserve(n + massimi.size() + minimi.size());
+    for (qsizetype i = 0; i < n; ++i)
         punti.append({xs[i], ys[i]});
-    for (const Punto& m : massimi)
-        punti.append(m);
+    punti += massimi;
+    punti += minimi;
     std::sort(punti.begin(), punti.end(), [](const Punto& a, const Punto& b) { return a.x < b.x; });
 
     struct Grezzo {

@@ -493,6 +493,20 @@ const std::vector<std::pair<const char*, Apri>>& finestre()
         {"qsl_master", [](Banco& b) { return nuova([&] { b.w->apri_qsl_card(); }); }},
         {"qsl_designer", [](Banco& b) { return nuova([&] { b.w->apri_qsl_card_designer(); }); }},
         {"dottore_sat", [](Banco& b) { return nuova([&] { b.w->apri_dottore_sat(); }); }},
+        {"dottore_sat_schede",
+         [](Banco& b) {
+             // Listed contacts with safe, unsafe and manual problems; the log is left as it was.
+             const QsoList prima = b.w->qsos_caricati;
+             b.w->qsos_caricati += QsoList{
+                 make_qso({{"call", "K1AA"}, {"qso_date", "20240102"}, {"sat_name", "qo100"}, {"freq", "2400.2"}}),
+                 make_qso({{"call", "K1AB"}, {"sat_name", "QO-100"}, {"prop_mode", "SAT"}, {"band", "3CM"},
+                           {"freq", "10489.55"}}),
+                 make_qso({{"call", "K1AC"}, {"prop_mode", "SAT"}}),
+                 make_qso({{"call", "K1AD"}, {"sat_name", "QO-100"}, {"prop_mode", "SAT"}})};
+             QWidget* d = nuova([&] { b.w->apri_dottore_sat(); });
+             b.w->qsos_caricati = prima;
+             return d;
+         }},
         {"satelliti",
          [](Banco& b) {
              ContestoSatelliti c;

@@ -1,22 +1,14 @@
 #include "radio/satellite.h"
 
-#include "core/orologio.h"
-#include "http_server.h"
 #include "test_env.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 using namespace ludrano;
 using namespace ludrano::satellite;
-using namespace std::chrono_literals;
-using test::HttpServer;
-using test::Reply;
 
 namespace {
 
@@ -38,95 +30,52 @@ QDateTime t0()
     return QDateTime(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC);
 }
 
-class TleDownload : public test::HomeTest {
-protected:
-    QString cartella() const { return home.file(QStringLiteral(".adif_vek_tle")); }
-    FontiTle fonti() const
-    {
-        return {{server.url() + "/uno?GROUP=amateur", server.url() + "/due"}, 2s};
-    }
-    // A cache file written `ore` hours ago.
-    void cache(const QByteArray& testo, double ore)
-    {
-        QDir().mkpath(cartella());
-        QFile f(_cache_path(cartella()));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(testo);
-        f.flush();
-        f.setFileTime(QDateTime::currentDateTime().addMSecs(-qint64(ore * 3600000)), QFileDevice::FileModificationTime);
-    }
-    HttpServer server;
+// A named set with its epoch on 14 December 2026 at 12:00 UTC; the checksum digit is 0.
+QByteArray set_tle(const char* nome, int num, double inc, double nodo, double ecc, double argp, double m, double moto)
+{
+    return QByteArray(nome) + '\n' +
+           QString::asprintf("1 %05dU 24001A   26348.50000000  .00000000  00000-0  10000-4 0  9990\n", num).toLatin1() +
+           QString::asprintf("2 %05d %8.4f %8.4f %07d %8.4f %8.4f %11.8f%5d0\n", num, inc, nodo,
+                             int(std::lround(ecc * 1e7)), argp, m, moto, 1234)
+               .toLatin1();
+}
+
+// A pass as a scan of the engine's own sky view every 10 s shows it: rise and set
+// interpolated between samples, and its last culmination.
+struct PassoScandito {
+    QDateTime aos, los, culmine;
+    double el_culmine = -90;
 };
 
-} // namespace
-
-TEST_F(TleDownload, FreshCacheAsksNoSourceAndAnAgedOneIsReplaced)
+QList<PassoScandito> scandisci(const Modello& m, double lat, double lon, const QDateTime& da, int ore, double soglia)
 {
-    server.on("/uno", Reply::text(200, set_buono()));
-    cache("vecchio", 5.0 + 59.0 / 60.0);
-    EsitoTle e = scarica_tle(cartella(), 6, fonti());
-    EXPECT_EQ(e.stato, "TLE in cache (aggiornate)");
-    EXPECT_FALSE(e.scaricato);
-    EXPECT_EQ(e.path, _cache_path(cartella()));
-    EXPECT_EQ(server.count(), 0);
-
-    cache("vecchio", 6.0);
-    e = scarica_tle(cartella(), 6, fonti());
-    EXPECT_TRUE(e.scaricato);
-    EXPECT_EQ(e.stato, "TLE scaricate da 127.0.0.1");
-    EXPECT_EQ(test::leggi(_cache_path(cartella())), set_buono());
-    ASSERT_EQ(server.count(), 1);
-    EXPECT_EQ(server.last().header("User-Agent"), "ADIF-VEK/2.4");
-    EXPECT_EQ(server.last().query, "GROUP=amateur");
-}
-
-TEST_F(TleDownload, ShortGarbageAndSilentSourcesFallThrough)
-{
-    // The first source stays silent past the time-out, the second sends a good set.
-    server.on("/uno", Reply::text(200, set_buono()).after(4s));
-    server.on("/due", Reply::text(200, set_buono()));
-    EsitoTle e = scarica_tle(cartella(), 6, fonti());
-    EXPECT_TRUE(e.scaricato);
-    EXPECT_EQ(e.stato, "TLE scaricate da 127.0.0.1");
-    EXPECT_EQ(server.count(), 2);
-
-    // Replies that fail the acceptance test never touch the cache: a short text, and a long
-    // page without a single element set.
-    cache(set_buono(), 7);
-    server.clear();
-    server.on("/uno", Reply::text(200, QByteArray(79, 'x') + "\n"));
-    server.on("/due", Reply::text(200, "<html>\n" + QByteArray(300, 'y') + "\n</html>\n"));
-    e = scarica_tle(cartella(), 6, fonti());
-    EXPECT_EQ(e.stato, "Download fallito, uso TLE vecchie in cache");
-    EXPECT_FALSE(e.scaricato);
-    EXPECT_EQ(e.path, _cache_path(cartella()));
-    EXPECT_EQ(test::leggi(_cache_path(cartella())), set_buono());
-    EXPECT_EQ(server.count(), 2);
-
-    QFile::remove(_cache_path(cartella()));
-    e = scarica_tle(cartella(), 6, fonti());
-    EXPECT_FALSE(e.path);
-    EXPECT_EQ(e.stato, "Impossibile scaricare le TLE: rete assente");
-}
-
-TEST_F(TleDownload, TransferFailureWithoutCacheNamesTheFailure)
-{
-    server.on("/uno", Reply::text(503, "busy"));
-    // A port where nobody listens.
-    quint16 porta;
-    {
-        QTcpServer s;
-        ASSERT_TRUE(s.listen(QHostAddress::LocalHost));
-        porta = s.serverPort();
+    const int passo = 10, n = ore * 3600 / passo;
+    QList<double> el;
+    for (int k = 0; k <= n; ++k)
+        el.append(sgp4::vista(*m, {lat, lon, 0.0}, sgp4::da_utc(da.addSecs(qint64(k) * passo))).value().elevazione);
+    auto incrocio = [&](int k) {
+        const double f = (soglia - el[k - 1]) / (el[k] - el[k - 1]);
+        return da.addMSecs(qint64(((k - 1) + f) * passo * 1000.0));
+    };
+    QList<PassoScandito> out;
+    std::optional<PassoScandito> aperto;
+    for (int k = 1; k <= n; ++k) {
+        if (el[k - 1] < soglia && el[k] >= soglia) {
+            aperto = PassoScandito{incrocio(k), {}, {}, -90};
+        } else if (aperto && el[k - 1] >= soglia && el[k] < soglia) {
+            aperto->los = incrocio(k);
+            out.append(*aperto);
+            aperto.reset();
+        }
+        if (aperto && k < n && el[k] >= el[k - 1] && el[k] > el[k + 1]) {
+            aperto->culmine = da.addSecs(qint64(k) * passo);
+            aperto->el_culmine = el[k];
+        }
     }
-    FontiTle f{{server.url() + "/uno", QStringLiteral("http://127.0.0.1:%1/due").arg(porta)}, 2s};
-    const EsitoTle e = scarica_tle(cartella(), 6, f);
-    EXPECT_FALSE(e.path);
-    EXPECT_TRUE(e.stato.startsWith("Impossibile scaricare le TLE: ")) << e.stato.toStdString();
-    EXPECT_TRUE(e.stato.contains("127.0.0.1")) << e.stato.toStdString();
-    EXPECT_FALSE(e.stato.endsWith("rete assente"));
-    EXPECT_FALSE(QFile::exists(_cache_path(cartella())));
+    return out;
 }
+
+} // namespace
 
 TEST(SatelliteSet, ParsesTriplesSkippingStrayLinesAndKeepsTheLastSetOfAName)
 {
@@ -232,6 +181,60 @@ TEST(SatellitePasses, PredictedPassesAreConsistentWithTheSkyView)
     EXPECT_GT(iss->alt_km, 380);
     EXPECT_LT(iss->alt_km, 440);
     EXPECT_LT(posizione_attuale(s.value("ISS (ZARYA)"), lat, lon, t0())->elevazione, 90.0);
+}
+
+TEST(SatellitePasses, EveryWholePassOfAnyOrbitMatchesAScanOfTheSkyView)
+{
+    // Long-period orbits (periods of 2,000 to 3,800 minutes), whose short perigee passes fall
+    // between samples taken a fraction of an orbit apart, beside low, Molniya and
+    // geostationary orbits.
+    QByteArray testo = set_tle("LEO", 60007, 51.6416, 247.4627, 0.0006703, 130.5360, 325.0288, 15.50377579);
+    testo += set_tle("GEO", 60008, 0.0150, 90.0, 0.0001, 250.0, 30.0, 1.00271000);
+    testo += set_tle("ECC-23", 60023, 66.6782, 157.9792, 0.9139379, 136.3570, 318.6056, 0.37584824);
+    testo += set_tle("ECC-1", 60001, 63.4, 20.0, 0.85, 270.0, 300.0, 0.45);
+    testo += set_tle("ECC-2", 60002, 28.5, 200.0, 0.70, 180.0, 330.0, 0.60);
+    testo += set_tle("ECC-3", 60003, 51.6, 110.0, 0.90, 20.0, 340.0, 0.40);
+    testo += set_tle("ECC-4", 60004, 98.0, 300.0, 0.80, 90.0, 350.0, 0.70);
+    testo += set_tle("ECC-5", 60005, 45.0, 60.0, 0.90, 230.0, 10.0, 0.38);
+    testo += set_tle("MOLNIYA", 60006, 63.4, 80.0, 0.74, 270.0, 10.0, 2.00600000);
+    test::TempHome home;
+    const InsiemeSatelliti s = carica_satelliti(test::scrivi(home.file("tle.txt"), testo));
+    ASSERT_EQ(s.size(), 9);
+    const QDateTime da(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC);
+    const std::pair<double, double> osservatori[] = {{45.0, 9.0}, {-33.9, 151.2}, {64.8, -147.7}, {0.5, -78.5}};
+    int confrontati = 0, lunghi = 0;
+    for (const QString& nome : s.nomi())
+        for (const auto& [lat, lon] : osservatori) {
+            SCOPED_TRACE(QStringLiteral("%1 from %2 %3").arg(nome).arg(lat).arg(lon).toStdString());
+            const QList<PassoScandito> attesi = scandisci(s.value(nome), lat, lon, da, 48, 10.0);
+            const QList<Passaggio> p = prossimi_passaggi(s, lat, lon, 0.0, 48, 10.0, QSet<QString>{nome}, da);
+            ASSERT_EQ(p.size(), attesi.size());
+            for (qsizetype i = 0; i < p.size(); ++i) {
+                SCOPED_TRACE(attesi[i].aos.toString(Qt::ISODate).toStdString());
+                EXPECT_LE(std::abs(p[i].aos.msecsTo(attesi[i].aos)), 3000);
+                EXPECT_LE(std::abs(p[i].los.msecsTo(attesi[i].los)), 3000);
+                // The later of several culminations is the pass's.
+                ASSERT_TRUE(p[i].max && p[i].el_max);
+                EXPECT_LE(std::abs(p[i].max->secsTo(attesi[i].culmine)), 60);
+                EXPECT_GE(*p[i].el_max, attesi[i].el_culmine - 0.06);
+                EXPECT_LE(*p[i].el_max, attesi[i].el_culmine + 0.3);
+            }
+            confrontati += int(p.size());
+            if (nome.startsWith(u"ECC"))
+                lunghi += int(p.size());
+        }
+    std::printf("[passes] %d passes matched a 10 s scan, %d of them on long-period orbits\n", confrontati, lunghi);
+    EXPECT_GE(lunghi, 10);
+
+    // The second pass of ECC-23 over 45 N 9 E lies between two samples of a search that steps a
+    // twentieth of an orbit.
+    const QList<Passaggio> ecc = prossimi_passaggi(s, 45.0, 9.0, 0.0, 48, 10.0, QSet<QString>{"ECC-23"}, da);
+    ASSERT_EQ(ecc.size(), 2);
+    const QDateTime giorno(QDate(2026, 12, 17), QTime(0, 0), Qt::UTC);
+    EXPECT_LE(std::abs(ecc[1].aos.secsTo(giorno.addSecs(10 * 3600 + 41 * 60 + 28))), 2);
+    EXPECT_LE(std::abs(ecc[1].max->secsTo(giorno.addSecs(10 * 3600 + 58 * 60 + 24))), 30);
+    EXPECT_NEAR(*ecc[1].el_max, 21.1, 0.1);
+    EXPECT_LE(std::abs(ecc[1].los.secsTo(giorno.addSecs(11 * 3600 + 3 * 60 + 14))), 2);
 }
 
 TEST(SatelliteGeometry, CompassFootprintRadiusAndOutline)

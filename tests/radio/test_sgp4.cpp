@@ -136,6 +136,23 @@ TEST(Sgp4, RefusesMalformedSetsButNotBadChecksums)
         epoca.replace(20, 12, QLatin1String(giorno));
         EXPECT_FALSE(Orbita::da_tle(epoca, l2, {}, &errore)) << giorno;
     }
+    // Blank fields the orbit needs (the whole epoch, inclination, eccentricity, mean motion),
+    // and lines of two different satellites; a blank drag term reads as no drag.
+    struct Vuoto {
+        int riga, da, lunghezza;
+        bool accettato;
+    };
+    for (const Vuoto& v : {Vuoto{1, 18, 14, false}, Vuoto{2, 8, 8, false}, Vuoto{2, 26, 7, false},
+                           Vuoto{2, 52, 11, false}, Vuoto{1, 53, 8, true}}) {
+        QString a = l1, b = l2;
+        (v.riga == 1 ? a : b).replace(v.da, v.lunghezza, QString(v.lunghezza, u' '));
+        EXPECT_EQ(Orbita::da_tle(a, b, {}, &errore).has_value(), v.accettato) << v.riga << " " << v.da;
+    }
+    QString altro = l2;
+    altro.replace(2, 5, QStringLiteral("25545"));
+    EXPECT_FALSE(Orbita::da_tle(l1, altro, {}, &errore));
+    EXPECT_EQ(errore, "numeri di catalogo diversi");
+
     QString bisestile = l1;
     bisestile.replace(20, 12, QStringLiteral("366.99000000"));
     EXPECT_TRUE(Orbita::da_tle(bisestile, l2, {}, &errore)) << errore.toStdString();

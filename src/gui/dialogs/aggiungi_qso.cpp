@@ -8,10 +8,10 @@
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
-#include "radio/bandplan.h"
+#include "utils/bandplan.h"
 #include "radio/lettura_radio.h"
 #include "radio/radio_backend.h"
-#include "radio/satellite_nomi.h"
+#include "utils/satellite_nomi.h"
 #include "utils/dxcc.h"
 #include "utils/maidenhead.h"
 

@@ -3,7 +3,7 @@
 #include "config.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
-#include "radio/bandplan.h"
+#include "utils/bandplan.h"
 #include "radio/radio_backend.h"
 
 #include <QCloseEvent>

@@ -7,6 +7,7 @@
 #include "gui/stile.h"
 #include "gui/tema.h"
 #include "gui/widgets/cartella_output.h"
+#include "gui/widgets/elenco_schede.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -14,8 +15,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QSet>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ludrano {
 
@@ -47,6 +50,24 @@ QPushButton* pulsante(const QString& testo, QWidget* parent, const char* nome, c
     return b;
 }
 
+// The text of a problem's row: a proposal names the field and both values.
+QString testo_riga(const ProblemaSat& p)
+{
+    if (!p.valore_proposto)
+        return p.testo;
+    return p.testo + QStringLiteral("  →  ") + p.campo.toUpper() + QStringLiteral(": '") + p.valore_attuale +
+           QStringLiteral("' ⟹ '") + *p.valore_proposto + u'\'';
+}
+
+// Cards with the same rows have the same height.
+QString forma_scheda(const QList<ProblemaSat>& problemi)
+{
+    QString out;
+    for (const ProblemaSat& p : problemi)
+        out += (p.valore_proposto ? u'A' : u'M') + testo_riga(p) + u'\n';
+    return out;
+}
+
 } // namespace
 
 bool DottoreSatDialog::Voce::irrisolto() const
@@ -66,8 +87,13 @@ QList<DottoreSatDialog::Voce> DottoreSatDialog::analizza(const QsoList& log, int
             continue;
         ++n;
         QList<ProblemaSat> p = _analizza_qso_sat(*log[i]);
-        if (!p.isEmpty())
-            out.append({log[i], i, std::move(p), {}, {}});
+        if (p.isEmpty())
+            continue;
+        Voce v{log[i], i, std::move(p), {}, {}};
+        for (const ProblemaSat& x : v.problemi)
+            v.spunte.append(x.valore_proposto && x.sicuro);
+        v.valori.resize(v.problemi.size());
+        out.append(std::move(v));
     }
     if (satellitari)
         *satellitari = n;
@@ -82,7 +108,7 @@ DottoreSatDialog::DottoreSatDialog(LudranoApp* app, QList<Voce> voci, int satell
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose);
     resize(780, 560);
-    const bool scuro = tema_scuro();
+    m_scuro = tema_scuro();
 
     auto* l = new QVBoxLayout(this);
     l->addWidget(etichetta(QStringLiteral("🛰️ Dazerod UDO — Verifica compatibilità LoTW"), this,
@@ -107,23 +133,17 @@ DottoreSatDialog::DottoreSatDialog(LudranoApp* app, QList<Voce> voci, int satell
                        "verifica prima di applicarle.")
             .arg(m_voci.size())
             .arg(satellitari),
-        this, QStringLiteral("font-size: 11pt; color: %1;").arg(scuro ? "#94A3B8" : "#4A5568"));
+        this, QStringLiteral("font-size: 11pt; color: %1;").arg(m_scuro ? "#94A3B8" : "#4A5568"));
     sommario->setObjectName(QStringLiteral("lbl_esito"));
     sommario->setWordWrap(true);
     l->addWidget(sommario);
 
-    auto* area = new QScrollArea(this);
-    area->setWidgetResizable(true);
-    auto* contenuto = new QWidget(area);
-    auto* cl = new QVBoxLayout(contenuto);
-    bool irrisolti = false;
-    for (Voce& v : m_voci) {
-        cl->addWidget(scheda(v, contenuto, scuro));
-        irrisolti = irrisolti || v.irrisolto();
-    }
-    cl->addStretch(1);
-    area->setWidget(contenuto);
-    l->addWidget(area, 1);
+    // Thousands of contacts may be listed: their cards are built as they scroll into sight.
+    m_elenco = new ElencoSchede(
+        int(m_voci.size()), [this](int i) { return forma_scheda(m_voci[i].problemi); },
+        [this](int i, QWidget* parent) { return scheda(i, parent); }, this);
+    l->addWidget(m_elenco, 1);
+    const bool irrisolti = std::any_of(m_voci.begin(), m_voci.end(), [](const Voce& v) { return v.irrisolto(); });
 
     auto* bottoni = new QHBoxLayout;
     QPushButton* applica_b = pulsante(QStringLiteral("✔ Applica correzioni selezionate"), this, "btn_applica",
@@ -143,72 +163,70 @@ DottoreSatDialog::DottoreSatDialog(LudranoApp* app, QList<Voce> voci, int satell
     l->addLayout(bottoni);
 }
 
-QWidget* DottoreSatDialog::scheda(Voce& v, QWidget* parent, bool scuro)
+QWidget* DottoreSatDialog::scheda(int i, QWidget* parent)
 {
+    const Voce& v = m_voci[i];
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("scheda"));
+    const QColor sfondo(m_scuro ? QStringLiteral("#161616") : QStringLiteral("#EBF4FF"));
     card->setStyleSheet(QStringLiteral("QFrame#scheda { background: %1; border: 1px solid %2; }")
-                            .arg(scuro ? "#161616" : "#EBF4FF", scuro ? "#2D3748" : "#CBD5E0"));
+                            .arg(sfondo.name(), m_scuro ? "#2D3748" : "#CBD5E0"));
     auto* l = new QVBoxLayout(card);
     const QString s = v.qso->get(u"sat_name").trimmed();
-    l->addWidget(etichetta(QStringLiteral("QSO #%1 — %2  %3  —  SAT: %4")
-                               .arg(v.posizione + 1)
-                               .arg(v.qso->get(u"call").toUpper(), data_mostrata(v.qso->get(u"qso_date")),
-                                    s.isEmpty() ? QStringLiteral("—") : s),
-                           card, QStringLiteral("font-weight: bold; font-size: 12pt;")));
-    const QString colore_testo = scuro ? QStringLiteral("#CBD5E0") : QStringLiteral("#2D3748");
-    for (const ProblemaSat& p : v.problemi) {
+    auto* titolo = etichetta(QStringLiteral("QSO #%1 — %2  %3  —  SAT: %4")
+                                 .arg(v.posizione + 1)
+                                 .arg(v.qso->get(u"call").toUpper(), data_mostrata(v.qso->get(u"qso_date")),
+                                      s.isEmpty() ? QStringLiteral("—") : s),
+                             card, QStringLiteral("font-weight: bold; font-size: 12pt;"));
+    titolo->setObjectName(QStringLiteral("titolo"));
+    l->addWidget(titolo);
+    const QString colore_testo = m_scuro ? QStringLiteral("#CBD5E0") : QStringLiteral("#2D3748");
+    for (int k = 0; k < v.problemi.size(); ++k) {
+        const ProblemaSat& p = v.problemi[k];
         auto* riga = new QHBoxLayout;
         const bool manuale = !p.valore_proposto;
-        QCheckBox* casella = nullptr;
-        QLineEdit* campo = nullptr;
         if (!manuale) {
-            casella = new QCheckBox(card);
+            auto* casella = new QCheckBox(card);
             casella->setFixedSize(18, 18);
-            casella->setChecked(p.sicuro);
+            casella->setChecked(v.spunte[k]);
+            connect(casella, &QCheckBox::toggled, this, [this, i, k](bool on) { m_voci[i].spunte[k] = on; });
             riga->addWidget(casella, 0, Qt::AlignTop);
         }
         const bool ok = !manuale && p.sicuro;
+        // The marks' green and orange, darkened where the light card would wash them out.
         QLabel* segno = etichetta(ok ? QStringLiteral("✓") : QStringLiteral("⚠"), card,
                                   QStringLiteral("color: %1; font-weight: bold; font-size: 12pt;")
-                                      .arg(ok ? "#48BB78" : "#F6AD55"));
+                                      .arg(leggibile(QColor(ok ? "#48BB78" : "#F6AD55"), sfondo).name()));
         segno->setFixedWidth(22);
         riga->addWidget(segno, 0, Qt::AlignTop);
+        // A fixed wrap width gives the label the height its lines need.
+        const int a_capo = manuale ? 460 : 620;
+        auto* t = etichetta(testo_riga(p), card, QStringLiteral("font-size: 11pt; color: %1;").arg(colore_testo));
+        t->setWordWrap(true);
+        t->setFixedWidth(a_capo);
+        t->ensurePolished();
+        t->setMinimumHeight(t->heightForWidth(a_capo));
         if (!manuale) {
-            auto* t = etichetta(p.testo + QStringLiteral("  →  ") + p.campo.toUpper() + QStringLiteral(": '") +
-                                    p.valore_attuale + QStringLiteral("' ⟹ '") + *p.valore_proposto + u'\'',
-                                card, QStringLiteral("font-size: 11pt; color: %1;").arg(colore_testo));
-            // A fixed wrap width gives the label the height its lines need.
-            t->setWordWrap(true);
-            t->setFixedWidth(620);
-            t->ensurePolished();
-            t->setMinimumHeight(t->heightForWidth(620));
             riga->addWidget(t, 1);
-            l->addLayout(riga);
         } else {
             auto* colonna = new QVBoxLayout;
-            auto* t = etichetta(p.testo, card, QStringLiteral("font-size: 11pt; color: %1;").arg(colore_testo));
-            t->setWordWrap(true);
-            t->setFixedWidth(460);
-            t->ensurePolished();
-            t->setMinimumHeight(t->heightForWidth(460));
             colonna->addWidget(t);
             auto* sotto = new QHBoxLayout;
             sotto->setContentsMargins(20, 0, 0, 0);
             auto* nome = etichetta(p.campo.toUpper() + u':', card, QStringLiteral("font-weight: bold; font-size: 10pt;"));
-            nome->setFixedWidth(70);
+            // 70 wide, or as wide as a longer field name needs.
+            nome->setMinimumWidth(70);
             sotto->addWidget(nome);
-            campo = new QLineEdit(card);
+            auto* campo = new QLineEdit(v.valori[k], card);
             campo->setFixedWidth(200);
             campo->setPlaceholderText(T("sat_placeholder_valore"));
+            connect(campo, &QLineEdit::textChanged, this, [this, i, k](const QString& t) { m_voci[i].valori[k] = t; });
             sotto->addWidget(campo);
             sotto->addStretch(1);
             colonna->addLayout(sotto);
             riga->addLayout(colonna, 1);
-            l->addLayout(riga);
         }
-        v.caselle.append(casella);
-        v.campi.append(campo);
+        l->addLayout(riga);
     }
     return card;
 }
@@ -216,19 +234,23 @@ QWidget* DottoreSatDialog::scheda(Voce& v, QWidget* parent, bool scuro)
 void DottoreSatDialog::applica()
 {
     int automatiche = 0, manuali = 0, spariti = 0;
-    for (Voce& v : m_voci) {
+    QSet<const Qso*> nel_log;
+    nel_log.reserve(m_app->qsos_caricati.size());
+    for (const QsoPtr& q : m_app->qsos_caricati)
+        nel_log.insert(q.get());
+    for (const Voce& v : m_voci) {
         // The record is written only while it is still in the log.
-        if (!m_app->qsos_caricati.contains(v.qso)) {
+        if (!nel_log.contains(v.qso.get())) {
             ++spariti;
             continue;
         }
         for (int i = 0; i < v.problemi.size(); ++i) {
             const ProblemaSat& p = v.problemi[i];
-            if (v.caselle[i] && v.caselle[i]->isChecked()) {
+            if (p.valore_proposto && v.spunte[i]) {
                 v.qso->set(p.campo, *p.valore_proposto);
                 ++automatiche;
-            } else if (v.campi[i] && !v.campi[i]->text().trimmed().isEmpty()) {
-                v.qso->set(p.campo, v.campi[i]->text());
+            } else if (!p.valore_proposto && !v.valori[i].trimmed().isEmpty()) {
+                v.qso->set(p.campo, v.valori[i]);
                 ++manuali;
             }
         }

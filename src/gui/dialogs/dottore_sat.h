@@ -1,17 +1,16 @@
 #pragma once
 // "Dazerod UDO": the satellite contacts of the log that LoTW would refuse, one card each, with
-// the fixes to apply and the values to type; the unresolved ones can be exported.
+// the fixes to apply and the values to type; the unresolved ones can be exported. The ticks and
+// typed values live with the listed contacts, so that only the cards in sight need to exist.
 
 #include "core/qso.h"
 #include "radio/dottore_sat.h"
 
 #include <QDialog>
 
-class QCheckBox;
-class QLineEdit;
-
 namespace ludrano {
 
+class ElencoSchede;
 class LudranoApp;
 
 class DottoreSatDialog : public QDialog {
@@ -22,9 +21,9 @@ public:
         QsoPtr qso;
         int posizione = 0; // in the log when the check ran
         QList<ProblemaSat> problemi;
-        // Per problem: its check box (proposals) or its entry (manual values).
-        QList<QCheckBox*> caselle;
-        QList<QLineEdit*> campi;
+        // Per problem: whether its proposal is ticked, and the value typed for a manual one.
+        QList<bool> spunte;
+        QList<QString> valori;
         bool irrisolto() const;
     };
 
@@ -34,14 +33,18 @@ public:
     DottoreSatDialog(LudranoApp* app, QList<Voce> voci, int satellitari);
 
     const QList<Voce>& voci() const { return m_voci; }
+    // The list of cards; null when no contact is listed.
+    ElencoSchede* elenco() const { return m_elenco; }
     void applica();
     void esporta_non_risolti();
 
 private:
-    QWidget* scheda(Voce& v, QWidget* parent, bool scuro);
+    QWidget* scheda(int i, QWidget* parent);
 
     LudranoApp* m_app;
     QList<Voce> m_voci;
+    ElencoSchede* m_elenco = nullptr;
+    bool m_scuro = false;
 };
 
 } // namespace ludrano

@@ -2,7 +2,7 @@
 
 #include "gui/dialogs/aggiungi_qso.h"
 #include "net/dxcluster.h"
-#include "radio/bandplan.h"
+#include "utils/bandplan.h"
 #include "radio/lettura_radio.h"
 
 #include <QComboBox>

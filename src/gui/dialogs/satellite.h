@@ -2,6 +2,7 @@
 // The satellite dashboard: a world map with the chosen satellite's sub-point and footprint,
 // refreshed every 5 s, and the next passes over the station. Its texts are fixed Italian.
 
+#include "net/scarica_tle.h"
 #include "radio/satellite.h"
 
 #include <QDialog>

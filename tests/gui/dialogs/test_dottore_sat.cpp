@@ -2,15 +2,21 @@
 
 #include "core/adif.h"
 #include "gui/dialogs/dottore_sat.h"
+#include "gui/widgets/elenco_schede.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
 #include "widget_test.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <cstdio>
 
 using namespace ludrano;
 using namespace ludrano::test;
@@ -29,6 +35,29 @@ DottoreSatDialog* aperto()
         if (auto* d = qobject_cast<DottoreSatDialog*>(w); d && d->isVisible())
             return d;
     return nullptr;
+}
+
+// The card of listed contact i, scrolled into sight.
+QWidget* scheda_dottore(DottoreSatDialog* d, int i)
+{
+    d->elenco()->mostra(i);
+    return d->elenco()->scheda(i);
+}
+
+QList<QCheckBox*> caselle_dottore(DottoreSatDialog* d, int i)
+{
+    QWidget* s = scheda_dottore(d, i);
+    return s ? s->findChildren<QCheckBox*>() : QList<QCheckBox*>{};
+}
+
+// Resident memory of this process in MB.
+double memoria_mb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> campi = f.readAll().split(' ');
+    return campi.size() > 1 ? campi[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
 }
 
 class Dottore : public HomeTest {
@@ -114,12 +143,14 @@ TEST_F(Dottore, ApplyWritesTickedAndTypedValuesIntoTheSameRecords)
         return l->text() == "QSO #2 — K1AA  02/01/2024  —  SAT: qo100";
     }));
     // The unsafe band proposal comes unticked; the downlink case has an entry.
-    EXPECT_FALSE(d->voci()[2].caselle[0]->isChecked());
-    EXPECT_TRUE(d->voci()[0].caselle[2]->isChecked());
-    QLineEdit* e = d->voci()[1].campi[0];
+    ASSERT_EQ(caselle_dottore(d, 2).size(), 1);
+    EXPECT_FALSE(caselle_dottore(d, 2)[0]->isChecked());
+    ASSERT_EQ(caselle_dottore(d, 0).size(), 3);
+    EXPECT_TRUE(caselle_dottore(d, 0)[2]->isChecked());
+    QLineEdit* e = scheda_dottore(d, 1)->findChild<QLineEdit*>();
     ASSERT_TRUE(e);
     EXPECT_EQ(e->placeholderText(), "inserisci il valore corretto");
-    e->setText("13cm");
+    QTest::keyClicks(e, "13cm");
 
     // The log is re-sorted meanwhile: fixes follow the records, not the positions.
     std::reverse(w->qsos_caricati.begin(), w->qsos_caricati.end());
@@ -160,9 +191,80 @@ TEST_F(Dottore, ExportWritesTheUnresolvedContactsAndStaysOpen)
 
     // Nothing ticked and nothing typed: Apply closes without a word.
     p->clear();
-    d->voci()[1].caselle[0]->setChecked(false);
+    ASSERT_EQ(caselle_dottore(d, 1).size(), 1);
+    QTest::mouseClick(caselle_dottore(d, 1)[0], Qt::LeftButton);
     clic(*d, "btn_applica");
     EXPECT_TRUE(p->calls().empty());
     EXPECT_EQ(b->get(u"sat_name"), "qo-100");
+    QTRY_VERIFY(!aperto());
+}
+
+TEST_F(Dottore, TenThousandListedContactsOpenAtOnceAndKeepTheirTicks)
+{
+    // QO-100 contacts written without PROP_MODE: every one of them is listed.
+    for (int i = 0; i < 10000; ++i)
+        w->qsos_caricati.append(make_qso({{"call", QStringLiteral("IK%1AA").arg(i)},
+                                          {"qso_date", "20240102"},
+                                          {"sat_name", "QO-100"},
+                                          {"band", "13cm"},
+                                          {"freq", QStringLiteral("2400.%1").arg(100 + i % 400)}}));
+    // A beat every 10 ms; a long gap between two beats is a frozen window.
+    QElapsedTimer orologio;
+    orologio.start();
+    qint64 ultimo = 0, buco = 0;
+    int battiti = 0;
+    QTimer battito;
+    battito.setInterval(10);
+    QObject::connect(&battito, &QTimer::timeout, [&] {
+        buco = std::max(buco, orologio.elapsed() - ultimo);
+        ultimo = orologio.elapsed();
+        ++battiti;
+    });
+    auto un_battito = [&] {
+        const int prima = battiti;
+        QTRY_VERIFY_WITH_TIMEOUT(battiti > prima, 30000);
+    };
+    const double memoria_prima = memoria_mb();
+    battito.start();
+    QTimer::singleShot(0, [&] { w->apri_dottore_sat(); });
+    QTRY_VERIFY_WITH_TIMEOUT(aperto(), 30000);
+    DottoreSatDialog* d = aperto();
+    un_battito();
+    EXPECT_EQ(d->voci().size(), 10000);
+    EXPECT_TRUE(trova<QLabel>(*d, "lbl_esito")->text().startsWith("Trovati 10000 QSO con possibili problemi su 10000"));
+    QTRY_VERIFY_WITH_TIMEOUT(d->elenco()->misurato(), 30000);
+
+    // Down the list in 50 jumps, each followed by a page: only the cards in sight exist.
+    QScrollBar* barra = d->elenco()->verticalScrollBar();
+    int piu_schede = 0;
+    for (int k = 1; k <= 50; ++k) {
+        barra->setValue(int(qint64(barra->maximum()) * k / 50));
+        un_battito();
+        barra->setValue(barra->value() - barra->pageStep());
+        un_battito();
+        piu_schede = std::max(piu_schede, d->elenco()->schede_costruite());
+    }
+    barra->setValue(barra->maximum());
+    un_battito();
+    EXPECT_LE(piu_schede, 20);
+    QWidget* ultima = d->elenco()->scheda(9999);
+    ASSERT_TRUE(ultima);
+    EXPECT_EQ(trova<QLabel>(*ultima, "titolo")->text(), "QSO #10000 — IK9999AA  02/01/2024  —  SAT: QO-100");
+    EXPECT_LE(buco, 500);
+    EXPECT_LT(memoria_mb() - memoria_prima, 200.0);
+    std::printf("[checker] 10000 listed contacts: longest wait of the event loop %lld ms, %.0f MB more, at most %d cards\n",
+                static_cast<long long>(buco), memoria_mb() - memoria_prima, piu_schede);
+
+    // A tick taken off survives its card going out of sight and coming back.
+    ASSERT_EQ(caselle_dottore(d, 5000).size(), 1);
+    QTest::mouseClick(caselle_dottore(d, 5000)[0], Qt::LeftButton);
+    d->elenco()->mostra(0);
+    EXPECT_FALSE(d->elenco()->scheda(5000));
+    EXPECT_FALSE(caselle_dottore(d, 5000)[0]->isChecked());
+
+    clic(*d, "btn_applica");
+    EXPECT_EQ(p->calls().back().text.section(u' ', 0, 0), "9999");
+    EXPECT_EQ(w->qsos_caricati[5000]->get(u"prop_mode"), "");
+    EXPECT_EQ(w->qsos_caricati[9999]->get(u"prop_mode"), "SAT");
     QTRY_VERIFY(!aperto());
 }

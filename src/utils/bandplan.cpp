@@ -1,4 +1,4 @@
-#include "radio/bandplan.h"
+#include "utils/bandplan.h"
 
 namespace ludrano {
 

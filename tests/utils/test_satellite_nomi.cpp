@@ -1,4 +1,4 @@
-#include "radio/satellite_nomi.h"
+#include "utils/satellite_nomi.h"
 #include "test_env.h"
 
 using namespace ludrano;

@@ -1,0 +1,72 @@
+// The satellite-contact checker opened on a log of QO-100 contacts written without PROP_MODE,
+// every one of them listed: the time until the window is on screen and the memory it holds.
+
+#include "generatore_log.h"
+#include "gui/dialogs/dottore_sat.h"
+#include "gui/main_window.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+using namespace ludrano;
+
+namespace {
+
+// Resident memory of this process in MB.
+double rss_mb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> campi = f.readAll().split(' ');
+    return campi.size() > 1 ? campi[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+QsoList qo100_senza_prop_mode(int n)
+{
+    QsoList log;
+    for (int i = 0; i < n; ++i)
+        log.append(make_qso({{"call", QStringLiteral("IK%1AB").arg(i % 10)},
+                             {"qso_date", QStringLiteral("2024%1%2").arg(1 + i % 12, 2, 10, QChar(u'0')).arg(1 + i % 28, 2, 10, QChar(u'0'))},
+                             {"time_on", QStringLiteral("1200")},
+                             {"sat_name", QStringLiteral("QO-100")},
+                             {"band", QStringLiteral("13cm")},
+                             {"freq", QStringLiteral("2400.%1").arg(100 + i % 400)},
+                             {"mode", QStringLiteral("SSB")}}));
+    return log;
+}
+
+void BM_AperturaDottore(benchmark::State& s)
+{
+    LudranoApp::tempi.mostra_splash = false;
+    auto* w = new LudranoApp;
+    w->qsos_caricati = qo100_senza_prop_mode(int(s.range(0)));
+    // What the main window leaves for the loop is not the checker's.
+    QApplication::processEvents();
+    double memoria = 0;
+    for (auto _ : s) {
+        const double prima = rss_mb();
+        w->apri_dottore_sat();
+        QApplication::processEvents();
+        s.PauseTiming();
+        memoria = rss_mb() - prima;
+        for (QWidget* d : QApplication::topLevelWidgets())
+            if (qobject_cast<DottoreSatDialog*>(d))
+                delete d;
+        QApplication::processEvents();
+        s.ResumeTiming();
+    }
+    s.counters["MB"] = memoria;
+    delete w;
+}
+
+} // namespace
+
+BENCHMARK(BM_AperturaDottore)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    return ludrano::bench::esegui_benchmark(argc, argv);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The download of the amateur-satellite element sets from two public sources, kept in a
+// cache file for 6 hours; the orbital engine reads that file.
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+namespace ludrano::satellite {
+
+// The two element-set sources, tried in this order.
+extern const QString TLE_URL;
+extern const QString TLE_URL_ALT;
+
+struct FontiTle {
+    QStringList indirizzi{TLE_URL, TLE_URL_ALT};
+    std::chrono::milliseconds timeout{15000};
+};
+
+struct EsitoTle {
+    std::optional<QString> path; // the cache file to read, none when there is no set at all
+    bool scaricato = false;
+    QString stato;
+};
+
+QString _cache_path(const QString& cartella);
+// Uses the cache while it is younger than max_age_ore, else downloads; a failed download
+// falls back on an older cache file.
+EsitoTle scarica_tle(const QString& cartella, double max_age_ore, const FontiTle& fonti = {});
+
+} // namespace ludrano::satellite

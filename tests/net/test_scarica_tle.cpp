@@ -1,0 +1,138 @@
+#include "net/scarica_tle.h"
+
+#include "http_server.h"
+#include "test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+using namespace ludrano;
+using namespace ludrano::satellite;
+using namespace std::chrono_literals;
+using test::HttpServer;
+using test::Reply;
+
+namespace {
+
+// Two sets as a source publishes them; the download only checks their form.
+QByteArray elementi_validi()
+{
+    return "ISS (ZARYA)\n"
+           "1 25544U 98067A   24001.50000000  .00016717  00000-0  30306-3 0  9990\n"
+           "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50377579434270\n"
+           "SO-50\n"
+           "1 27607U 02058C   24001.50000000  .00000900  00000-0  12000-3 0  9990\n"
+           "2 27607  64.5550 100.0000 0050000 200.0000 160.0000 14.80000000100000\n";
+}
+
+class TleDownload : public test::HomeTest {
+protected:
+    QString cartella() const { return home.file(QStringLiteral(".adif_vek_tle")); }
+    FontiTle fonti() const
+    {
+        return {{server.url() + "/uno?GROUP=amateur", server.url() + "/due"}, 2s};
+    }
+    // A cache file written `ore` hours ago.
+    void cache(const QByteArray& testo, double ore)
+    {
+        QDir().mkpath(cartella());
+        QFile f(_cache_path(cartella()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(testo);
+        f.flush();
+        f.setFileTime(QDateTime::currentDateTime().addMSecs(-qint64(ore * 3600000)), QFileDevice::FileModificationTime);
+    }
+    HttpServer server;
+};
+
+} // namespace
+
+TEST_F(TleDownload, FreshCacheAsksNoSourceAndAnAgedOneIsReplaced)
+{
+    server.on("/uno", Reply::text(200, elementi_validi()));
+    cache("vecchio", 5.0 + 59.0 / 60.0);
+    EsitoTle e = scarica_tle(cartella(), 6, fonti());
+    EXPECT_EQ(e.stato, "TLE in cache (aggiornate)");
+    EXPECT_FALSE(e.scaricato);
+    EXPECT_EQ(e.path, _cache_path(cartella()));
+    EXPECT_EQ(server.count(), 0);
+
+    cache("vecchio", 6.0);
+    e = scarica_tle(cartella(), 6, fonti());
+    EXPECT_TRUE(e.scaricato);
+    EXPECT_EQ(e.stato, "TLE scaricate da 127.0.0.1");
+    EXPECT_EQ(test::leggi(_cache_path(cartella())), elementi_validi());
+    ASSERT_EQ(server.count(), 1);
+    EXPECT_EQ(server.last().header("User-Agent"), "ADIF-VEK/2.4");
+    EXPECT_EQ(server.last().query, "GROUP=amateur");
+}
+
+TEST_F(TleDownload, ShortGarbageAndSilentSourcesFallThrough)
+{
+    // The first source stays silent past the time-out, the second sends a good set.
+    server.on("/uno", Reply::text(200, elementi_validi()).after(4s));
+    server.on("/due", Reply::text(200, elementi_validi()));
+    EsitoTle e = scarica_tle(cartella(), 6, fonti());
+    EXPECT_TRUE(e.scaricato);
+    EXPECT_EQ(e.stato, "TLE scaricate da 127.0.0.1");
+    EXPECT_EQ(server.count(), 2);
+
+    // Replies that fail the acceptance test never touch the cache: a short text, and a long
+    // page without a single element set.
+    cache(elementi_validi(), 7);
+    server.clear();
+    server.on("/uno", Reply::text(200, QByteArray(79, 'x') + "\n"));
+    server.on("/due", Reply::text(200, "<html>\n" + QByteArray(300, 'y') + "\n</html>\n"));
+    e = scarica_tle(cartella(), 6, fonti());
+    EXPECT_EQ(e.stato, "Download fallito, uso TLE vecchie in cache");
+    EXPECT_FALSE(e.scaricato);
+    EXPECT_EQ(e.path, _cache_path(cartella()));
+    EXPECT_EQ(test::leggi(_cache_path(cartella())), elementi_validi());
+    EXPECT_EQ(server.count(), 2);
+
+    QFile::remove(_cache_path(cartella()));
+    e = scarica_tle(cartella(), 6, fonti());
+    EXPECT_FALSE(e.path);
+    EXPECT_EQ(e.stato, "Impossibile scaricare le TLE: rete assente");
+}
+
+TEST_F(TleDownload, OversizedReplyIsRefusedAndTheCacheKept)
+{
+    // A valid set drowned in filler: refused whole, from both sources.
+    const QByteArray enorme = elementi_validi() + QByteArray(5 * 1024 * 1024, 'x') + "\n";
+    server.on("/uno", Reply::text(200, enorme));
+    server.on("/due", Reply::text(200, enorme));
+    cache(elementi_validi(), 7);
+    EsitoTle e = scarica_tle(cartella(), 6, fonti());
+    EXPECT_EQ(e.stato, "Download fallito, uso TLE vecchie in cache");
+    EXPECT_EQ(test::leggi(_cache_path(cartella())), elementi_validi());
+    EXPECT_EQ(server.count(), 2);
+
+    QFile::remove(_cache_path(cartella()));
+    e = scarica_tle(cartella(), 6, fonti());
+    EXPECT_FALSE(e.path);
+    EXPECT_EQ(e.stato, "Impossibile scaricare le TLE: Risposta di 127.0.0.1 troppo grande");
+    EXPECT_FALSE(QFile::exists(_cache_path(cartella())));
+}
+
+TEST_F(TleDownload, TransferFailureWithoutCacheNamesTheFailure)
+{
+    server.on("/uno", Reply::text(503, "busy"));
+    // A port where nobody listens.
+    quint16 porta;
+    {
+        QTcpServer s;
+        ASSERT_TRUE(s.listen(QHostAddress::LocalHost));
+        porta = s.serverPort();
+    }
+    FontiTle f{{server.url() + "/uno", QStringLiteral("http://127.0.0.1:%1/due").arg(porta)}, 2s};
+    const EsitoTle e = scarica_tle(cartella(), 6, f);
+    EXPECT_FALSE(e.path);
+    EXPECT_TRUE(e.stato.startsWith("Impossibile scaricare le TLE: ")) << e.stato.toStdString();
+    EXPECT_TRUE(e.stato.contains("127.0.0.1")) << e.stato.toStdString();
+    EXPECT_FALSE(e.stato.endsWith("rete assente"));
+    EXPECT_FALSE(QFile::exists(_cache_path(cartella())));
+}
