@@ -79,7 +79,7 @@ Tabella tabella_qso(int righe)
     return t;
 }
 
-Documento registro(std::vector<Elemento> elementi)
+Documento documento_di(std::vector<Elemento> elementi)
 {
     return {A4_ORIZZONTALE, {25, 25, 25, 50}, std::move(elementi)};
 }
@@ -161,7 +161,7 @@ TEST_F(PdfScritti, TableHeaderOnEveryPageAndMarkupPrintedLiterally)
     const QString pdf = file("tabella.pdf");
     ElegantNumberedCanvas c(pdf, A4_ORIZZONTALE);
     Avanzamento av;
-    scrivi_pdf(registro({titolo, Spaziatore{10}, t}), c, &av);
+    scrivi_pdf(documento_di({titolo, Spaziatore{10}, t}), c, &av);
 
     const int pagine = info(pdf, "Pages").toInt();
     EXPECT_GE(pagine, 3);
@@ -191,7 +191,7 @@ TEST_F(PdfScritti, NothingReachesThePathBeforeTheSaveAndAFailedWriteLeavesNoFile
 {
     const QString nuovo = file("nuovo.pdf");
     ElegantNumberedCanvas a(nuovo, A4_ORIZZONTALE);
-    impagina(registro({tabella_qso(100)}), a);
+    impagina(documento_di({tabella_qso(100)}), a);
     EXPECT_FALSE(QFile::exists(nuovo));
     a.save();
     EXPECT_EQ(info(nuovo, "Pages"), QStringLiteral("4"));
@@ -199,13 +199,13 @@ TEST_F(PdfScritti, NothingReachesThePathBeforeTheSaveAndAFailedWriteLeavesNoFile
 
     const QString mancante = dir.filePath(QStringLiteral("manca/registro.pdf"));
     ElegantNumberedCanvas c(mancante, A4_ORIZZONTALE);
-    EXPECT_THROW(scrivi_pdf(registro({tabella_qso(10)}), c), std::runtime_error);
+    EXPECT_THROW(scrivi_pdf(documento_di({tabella_qso(10)}), c), std::runtime_error);
     EXPECT_FALSE(QFile::exists(mancante));
 
     // Cancelled while the pages are emitted: the old file stays and no temporary remains.
     const QString vecchio = ludrano::test::scrivi(file("vecchio.pdf"), "OLD");
     ElegantNumberedCanvas d(vecchio, A4_ORIZZONTALE);
-    impagina(registro({tabella_qso(200)}), d);
+    impagina(documento_di({tabella_qso(200)}), d);
     std::atomic<bool> annulla{true};
     EXPECT_THROW(d.save(&annulla), GenerazioneAnnullata);
     QFile f(vecchio);
@@ -217,14 +217,14 @@ TEST_F(PdfScritti, NothingReachesThePathBeforeTheSaveAndAFailedWriteLeavesNoFile
     Tabella t = tabella_qso(3);
     t.righe[2][1] = QStringLiteral("K1 <ABC>");
     ElegantNumberedCanvas e(vecchio, A4_ORIZZONTALE);
-    EXPECT_THROW(scrivi_pdf(registro({t}), e), ErroreMarkup);
+    EXPECT_THROW(scrivi_pdf(documento_di({t}), e), ErroreMarkup);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("vecchio.pdf")});
 }
 
 TEST_F(PdfScritti, BuiltOnAWorkerThreadWhileThisThreadPollsThePageCount)
 {
     const QString pdf = file("worker.pdf");
-    Documento doc = registro({tabella_qso(3000)});
+    Documento doc = documento_di({tabella_qso(3000)});
     Avanzamento av;
     std::atomic<bool> finito{false};
     std::string errore;

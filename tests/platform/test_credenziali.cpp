@@ -8,7 +8,7 @@
 #include <QUuid>
 
 using namespace ludrano::platform;
-using Esito = LetturaCredenziale::Esito;
+using EsitoLettura = LetturaCredenziale::Esito;
 
 namespace {
 
@@ -48,18 +48,18 @@ TEST(CredenzialiDiSistema, SecretServiceRoundTrip)
                          "The store said: "
                       << w.errore.toStdString();
     LetturaCredenziale r = store.leggi(profilo, chiave);
-    EXPECT_EQ(r.esito, Esito::Trovata) << r.errore.toStdString();
+    EXPECT_EQ(r.esito, EsitoLettura::Trovata) << r.errore.toStdString();
     EXPECT_EQ(r.valore, segreto);
 
     // Entries are per profile and key.
     ASSERT_TRUE(store.scrivi(profilo, QStringLiteral("lotw_password"), QStringLiteral("altro")).ok);
-    EXPECT_EQ(store.leggi(profilo + u'x', chiave).esito, Esito::Assente);
+    EXPECT_EQ(store.leggi(profilo + u'x', chiave).esito, EsitoLettura::Assente);
     ASSERT_TRUE(store.scrivi(profilo, chiave, segreto + u'2').ok);
     EXPECT_EQ(store.leggi(profilo, chiave).valore, segreto + u'2');
     EXPECT_EQ(store.leggi(profilo, QStringLiteral("lotw_password")).valore, QStringLiteral("altro"));
 
     EXPECT_TRUE(store.elimina(profilo, chiave).ok);
-    EXPECT_EQ(store.leggi(profilo, chiave).esito, Esito::Assente);
+    EXPECT_EQ(store.leggi(profilo, chiave).esito, EsitoLettura::Assente);
     EXPECT_TRUE(store.elimina(profilo, chiave).ok) << "deleting a missing entry is no failure";
     EXPECT_TRUE(store.elimina(profilo, QStringLiteral("lotw_password")).ok);
 
@@ -71,12 +71,12 @@ TEST(CredenzialiDiSistema, SecretServiceRoundTrip)
 TEST(CredenzialiInMemoria, RefusalsAreFailuresNotMissingEntries)
 {
     CredenzialiInMemoria store;
-    EXPECT_EQ(store.leggi(QStringLiteral("A"), QStringLiteral("k")).esito, Esito::Assente);
+    EXPECT_EQ(store.leggi(QStringLiteral("A"), QStringLiteral("k")).esito, EsitoLettura::Assente);
     ASSERT_TRUE(store.scrivi(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("v")).ok);
 
     store.rifiuta(true, false);
     const LetturaCredenziale r = store.leggi(QStringLiteral("A"), QStringLiteral("k"));
-    EXPECT_EQ(r.esito, Esito::Errore);
+    EXPECT_EQ(r.esito, EsitoLettura::Errore);
     EXPECT_FALSE(r.errore.isEmpty());
 
     store.rifiuta(false, true);
