@@ -15,9 +15,13 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QAbstractTableModel>
+#include <QApplication>
+#include <QPointer>
 #include <QSet>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <thread>
 
 namespace ludrano {
 
@@ -287,7 +291,31 @@ void DuplicatiDialog::cerca()
     c.modo = chk_modo->isChecked();
     c.tolleranza_attiva = chk_tolleranza->isChecked();
     c.tolleranza = duplicati::leggi_tolleranza(entry_tolleranza->text());
-    m_gruppi = duplicati::trova_gruppi(m_app->qsos_caricati, c);
+    const quint64 ricerca = ++m_ricerca;
+    const QsoList log = m_app->qsos_caricati;
+    if (log.size() < SOGLIA_RICERCA_IN_FONDO) {
+        mostra_gruppi(duplicati::trova_gruppi(log, c));
+        return;
+    }
+    // The window is modal: nothing edits the records while the worker reads them, and the
+    // list it holds keeps them alive even if the log is replaced meanwhile.
+    btn_cerca->setEnabled(false);
+    mostra_risultato(T("dup_ricerca_in_corso"), "grey");
+    QPointer<DuplicatiDialog> io(this);
+    std::thread([io, ricerca, log, c] {
+        QList<duplicati::Gruppo> gruppi = duplicati::trova_gruppi(log, c);
+        QMetaObject::invokeMethod(qApp, [io, ricerca, gruppi = std::move(gruppi)]() mutable {
+            if (!io || io->m_ricerca != ricerca)
+                return;
+            io->btn_cerca->setEnabled(true);
+            io->mostra_gruppi(std::move(gruppi));
+        });
+    }).detach();
+}
+
+void DuplicatiDialog::mostra_gruppi(QList<duplicati::Gruppo> gruppi)
+{
+    m_gruppi = std::move(gruppi);
     m_modello->reimposta(m_gruppi);
 
     if (m_gruppi.isEmpty()) {
@@ -300,6 +328,8 @@ void DuplicatiDialog::cerca()
 
 void DuplicatiDialog::ricomincia()
 {
+    ++m_ricerca;
+    btn_cerca->setEnabled(true);
     m_gruppi.clear();
     m_modello->reimposta({});
     m_undo.clear();

@@ -28,8 +28,11 @@ public:
 
     DuplicatiDialog(QWidget* parent, LudranoApp* app_ref);
 
-    // Searches the whole log again with the criteria as they stand.
+    // Searches the whole log again with the criteria as they stand. A large log is searched on a
+    // worker thread, so the window stays live; its result is listed when it comes.
     void cerca();
+    // From this many records the search leaves the UI thread.
+    static constexpr qsizetype SOGLIA_RICERCA_IN_FONDO = 20000;
     // Ticks every row but the first of each group.
     void _seleziona_default();
     // Deletes the ticked rows after a question.
@@ -69,12 +72,16 @@ private:
     qsizetype elimina(const QsoList& qsos);
     // Back to the state of a window just opened: no rows, no undo steps.
     void ricomincia();
+    // Lists the groups of a search.
+    void mostra_gruppi(QList<duplicati::Gruppo> gruppi);
 
     LudranoApp* m_app;
     QList<duplicati::Gruppo> m_gruppi;
     ModelloRigheDuplicati* m_modello = nullptr;
     QList<duplicati::Passo> m_undo; // the same steps as the main window's undo
     bool m_tema_ripristinato = false;
+    // Renewed by every search and by a replaced log: a late result of an older one is dropped.
+    quint64 m_ricerca = 0;
 };
 
 } // namespace ludrano
