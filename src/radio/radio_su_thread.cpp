@@ -7,7 +7,6 @@ RadioSuThread::RadioSuThread(std::unique_ptr<RadioBackend> interno) : m_interno(
     m_thread.setObjectName(QStringLiteral("radio"));
     m_contesto = new QObject;
     m_contesto->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_contesto, &QObject::deleteLater);
     m_thread.start();
     m_disponibile = attendi([](RadioBackend& r) { return r.disponibile(); });
 }
@@ -18,6 +17,7 @@ RadioSuThread::~RadioSuThread()
     aspetta([this] { m_interno.reset(); });
     m_thread.quit();
     m_thread.wait();
+    delete m_contesto; // its thread has ended
 }
 
 void RadioSuThread::posta(std::function<void()> lavoro)
