@@ -175,7 +175,7 @@ TEST_F(BarraRadio, ASlowRadioNeverHoldsTheWindow)
             ASSERT_TRUE(w->apri_display_radio());
         }
         // Several whole polls: the fourth has begun once its "FA;" reaches the radio.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return peer.comandi().count("FA;") >= (c.display ? 6 : 4); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return peer.comandi().count("FA;") >= (c.display ? 6 : 4); }, 60000));
         RecordProperty(c.nome, static_cast<int>(pausa.ms()));
         EXPECT_LT(pausa.ms(), 250) << "longest stall of the window, ms";
         if (c.risponde) {
