@@ -14,6 +14,7 @@
 #include "radio/lettura_radio.h"
 #include "net/qsl_manager.h"
 #include "radio/radio_backend.h"
+#include "radio/radio_su_thread.h"
 #include "radio/sdrconsole.h"
 
 #include <QElapsedTimer>
@@ -128,7 +129,7 @@ public:
     std::unique_ptr<OmniRigControl> _omnirig_reale_own;
     OmniRigControl* _omnirig_reale = nullptr;
     RadioBackend* _omnirig = nullptr;
-    std::unique_ptr<SDRConsoleControl> _sdrconsole;
+    std::unique_ptr<RadioSuThread> _sdrconsole; // SDR Console, on the thread that owns its port
     QString _radio_backend = QStringLiteral("omnirig");
     QPointer<QWidget> _display_radio_win;
     QTimer* _radiobar_job = nullptr;
@@ -136,6 +137,9 @@ public:
     // --- radio bar, live display, radio settings, distance calculator, cluster rig hooks ---
     std::optional<QString> _radio_nome_cache;
     std::optional<LetturaRadio> _radiobar_ultimo; // none: no reading
+    bool _radiobar_in_corso = false; // a poll waits for its reading; no second one starts
+    bool _radiobar_ancora = false;   // a poll came due meanwhile and follows at once
+    unsigned _radio_generazione = 0; // counts backend changes: a late reading of another one is dropped
     bool _radiobar_rx_calc = false;
     std::optional<LetturaRadio> _display_ultimo;
     TempiCat tempi_sdr;          // the SDR Console link's waits (tests shorten them)
@@ -147,6 +151,10 @@ public:
     // Binds the radio box's click and buttons and schedules its first poll.
     void _collega_barra_radio();
     void _aggiorna_barra_radio();
+    // The radio box's strip, which its texts are made readable on.
+    static QString colore_barra_radio(bool dark);
+    struct LetturaBarra;
+    void _mostra_barra_radio(const LetturaBarra& l, unsigned generazione);
     void _radio_vfo_swap();
     void _radio_toggle_split();
     void _logga_da_barra_radio();

@@ -206,7 +206,7 @@ QWidget* LudranoApp::crea_barra_radio(QWidget* parent)
     const bool dark = tema_scuro();
     auto* box = con_nome(new QFrame(parent), "radio_bar");
     m_stili.registra(box, [](bool d) {
-        return QStringLiteral("QFrame#radio_bar{background:%1;border-radius:8px;}").arg(Coppia{"#0E2038", "#0A1A2E"}.per(d));
+        return QStringLiteral("QFrame#radio_bar{background:%1;border-radius:8px;}").arg(colore_barra_radio(d));
     }, dark);
     auto* outer = new QHBoxLayout;
     auto* lay = new QVBoxLayout(box);
@@ -238,16 +238,6 @@ QWidget* LudranoApp::crea_barra_radio(QWidget* parent)
     mb->addWidget(lab(sb_radio_band, "sb_radio_band", QStringLiteral("—"), 13, "#FBBF24"));
     mb->addStretch(1);
     lay->addLayout(mb);
-    // The second-frequency line is shown by the radio-bar poll only.
-    sb_radio_sep = con_nome(new QFrame(box), "sb_radio_sep");
-    sb_radio_sep->setFixedHeight(1);
-    sb_radio_sep->setStyleSheet(QStringLiteral("background:#1E3A5F;"));
-    lay->addWidget(sb_radio_sep);
-    lay->addWidget(lab(sb_radio_lbl_b, "sb_radio_lbl_b", QStringLiteral("VFO-B  ·  TX"), 9, "#64748B"));
-    lay->addWidget(lab(sb_radio_vfob, "sb_radio_vfob", QString(), 18, "#F472B6"));
-    sb_radio_sep->hide();
-    sb_radio_lbl_b->hide();
-    sb_radio_vfob->hide();
     auto* bottoni = new QHBoxLayout;
     for (auto [b, nome, testo] : {std::tuple{&sb_btn_swap, "sb_btn_swap", "⇄ A/B"}, std::tuple{&sb_btn_split, "sb_btn_split", "SPLIT"}}) {
         *b = con_nome(new QPushButton(QString::fromUtf8(testo), box), nome);
@@ -256,6 +246,19 @@ QWidget* LudranoApp::crea_barra_radio(QWidget* parent)
         bottoni->addWidget(*b, 1);
     }
     lay->addLayout(bottoni);
+    // The second-frequency part, below the buttons, is shown by the radio-bar poll only.
+    sb_radio_sep = con_nome(new QFrame(box), "sb_radio_sep");
+    sb_radio_sep->setFixedHeight(1);
+    sb_radio_sep->setStyleSheet(QStringLiteral("background:#1E3A5F;"));
+    auto* riga_sep = new QHBoxLayout;
+    riga_sep->setContentsMargins(4, 2, 4, 4); // 14 px from the box's edges with its own 10
+    riga_sep->addWidget(sb_radio_sep);
+    lay->addLayout(riga_sep);
+    lay->addWidget(lab(sb_radio_lbl_b, "sb_radio_lbl_b", QStringLiteral("VFO-B  ·  TX"), 9, "#64748B"));
+    lay->addWidget(lab(sb_radio_vfob, "sb_radio_vfob", QString(), 18, "#F472B6"));
+    sb_radio_sep->hide();
+    sb_radio_lbl_b->hide();
+    sb_radio_vfob->hide();
     outer->addWidget(box);
     auto* wrap = new QWidget(parent);
     outer->setContentsMargins(10, 0, 10, 10);

@@ -15,8 +15,10 @@
 #include "gui/tema.h"
 #include "net/dxcluster.h"
 #include "radio/omnirig.h"
+#include "radio/sdrconsole.h"
 #include "utils/maidenhead.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +37,29 @@ void colora(QLabel* l, const QString& colore, int pt)
     l->setStyleSheet(QStringLiteral("QLabel{color:%1;font-size:%2pt;font-weight:bold;background:transparent;}")
                          .arg(colore)
                          .arg(pt));
+}
+
+// The largest size up to `pt` at which the bold text fits the shown label's width, so that a
+// long frequency (a QO-100 uplink) or the dashes shown without one are seen whole in the
+// fixed-width sidebar.
+int punti_per_larghezza(const QLabel* l, const QString& testo, int pt)
+{
+    if (!l->isVisible())
+        return pt;
+    QFont f = l->font();
+    f.setBold(true);
+    for (; pt > 12; --pt) {
+        f.setPointSize(pt);
+        if (QFontMetrics(f).horizontalAdvance(testo) <= l->contentsRect().width())
+            break;
+    }
+    return pt;
+}
+
+// The second VFO's dim greys, as light as they need to be to read on the strip.
+QString leggibile_su_barra(const QString& colore)
+{
+    return leggibile(QColor(colore), QColor(LudranoApp::colore_barra_radio(tema_scuro()))).name();
 }
 
 // Runs an action on a left click of a widget that is no button.
@@ -59,13 +84,20 @@ private:
 // A button's rig command (its answer ignored), then the box refreshed 150 ms later: the
 // pending poll is replaced, so that one chain of polls remains.
 template <typename Comando>
-void comando_e_rilettura(RadioBackend* radio, QTimer* job, Comando comando)
+void comando_e_rilettura(RadioBackend* radio, QTimer* job, QObject* finestra, Comando comando)
 {
     if (!radio || !radio->disponibile())
         return;
-    (radio->*comando)();
-    if (job)
-        job->start(150);
+    esegui_radio(
+        *radio, finestra,
+        [comando](RadioBackend& r) {
+            (r.*comando)();
+            return true;
+        },
+        [job = QPointer<QTimer>(job)](bool) {
+            if (job)
+                job->start(150);
+        });
 }
 
 } // namespace
@@ -82,21 +114,36 @@ void LudranoApp::_collega_barra_radio()
     _radiobar_job->start(tempi.prima_lettura_radio_ms);
 }
 
+QString LudranoApp::colore_barra_radio(bool dark)
+{
+    return QString::fromLatin1(dark ? "#0A1A2E" : "#0E2038");
+}
+
 void LudranoApp::_imposta_backend_radio(const QString& backend, const QString& porta_sdr)
 {
     _radio_backend = backend;
     if (backend == u"sdrconsole") {
         if (!_sdrconsole)
-            _sdrconsole = std::make_unique<SDRConsoleControl>(porta_sdr.isEmpty() ? QStringLiteral("COM11") : porta_sdr,
-                                                              57600, tempi_sdr);
+            _sdrconsole = std::make_unique<RadioSuThread>(std::make_unique<SDRConsoleControl>(
+                porta_sdr.isEmpty() ? QStringLiteral("COM11") : porta_sdr, 57600, tempi_sdr));
         else if (!porta_sdr.isEmpty())
-            _sdrconsole->imposta_porta(porta_sdr);
+            // Queued behind the exchanges under way, on the thread that owns the port.
+            _sdrconsole->esegui([porta_sdr](RadioBackend& r) { static_cast<SDRConsoleControl&>(r).imposta_porta(porta_sdr); });
         _omnirig = _sdrconsole.get();
     } else {
         _omnirig = _omnirig_reale;
     }
     _radio_nome_cache.reset();
+    ++_radio_generazione;
 }
+
+// What one poll of the radio box read.
+struct LudranoApp::LetturaBarra {
+    bool disponibile = false;
+    std::optional<Hz> a, b;
+    std::optional<QString> modo, nome;
+    std::optional<bool> split;
+};
 
 void LudranoApp::_aggiorna_barra_radio()
 {
@@ -106,23 +153,62 @@ void LudranoApp::_aggiorna_barra_radio()
         _radiobar_job->start(radiobar_poll_ms);
         return;
     }
+    if (_radiobar_in_corso) {
+        _radiobar_ancora = true;
+        return;
+    }
+    if (!_omnirig) {
+        _mostra_barra_radio({}, _radio_generazione);
+        return;
+    }
+    _radiobar_in_corso = true;
+    const bool chiedi_nome = !_radio_nome_cache;
+    esegui_radio(
+        *_omnirig, this,
+        [chiedi_nome](RadioBackend& r) {
+            LetturaBarra l;
+            l.disponibile = r.disponibile();
+            if (!l.disponibile)
+                return l;
+            std::tie(l.a, l.b) = r.get_freq_ab();
+            if (l.a) {
+                // The mode is read only with a frequency: a silent rig then costs one wait less.
+                l.modo = r.get_modo();
+                if (chiedi_nome)
+                    l.nome = r.nome_radio();
+                l.split = r.is_split();
+            }
+            return l;
+        },
+        [this, generazione = _radio_generazione](const LetturaBarra& l) { _mostra_barra_radio(l, generazione); });
+}
+
+void LudranoApp::_mostra_barra_radio(const LetturaBarra& l, unsigned generazione)
+{
+    _radiobar_in_corso = false;
+    const auto prossima = [this] {
+        if (_radiobar_ancora)
+            _radiobar_job->start(0);
+        else if (!_radiobar_job->isActive())
+            _radiobar_job->start(radiobar_poll_ms);
+        _radiobar_ancora = false;
+    };
+    // A reading of the backend that was active before the last change is not shown.
+    if (generazione != _radio_generazione)
+        return prossima();
     VistaBarraRadio v;
-    if (_omnirig && _omnirig->disponibile()) {
-        const auto [a, b] = _omnirig->get_freq_ab();
-        if (a) {
-            // The mode is read only with a frequency: a silent rig then costs one wait less.
-            const std::optional<QString> modo = _omnirig->get_modo();
-            if (!_radio_nome_cache)
-                if (std::optional<QString> nome = _omnirig->nome_radio(); nome && !nome->isEmpty())
-                    _radio_nome_cache = nome;
-            v = vista_barra_radio(*a, b, modo, _omnirig->is_split(), _radio_backend == u"sdrconsole");
-            LetturaRadio l;
-            l.hz = a;
-            l.modo = modo;
-            l.banda = v.banda == u"—" ? QString() : v.banda;
-            l.hz_b = b;
-            l.split = v.split;
-            _radiobar_ultimo = l;
+    if (l.disponibile) {
+        if (l.a) {
+            if (!_radio_nome_cache && l.nome && !l.nome->isEmpty())
+                _radio_nome_cache = l.nome;
+            v = vista_barra_radio(*l.a, l.b, l.modo, l.split, _radio_backend == u"sdrconsole");
+            LetturaRadio lettura;
+            lettura.hz = l.a;
+            lettura.modo = l.modo;
+            lettura.banda = v.banda == u"—" ? QString() : v.banda;
+            lettura.hz_b = l.b;
+            lettura.split = v.split;
+            _radiobar_ultimo = lettura;
         } else {
             _radiobar_ultimo.reset();
         }
@@ -139,7 +225,7 @@ void LudranoApp::_aggiorna_barra_radio()
     sb_radio_nome->setText(_radio_nome_cache.value_or(QStringLiteral("RADIO")));
     colora(sb_radio_nome, v.colore_punto, 10);
     sb_radio_freq->setText(v.freq);
-    colora(sb_radio_freq, v.colore_freq, 26);
+    colora(sb_radio_freq, v.colore_freq, punti_per_larghezza(sb_radio_freq, v.freq, 26));
     sb_radio_mode->setText(v.modo);
     sb_radio_band->setText(v.banda);
     sb_radio_split->setText(v.split ? QStringLiteral("SPLIT") : QString());
@@ -150,9 +236,9 @@ void LudranoApp::_aggiorna_barra_radio()
                                                 uguale(v.split ? "#C05621" : "#4A5568"), uguale("white"), 11, 4, true));
     if (v.seconda) {
         sb_radio_vfob->setText(*v.seconda);
-        colora(sb_radio_vfob, v.colore_seconda, 18);
+        colora(sb_radio_vfob, leggibile_su_barra(v.colore_seconda), 18);
         sb_radio_lbl_b->setText(v.etichetta_b);
-        colora(sb_radio_lbl_b, v.colore_etichetta_b, 9);
+        colora(sb_radio_lbl_b, leggibile_su_barra(v.colore_etichetta_b), 9);
         sb_radio_lbl_a->setText(v.etichetta_a);
         sb_radio_sep->show();
         sb_radio_lbl_b->show();
@@ -163,17 +249,17 @@ void LudranoApp::_aggiorna_barra_radio()
         sb_radio_lbl_b->hide();
         sb_radio_vfob->hide();
     }
-    _radiobar_job->start(radiobar_poll_ms);
+    prossima();
 }
 
 void LudranoApp::_radio_vfo_swap()
 {
-    comando_e_rilettura(_omnirig, _radiobar_job, &RadioBackend::vfo_swap);
+    comando_e_rilettura(_omnirig, _radiobar_job, this, &RadioBackend::vfo_swap);
 }
 
 void LudranoApp::_radio_toggle_split()
 {
-    comando_e_rilettura(_omnirig, _radiobar_job, &RadioBackend::toggle_split);
+    comando_e_rilettura(_omnirig, _radiobar_job, this, &RadioBackend::toggle_split);
 }
 
 void LudranoApp::_logga_da_barra_radio()

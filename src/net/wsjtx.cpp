@@ -233,14 +233,17 @@ public:
         quint16 porta = 0;
     };
 
-    Esito apri(const QString& gruppo, quint16 porta)
+    // A multicast group is joined on a socket bound to every interface; a unicast socket is
+    // bound to `locale` only.
+    Esito apri(const QString& gruppo, const QHostAddress& locale, quint16 porta)
     {
         chiudi();
         auto* s = new QUdpSocket(this);
         const qintptr fd = platform::socket_udp_condiviso();
         if (fd >= 0 && !s->setSocketDescriptor(fd, QAbstractSocket::UnconnectedState))
             platform::chiudi_descrittore(fd);
-        if (!s->bind(QHostAddress::AnyIPv4, porta, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        const QHostAddress dove = gruppo.isEmpty() ? locale : QHostAddress(QHostAddress::AnyIPv4);
+        if (!s->bind(dove, porta, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
             const QString e = s->errorString();
             delete s;
             return {e};
@@ -315,10 +318,14 @@ QString RicevitoreWsjtx::avvia(const QString& indirizzo, qint64 porta)
     ferma();
     if (porta < 0 || porta > 65535)
         return QStringLiteral("port must be 0-65535");
-    const QString gruppo = indirizzo_multicast(indirizzo) ? indirizzo.trimmed() : QString();
+    const QString testo = indirizzo.trimmed();
+    const QString gruppo = indirizzo_multicast(testo) ? testo : QString();
+    const QHostAddress locale(testo.isEmpty() ? QStringLiteral("127.0.0.1") : testo);
+    if (gruppo.isEmpty() && locale.protocol() != QAbstractSocket::IPv4Protocol)
+        return QStringLiteral("Invalid IPv4 address: %1").arg(testo);
     Lavoratore::Esito e;
     QMetaObject::invokeMethod(
-        m_lavoratore, [&] { e = m_lavoratore->apri(gruppo, static_cast<quint16>(porta)); },
+        m_lavoratore, [&] { e = m_lavoratore->apri(gruppo, locale, static_cast<quint16>(porta)); },
         Qt::BlockingQueuedConnection);
     if (!e.errore.isEmpty())
         return e.errore;

@@ -41,7 +41,7 @@ QsoPtr _decodifica(QByteArrayView data);
 
 using CodaWsjtx = CodaCondivisa<QsoPtr>;
 
-// Listens on one UDP port at a time, unicast on every interface or as a member of a
+// Listens on one UDP port at a time, unicast on one local address or as a member of a
 // multicast group, and puts each decoded record on the queue. The socket lives on the
 // receiver's own thread; start and stop wait for that thread, so once stop has returned no
 // datagram of the old socket can reach the queue.
@@ -55,8 +55,10 @@ public:
     // Multicast when the address's part before the first dot is a whole number from 224 to 239.
     static bool indirizzo_multicast(const QString& indirizzo);
 
-    // Binds 0.0.0.0 at the port with address (and port) reuse and, for a multicast address,
-    // joins that group on the default interface. Empty on success, else the failure's text
+    // For a multicast address, binds 0.0.0.0 at the port and joins that group on the default
+    // interface; otherwise binds the port on the address given, 127.0.0.1 when it is empty, so
+    // that datagrams sent from other hosts do not reach a listener meant for a local program.
+    // Address (and port) reuse in both cases. Empty on success, else the failure's text
     // (nothing stays open then). A listening period still open is stopped first.
     QString avvia(const QString& indirizzo, qint64 porta);
     void ferma();

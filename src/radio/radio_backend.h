@@ -13,6 +13,8 @@ namespace ludrano {
 
 using Hz = std::int64_t;
 
+class RadioSuThread;
+
 class RadioBackend {
 public:
     virtual ~RadioBackend() = default;
@@ -41,6 +43,8 @@ public:
     virtual bool avviato_da_noi() const { return false; }
     // Raw values read from the rig, shown under a failed reading; empty where there are none.
     virtual QString diagnostica() { return {}; }
+    // The thread this backend's exchanges must run on, or none when they run on the caller's.
+    virtual RadioSuThread* su_thread() { return nullptr; }
 };
 
 } // namespace ludrano

@@ -6,6 +6,7 @@
 #include "gui/dialogs/diagnostica_modi.h"
 #include "gui/dialogs/dxcluster_window.h"
 #include "host_windows_scriptato.h"
+#include "peer_cat_pty.h"
 #include "radio/omnirig.h"
 #include "rig_simulato.h"
 #include "scripted_prompts.h"
@@ -13,6 +14,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -163,4 +166,20 @@ TEST_F(ClusterRadio, QsyAndModeDiagnosticsThroughOmniRig)
     EXPECT_EQ(finestre[0]->testo->toPlainText(), "Mode = 0x0A000000 (167772160)  →  USB-D   freq=14074000   [OK]\n");
     finestre[0]->leggi_ini();
     EXPECT_TRUE(finestre[0]->testo->toPlainText().contains("\n=== Configurazione OmniRig (.ini) ===\n"));
+}
+
+TEST_F(ClusterRadio, QsyThroughSdrConsoleLeavesTheWindowFree)
+{
+    // A radio that never answers: each set command waits its whole second for a reply.
+    PeerCatPty peer;
+    ASSERT_TRUE(peer.pronto());
+    w->_imposta_backend_radio(QStringLiteral("sdrconsole"), peer.percorso());
+    tabella->selectRow(0);
+    QElapsedTimer t;
+    t.start();
+    c->_qsy_da_spot();
+    EXPECT_LT(t.elapsed(), 250); // the wait happens on the radio's own thread
+    auto* stato = c->findChild<QLabel*>(QStringLiteral("lbl_stato"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stato->text() == u"📻 QSY: QA9XYZ su 14025.0 kHz"; }, 30000));
+    EXPECT_EQ(peer.comandi(), (QList<QByteArray>{"FA00014025000;"}));
 }

@@ -8,11 +8,14 @@
 #include "host_windows_scriptato.h"
 #include "peer_cat_pty.h"
 #include "radio/omnirig.h"
+#include "radio/radio_su_thread.h"
+#include "radio/sdrconsole.h"
 #include "rig_simulato.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +67,18 @@ protected:
         return rig;
     }
 
+    // One poll of the radio box, waited for until its reading is shown.
+    void leggi_barra()
+    {
+        w->_aggiorna_barra_radio();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->_radiobar_in_corso; }, 30000));
+    }
+    // The SDR Console port, read on the thread that owns it.
+    QString porta_sdr()
+    {
+        return w->_sdrconsole->attendi([](RadioBackend& r) { return static_cast<SDRConsoleControl&>(r).porta; });
+    }
+
     QString testo(QLabel* l) { return l->text(); }
     AggiungiQsoDialog* dialogo() { return w->_aggiungi_qso_dlg.data(); }
 
@@ -77,7 +92,7 @@ TEST_F(BarraRadio, APseudoTerminalRadioOnTwentyMetresUsbShowsInTheBox)
 {
     PeerCatPty peer;
     sdr(peer, "FA00014074000;");
-    w->_aggiorna_barra_radio();
+    leggi_barra();
     EXPECT_EQ(w->sb_radio_freq->text(), "14.07400");
     EXPECT_EQ(w->sb_radio_mode->text(), "USB");
     EXPECT_EQ(w->sb_radio_band->text(), "20m");
@@ -104,7 +119,7 @@ TEST_F(BarraRadio, APseudoTerminalRadioOnTwentyMetresUsbShowsInTheBox)
     // and there is nothing left to log.
     peer.rispondi("FA;", QList<Pezzo>{});
     peer.rispondi("FB;", QList<Pezzo>{});
-    w->_aggiorna_barra_radio();
+    leggi_barra();
     EXPECT_EQ(w->sb_radio_freq->text(), "—.—————");
     EXPECT_EQ(w->sb_radio_mode->text(), "—");
     EXPECT_TRUE(w->sb_radio_vfob->isHidden());
@@ -114,11 +129,91 @@ TEST_F(BarraRadio, APseudoTerminalRadioOnTwentyMetresUsbShowsInTheBox)
     EXPECT_EQ(peer.comandi().mid(peer.comandi().lastIndexOf("MD;") + 1), (QList<QByteArray>{"FA;", "FB;"}));
 }
 
+// The longest stall of the UI thread's event loop while it lives: how late a 20 ms timer's
+// ticks come.
+class PausaMassima {
+public:
+    PausaMassima()
+    {
+        m_orologio.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_max = std::max(m_max, m_orologio.restart()); });
+        m_timer.start(20);
+    }
+    qint64 ms() const { return m_max; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_orologio;
+    qint64 m_max = 0;
+};
+
+TEST_F(BarraRadio, ASlowRadioNeverHoldsTheWindow)
+{
+    struct Caso {
+        const char* nome;
+        bool risponde;     // FA; and MD; answered (FB; never is)
+        bool display;      // the live display polls as well
+    };
+    const Caso casi[] = {
+        {"one receiver: FB; gets no valid reply", true, false},
+        {"silent", false, false},
+        {"silent, with the live display open", false, true},
+    };
+    w->tempi_sdr = {}; // the real waits of the link
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        PeerCatPty peer;
+        ASSERT_TRUE(peer.pronto());
+        if (c.risponde) {
+            peer.rispondi("FA;", "FA00014074000;");
+            peer.rispondi("MD;", "MD2;");
+        }
+        w->_imposta_backend_radio(QStringLiteral("sdrconsole"), peer.percorso());
+        PausaMassima pausa;
+        w->_radiobar_job->start(0);
+        if (c.display) {
+            ASSERT_TRUE(w->apri_display_radio());
+        }
+        // Several whole polls: the fourth has begun once its "FA;" reaches the radio.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return peer.comandi().count("FA;") >= (c.display ? 6 : 4); }, 60000));
+        RecordProperty(c.nome, static_cast<int>(pausa.ms()));
+        EXPECT_LT(pausa.ms(), 250) << "longest stall of the window, ms";
+        if (c.risponde) {
+            EXPECT_EQ(w->sb_radio_freq->text(), "14.07400");
+            EXPECT_TRUE(w->sb_radio_vfob->isHidden());
+            QTest::mouseClick(w->sb_radio_freq, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dialogo() && dialogo()->_aq_freq->text() == u"14.074"; }, 30000));
+            EXPECT_EQ(dialogo()->_aq_var_modo->currentText(), "SSB");
+        } else {
+            EXPECT_EQ(w->sb_radio_freq->text(), "—.—————");
+            EXPECT_FALSE(w->_radiobar_ultimo);
+        }
+        w->_radiobar_job->stop();
+        if (QWidget* d = w->_display_radio_win)
+            d->close();
+    }
+}
+
+TEST_F(BarraRadio, APollWhoseReadingIsAwaitedStartsNoSecondOne)
+{
+    PeerCatPty peer;
+    sdr(peer, "FA00014074000;");
+    peer.rispondi("FB;", QList<Pezzo>{}); // each poll waits out its "FB;"
+    w->_aggiorna_barra_radio();
+    w->_aggiorna_barra_radio(); // due again (a button's re-poll) while the reading is awaited
+    w->_aggiorna_barra_radio();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->sb_radio_freq->text() == u"14.07400"; }, 30000));
+    w->_radiobar_job->stop();
+    w->_sdrconsole->attendi([](RadioBackend&) { return true; }); // whatever was queued has run
+    // The poll, and at most the one that came due meanwhile, following it: never one per call.
+    EXPECT_LE(peer.comandi().count("FA;"), 2) << peer.comandi().join(' ').toStdString();
+}
+
 TEST_F(BarraRadio, TheQo100UplinkShowsItsDownlinkOnlyForSdrConsole)
 {
     PeerCatPty peer;
     sdr(peer, "FA02400250000;");
-    w->_aggiorna_barra_radio();
+    leggi_barra();
     EXPECT_EQ(w->sb_radio_vfob->text(), "10489.75000");
     EXPECT_EQ(w->sb_radio_lbl_b->text(), "RX · downlink");
     EXPECT_EQ(w->sb_radio_lbl_a->text(), "TX · uplink");
@@ -130,7 +225,7 @@ TEST_F(BarraRadio, OmniRigReadingAndTheButtons)
 {
     auto rig = omnirig();
     rig->valori.remove(QStringLiteral("FreqB"));
-    w->_aggiorna_barra_radio();
+    leggi_barra();
     EXPECT_EQ(w->sb_radio_freq->text(), "14.07400");
     EXPECT_EQ(w->sb_radio_mode->text(), "USB-D");
     EXPECT_EQ(w->sb_radio_band->text(), "20m");
@@ -145,7 +240,7 @@ TEST_F(BarraRadio, OmniRigReadingAndTheButtons)
     // Split on: badge and orange button; quick clicks leave one chain, due 150 ms later.
     rig->valori[QStringLiteral("Split")] = 0x8000;
     rig->valori[QStringLiteral("FreqB")] = 14076000;
-    w->_aggiorna_barra_radio();
+    leggi_barra();
     EXPECT_EQ(w->sb_radio_split->text(), "SPLIT");
     EXPECT_TRUE(w->sb_btn_split->styleSheet().contains("#DD6B20"));
     EXPECT_EQ(w->sb_radio_lbl_b->text(), "VFO-B  ·  TX");
@@ -163,7 +258,7 @@ TEST_F(BarraRadio, OmniRigReadingAndTheButtons)
     w->_imposta_backend_radio(QStringLiteral("omnirig"));
     EXPECT_FALSE(w->_radio_nome_cache);
     host->com = false;
-    w->_aggiorna_barra_radio();
+    leggi_barra();
     EXPECT_EQ(w->sb_radio_nome->text(), "RADIO");
     EXPECT_TRUE(w->sb_radio_freq->styleSheet().contains("#64748B"));
     EXPECT_FALSE(w->_radiobar_ultimo); // nothing stale to log
@@ -174,15 +269,15 @@ TEST_F(BarraRadio, ChoosingTheBackendKeepsOneSdrConsoleForTheRun)
     EXPECT_EQ(w->_omnirig, w->_omnirig_reale);
     w->_imposta_backend_radio(QStringLiteral("sdrconsole"), QString());
     ASSERT_TRUE(w->_sdrconsole);
-    SDRConsoleControl* primo = w->_sdrconsole.get();
-    EXPECT_EQ(primo->porta, "COM11");
+    RadioSuThread* primo = w->_sdrconsole.get();
+    EXPECT_EQ(porta_sdr(), "COM11");
     EXPECT_EQ(w->_omnirig, primo);
     EXPECT_EQ(w->_radio_backend, "sdrconsole");
     w->_imposta_backend_radio(QStringLiteral("sdrconsole"), QStringLiteral("/dev/ttyUSB3"));
     EXPECT_EQ(w->_sdrconsole.get(), primo);
-    EXPECT_EQ(primo->porta, "/dev/ttyUSB3");
+    EXPECT_EQ(porta_sdr(), "/dev/ttyUSB3");
     w->_imposta_backend_radio(QStringLiteral("sdrconsole"));
-    EXPECT_EQ(primo->porta, "/dev/ttyUSB3"); // no port given: the port stays
+    EXPECT_EQ(porta_sdr(), "/dev/ttyUSB3"); // no port given: the port stays
     w->_imposta_backend_radio(QStringLiteral("omnirig"));
     EXPECT_EQ(w->_omnirig, w->_omnirig_reale);
     EXPECT_EQ(w->_sdrconsole.get(), primo);
@@ -234,6 +329,8 @@ TEST_F(BarraRadio, TheLiveDisplayOpensOnceAndLogsItsReading)
     ASSERT_TRUE(w->apri_display_radio());
     QPointer<QWidget> win = w->_display_radio_win;
     ASSERT_TRUE(win);
+    auto* display = static_cast<DisplayRadioWindow*>(win.data());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !display->in_attesa(); }, 30000));
     EXPECT_EQ(win->findChild<QLabel*>("rdisp_freq_a")->text(), "14.07400");
     EXPECT_EQ(win->findChild<QLabel*>("rdisp_freq_b")->text(), "7.10000");
     EXPECT_EQ(win->findChild<QLabel*>("rdisp_modo_a")->text(), "CW");
@@ -251,7 +348,9 @@ TEST_F(BarraRadio, TheLiveDisplayOpensOnceAndLogsItsReading)
     // Silent rig: red status, the last values stay.
     peer.rispondi("FA;", QList<Pezzo>{});
     peer.rispondi("FB;", QList<Pezzo>{});
-    static_cast<DisplayRadioWindow*>(win.data())->_poll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !display->in_attesa(); }, 30000));
+    display->_poll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !display->in_attesa(); }, 30000));
     EXPECT_EQ(win->findChild<QLabel*>("rdisp_stato")->text(), "Radio non raggiungibile");
     EXPECT_EQ(win->findChild<QLabel*>("rdisp_freq_a")->text(), "14.07400");
     EXPECT_EQ(w->_display_ultimo->hz, 14074000);

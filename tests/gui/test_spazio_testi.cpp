@@ -10,6 +10,7 @@
 #include "core/toolbar.h"
 #include "gui/dialogs/anno_pdf.h"
 #include "gui/dialogs/coda_export.h"
+#include "gui/dialogs/calcolatore_distanza.h"
 #include "gui/dialogs/colonne_griglia.h"
 #include "gui/dialogs/colonne_pdf.h"
 #include "gui/dialogs/colori_dialog.h"
@@ -472,6 +473,21 @@ const std::vector<std::pair<const char*, Apri>>& finestre()
              QMenu* primo = b.w->menuBar()->actions().first()->menu();
              if (primo->actions().last()->text() != QStringLiteral("Voce spenta"))
                  primo->addAction(QStringLiteral("Voce spenta"))->setEnabled(false);
+             // The radio box without a reading, its polls held still.
+             b.w->_radiobar_job->stop();
+             RadioBackend* rig = b.w->_omnirig;
+             b.w->_omnirig = nullptr;
+             b.w->_aggiorna_barra_radio();
+             b.w->_omnirig = rig;
+             b.w->_radiobar_job->stop();
+             return static_cast<QWidget*>(b.w);
+         }},
+        {"principale_lettura",
+         [](Banco& b) {
+             // The radio box with a reading of the rig, whose second VFO shows in its dim grey.
+             b.w->_radiobar_job->stop();
+             b.w->_aggiorna_barra_radio();
+             b.w->_radiobar_job->stop();
              return static_cast<QWidget*>(b.w);
          }},
         {"aggiungi_qso", [](Banco& b) { return nuova([&] { b.w->apri_aggiungi_qso(); }); }},
@@ -486,10 +502,28 @@ const std::vector<std::pair<const char*, Apri>>& finestre()
         {"editor_log", [](Banco& b) { return nuova([&] { b.w->apri_preview(); }); }},
         {"cabrillo", [](Banco& b) { return nuova([&] { b.w->esporta_cabrillo_standalone(); }); }},
         {"calcolatore_distanza", [](Banco& b) { return nuova([&] { b.w->apri_calcolatore_distanza(); }); }},
+        {"calcolatore_distanza_errore",
+         [](Banco& b) {
+             auto* d = qobject_cast<CalcolatoreDistanzaDialog*>(nuova([&] { b.w->apri_calcolatore_distanza(); }));
+             if (d) {
+                 d->entry_mio->clear();
+                 d->entry_altro->setText(QStringLiteral("JN45AB"));
+                 d->calcola(); // one side empty: the error text
+             }
+             return static_cast<QWidget*>(d);
+         }},
         {"impostazioni_radio", [](Banco& b) { return nuova([&] { b.w->apri_impostazioni_radio(); }); }},
+        {"impostazioni_radio_test",
+         [](Banco& b) {
+             auto* f = qobject_cast<ImpostazioniRadioWindow*>(nuova([&] { b.w->apri_impostazioni_radio(); }));
+             if (f)
+                 f->_test(); // the set-up and split texts under the buttons' row
+             return static_cast<QWidget*>(f);
+         }},
         {"display_radio", [](Banco& b) { return nuova([&] { b.w->apri_display_radio(); }); }},
         {"diagnostica_modi", [](Banco& b) { return nuova([&] { b.w->_diagnostica_modi(); }); }},
         {"monitor_split", [](Banco& b) { return costruisci<MonitorSplit>(b.w, b.omni); }},
+        {"monitor_split_errore", [](Banco& b) { return costruisci<MonitorSplit>(b.w, nullptr); }}, // no OmniRig
         {"qsl_master", [](Banco& b) { return nuova([&] { b.w->apri_qsl_card(); }); }},
         {"qsl_designer", [](Banco& b) { return nuova([&] { b.w->apri_qsl_card_designer(); }); }},
         {"dottore_sat", [](Banco& b) { return nuova([&] { b.w->apri_dottore_sat(); }); }},

@@ -271,6 +271,33 @@ TEST(RicevitoreWsjtx, UnicastQueuesOnlyQsoLoggedDatagrams)
     EXPECT_EQ(coda.size(), 0);
 }
 
+TEST(RicevitoreWsjtx, UnicastTakesOnlyDatagramsSentToTheAddressItListensOn)
+{
+    struct Caso {
+        const char* casella; // the address box
+        const char* ascoltato;
+        const char* altro; // another local address, standing in for a host that forges a contact
+    };
+    const Caso casi[] = {{"", "127.0.0.1", "127.0.0.2"}, {"127.0.0.2", "127.0.0.2", "127.0.0.1"}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.casella);
+        CodaWsjtx coda;
+        RicevitoreWsjtx r(coda);
+        ASSERT_EQ(r.avvia(QString::fromLatin1(c.casella), 0), "");
+        const quint16 porta = r.porta_locale();
+        QsoLoggedWsjtx m;
+        m.call = "forged";
+        ASSERT_TRUE(invia_datagramma(m.bytes(), porta, QHostAddress(QString::fromLatin1(c.altro))));
+        m.call = "k1abc";
+        ASSERT_TRUE(invia_datagramma(m.bytes(), porta, QHostAddress(QString::fromLatin1(c.ascoltato))));
+        // Loopback delivers in the order sent: once the second is here, the first was refused.
+        ASSERT_TRUE(attendi([&] { return coda.size() >= 1; }));
+        const std::deque<QsoPtr> arrivati = coda.prendi_tutti();
+        ASSERT_EQ(arrivati.size(), 1u);
+        EXPECT_EQ(arrivati[0]->get(u"call"), "K1ABC");
+    }
+}
+
 TEST(RicevitoreWsjtx, StopThenStartAtOncePutsEachDatagramOnTheQueueOnce)
 {
     CodaWsjtx coda;
@@ -306,6 +333,8 @@ TEST(RicevitoreWsjtx, PortThatCannotBeBoundLeavesNothingOpen)
     EXPECT_EQ(r.avvia(QString(), -1), "port must be 0-65535");
     EXPECT_FALSE(r.in_ascolto());
     EXPECT_NE(r.avvia(QStringLiteral("239.1.2.x"), 0), "");
+    EXPECT_FALSE(r.in_ascolto());
+    EXPECT_EQ(r.avvia(QStringLiteral("localhost"), 0), "Invalid IPv4 address: localhost");
     EXPECT_FALSE(r.in_ascolto());
 }
 

@@ -10,7 +10,7 @@
 #include "gui/tema.h"
 #include "utils/bandplan.h"
 #include "radio/lettura_radio.h"
-#include "radio/radio_backend.h"
+#include "radio/radio_su_thread.h"
 #include "utils/satellite_nomi.h"
 #include "utils/dxcc.h"
 #include "utils/maidenhead.h"
@@ -409,29 +409,45 @@ void AggiungiQsoDialog::_leggi_da_radio()
         prompts().warning(this, T("dxc_omnirig_no"), T("dxc_omnirig_assente"));
         return;
     }
-    const std::optional<Hz> hz = radio->get_freq();
-    if (!hz || *hz <= 0) {
+    struct Lettura {
+        std::optional<Hz> hz;
+        std::optional<QString> modo;
         QString diagnostica;
-        try {
-            diagnostica = radio->diagnostica();
-        } catch (...) {
-            // A diagnostic that fails leaves the box without one.
-        }
-        prompts().warning(this, T("dxc_omnirig_no"), T("aq_radio_no_lettura") + QStringLiteral("\n\n---\n") + diagnostica);
-        return;
-    }
-    // Set without the handlers: the reports stay, the band's default does not replace
-    // the frequency just read.
-    _aq_freq->setText(testo_mhz(*hz));
-    const QString banda = _banda_da_freq(static_cast<double>(*hz) / 1e6);
-    if (!banda.isEmpty())
-        _aq_var_banda->setCurrentText(banda);
-    const std::optional<QString> modo = radio->get_modo();
-    if (modo && !modo->isEmpty()) {
-        const QString m = modo_da_radio(*modo, *hz);
-        if (MODI.contains(m))
-            _aq_var_modo->setCurrentText(m);
-    }
+    };
+    esegui_radio(
+        *radio, this,
+        [](RadioBackend& r) {
+            Lettura l;
+            l.hz = r.get_freq();
+            if (!l.hz || *l.hz <= 0) {
+                try {
+                    l.diagnostica = r.diagnostica();
+                } catch (...) {
+                    // A diagnostic that fails leaves the box without one.
+                }
+            } else {
+                l.modo = r.get_modo();
+            }
+            return l;
+        },
+        [this](const Lettura& l) {
+            if (!l.hz || *l.hz <= 0) {
+                prompts().warning(this, T("dxc_omnirig_no"),
+                                  T("aq_radio_no_lettura") + QStringLiteral("\n\n---\n") + l.diagnostica);
+                return;
+            }
+            // Set without the handlers: the reports stay, the band's default does not replace
+            // the frequency just read.
+            _aq_freq->setText(testo_mhz(*l.hz));
+            const QString banda = _banda_da_freq(static_cast<double>(*l.hz) / 1e6);
+            if (!banda.isEmpty())
+                _aq_var_banda->setCurrentText(banda);
+            if (l.modo && !l.modo->isEmpty()) {
+                const QString m = modo_da_radio(*l.modo, *l.hz);
+                if (MODI.contains(m))
+                    _aq_var_modo->setCurrentText(m);
+            }
+        });
 }
 
 QString AggiungiQsoDialog::errore_voci() const

@@ -177,7 +177,8 @@ CalcolatoreDistanzaDialog::CalcolatoreDistanzaDialog(QWidget* parent, const QStr
     lbl_errore = new QLabel(this);
     lbl_errore->setObjectName(QStringLiteral("lbl_errore"));
     lbl_errore->setWordWrap(true);
-    lbl_errore->setMaximumWidth(360);
+    // Wrapped at the full 360 px, not at the narrower width a centred wrapping label asks for.
+    lbl_errore->setFixedWidth(360);
     lbl_errore->setAlignment(Qt::AlignCenter);
     lbl_errore->setStyleSheet(foglio_etichetta(dark, uguale("#E53E3E"), 11));
     lay->addWidget(lbl_errore, 0, Qt::AlignHCenter);
@@ -211,7 +212,11 @@ QString CalcolatoreDistanzaDialog::testo_km(double km)
 
 QString CalcolatoreDistanzaDialog::testo_bearing(double gradi)
 {
-    return QString::number(gradi, 'f', 1) + QStringLiteral("°  (") + bearing_to_compass(gradi) + u')';
+    // A bearing that rounds to 360.0 is north, shown as 0.0.
+    double decimi = std::round(gradi * 10.0) / 10.0;
+    if (decimi >= 360.0)
+        decimi -= 360.0;
+    return QString::number(decimi, 'f', 1) + QStringLiteral("°  (") + bearing_to_compass(gradi) + u')';
 }
 
 void CalcolatoreDistanzaDialog::draw_compass(std::optional<double> bearing)

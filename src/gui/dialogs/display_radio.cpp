@@ -4,7 +4,7 @@
 #include "gui/stile.h"
 #include "gui/tema.h"
 #include "utils/bandplan.h"
-#include "radio/radio_backend.h"
+#include "radio/radio_su_thread.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -127,16 +127,26 @@ void DisplayRadioWindow::mostra_stato(const QString& testo, const char* colore)
 
 void DisplayRadioWindow::_poll()
 {
+    if (m_chiusa || m_in_attesa)
+        return;
+    if (!m_radio) {
+        mostra({});
+        return;
+    }
+    m_in_attesa = true;
+    esegui_radio(
+        *m_radio, this, [](RadioBackend& r) { return Lettura{r.get_freq_ab(), r.get_modo_ab()}; },
+        [this](const Lettura& l) { mostra(l); });
+}
+
+void DisplayRadioWindow::mostra(const Lettura& lettura)
+{
+    m_in_attesa = false;
     if (m_chiusa)
         return;
-    std::pair<std::optional<Hz>, std::optional<Hz>> hz;
-    std::pair<std::optional<QString>, std::optional<QString>> modi;
-    if (m_radio) {
-        hz = m_radio->get_freq_ab();
-        modi = m_radio->get_modo_ab();
-    }
+    const auto& [hz, modi] = lettura;
     if (hz.first || hz.second) {
-        const auto mostra = [](Vfo& v, std::optional<Hz> f, const std::optional<QString>& modo) {
+        const auto mostra_vfo = [](Vfo& v, std::optional<Hz> f, const std::optional<QString>& modo) {
             const QString banda = f ? _banda_da_freq(static_cast<double>(*f) / 1e6) : QString();
             v.freq->setText(f ? mhz_fisso(*f) : kFreqIgnota);
             v.banda->setText(banda.isEmpty() ? QStringLiteral("—") : banda);
@@ -146,10 +156,10 @@ void DisplayRadioWindow::_poll()
         LetturaRadio l;
         l.hz = hz.first;
         l.modo = modi.first;
-        l.banda = mostra(m_a, hz.first, modi.first);
+        l.banda = mostra_vfo(m_a, hz.first, modi.first);
         l.hz_b = hz.second;
         l.modo_b = modi.second;
-        mostra(m_b, hz.second, modi.second);
+        mostra_vfo(m_b, hz.second, modi.second);
         mostra_stato(T("rdisp_connesso"), "#4ADE80");
         if (m_su_lettura)
             m_su_lettura(l);

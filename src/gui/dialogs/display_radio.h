@@ -26,8 +26,10 @@ public:
     DisplayRadioWindow(QWidget* parent, RadioBackend* radio, std::function<void(const LetturaRadio&)> su_lettura,
                        std::function<void()> logga, int poll_ms = 1000);
 
-    // One reading; the next follows poll_ms after it ends, while the window is open.
+    // Asks for one reading, unless one is still awaited; the next is asked for poll_ms after
+    // it has been shown, while the window is open.
     void _poll();
+    bool in_attesa() const { return m_in_attesa; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -41,6 +43,11 @@ private:
     };
     Vfo crea_vfo(QWidget* parent, const char* nome, const QString& didascalia, const char* colore);
     void mostra_stato(const QString& testo, const char* colore);
+    struct Lettura {
+        std::pair<std::optional<Hz>, std::optional<Hz>> hz;
+        std::pair<std::optional<QString>, std::optional<QString>> modi;
+    };
+    void mostra(const Lettura& l);
 
     RadioBackend* m_radio;
     std::function<void(const LetturaRadio&)> m_su_lettura;
@@ -48,6 +55,7 @@ private:
     int m_poll_ms;
     QTimer m_timer;
     bool m_chiusa = false;
+    bool m_in_attesa = false;
     QLabel* m_punto = nullptr;
     QLabel* m_stato = nullptr;
     Vfo m_a, m_b;

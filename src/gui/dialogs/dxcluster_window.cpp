@@ -6,7 +6,7 @@
 #include "gui/tema.h"
 #include "gui/widgets/etichetta_ridotta.h"
 #include "platform/suono.h"
-#include "radio/radio_backend.h"
+#include "radio/radio_su_thread.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -1217,12 +1217,17 @@ void DXClusterWindow::_qsy_da_spot()
         return;
     }
     const std::optional<QString> modo = s->modo.isEmpty() ? std::nullopt : std::optional(s->modo);
-    if (!radio->qsy(hz, modo, _dig_come_usbd, _usa_bandplan)) {
-        prompts().warning(this, T("dxc_omnirig_no"), T("dxc_qsy_errore"));
-        return;
-    }
-    m_lbl_stato->setText(T("dxc_qsy_fatto", {{"call", s->dx}, {"freq", s->freq}}));
-    m_lbl_stato->setStyleSheet(foglio_etichetta(tema_scuro(), uguale("#48BB78"), 11));
+    esegui_radio(
+        *radio, this,
+        [hz, modo, dig = _dig_come_usbd, piano = _usa_bandplan](RadioBackend& r) { return r.qsy(hz, modo, dig, piano); },
+        [this, dx = s->dx, freq = s->freq](bool fatto) {
+            if (!fatto) {
+                prompts().warning(this, T("dxc_omnirig_no"), T("dxc_qsy_errore"));
+                return;
+            }
+            m_lbl_stato->setText(T("dxc_qsy_fatto", {{"call", dx}, {"freq", freq}}));
+            m_lbl_stato->setStyleSheet(foglio_etichetta(tema_scuro(), uguale("#48BB78"), 11));
+        });
 }
 
 void DXClusterWindow::_aggiungi_qso_da_spot()

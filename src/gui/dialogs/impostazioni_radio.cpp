@@ -62,6 +62,7 @@ MonitorSplit::MonitorSplit(QWidget* parent, OmniRigControl* omni, int periodo_ms
     valore->setObjectName(QStringLiteral("valore"));
     valore->setTextFormat(Qt::PlainText);
     valore->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    valore->setWordWrap(true); // an error line wraps instead of widening the monitor
     valore->setStyleSheet(
         QStringLiteral("QLabel{font-family:Consolas,monospace;font-size:15pt;font-weight:bold;color:%1;}")
             .arg(leggibile(QStringLiteral("#4ADE80"), tema_scuro())));
@@ -78,7 +79,10 @@ MonitorSplit::MonitorSplit(QWidget* parent, OmniRigControl* omni, int periodo_ms
 QString MonitorSplit::testo(std::int64_t split, std::optional<std::int64_t> a, std::optional<std::int64_t> b)
 {
     QStringList righe;
-    righe << QStringLiteral(".Split = %1  (hex 0x%2)").arg(split).arg(split, 0, 16);
+    // A negative value keeps its sign in front of the prefix: -1 is -0x1.
+    const QString hex = (split < 0 ? QStringLiteral("-0x") : QStringLiteral("0x")) +
+                        QString::number(split < 0 ? -static_cast<quint64>(split) : static_cast<quint64>(split), 16);
+    righe << QStringLiteral(".Split = %1  (hex %2)").arg(split).arg(hex);
     righe << QStringLiteral("FreqA = ") + freq_o_nd(a);
     righe << QStringLiteral("FreqB = ") + freq_o_nd(b);
     righe << (a && b ? QStringLiteral("Δ = %1 Hz").arg(*b - *a) : QString());
@@ -243,6 +247,11 @@ void ImpostazioniRadioWindow::mostra_stato(const QString& testo, const QString& 
 {
     lbl_stato->setText(testo);
     lbl_stato->setStyleSheet(QStringLiteral("QLabel{font-size:11pt;color:%1;}").arg(colore));
+    // A window grows to hold a longer text, so its last line never hides under the buttons.
+    layout()->activate();
+    const int serve = layout()->totalHeightForWidth(width());
+    if (serve > height())
+        resize(width(), serve);
 }
 
 void ImpostazioniRadioWindow::_sfoglia_exe()

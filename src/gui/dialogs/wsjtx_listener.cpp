@@ -238,7 +238,7 @@ void WSJTXListener::_start()
     }
     const QString indirizzo = m_indirizzo->text().trimmed();
     const bool multicast = RicevitoreWsjtx::indirizzo_multicast(indirizzo);
-    const QString errore = m_ricevitore.avvia(multicast ? indirizzo : QString(), porta);
+    const QString errore = m_ricevitore.avvia(indirizzo, porta);
     if (!errore.isEmpty()) {
         prompts().error(this, T("wsx_errore"), T("wsx_porta_apri_err", {{"porta", porta}, {"ex", errore}}));
         return;

@@ -104,6 +104,8 @@ TEST_F(Calcolatore, TextsAndNeedle)
     EXPECT_EQ(CalcolatoreDistanzaDialog::testo_km(12345.0), "12.345 km");
     EXPECT_EQ(CalcolatoreDistanzaDialog::testo_km(1234567.0), "1.234.567 km");
     EXPECT_EQ(CalcolatoreDistanzaDialog::testo_km(126.5), "126 km"); // halves to even
+    EXPECT_EQ(CalcolatoreDistanzaDialog::testo_bearing(359.958), "0.0°  (N)");
+    EXPECT_EQ(CalcolatoreDistanzaDialog::testo_bearing(359.94), "359.9°  (N)");
     const QPointF est = Bussola::punto(90, 58);
     EXPECT_NEAR(est.x(), 158, 1e-9);
     EXPECT_NEAR(est.y(), 100, 1e-9);

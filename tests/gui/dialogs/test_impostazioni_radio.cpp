@@ -87,7 +87,7 @@ TEST_F(ImpostazioniRadio, SavingSdrConsoleSwitchesTheBackendAndStoresThePort)
     f->_salva();
     ASSERT_TRUE(w->_sdrconsole);
     EXPECT_EQ(w->_omnirig, w->_sdrconsole.get());
-    EXPECT_EQ(w->_sdrconsole->porta, "COM11");
+    EXPECT_EQ(w->_sdrconsole->attendi([](RadioBackend& r) { return static_cast<SDRConsoleControl&>(r).porta; }), "COM11");
     EXPECT_FALSE(w->_omnirig_reale->avvio_auto);
     EXPECT_EQ(w->_omnirig_reale->rigs_path, "/opt/rigs");
     const auto p = letto()["P"];
@@ -142,6 +142,7 @@ TEST_F(ImpostazioniRadio, TheSplitMonitorReadsOmniRigLive)
               ".Split = 32768  (hex 0x8000)\nFreqA = 14074000\nFreqB = 14076000\nΔ = 2000 Hz");
     EXPECT_EQ(MonitorSplit::testo(65536, 14074000, std::nullopt),
               ".Split = 65536  (hex 0x10000)\nFreqA = 14074000\nFreqB = n/d\n");
+    EXPECT_TRUE(MonitorSplit::testo(-1, std::nullopt, std::nullopt).startsWith(u".Split = -1  (hex -0x1)\n"));
 
     QTemporaryDir radice;
     auto host = std::make_shared<HostWindowsScriptato>(radice.path());
