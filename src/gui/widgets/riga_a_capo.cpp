@@ -104,33 +104,51 @@ int RigaACapo::disponi(const QRect& rect, bool applica) const
         return s;
     };
 
-    int totale = 0, altezza_unica = 0, n = 0;
-    for (const QLayoutItem* item : _items) {
+    // Widths on one row: each item's preferred width, less what the items that can shrink
+    // (labels that elide) give up when the row is short; none goes below its minimum.
+    QList<int> larghezze(_items.size(), 0);
+    int totale = 0, cedibile = 0, altezza_unica = 0, n = 0;
+    for (int i = 0; i < _items.size(); ++i) {
+        const QLayoutItem* item = _items[i];
         if (item->isEmpty())
             continue;
         const QSize s = misura(item);
+        larghezze[i] = s.width();
         totale += s.width();
+        cedibile += std::max(0, s.width() - item->minimumSize().width());
         altezza_unica = std::max(altezza_unica, s.height());
         ++n;
     }
     totale += std::max(0, n - 1) * _spazio;
     const QMargins m = contentsMargins();
 
-    if (totale <= larghezza) {
+    if (totale - cedibile <= larghezza) {
         // One row: the pushed items against the right end.
+        int manca = std::max(0, totale - larghezza);
+        const int da_cedere = manca;
+        for (int i = 0; i < _items.size() && manca > 0; ++i) {
+            if (_items[i]->isEmpty())
+                continue;
+            const int margine = std::max(0, larghezze[i] - _items[i]->minimumSize().width());
+            const int cede = std::min({manca, margine, static_cast<int>((static_cast<long long>(margine) * da_cedere +
+                                                                          cedibile - 1) / std::max(1, cedibile))});
+            larghezze[i] -= cede;
+            manca -= cede;
+        }
+        const auto dimensione = [&](int i) { return QSize(larghezze[i], misura(_items[i]).height()); };
         int x = area.left();
         int destra = area.right() + 1;
         if (_spinta >= 0)
             for (int i = static_cast<int>(_items.size()) - 1; i >= _spinta; --i)
                 if (!_items[i]->isEmpty())
-                    destra -= misura(_items[i]).width() + _spazio;
+                    destra -= larghezze[i] + _spazio;
         for (int i = 0; i < _items.size(); ++i) {
             QLayoutItem* item = _items[i];
             if (item->isEmpty())
                 continue;
             if (i == _spinta)
                 x = std::max(x, destra + _spazio);
-            const QSize s = misura(item);
+            const QSize s = dimensione(i);
             if (applica)
                 item->setGeometry(QRect(QPoint(x, area.top() + (altezza_unica - s.height()) / 2), s));
             x += s.width() + _spazio;
