@@ -684,7 +684,7 @@ TEST_P(SpazioTesti, RicercaAPienoSchermo)
         const int destra = w->entry_search->mapTo(intestazione, QPoint(w->entry_search->width(), 0)).x();
         return intestazione->height() == 36 && destra >= intestazione->width() - 10;
     };
-    ASSERT_TRUE(al_suo_posto());
+    ASSERT_TRUE(al_suo_posto()) << intestazione->height();
 
     w->entry_search->setFocus();
     QTest::keyClicks(w->entry_search, QStringLiteral("Springfield K1AA"));
@@ -709,12 +709,12 @@ TEST_P(SpazioTesti, OgniFinestra)
     imposta_orologio([] { return QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC); });
     const QString lingua = QString::fromLatin1(GetParam().lingua), tema = QString::fromLatin1(GetParam().tema);
     scrivi(home.file(QStringLiteral(".adif_vek_profili.json")),
-           R"({"P":{"callsign":"QX0AB","locator":"JN45AB","cloudlog_url":"https://log.example","cloudlog_api_key":"k",
+           R"j({"P":{"callsign":"QX0AB","locator":"JN45AB","cloudlog_url":"https://log.example","cloudlog_api_key":"k",
                "cloudlog_station":"1","clublog_email":"a@b.c","clublog_password":"pw","lotw_tqsl_path":"/usr/bin/tqsl",
                "lotw_station_location":"Casa","lotw_username":"u","lotw_password":"p","eqsl_username":"u",
                "eqsl_password":"p","eqsl_qth_nickname":"Casa","qo100_api_key":"k"},
                "QX0VEK Portable Station Casa Marina":{"callsign":"QX0VEK/P","locator":"JN45AB",
-               "qth":"Valdrezzo di Sopra (VZ)"}})");
+               "qth":"Valdrezzo di Sopra (VZ)"}})j");
     Finestra f;
     Banco b{f.get(), {}, {}};
     b.server.on("/tle", test::Reply::text(200, "SO-50\n"

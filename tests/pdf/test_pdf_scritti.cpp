@@ -19,6 +19,7 @@
 
 #include <thread>
 
+using namespace ludrano;
 using namespace ludrano::pdf;
 using namespace ludrano::test;
 
@@ -298,7 +299,7 @@ TEST_F(PdfScritti, PieLabelsKeepClearOfHeadingsAndOfEachOther)
     for (const auto& [paese, n] : {std::pair{"United States", 96}, {"Italy", 2}, {"Brazil", 1}, {"Australia", 1}})
         for (int i = 0; i < n; ++i)
             pochi << make_qso({{"country", paese}, {"band", "20M"}, {"mode", "SSB"}});
-    const QsoList reale = apri_log(QDir(dati_adif()).filePath(QStringLiteral("qrz.adi")));
+    const QsoList reale = adif::apri_log(QDir(dati_adif()).filePath(QStringLiteral("qrz.adi")));
     ASSERT_FALSE(reale.isEmpty());
     for (const auto& [nome, qsos] : {std::pair{"pochi", pochi}, {"qrz", reale}}) {
         SCOPED_TRACE(nome);

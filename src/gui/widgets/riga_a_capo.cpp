@@ -104,8 +104,15 @@ int RigaACapo::disponi(const QRect& rect, bool applica) const
         return s;
     };
 
-    // Widths on one row: each item's preferred width, less what the items that can shrink
-    // (labels that elide) give up when the row is short; none goes below its minimum.
+    // Widths on one row: each item's preferred width, less what the items whose size policy
+    // lets them shrink (labels that elide) give up when the row is short; none goes below its
+    // minimum. A button keeps its width, whatever minimum it was given.
+    const auto margine_di = [&](const QLayoutItem* item, int larghezza_item) {
+        const QWidget* w = item->widget();
+        if (w && !(w->sizePolicy().horizontalPolicy() & QSizePolicy::ShrinkFlag))
+            return 0;
+        return std::max(0, larghezza_item - item->minimumSize().width());
+    };
     QList<int> larghezze(_items.size(), 0);
     int totale = 0, cedibile = 0, altezza_unica = 0, n = 0;
     for (int i = 0; i < _items.size(); ++i) {
@@ -115,7 +122,7 @@ int RigaACapo::disponi(const QRect& rect, bool applica) const
         const QSize s = misura(item);
         larghezze[i] = s.width();
         totale += s.width();
-        cedibile += std::max(0, s.width() - item->minimumSize().width());
+        cedibile += margine_di(item, s.width());
         altezza_unica = std::max(altezza_unica, s.height());
         ++n;
     }
@@ -129,7 +136,7 @@ int RigaACapo::disponi(const QRect& rect, bool applica) const
         for (int i = 0; i < _items.size() && manca > 0; ++i) {
             if (_items[i]->isEmpty())
                 continue;
-            const int margine = std::max(0, larghezze[i] - _items[i]->minimumSize().width());
+            const int margine = margine_di(_items[i], larghezze[i]);
             const int cede = std::min({manca, margine, static_cast<int>((static_cast<long long>(margine) * da_cedere +
                                                                           cedibile - 1) / std::max(1, cedibile))});
             larghezze[i] -= cede;
