@@ -93,7 +93,7 @@ bool scrivi_storico(const QString& path, const QStringList& storico)
     for (const QString& p : storico)
         lista.push_back(p.toStdString());
     try {
-        json::scrivi(path, lista);
+        json::scrivi(path, lista, json::Forma::Riga);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -141,7 +141,7 @@ bool scrivi_controllo_post_apertura(const QString& path, bool attivo)
     json::Ordered f = json::Ordered::object();
     f["controllo_post_apertura"] = attivo;
     try {
-        json::scrivi(path, f);
+        json::scrivi(path, f, json::Forma::RigaAscii);
         return true;
     } catch (const std::exception&) {
         return false;

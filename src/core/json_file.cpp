@@ -18,11 +18,34 @@ std::optional<Ordered> leggi(const QString& path)
     return value;
 }
 
-void scrivi(const QString& path, const Ordered& value)
+std::string come_testo(const Ordered& value, Forma forma)
 {
-    const std::string text =
-        value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    scrivi_file_atomico(path, QByteArray::fromStdString(text));
+    constexpr auto sostituisci = nlohmann::ordered_json::error_handler_t::replace;
+    if (forma == Forma::Indentata)
+        return value.dump(2, ' ', false, sostituisci);
+    const bool ascii = forma == Forma::RigaAscii;
+    // nlohmann's compact form has no blank after its separators; the one-line files have one.
+    if (value.is_array()) {
+        std::string out = "[";
+        for (std::size_t i = 0; i < value.size(); ++i)
+            out += (i ? ", " : "") + come_testo(value[i], forma);
+        return out + "]";
+    }
+    if (value.is_object()) {
+        std::string out = "{";
+        bool primo = true;
+        for (const auto& [k, v] : value.items()) {
+            out += (primo ? "" : ", ") + Ordered(k).dump(-1, ' ', ascii, sostituisci) + ": " + come_testo(v, forma);
+            primo = false;
+        }
+        return out + "}";
+    }
+    return value.dump(-1, ' ', ascii, sostituisci);
+}
+
+void scrivi(const QString& path, const Ordered& value, Forma forma)
+{
+    scrivi_file_atomico(path, QByteArray::fromStdString(come_testo(value, forma)));
 }
 
 } // namespace ludrano::json

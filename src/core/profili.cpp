@@ -149,7 +149,8 @@ EsitoScrittura ArchivioProfili::modifica(const std::function<bool(json::Ordered&
     bool in_chiaro = false; // secrets of an older file the store did not take stay in it
     auto tieni_per_la_sessione = [&](const QString& nome, std::string_view chiave, const QString& valore) {
         m_note[Voce{nome, std::string(chiave)}] = Nota{valore, true};
-        solo_sessione = true;
+        // An empty entry the store could not clear holds no secret worth a warning.
+        solo_sessione = solo_sessione || !valore.isEmpty();
     };
     for (auto& [nome_file, profilo] : dopo.items()) {
         if (!profilo.is_object())

@@ -323,10 +323,13 @@ public:
     QsoTableModel* modello_griglia() const { return m_model; }
 
     // Language and appearance while running: _set_lingua sets the language and relabels the
-    // main window; _set_tema sets the appearance and recolours the grid.
+    // main window; _set_tema sets the appearance and recolours the grid. _cambia_aspetto does
+    // the same but leaves var_tema (the appearance a saved settings file keeps) as it is: the
+    // start-up profile and the preferences change what is shown, not what is kept.
     void _set_lingua(const QString& lang);
     void _aggiorna_lingua();
     void _set_tema(const QString& tema);
+    void _cambia_aspetto(const QString& tema);
     // Gives the main grid its own style back after a window that restyled grids closes.
     void _ripristina_tema_ttk();
 

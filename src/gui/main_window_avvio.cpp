@@ -5,7 +5,6 @@
 #include "config.h"
 #include "core/avvio.h"
 #include "gui/prompts.h"
-#include "platform/opener.h"
 #include "radio/omnirig.h"
 
 #include <QApplication>
@@ -208,7 +207,7 @@ void LudranoApp::closeEvent(QCloseEvent* e)
 
 void LudranoApp::_apri_manuale()
 {
-    platform::apri_indirizzo(QString::fromLatin1(kIndirizzoManuale));
+    _apri_url(QString::fromLatin1(kIndirizzoManuale));
 }
 
 void LudranoApp::_about()

@@ -113,7 +113,8 @@ void LudranoApp::crea_interfaccia()
     auto* pl = new QHBoxLayout(profili);
     pl->setContentsMargins(4, 2, 4, 2);
     pl->addStretch(1);
-    btn_profili = con_nome(new QPushButton(QStringLiteral("—"), profili), "btn_profili");
+    // A long profile name is cut at its end, whole in the tooltip.
+    btn_profili = con_nome(new PulsanteRidotto(QStringLiteral("—"), profili), "btn_profili");
     btn_profili->setFixedSize(130, 28);
     m_stili.registra(btn_profili,
                      [](bool d) { return foglio_pulsante(d, kFacciaPulsante, kHoverPulsante, {"#1A202C", "white"}, 11); }, dark);

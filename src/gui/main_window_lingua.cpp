@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <exception>
 
@@ -103,6 +104,9 @@ void LudranoApp::_aggiorna_lingua()
                                          std::pair{"name", "nome_op"}})
             if (QLabel* l = _ep_field_labels.value(QString::fromLatin1(campo)))
                 l->setText(T(key));
+        // The strip is not resized by its scroll area: it grows to the longer labels here.
+        if (QWidget* striscia = _ep_fields_frame ? _ep_fields_frame->widget() : nullptr)
+            striscia->adjustSize();
         if (_ep_info && !_ep_idx)
             _ep_info->setText(T("ep_seleziona"));
     });
@@ -116,6 +120,11 @@ void LudranoApp::_aggiorna_lingua()
 void LudranoApp::_set_tema(const QString& tema)
 {
     var_tema = tema;
+    _cambia_aspetto(tema);
+}
+
+void LudranoApp::_cambia_aspetto(const QString& tema)
+{
     applica_tema(tema);
     m_stili.applica(tema_scuro());
     _aggiorna_colori_tree();

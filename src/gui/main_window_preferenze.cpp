@@ -53,9 +53,8 @@ void LudranoApp::_salva_preferenze(PreferenzeDialog& dlg)
     _aggiorna_tree();
     if (v.profilo.lingua != var_lingua)
         _set_lingua(v.profilo.lingua);
-    // Through the one switch, so that var_tema names the appearance in force.
     if (v.profilo.tema != (tema_scuro() ? u"Dark" : u"Light"))
-        _set_tema(v.profilo.tema);
+        _cambia_aspetto(v.profilo.tema);
 
     bool presente = false;
     const EsitoScrittura e = m_archivio->modifica([&](json::Ordered& profili) {

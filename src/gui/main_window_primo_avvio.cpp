@@ -82,7 +82,7 @@ void LudranoApp::_applica_profilo_avvio()
     if (p->mostra.lingua)
         _set_lingua(*p->mostra.lingua);
     if (p->mostra.tema) {
-        _set_tema(*p->mostra.tema);
+        _cambia_aspetto(*p->mostra.tema);
         QTimer::singleShot(tempi.colori_avvio_ms, this, [this] { _aggiorna_colori_tree(); });
     }
     _imposta_colora_righe(p->mostra.colora_righe);

@@ -225,7 +225,9 @@ void LudranoApp::apri_satelliti()
 
 void LudranoApp::_apri_url(const QString& url)
 {
-    platform::apri_indirizzo(url);
+    // Without a browser the system only logs a line: the operator is told where to go.
+    if (!platform::apri_indirizzo(url))
+        prompts().info(this, T("apri_url_titolo"), T("apri_url_fallito", {{"addr", url}}));
 }
 
 FormatiQsl LudranoApp::_carica_formati_qsl() const

@@ -64,8 +64,11 @@ void Stili::applica(bool dark)
 
 QString foglio_pulsante(bool dark, Coppia faccia, Coppia hover, Coppia testo, int pt, int raggio, bool grassetto)
 {
+    // With no border and no padding the face would be just the text's height: two pixels
+    // above and below give a button whose height is left free some room around its text.
+    // (A min-height here would also become the minimum of a button of fixed height.)
     return QStringLiteral("QPushButton{background:%1;color:%2;font-size:%3pt;border:none;border-radius:%4px;"
-                          "padding:0 6px;%5}"
+                          "padding:2px 6px;%5}"
                           "QPushButton:hover{background:%6;}"
                           "QPushButton:disabled{color:#A0AEC0;}")
         .arg(faccia.per(dark), testo.per(dark))

@@ -67,6 +67,18 @@ FormaTesto testo_disegno(QPointF punto, const QString& testo, const char* font, 
     return FormaTesto{punto, testo, QString::fromLatin1(font), corpo, colore, ancora};
 }
 
+// The room a drawing's text takes, in the drawing's coordinates (y upwards), measured with
+// the face the page draws it in.
+QRectF riquadro_testo(const FormaTesto& t)
+{
+    const QFontMetricsF m = metriche_pdf(font_pdf(t.font, t.corpo));
+    const double w = m.horizontalAdvance(t.testo);
+    const double x = t.ancora == Allineamento::Sinistra ? t.punto.x()
+                     : t.ancora == Allineamento::Destra ? t.punto.x() - w
+                                                        : t.punto.x() - w / 2;
+    return {x, t.punto.y() - m.descent(), w, m.ascent() + m.descent()};
+}
+
 // The cover's title block: titles, source and the general statistics.
 void copertina(const ContenutoRegistro& c, std::vector<Elemento>& out)
 {
@@ -273,7 +285,7 @@ std::vector<Fetta> fette_torta(const ConteggiOrdinati& diz, int totale, const Co
 }
 
 GraficoTorta crea_grafico_torta(const ConteggiOrdinati& diz, int totale, double x, double y, double raggio,
-                                const ColoriRegistro& colori)
+                                const ColoriRegistro& colori, const std::vector<QRectF>& liberi)
 {
     GraficoTorta g;
     const QPointF centro(x + raggio, y + raggio);
@@ -288,27 +300,41 @@ GraficoTorta crea_grafico_torta(const ConteggiOrdinati& diz, int totale, double 
         return g;
     }
 
+    const QPointF riferimento(x + 2 * raggio + 35, y + 2 * raggio - 10);
+    for (std::size_t i = 0; i < fette.size(); ++i) {
+        const double alto = riferimento.y() - 14.0 * static_cast<double>(i);
+        g.legenda.push_back(FormaRettangolo{QRectF(riferimento.x(), alto - 6, 10, 6), fette[i].colore, {}});
+        g.legenda.push_back(testo_disegno({riferimento.x() + 18, alto - 6},
+                                          fette[i].nome + QStringLiteral(" (") + una_cifra(fette[i].percentuale)
+                                              + QStringLiteral("%)"),
+                                          "Helvetica", 10, Qt::black));
+    }
+
     // Slices run clockwise from the top; each label sits just outside the rim at the
     // slice's middle, anchored away from the pie. Small neighbouring slices would pile their
-    // labels up: a label that would overlap one already placed moves outwards, and where no
-    // free place is left (or it would read "0%") it is left out; the legend still lists it.
-    std::vector<QRectF> occupati;
+    // labels up: a label that would overlap one already placed, the legend or the areas the
+    // caller keeps free (the headings) moves outwards, and where no free place is left (or it
+    // would read "0%") it is left out; the legend still lists it.
+    std::vector<QRectF> occupati = liberi;
+    for (const Forma& f : g.legenda) {
+        if (const auto* t = std::get_if<FormaTesto>(&f))
+            occupati.push_back(riquadro_testo(*t));
+        else if (const auto* r = std::get_if<FormaRettangolo>(&f))
+            occupati.push_back(r->rettangolo);
+    }
     const auto posa_etichetta = [&](double medio, const QString& testo) {
         const double cx = std::cos(medio), cy = std::sin(medio);
         const Allineamento ancora = cx > 0.25    ? Allineamento::Sinistra
                                     : cx < -0.25 ? Allineamento::Destra
                                                  : Allineamento::Centro;
-        const double larghezza = 9 * 0.56 * static_cast<double>(testo.size()) + 2;
         for (const double distanza : {6.0, 18.0, 30.0}) {
             const QPointF punto(centro.x() + (raggio + distanza) * cx, centro.y() + (raggio + distanza) * cy - 3);
-            const double sinistra = ancora == Allineamento::Sinistra ? punto.x()
-                                    : ancora == Allineamento::Destra ? punto.x() - larghezza
-                                                                     : punto.x() - larghezza / 2;
-            const QRectF riquadro(sinistra, punto.y() - 2, larghezza, 10);
+            const FormaTesto etichetta = testo_disegno(punto, testo, "Helvetica-Bold", 9, Qt::black, ancora);
+            const QRectF riquadro = riquadro_testo(etichetta);
             if (std::none_of(occupati.begin(), occupati.end(),
                              [&](const QRectF& r) { return r.intersects(riquadro); })) {
                 occupati.push_back(riquadro);
-                g.torta.push_back(testo_disegno(punto, testo, "Helvetica-Bold", 9, Qt::black, ancora));
+                g.torta.push_back(etichetta);
                 return;
             }
         }
@@ -322,16 +348,6 @@ GraficoTorta crea_grafico_torta(const ConteggiOrdinati& diz, int totale, double 
             posa_etichetta(qDegreesToRadians(inizio + ampiezza / 2), testo);
         inizio += ampiezza;
     }
-
-    const QPointF riferimento(x + 2 * raggio + 35, y + 2 * raggio - 10);
-    for (std::size_t i = 0; i < fette.size(); ++i) {
-        const double alto = riferimento.y() - 14.0 * static_cast<double>(i);
-        g.legenda.push_back(FormaRettangolo{QRectF(riferimento.x(), alto - 6, 10, 6), fette[i].colore, {}});
-        g.legenda.push_back(testo_disegno({riferimento.x() + 18, alto - 6},
-                                          fette[i].nome + QStringLiteral(" (") + una_cifra(fette[i].percentuale)
-                                              + QStringLiteral("%)"),
-                                          "Helvetica", 10, Qt::black));
-    }
     return g;
 }
 
@@ -341,21 +357,24 @@ Disegno genera_grafico_statistiche(const StatisticheLog& stats, const ColoriRegi
     d.larghezza = 740;
     d.altezza = 450;
     auto& forme = d.forme;
+    // The pies' labels keep clear of every heading.
+    std::vector<QRectF> titoli;
     const auto titolo = [&](double x, double y, const char* testo) {
         forme.push_back(testo_disegno({x, y}, QString::fromUtf8(testo), "Helvetica-Bold", 12, colori.primario));
+        titoli.push_back(riquadro_testo(std::get<FormaTesto>(forme.back())));
     };
+    titolo(10, 432, "Distribuzione per Continente");
+    titolo(390, 432, "Distribuzione per Modo Operativo");
+    titolo(10, 187, "Distribuzione per Banda");
+    titolo(390, 187, "Stato Conferme Digitali");
     const auto torta = [&](const ConteggiOrdinati& diz, double x, double y) {
-        GraficoTorta g = crea_grafico_torta(diz, stats.totale, x, y, 75, colori);
+        GraficoTorta g = crea_grafico_torta(diz, stats.totale, x, y, 75, colori, titoli);
         forme.insert(forme.end(), g.torta.begin(), g.torta.end());
         forme.insert(forme.end(), g.legenda.begin(), g.legenda.end());
     };
-    titolo(10, 432, "Distribuzione per Continente");
     torta(stats.ripartizione_continenti, 10, 260);
-    titolo(390, 432, "Distribuzione per Modo Operativo");
     torta(stats.ripartizione_modi, 390, 260);
-    titolo(10, 187, "Distribuzione per Banda");
     torta(stats.ripartizione_bande, 10, 15);
-    titolo(390, 187, "Stato Conferme Digitali");
     barra_conferme("LoTW", stats.lotw_confermati, stats.totale, 135, 115, kVerdeLotw, forme);
     barra_conferme("eQSL", stats.eqsl_confermati, stats.totale, 75, 55, colori.secondario, forme);
     return d;

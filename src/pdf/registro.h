@@ -78,12 +78,13 @@ struct Fetta {
 std::vector<Fetta> fette_torta(const ConteggiOrdinati& diz, int totale, const ColoriRegistro& colori);
 
 // One pie in its box at (x, y) of side 2 x raggio, and its legend, for the caller's drawing.
+// Its percentage labels overlap neither one another, nor the legend, nor the areas in `liberi`.
 struct GraficoTorta {
     std::vector<Forma> torta;
     std::vector<Forma> legenda;
 };
 GraficoTorta crea_grafico_torta(const ConteggiOrdinati& diz, int totale, double x, double y, double raggio,
-                                const ColoriRegistro& colori);
+                                const ColoriRegistro& colori, const std::vector<QRectF>& liberi = {});
 
 // The elements of the DXCC summary page (without its closing page break).
 std::vector<Elemento> genera_pagina_dxcc(const StatisticheLog& stats, const ColoriRegistro& colori);

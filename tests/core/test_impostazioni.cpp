@@ -207,6 +207,17 @@ TEST_F(Impostazioni, HistoryKeepsTenPathsNewestFirstEachOnce)
     EXPECT_EQ(leggi_o_mancante(file("copia.json")), bytes);
 }
 
+// One line, non-ASCII as itself; the indented form earlier versions wrote still reads.
+TEST_F(Impostazioni, HistoryIsWrittenOnOneLine)
+{
+    const QString storico = file(".ludrano_storico.json");
+    const QString a = log(QStringLiteral("Città.adi")), b = log(QStringLiteral("b.adi"));
+    ASSERT_TRUE(scrivi_storico(storico, {a, b}));
+    EXPECT_EQ(leggi_o_mancante(storico), QStringLiteral("[\"%1\", \"%2\"]").arg(a, b).toUtf8());
+    test::scrivi(storico, QStringLiteral("[\n  \"%1\",\n  \"%2\"\n]").arg(b, a).toUtf8());
+    EXPECT_EQ(leggi_storico(storico), (QStringList{b, a}));
+}
+
 TEST_F(Impostazioni, HistoryPathsAreMadeAbsoluteAndClean)
 {
     const QString a = log(QStringLiteral("a.adi"));
@@ -259,7 +270,10 @@ TEST_F(Impostazioni, OpenOptionsFlag)
     const QString path = file(".adif_vek_apertura.json");
     EXPECT_FALSE(leggi_controllo_post_apertura(path));
     ASSERT_TRUE(scrivi_controllo_post_apertura(path, true));
-    EXPECT_EQ(leggi_o_mancante(path), QByteArray("{\n  \"controllo_post_apertura\": true\n}"));
+    EXPECT_EQ(leggi_o_mancante(path), QByteArray("{\"controllo_post_apertura\": true}"));
+    EXPECT_TRUE(leggi_controllo_post_apertura(path));
+    // The indented form earlier versions wrote still reads.
+    test::scrivi(path, "{\n  \"controllo_post_apertura\": true\n}");
     EXPECT_TRUE(leggi_controllo_post_apertura(path));
     ASSERT_TRUE(scrivi_controllo_post_apertura(path, false));
     EXPECT_FALSE(leggi_controllo_post_apertura(path));

@@ -1,3 +1,4 @@
+#include "core/avvio_profilo.h"
 #include "core/profili.h"
 #include "platform/credenziali.h"
 #include "test_env.h"
@@ -225,6 +226,33 @@ TEST_F(Profili, WithoutAStoreNewSecretsLastThisRunOnlyAndAreSaidOnce)
     ArchivioProfili dopo_riavvio(path());
     EXPECT_EQ(testo_profilo(dopo_riavvio.carica_profilo(QStringLiteral("Portatile")), "clublog_password"), QString());
     EXPECT_TRUE(store->voci().empty());
+}
+
+// Without a store, a profile that holds no secret (the first-start wizard's, a deleted one)
+// keeps nothing for this run only: no warning, until a secret really is entered.
+TEST_F(Profili, WithoutAStoreOnlyAnEnteredSecretIsWarnedAbout)
+{
+    store->rifiuta(true, true);
+    ArchivioProfili archivio(path());
+    const auto profilo = profilo_wizard({QStringLiteral("Casa"), QStringLiteral("qx0vek"), {}, {}, {}, {}, {}});
+    ASSERT_TRUE(profilo);
+    const auto creato = archivio.modifica([&](json::Ordered& profili) {
+        aggiungi_profilo_wizard(profili, *profilo);
+        profili["Vecchio"] = json::Ordered::object();
+        return true;
+    });
+    ASSERT_EQ(creato.stato, EsitoScrittura::Stato::Scritto);
+    EXPECT_FALSE(creato.avviso_credenziali);
+    const auto tolto = archivio.modifica([](json::Ordered& profili) {
+        profili.erase("Vecchio");
+        return true;
+    });
+    EXPECT_FALSE(tolto.avviso_credenziali);
+
+    const auto segreto = archivio.imposta_chiavi(QStringLiteral("Casa"), oggetto({{"lotw_password", "pw"}}));
+    EXPECT_TRUE(segreto.avviso_credenziali);
+    EXPECT_TRUE(segreto.credenziali_di_sessione);
+    EXPECT_FALSE(bytes().contains("pw"));
 }
 
 TEST_F(Profili, AClearedSecretStaysClearedAfterARestart)

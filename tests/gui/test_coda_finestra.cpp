@@ -173,6 +173,19 @@ TEST_F(CodaFinestra, ContextMenuOffersTheLookupsInOrderAndCopiesTheCall)
     platform::imposta_opener({});
 }
 
+// With no browser to start, opening QRZ from the grid or the manual with F1 names the address.
+TEST_F(CodaFinestra, AnAddressNoBrowserTookIsShown)
+{
+    platform::imposta_opener([](const QString&) { return false; });
+    const std::unique_ptr<QMenu> m(w->_menu_contestuale(1));
+    m->actions()[4]->trigger();
+    QTest::keyClick(w->entry_search, Qt::Key_F1);
+    platform::imposta_opener({});
+    ASSERT_EQ(p->kinds(), (QStringList{"info", "info"}));
+    EXPECT_TRUE(p->calls()[0].text.contains("https://www.qrz.com/db/K1AA"));
+    EXPECT_TRUE(p->calls()[1].text.contains("https://www.qx0vek.net/adif-vek/manuale"));
+}
+
 TEST_F(CodaFinestra, RightClickSelectsTheRowAloneAndThePanelFollows)
 {
     clic(1, "call", {});

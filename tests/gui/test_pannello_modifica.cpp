@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
@@ -413,4 +414,28 @@ TEST_F(Pannello, ALanguageSwitchRelabelsThePanelAndKeepsItsRecord)
     EXPECT_EQ(w->_ep_info->text(), "QSO #1  —  K0AA  10/01/2024");
     EXPECT_EQ(w->findChild<QPushButton*>(QStringLiteral("ep_applica"))->text(), "✔ Apply");
     w->_set_lingua(QStringLiteral("IT"));
+}
+
+// The longer texts a language switch gives the labels get their room: the column grows and
+// the next column moves aside.
+TEST_F(Pannello, ARelabelledFieldKeepsItsTextClearOfTheNext)
+{
+    w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("n.adi")),
+                                   "<EOH><CALL:4>K0AA<QSO_DATE:8>20240110<TIME_ON:4>1200<BAND:3>20m<MODE:3>FT8"
+                                   "<NAME:3>Bob<QSL_VIA:4>W1AW<EOR>"));
+    seleziona(0);
+    for (const char* lingua : {"EN", "IT"}) {
+        SCOPED_TRACE(lingua);
+        w->_set_lingua(QString::fromLatin1(lingua));
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents(); // the strip's pending layout
+        QLabel* nome = w->_ep_field_labels.value("name");
+        QLabel* via = w->_ep_field_labels.value("qsl_via");
+        ASSERT_TRUE(nome && via);
+        EXPECT_EQ(nome->text(), T("nome_op"));
+        EXPECT_GE(nome->width(), nome->fontMetrics().horizontalAdvance(nome->text()));
+        const QWidget* striscia = w->_ep_fields_frame->widget();
+        EXPECT_LT(nome->parentWidget()->geometry().right(), via->parentWidget()->geometry().left());
+        EXPECT_GE(striscia->width(), striscia->sizeHint().width());
+    }
 }

@@ -145,17 +145,19 @@ TEST_F(PrimoAvvio, TheDefaultProfileIsAppliedWithItsRigLanguageThemeAndLastLog)
              "radio_backend":"sdrconsole","sdr_porta":"COM3","omnirig_avvio_auto":false,
              "omnirig_exe_path":"C:\\OR\\OmniRig.exe","omnirig_rigs_path":"C:\\OR\\Rigs",
              "toolbar1_ordine":["duplicati","apri_adif"],"toolbar1_disattivati":["apri_adif"]}})");
+    applica_tema(QStringLiteral("Light"));
     Finestra w(true);
     ASSERT_TRUE(attendi([&] { return w->lbl_status->text().startsWith(QStringLiteral("⚠")); }));
     EXPECT_EQ(w->profilo_attivo.value_or(""), "B");
     EXPECT_EQ(w->btn_profili->text(), "B");
     EXPECT_EQ(w->entry_owner->text(), "QX0BB");
     EXPECT_EQ(w->entry_details->text(), "JN45AB");
-    // The language relabels the whole window; the theme goes through the one switch.
+    // The language relabels the whole window; the theme changes what is shown, not the
+    // appearance the settings file keeps.
     EXPECT_EQ(w->var_lingua, "EN");
     EXPECT_EQ(titolo_menu(w.get(), "menu_cascade_modifica"), "Edit");
     EXPECT_TRUE(tema_scuro());
-    EXPECT_EQ(w->var_tema, "Dark");
+    EXPECT_EQ(w->var_tema, "Light");
     EXPECT_FALSE(w->var_colora_righe);
     EXPECT_FALSE(w->menuBar()->findChild<QAction*>("menu_colora_righe")->isChecked());
     // The toolbar follows the profile's choice.
@@ -253,6 +255,29 @@ TEST_F(PrimoAvvio, TheThemeVariableStartsAsTheAppearanceInForce)
     EXPECT_EQ(w->var_tema, "Dark");
     w->salva_profilo();
     EXPECT_EQ(leggi_json(home.file(".ludrano_profilo.json"))["tema"], "Dark");
+}
+
+// The settings file keeps its own appearance: neither the start-up profile's theme nor the
+// preferences' choice goes into it with "Save current profile".
+TEST_F(PrimoAvvio, TheProfilesThemeStaysOutOfTheSettingsFile)
+{
+    scrivi(home.file(".ludrano_profilo.json"), R"({"tema":"Light"})");
+    scrivi(profili(), R"({"B":{"callsign":"QX0BB","default":true,"tema":"Dark"}})");
+    Finestra w(true);
+    ASSERT_TRUE(attendi([&] { return w->profilo_attivo.has_value(); }));
+    EXPECT_TRUE(tema_scuro());
+    EXPECT_EQ(w->var_tema, "Light");
+    w->salva_profilo();
+    EXPECT_EQ(leggi_json(home.file(".ludrano_profilo.json"))["tema"], "Light");
+
+    applica_tema(QStringLiteral("Light"));
+    w->apri_preferenze();
+    ASSERT_FALSE(w->_preferenze_dlg.isNull());
+    trova<QRadioButton>(*w->_preferenze_dlg, "tema_Dark")->setChecked(true);
+    clic(*w->_preferenze_dlg, "salva");
+    EXPECT_TRUE(tema_scuro());
+    EXPECT_EQ(w->var_tema, "Light");
+    EXPECT_EQ(leggi_json(profili())["B"]["tema"], "Dark");
 }
 
 // ---- preferences ----

@@ -47,6 +47,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -121,6 +122,8 @@ QStringList testi_tagliati(QWidget* radice)
         if (!(p || spunta || qobject_cast<QRadioButton*>(b)) || !b->isVisibleTo(radice) || b->text().isEmpty() ||
             b->width() <= 1)
             continue;
+        if (auto* r = qobject_cast<PulsanteRidotto*>(b); r && (!r->ridotto() || r->toolTip() == r->text()))
+            continue;
         QStyleOptionButton opt;
         opt.initFrom(b);
         opt.text = b->text();
@@ -181,6 +184,45 @@ QStringList scorrono_di_lato(QWidget* radice)
                        .arg(nome(a))
                        .arg(a->widget() ? a->widget()->minimumSizeHint().width() : 0)
                        .arg(a->viewport()->width());
+    return out;
+}
+
+// Controls inside a scrolling form that lie, wholly or in part, beyond the sides of its
+// visible viewport at the opening scroll position: a row's button pushed out of view.
+QStringList fuori_dalla_vista(QWidget* radice)
+{
+    QStringList out;
+    for (QScrollArea* a : radice->findChildren<QScrollArea*>()) {
+        if (!a->isVisibleTo(radice) || !a->widget())
+            continue;
+        QWidget* vista = a->viewport();
+        QList<QWidget*> controlli;
+        for (QWidget* w : a->widget()->findChildren<QWidget*>())
+            if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                qobject_cast<QAbstractSpinBox*>(w))
+                controlli << w;
+        for (QWidget* w : controlli) {
+            if (!w->isVisibleTo(radice))
+                continue;
+            const QRect r(w->mapTo(vista, QPoint(0, 0)), w->size());
+            if (r.left() < -1 || r.right() > vista->width())
+                out << QStringLiteral("%1 in %2: x %3..%4 outside 0..%5")
+                           .arg(nome(w), nome(a))
+                           .arg(r.left())
+                           .arg(r.right())
+                           .arg(vista->width() - 1);
+        }
+    }
+    return out;
+}
+
+// Push buttons with a text lower than their font's line height plus two pixels above and below.
+QStringList pulsanti_bassi(QWidget* radice)
+{
+    QStringList out;
+    for (QPushButton* b : radice->findChildren<QPushButton*>())
+        if (b->isVisibleTo(radice) && !b->text().isEmpty() && b->height() < b->fontMetrics().height() + 4)
+            out << QStringLiteral("%1 \"%2\": %3 < %4 + 4").arg(nome(b), b->text()).arg(b->height()).arg(b->fontMetrics().height());
     return out;
 }
 
@@ -473,6 +515,7 @@ const std::vector<std::pair<const char*, Apri>>& finestre()
              QMenu* primo = b.w->menuBar()->actions().first()->menu();
              if (primo->actions().last()->text() != QStringLiteral("Voce spenta"))
                  primo->addAction(QStringLiteral("Voce spenta"))->setEnabled(false);
+             b.w->btn_profili->setText(QStringLiteral("QX0VEK Portable Station Casa Marina"));
              // The radio box without a reading, its polls held still.
              b.w->_radiobar_job->stop();
              RadioBackend* rig = b.w->_omnirig;
@@ -485,6 +528,7 @@ const std::vector<std::pair<const char*, Apri>>& finestre()
         {"principale_lettura",
          [](Banco& b) {
              // The radio box with a reading of the rig, whose second VFO shows in its dim grey.
+             b.w->btn_profili->setText(QStringLiteral("QX0VEK Portable Station Casa Marina"));
              b.w->_radiobar_job->stop();
              b.w->_aggiorna_barra_radio();
              b.w->_radiobar_job->stop();
@@ -600,10 +644,17 @@ const std::vector<std::pair<const char*, Apri>>& finestre()
         {"profilo_nuovo", [](Banco& b) { return costruisci<DialogoProfilo>(b.w, T("profilo_nuovo"), nullptr); }},
         {"preferenze",
          [](Banco& b) {
-             return costruisci<PreferenzeDialog>(b.w, QStringLiteral("P"), PreferenzeDialog::Valori{}, QString());
+             return costruisci<PreferenzeDialog>(b.w, QStringLiteral("QX0VEK Portable Station"), PreferenzeDialog::Valori{},
+                                                 QString());
          }},
         {"primo_avvio", [](Banco& b) { return costruisci<WizardPrimoAvvio>(b.w, QString(), QString()); }},
-        {"storico", [](Banco& b) { return costruisci<StoricoDialog>(b.w, QStringList{QStringLiteral("/tmp/log.adi")}); }},
+        {"storico",
+         [](Banco& b) {
+             return costruisci<StoricoDialog>(
+                 b.w, QStringList{QStringLiteral("/tmp/log.adi"),
+                                  QStringLiteral("/home/operatore/Documenti/Radioamatore/Registri/Contest/2024/"
+                                                 "cq_world_wide_dx_contest_ssb_ottobre_2024_stazione_portatile.adi")});
+         }},
         {"colori", [](Banco& b) { return costruisci<ColoriDialog>(b.w, b.w->aspetto.colori_pdf); }},
         {"colori_html", [](Banco& b) { return costruisci<ColoriHtmlDialog>(b.w, b.w->aspetto.colori_html); }},
         {"unisci", [](Banco& b) { return costruisci<UnisciDialog>(b.w); }},
@@ -664,15 +715,55 @@ QStringList su_ogni_scheda(QWidget* finestra, Controllo controllo)
 
 } // namespace
 
+// A search at full width: the header strip keeps its one row of 36 pixels and the search
+// box its place at the right end, while the search runs and after it is cleared.
+TEST_P(SpazioTesti, RicercaAPienoSchermo)
+{
+    Finestra w;
+    const QString lingua = QString::fromLatin1(GetParam().lingua), tema = QString::fromLatin1(GetParam().tema);
+    w->_set_lingua(lingua);
+    w->_set_tema(tema);
+    w->qsos_caricati = {contatto("K1AA", "20240315", "1000", "20m", "SSB"), contatto("DL1ABC", "20240314", "0900", "40m", "CW")};
+    w->qsos_filtrati = w->qsos_caricati;
+    w->lbl_status->setText(QStringLiteral("📂 registro_di_stazione_portatile_2024.adi — 2 QSO"));
+    prepara(w.get(), 1920, 1080);
+    auto* intestazione = w->findChild<QWidget*>(QStringLiteral("grid_header"));
+    ASSERT_NE(intestazione, nullptr);
+    const auto al_suo_posto = [&] {
+        const int destra = w->entry_search->mapTo(intestazione, QPoint(w->entry_search->width(), 0)).x();
+        return intestazione->height() == 36 && destra >= intestazione->width() - 10;
+    };
+    ASSERT_TRUE(al_suo_posto()) << intestazione->height();
+
+    w->entry_search->setFocus();
+    QTest::keyClicks(w->entry_search, QStringLiteral("Springfield K1AA"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->lbl_filtri->text().contains(QStringLiteral("Springfield")); }, 30000));
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents(); // the strip's pending layout
+    EXPECT_TRUE(al_suo_posto()) << intestazione->height();
+    salva(w.get(), QStringLiteral("cerca_%1_%2").arg(lingua, tema));
+    EXPECT_EQ(sovrapposti(intestazione), QStringList());
+    EXPECT_EQ(testi_tagliati(intestazione), QStringList());
+
+    w->btn_search_clear->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->lbl_filtri->text() == T("nessun_filtro"); }, 30000));
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents(); // the strip's pending layout
+    EXPECT_TRUE(al_suo_posto()) << intestazione->height();
+    EXPECT_EQ(sovrapposti(intestazione), QStringList());
+}
+
 TEST_P(SpazioTesti, OgniFinestra)
 {
     imposta_orologio([] { return QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC); });
     const QString lingua = QString::fromLatin1(GetParam().lingua), tema = QString::fromLatin1(GetParam().tema);
     scrivi(home.file(QStringLiteral(".adif_vek_profili.json")),
-           R"({"P":{"callsign":"QX0AB","locator":"JN45AB","cloudlog_url":"https://log.example","cloudlog_api_key":"k",
+           R"j({"P":{"callsign":"QX0AB","locator":"JN45AB","cloudlog_url":"https://log.example","cloudlog_api_key":"k",
                "cloudlog_station":"1","clublog_email":"a@b.c","clublog_password":"pw","lotw_tqsl_path":"/usr/bin/tqsl",
                "lotw_station_location":"Casa","lotw_username":"u","lotw_password":"p","eqsl_username":"u",
-               "eqsl_password":"p","eqsl_qth_nickname":"Casa","qo100_api_key":"k"}})");
+               "eqsl_password":"p","eqsl_qth_nickname":"Casa","qo100_api_key":"k"},
+               "QX0VEK Portable Station Casa Marina":{"callsign":"QX0VEK/P","locator":"JN45AB",
+               "qth":"Valdrezzo di Sopra (VZ)"}})j");
     Finestra f;
     Banco b{f.get(), {}, {}};
     b.server.on("/tle", test::Reply::text(200, "SO-50\n"
@@ -723,6 +814,8 @@ TEST_P(SpazioTesti, OgniFinestra)
         salva(d, QStringLiteral("%1_%2_%3").arg(QString::fromLatin1(nome_finestra), lingua, tema));
         EXPECT_EQ(su_ogni_scheda(d, testi_tagliati), QStringList()) << nome_finestra;
         EXPECT_EQ(scorrono_di_lato(d), QStringList()) << nome_finestra;
+        EXPECT_EQ(fuori_dalla_vista(d), QStringList()) << nome_finestra;
+        EXPECT_EQ(su_ogni_scheda(d, pulsanti_bassi), QStringList()) << nome_finestra;
         EXPECT_EQ(su_ogni_scheda(d, poco_contrasto), QStringList()) << nome_finestra;
         if (d != b.w)
             delete d.data();

@@ -2,7 +2,10 @@
 // pdfinfo and pdftoppm.
 
 #include "pdf/layout.h"
+#include "pdf/registro.h"
 
+#include "core/adif.h"
+#include "core/statistiche.h"
 #include "lettore_pdf.h"
 #include "test_env.h"
 
@@ -10,11 +13,13 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <thread>
 
+using namespace ludrano;
 using namespace ludrano::pdf;
 using namespace ludrano::test;
 
@@ -283,4 +288,43 @@ TEST_F(PdfScritti, CharactersOutsideTheStandardFacesPrintThroughTheFallbackFace)
         for (int y = qRound(prima.top()); y < qRound(prima.bottom()); ++y)
             inchiostro += qGray(pagina.pixel(x, y)) < 128;
     EXPECT_GT(inchiostro, 40);
+}
+
+// The cover's chart block as printed: no percentage label of a pie lies over another text,
+// a heading or a neighbour, with tiny slices at the top of a pie (a log of 96 United States
+// contacts and four elsewhere) and with a real log's spread of countries, modes and bands.
+TEST_F(PdfScritti, PieLabelsKeepClearOfHeadingsAndOfEachOther)
+{
+    QsoList pochi;
+    for (const auto& [paese, n] : {std::pair{"United States", 96}, {"Italy", 2}, {"Brazil", 1}, {"Australia", 1}})
+        for (int i = 0; i < n; ++i)
+            pochi << make_qso({{"country", paese}, {"band", "20M"}, {"mode", "SSB"}});
+    const QsoList reale = adif::apri_log(QDir(dati_adif()).filePath(QStringLiteral("qrz.adi")));
+    ASSERT_FALSE(reale.isEmpty());
+    for (const auto& [nome, qsos] : {std::pair{"pochi", pochi}, {"qrz", reale}}) {
+        SCOPED_TRACE(nome);
+        const QString pdf = file(nome) + QStringLiteral(".pdf");
+        ElegantNumberedCanvas c(pdf, A4_ORIZZONTALE);
+        c.decorazioni = false;
+        scrivi_pdf(registro({genera_grafico_statistiche(calcola_statistiche(qsos), ColoriRegistro{})}), c);
+        const QList<Parola> parole = parole_pdf(pdf, 1);
+        const QString pagina = testo(pdf, 1);
+        for (const char* titolo : {"Distribuzione per Continente", "Distribuzione per Modo Operativo",
+                                   "Distribuzione per Banda", "Stato Conferme Digitali"})
+            EXPECT_TRUE(pagina.contains(QString::fromLatin1(titolo))) << titolo;
+        int etichette = 0;
+        for (qsizetype i = 0; i < parole.size(); ++i) {
+            if (!QRegularExpression(QStringLiteral("^\\d+%$")).match(parole[i].testo).hasMatch())
+                continue;
+            ++etichette;
+            for (qsizetype j = 0; j < parole.size(); ++j)
+                EXPECT_TRUE(i == j || !parole[i].box.intersects(parole[j].box))
+                    << parole[i].testo.toStdString() << " over " << parole[j].testo.toStdString();
+        }
+        EXPECT_GE(etichette, 3);
+        // Nothing glued together: a label drawn into a word or a neighbour would read as one.
+        const QRegularExpression da_solo(QStringLiteral("^(\\d+%|\\(\\d+\\.\\d%\\))$"));
+        for (const Parola& p : parole)
+            EXPECT_TRUE(!p.testo.contains(u'%') || da_solo.match(p.testo).hasMatch()) << p.testo.toStdString();
+    }
 }

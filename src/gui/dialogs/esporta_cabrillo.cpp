@@ -116,8 +116,10 @@ EsportaCabrilloDialog::EsportaCabrilloDialog(QsoList qsos, const QString& callsi
         riga->addWidget(genera);
         riga->addWidget(annulla);
         lay->addLayout(riga);
-    } else
+    } else {
+        genera->setStyleSheet(foglio_pulsante(scuro, uguale("#4A5568"), uguale("#2D3748"), uguale("white"), 10, 4, true));
         lay->addWidget(genera);
+    }
     connect(genera, &QPushButton::clicked, this, &EsportaCabrilloDialog::genera_cbr);
 }
 

@@ -6,6 +6,7 @@
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/widgets/etichetta_ridotta.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -327,13 +328,14 @@ void GestioneProfiliDialog::aggiorna_lista()
                                 .arg(nome == attivo ? QStringLiteral("#4299E1") : QStringLiteral("#2D3748")));
         auto* rl = new QHBoxLayout(riga);
         const QString sep = QStringLiteral("  |  ");
-        auto* testo = new QLabel(QStringLiteral("  ") + testo_profilo(profilo, "callsign") + sep + nome + sep +
-                                     testo_profilo(profilo, "locator") + sep + testo_profilo(profilo, "qth"),
-                                 riga);
+        // The row takes the list's width: a long text is cut, so its buttons stay in view.
+        auto* testo = new EtichettaRidotta(QStringLiteral("  ") + testo_profilo(profilo, "callsign") + sep + nome + sep +
+                                               testo_profilo(profilo, "locator") + sep + testo_profilo(profilo, "qth"),
+                                           riga);
         testo->setObjectName(QStringLiteral("testo_%1").arg(i));
         testo->setTextFormat(Qt::PlainText);
         testo->setStyleSheet(QStringLiteral("font-size:11pt;"));
-        rl->addWidget(testo, 1, Qt::AlignLeft);
+        rl->addWidget(testo, 1);
 
         // Each button keeps the name and the profile as this list read them.
         struct Azione {

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/widgets/etichetta_ridotta.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -18,9 +19,12 @@ namespace ludrano {
 
 namespace {
 
-QLabel* etichetta(const QString& testo, const QString& stile, QWidget* parent, const QString& nome = {})
+// `ridotta`: a text holding a name of any length, cut at the end to the fixed width and
+// whole in the tooltip.
+QLabel* etichetta(const QString& testo, const QString& stile, QWidget* parent, const QString& nome = {},
+                  bool ridotta = false)
 {
-    auto* l = new QLabel(testo, parent);
+    auto* l = ridotta ? new EtichettaRidotta(testo, parent) : new QLabel(testo, parent);
     l->setTextFormat(Qt::PlainText); // profile and file names are shown as they are
     l->setStyleSheet(stile);
     if (!nome.isEmpty())
@@ -71,7 +75,7 @@ PreferenzeDialog::PreferenzeDialog(QWidget* parent, const QString& profilo, cons
 
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(etichetta(T("pref_head", {{"prof", profilo}}), QStringLiteral("font-weight:bold;font-size:14pt;"),
-                             this, QStringLiteral("pref_head")));
+                             this, QStringLiteral("pref_head"), true));
     lay->addWidget(etichetta(T("pref_sub"), QStringLiteral("color:grey;font-size:10pt;"), this));
     lay->addSpacing(8);
 

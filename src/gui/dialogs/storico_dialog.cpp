@@ -3,6 +3,7 @@
 #include "config.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/widgets/etichetta_ridotta.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -16,9 +17,12 @@ namespace ludrano {
 
 namespace {
 
+// A long name is cut in its middle (the start of a path and the file's extension both
+// tell), whole in the tooltip, so that each row's button stays in view.
 QLabel* testo_semplice(const QString& testo, const QString& stile, QWidget* parent)
 {
-    auto* l = new QLabel(testo, parent);
+    auto* l = new EtichettaRidotta(testo, parent);
+    l->setElideMode(Qt::ElideMiddle);
     l->setTextFormat(Qt::PlainText); // file names are shown as they are
     l->setStyleSheet(stile);
     return l;

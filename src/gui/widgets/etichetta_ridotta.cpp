@@ -4,12 +4,26 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStylePainter>
 
 namespace ludrano {
 
 namespace {
 constexpr int kLarghezzaMinima = 40;
+
+// Sets or clears the tooltip that shows a shortened text whole; a tooltip set by others stays.
+void suggerimento_intero(QWidget* w, bool ridotto, const QString& testo)
+{
+    const bool proprio = w->property("_suggerimento_proprio").toBool();
+    if (ridotto) {
+        w->setToolTip(testo);
+        w->setProperty("_suggerimento_proprio", true);
+    } else if (proprio) {
+        w->setToolTip(QString());
+        w->setProperty("_suggerimento_proprio", false);
+    }
 }
+} // namespace
 
 EtichettaRidotta::EtichettaRidotta(const QString& testo, QWidget* parent)
     : QLabel(testo, parent)
@@ -41,7 +55,7 @@ void EtichettaRidotta::paintEvent(QPaintEvent* event)
     opt.initFrom(this);
     style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);
     const QRect r = contentsRect();
-    const QString corto = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+    const QString corto = fontMetrics().elidedText(text(), m_modo, r.width());
     style()->drawItemText(&p, r, static_cast<int>(alignment()), palette(), isEnabled(), corto, foregroundRole());
 }
 
@@ -61,15 +75,37 @@ bool EtichettaRidotta::event(QEvent* e)
 
 void EtichettaRidotta::aggiorna_suggerimento()
 {
-    // Only a tooltip of our own is set or cleared here.
-    const bool propria = property("_suggerimento_proprio").toBool();
-    if (ridotta()) {
-        setToolTip(text());
-        setProperty("_suggerimento_proprio", true);
-    } else if (propria) {
-        setToolTip(QString());
-        setProperty("_suggerimento_proprio", false);
+    suggerimento_intero(this, ridotta(), text());
+}
+
+PulsanteRidotto::PulsanteRidotto(const QString& testo, QWidget* parent) : QPushButton(testo, parent) {}
+
+QSize PulsanteRidotto::minimumSizeHint() const
+{
+    const QSize s = QPushButton::minimumSizeHint();
+    return {std::min(s.width(), kLarghezzaMinima), s.height()};
+}
+
+bool PulsanteRidotto::ridotto() const
+{
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QRect r = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
+    return fontMetrics().horizontalAdvance(text()) > r.width();
+}
+
+void PulsanteRidotto::paintEvent(QPaintEvent*)
+{
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const bool corto = ridotto();
+    suggerimento_intero(this, corto, text());
+    if (corto) {
+        const QRect r = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
+        opt.text = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
     }
+    QStylePainter p(this);
+    p.drawControl(QStyle::CE_PushButton, opt);
 }
 
 } // namespace ludrano

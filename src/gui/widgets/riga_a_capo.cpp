@@ -104,33 +104,64 @@ int RigaACapo::disponi(const QRect& rect, bool applica) const
         return s;
     };
 
-    int totale = 0, altezza_unica = 0, n = 0;
-    for (const QLayoutItem* item : _items) {
+    // Widths on one row: each item's preferred width, less what the items whose size policy
+    // lets them shrink (labels that elide) give up when the row is short; none goes below its
+    // minimum (its floor). A button keeps its width, whatever minimum it was given.
+    QList<int> larghezze(_items.size(), 0), minimi(_items.size(), 0);
+    int totale = 0, cedibile = 0, altezza_unica = 0, n = 0;
+    for (int i = 0; i < _items.size(); ++i) {
+        const QLayoutItem* item = _items[i];
         if (item->isEmpty())
             continue;
         const QSize s = misura(item);
+        const QWidget* w = item->widget();
+        const bool cede = !w || (w->sizePolicy().horizontalPolicy() & QSizePolicy::ShrinkFlag);
+        larghezze[i] = s.width();
+        minimi[i] = cede ? std::min(s.width(), item->minimumSize().width()) : s.width();
         totale += s.width();
+        cedibile += s.width() - minimi[i];
         altezza_unica = std::max(altezza_unica, s.height());
         ++n;
     }
     totale += std::max(0, n - 1) * _spazio;
     const QMargins m = contentsMargins();
 
-    if (totale <= larghezza) {
-        // One row: the pushed items against the right end.
+    if (totale - cedibile <= larghezza) {
+        // One row: the pushed items against the right end. What is missing comes off the
+        // widest items that can shrink first (a short title keeps its text while a long
+        // status line is cut): each is capped at one width, the widest that frees enough.
+        if (const int manca = totale - larghezza; manca > 0) {
+            const auto liberato = [&](int tetto) {
+                int r = 0;
+                for (int i = 0; i < _items.size(); ++i)
+                    r += std::max(0, larghezze[i] - std::max(tetto, minimi[i]));
+                return r;
+            };
+            int basso = 0, alto = *std::max_element(larghezze.begin(), larghezze.end());
+            while (basso < alto) {
+                const int medio = (basso + alto + 1) / 2;
+                if (liberato(medio) >= manca)
+                    basso = medio;
+                else
+                    alto = medio - 1;
+            }
+            for (int i = 0; i < _items.size(); ++i)
+                larghezze[i] = std::min(larghezze[i], std::max(basso, minimi[i]));
+        }
+        const auto dimensione = [&](int i) { return QSize(larghezze[i], misura(_items[i]).height()); };
         int x = area.left();
         int destra = area.right() + 1;
         if (_spinta >= 0)
             for (int i = static_cast<int>(_items.size()) - 1; i >= _spinta; --i)
                 if (!_items[i]->isEmpty())
-                    destra -= misura(_items[i]).width() + _spazio;
+                    destra -= larghezze[i] + _spazio;
         for (int i = 0; i < _items.size(); ++i) {
             QLayoutItem* item = _items[i];
             if (item->isEmpty())
                 continue;
             if (i == _spinta)
                 x = std::max(x, destra + _spazio);
-            const QSize s = misura(item);
+            const QSize s = dimensione(i);
             if (applica)
                 item->setGeometry(QRect(QPoint(x, area.top() + (altezza_unica - s.height()) / 2), s));
             x += s.width() + _spazio;

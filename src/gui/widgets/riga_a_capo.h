@@ -1,6 +1,7 @@
 #pragma once
-// A row of widgets that goes on to further rows when it is too narrow for one. On a
-// single row the items after the push mark sit against the right end; on wrapped rows
+// A row of widgets that goes on to further rows when it is too narrow for one, even with
+// the items that can shrink (labels that elide) at their minimum; before that, those give
+// up width. On a single row the items after the push mark sit against the right end; on wrapped rows
 // every item follows the one before it. An item wider than a whole row gets the row's
 // width (a label that elides its text then shows what fits).
 
