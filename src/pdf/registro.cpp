@@ -71,7 +71,7 @@ FormaTesto testo_disegno(QPointF punto, const QString& testo, const char* font, 
 // the face the page draws it in.
 QRectF riquadro_testo(const FormaTesto& t)
 {
-    const QFontMetricsF m = metriche_pdf(font_pdf(t.font, t.corpo));
+    const MetrichePdf m = metriche_pdf(font_pdf(t.font, t.corpo));
     const double w = m.horizontalAdvance(t.testo);
     const double x = t.ancora == Allineamento::Sinistra ? t.punto.x()
                      : t.ancora == Allineamento::Destra ? t.punto.x() - w

@@ -1,6 +1,7 @@
 // The side edit panel, set-column, normalisation with its missing-fields dialog, country
 // completion and the key-field check after an open, driven headless.
 
+#include "config.h"
 #include "gui/dialogs/completa_campi.h"
 #include "gui/dialogs/imposta_colonna.h"
 #include "gui/qso_table_model.h"

@@ -306,7 +306,7 @@ TEST_F(PdfScritti, PieLabelsKeepClearOfHeadingsAndOfEachOther)
         const QString pdf = file(nome) + QStringLiteral(".pdf");
         ElegantNumberedCanvas c(pdf, A4_ORIZZONTALE);
         c.decorazioni = false;
-        scrivi_pdf(registro({genera_grafico_statistiche(calcola_statistiche(qsos), ColoriRegistro{})}), c);
+        scrivi_pdf(documento_di({genera_grafico_statistiche(calcola_statistiche(qsos), ColoriRegistro{})}), c);
         const QList<Parola> parole = parole_pdf(pdf, 1);
         const QString pagina = testo(pdf, 1);
         for (const char* titolo : {"Distribuzione per Continente", "Distribuzione per Modo Operativo",
