@@ -379,7 +379,8 @@ QString decodifica_utf8(const QByteArray& bytes)
             else if (b == 0xF4)
                 hi = 0x8F;
         } else {
-            ++p; // not a lead byte: dropped
+            *o++ = b; // not a lead byte: read as its Latin-1 character
+            ++p;
             continue;
         }
         const unsigned char* q = p + 1;
@@ -391,9 +392,14 @@ QString decodifica_utf8(const QByteArray& bytes)
             }
             c = (c << 6) | (*q & 0x3F);
         }
-        p = q; // on failure, resume at the byte that broke the sequence
-        if (!ok)
+        if (!ok) {
+            // A broken sequence: its lead byte is a Latin-1 character, and reading resumes at
+            // the next byte, so every byte counts as one character and no length shifts.
+            *o++ = b;
+            ++p;
             continue;
+        }
+        p = q;
         if (c >= 0x10000) {
             c -= 0x10000;
             *o++ = static_cast<char16_t>(0xD800 + (c >> 10));

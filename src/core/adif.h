@@ -11,7 +11,8 @@
 
 namespace ludrano::adif {
 
-// Decodes UTF-8, dropping byte sequences that are not valid UTF-8 (no U+FFFD is inserted).
+// Decodes UTF-8; each byte that is not part of a valid UTF-8 sequence is read as the Latin-1
+// character of the same value, so older Latin-1 files read right and no ADIF length shifts.
 QString decodifica_utf8(const QByteArray& bytes);
 
 // The whole file as text, decoded as above; throws std::runtime_error with the reason when
@@ -70,7 +71,7 @@ QString record_variante_d(const Qso& q);
 using Pulizia = std::function<QString(const QString& nome, QStringView valore)>;
 QString record_variante_e(const Qso& q, const Pulizia& pulisci = {});
 
-// The open road of a log file: read as UTF-8 (bad bytes dropped), repaired, parsed by the
+// The open road of a log file: read as UTF-8 (other bytes as Latin-1), repaired, parsed by the
 // strict parser alone and sorted by date and time. Throws std::runtime_error with the reason.
 QsoList apri_log(const QString& path);
 

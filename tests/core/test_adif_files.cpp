@@ -1,6 +1,8 @@
 // Real log files from other loggers, and the bad files an operator may try to open.
 
 #include "core/adif.h"
+#include "core/lettori_log.h"
+#include "core/unione.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -51,6 +53,36 @@ TEST_F(HomeTest, RealFilesOpenWithTheirRecordCountAndSurviveARoundTrip)
         ASSERT_EQ(riletti.size(), letti.size());
         for (qsizetype i = 0; i < letti.size(); ++i)
             ASSERT_EQ(scrivibili(*riletti[i]), scrivibili(*letti[i])) << "record " << i;
+    }
+}
+
+// A log of an older logger writing Latin-1: the 0xFC of "Jürgen" is one character on every road
+// that reads a log, so the declared length 6 ends before <EOR> and both contacts stay apart.
+TEST_F(HomeTest, LatinOneByteCountsAsOneCharacterOnEveryRoad)
+{
+    const QByteArray latin1 = "<EOH>\n<CALL:5>DL1AB<QSO_DATE:8>20240310<TIME_ON:4>1000<NAME:6>J\xfcrgen<EOR>\n"
+                              "<CALL:5>DL2CD<QSO_DATE:8>20240311<TIME_ON:4>1100<NAME:3>Udo<EOR>\n";
+    QByteArray utf8 = latin1;
+    utf8.replace("<NAME:6>J\xfcrgen", "<NAME:6>J\xc3\xbcrgen");
+    for (const auto& [nome, bytes] : {std::pair{"latin1.adi", latin1}, std::pair{"utf8.adi", utf8}}) {
+        const QString path = scrivi(home.file(QString::fromLatin1(nome)), bytes);
+        unione::Domande domande;
+        domande.scegli_callsign = [](const QList<unione::CallsignFile>&) { return std::optional<QString>(); };
+        const std::pair<const char*, QsoList> strade[] = {
+            {"open", adif::apri_log(path)},
+            {"recent files", adif::leggi_adif_sicuro(adif::fix_adif(adif::leggi_file_utf8(path)))},
+            {"import", lettori::leggi_adif_puro(path)},
+            {"merge", unione::unisci({path}, {}, domande).qsos},
+        };
+        for (const auto& [strada, letti] : strade) {
+            SCOPED_TRACE(std::string(nome) + " " + strada);
+            ASSERT_EQ(letti.size(), 2);
+            QStringList nomi;
+            for (const QsoPtr& q : letti)
+                nomi << q->get(u"call") + u'=' + q->get(u"name");
+            nomi.sort();
+            EXPECT_EQ(nomi, (QStringList{u"DL1AB=Jürgen"_qs, u"DL2CD=Udo"_qs}));
+        }
     }
 }
 
