@@ -345,8 +345,9 @@ QsoList parse_campo_per_campo(const QString& testo, Ripetuti ripetuti, bool scar
 
 } // namespace
 
-QString decodifica_utf8(const QByteArray& bytes)
+QString decodifica_utf8(const QByteArray& bytes, AltriByte altri)
 {
+    const bool latin1 = altri == AltriByte::Latin1;
     QString out(bytes.size(), Qt::Uninitialized);
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
@@ -379,7 +380,8 @@ QString decodifica_utf8(const QByteArray& bytes)
             else if (b == 0xF4)
                 hi = 0x8F;
         } else {
-            *o++ = b; // not a lead byte: read as its Latin-1 character
+            if (latin1) // not a lead byte
+                *o++ = b;
             ++p;
             continue;
         }
@@ -395,8 +397,13 @@ QString decodifica_utf8(const QByteArray& bytes)
         if (!ok) {
             // A broken sequence: its lead byte is a Latin-1 character, and reading resumes at
             // the next byte, so every byte counts as one character and no length shifts.
-            *o++ = b;
-            ++p;
+            // Dropped, the bytes up to the one that broke the sequence all go.
+            if (latin1) {
+                *o++ = b;
+                ++p;
+            } else {
+                p = q;
+            }
             continue;
         }
         p = q;

@@ -13,7 +13,9 @@ namespace ludrano::adif {
 
 // Decodes UTF-8; each byte that is not part of a valid UTF-8 sequence is read as the Latin-1
 // character of the same value, so older Latin-1 files read right and no ADIF length shifts.
-QString decodifica_utf8(const QByteArray& bytes);
+// Texts with no lengths in them (settings files of other programs) may drop such bytes.
+enum class AltriByte { Latin1, Scartati };
+QString decodifica_utf8(const QByteArray& bytes, AltriByte altri = AltriByte::Latin1);
 
 // The whole file as text, decoded as above; throws std::runtime_error with the reason when
 // it is a folder or cannot be read.

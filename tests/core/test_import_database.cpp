@@ -193,9 +193,9 @@ TEST_F(ImportDatabase, HrdReadsTheFirstContactsTable)
     EXPECT_EQ(campi(*l.records[1]), (QStringList{"call=QA2BB", "band=40m", "freq=7.05"}));
 }
 
-// Text with bytes that are not UTF-8 loses those bytes, as a log file does, instead of
-// gaining U+FFFD from the driver.
-TEST_F(ImportDatabase, BadBytesInTextAreDropped)
+// Text with bytes that are not UTF-8 reads them as Latin-1 characters, as a log file does,
+// instead of gaining U+FFFD from the driver.
+TEST_F(ImportDatabase, BadBytesInTextReadAsLatin1)
 {
     const QString db = crea_db(file("bytes.db"), {
         "CREATE TABLE Log (callsign TEXT, name TEXT, freq REAL)",
@@ -205,10 +205,10 @@ TEST_F(ImportDatabase, BadBytesInTextAreDropped)
     });
     const Lettura l4o = leggi_database(Sorgente::Log4om, db);
     ASSERT_EQ(l4o.records.size(), 1);
-    EXPECT_EQ(campi(*l4o.records[0]), (QStringList{"call=QA1AA", "name=Müller", "freq=14.2"}));
+    EXPECT_EQ(campi(*l4o.records[0]), (QStringList{u"call=QA1ÿAA"_qs, u"name=MüllerÃ"_qs, "freq=14.2"}));
     const Lettura hrd = leggi_database(Sorgente::Hrd, db);
     ASSERT_EQ(hrd.records.size(), 1);
-    EXPECT_EQ(campi(*hrd.records[0]), (QStringList{"call=QA2BB", "name=è€"}));
+    EXPECT_EQ(campi(*hrd.records[0]), (QStringList{"call=QA2BB", u"name=\u0080è€"_qs}));
 }
 
 TEST_F(ImportDatabase, HrdRefusals)
