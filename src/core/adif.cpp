@@ -10,6 +10,10 @@
 #include <limits>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ludrano::adif {
 
 namespace {
@@ -21,6 +25,30 @@ constexpr char kFineRiga[] = "\n";
 #endif
 
 inline bool is_cont(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Widens the run of ASCII bytes that starts at p into o and returns its length. A log is
+// almost all ASCII, so the decoder spends its time here, sixteen bytes at a time. o has
+// room for as many units as there are bytes from p to end.
+std::size_t copia_ascii(const unsigned char* p, const unsigned char* end, char16_t* o)
+{
+    const unsigned char* const inizio = p;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+        // Units past the first byte above 0x7F are written again by the caller.
+        if (const int alti = _mm_movemask_epi8(v))
+            return static_cast<std::size_t>(p - inizio) + static_cast<unsigned>(__builtin_ctz(alti));
+        p += 16;
+        o += 16;
+    }
+#endif
+    while (p < end && *p < 0x80)
+        *o++ = *p++;
+    return static_cast<std::size_t>(p - inizio);
+}
 
 inline bool is_space(QChar c) { return c.isSpace(); }
 
@@ -159,6 +187,15 @@ QByteArray bytes_file(const QsoList& qsos, Variante v)
 qsizetype avanza_caratteri(QStringView s, qsizetype i, qint64 n)
 {
     const qsizetype size = s.size();
+    // With no high surrogate among the next n units, each unit is one character.
+    if (n <= size - i) {
+        const char16_t* p = s.utf16() + i;
+        const char16_t* const fine = p + n;
+        while (p < fine && (*p < 0xD800 || *p > 0xDBFF))
+            ++p;
+        if (p == fine)
+            return i + static_cast<qsizetype>(n);
+    }
     while (n > 0) {
         if (i >= size)
             return -1;
@@ -179,22 +216,90 @@ qsizetype avanza_al_piu(QStringView s, qsizetype i, qint64 n)
 }
 
 // Maps the spelling of a name to its id; a log uses a few dozen names, so a short
-// list compared by content beats hashing a new string per tag.
+// list compared by content beats hashing a new string per tag. Records of one file repeat
+// their field order, so the entry after the last one found is tried first.
 class NameCache {
 public:
     FieldId id(QStringView raw)
     {
-        for (const auto& [name, fid] : m_entries)
-            if (name.size() == raw.size() && name == raw)
-                return fid;
+        if (m_prossimo < m_entries.size()) {
+            const Entry& e = m_entries[m_prossimo];
+            if (e.name.size() == raw.size() && e.name == raw) {
+                m_ultimo = m_prossimo;
+                m_prossimo = e.dopo;
+                return e.fid;
+            }
+        }
+        for (std::size_t k = 0; k < m_entries.size(); ++k) {
+            const Entry& e = m_entries[k];
+            if (e.name.size() == raw.size() && e.name == raw) {
+                segna(k);
+                return e.fid;
+            }
+        }
         const FieldId fid = field_id(raw);
-        if (m_entries.size() < 128)
-            m_entries.push_back({raw.toString(), fid});
+        if (m_entries.size() < 128) {
+            m_entries.push_back({raw.toString(), fid, kNessuno});
+            segna(m_entries.size() - 1);
+        }
         return fid;
     }
 
 private:
-    std::vector<std::pair<QString, FieldId>> m_entries;
+    static constexpr std::size_t kNessuno = std::numeric_limits<std::size_t>::max();
+    struct Entry {
+        QString name;
+        FieldId fid;
+        std::size_t dopo; // the entry that followed this one last time
+    };
+    // Entry k came right after the one found before it.
+    void segna(std::size_t k)
+    {
+        if (m_ultimo < m_entries.size())
+            m_entries[m_ultimo].dopo = k;
+        m_ultimo = k;
+        m_prossimo = m_entries[k].dopo;
+    }
+
+    std::vector<Entry> m_entries;
+    std::size_t m_ultimo = kNessuno, m_prossimo = kNessuno;
+};
+
+// The fields of the record being read, as views into the text. A name read again in the
+// same record replaces its value where it stands, as Qso::set does; the record is made
+// once, whole, when it ends.
+class RecordInCorso {
+public:
+    void set(FieldId id, QStringView value)
+    {
+        if (id >= m_record.size()) {
+            m_record.resize(std::size_t{id} + 1, 0);
+            m_pos.resize(std::size_t{id} + 1, 0);
+        }
+        if (m_record[id] == m_numero) {
+            m_campi[m_pos[id]].second = value;
+            return;
+        }
+        m_record[id] = m_numero;
+        m_pos[id] = static_cast<std::uint32_t>(m_campi.size());
+        m_campi.emplace_back(id, value);
+    }
+    bool solo_header() const;
+    void prendi(Qso& q)
+    {
+        q.riempi(m_campi.data(), m_campi.size());
+        svuota();
+    }
+    void svuota()
+    {
+        m_campi.clear();
+        ++m_numero;
+    }
+
+private:
+    std::vector<std::pair<FieldId, QStringView>> m_campi;
+    std::vector<std::uint32_t> m_record, m_pos; // by field id: last record that set it, its place
+    std::uint32_t m_numero = 1;
 };
 
 bool equals_ci(QStringView a, const char16_t* b)
@@ -203,10 +308,10 @@ bool equals_ci(QStringView a, const char16_t* b)
 }
 
 // A record holding header fields and nothing else is no contact.
-bool solo_header(const Qso& q)
+bool RecordInCorso::solo_header() const
 {
-    for (int i = 0; i < q.size(); ++i)
-        if (!is_header_field_id(q.id_at(i)))
+    for (const auto& c : m_campi)
+        if (!is_header_field_id(c.first))
             return false;
     return true;
 }
@@ -355,8 +460,9 @@ QString decodifica_utf8(const QByteArray& bytes, AltriByte altri)
     while (p < end) {
         const unsigned char b = *p;
         if (b < 0x80) {
-            *o++ = b;
-            ++p;
+            const std::size_t n = copia_ascii(p, end, o);
+            p += n;
+            o += n;
             continue;
         }
         int need;
@@ -461,7 +567,7 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore)
     Documento doc;
     NameCache names;
     bool in_body = false;
-    auto current = std::make_shared<Qso>();
+    RecordInCorso current;
     const qsizetype n = s.size();
     qsizetype i = 0;
     while (true) {
@@ -480,17 +586,18 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore)
             i = j + 1;
             if (equals_ci(name, u"EOH")) {
                 if (!in_body && doc.records.isEmpty()) {
-                    doc.header = std::move(*current);
-                    current = std::make_shared<Qso>();
+                    current.prendi(doc.header);
                     in_body = true;
                 }
             } else if (equals_ci(name, u"EOR")) {
                 in_body = true;
-                if (!solo_header(*current)) {
-                    current->squeeze();
-                    doc.records.append(current);
+                if (!current.solo_header()) {
+                    auto q = std::make_shared<Qso>();
+                    current.prendi(*q);
+                    doc.records.append(std::move(q));
+                } else {
+                    current.svuota();
                 }
-                current = std::make_shared<Qso>();
             }
             // Any other tag without a length carries no value (e.g. <APP_LoTW_EOF>).
             continue;
@@ -515,14 +622,15 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore)
                             .arg(name)
                             .arg(len),
                         lt);
-        current->set(names.id(name), s.mid(vstart, vend - vstart));
+        current.set(names.id(name), s.mid(vstart, vend - vstart));
         i = vend;
     }
     // A last record without <EOR> is kept (also fields with no <EOH>/<EOR> at all), unless
     // it holds header fields alone.
-    if (!solo_header(*current)) {
-        current->squeeze();
-        doc.records.append(current);
+    if (!current.solo_header()) {
+        auto q = std::make_shared<Qso>();
+        current.prendi(*q);
+        doc.records.append(std::move(q));
     }
     return doc;
 }

@@ -180,6 +180,28 @@ void Qso::set(FieldId id, QStringView value)
         compact();
 }
 
+void Qso::riempi(const std::pair<FieldId, QStringView>* campi, std::size_t n)
+{
+    qsizetype totale = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        totale += campi[k].second.size();
+    m_buf = QString(totale, Qt::Uninitialized);
+    m_fields.clear();
+    m_fields.reserve(n);
+    m_nomi = 0;
+    m_garbage = 0;
+    m_versione.v = Timbro::nuovo();
+    char16_t* o = reinterpret_cast<char16_t*>(m_buf.data());
+    std::uint32_t off = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto& [id, v] = campi[k];
+        std::copy(v.utf16(), v.utf16() + v.size(), o + off);
+        m_fields.push_back(Field{id, off, static_cast<std::uint32_t>(v.size())});
+        m_nomi |= bit(id);
+        off += static_cast<std::uint32_t>(v.size());
+    }
+}
+
 bool Qso::remove(QStringView name)
 {
     const FieldId id = find_field_id(name);
@@ -220,12 +242,30 @@ void ordina_per_data_ora(QsoList& qsos)
 {
     static const FieldId date = field_id(u"qso_date");
     static const FieldId time = field_id(u"time_on");
-    std::stable_sort(qsos.begin(), qsos.end(), [](const QsoPtr& a, const QsoPtr& b) {
-        const int c = a->view(date).compare(b->view(date));
+    // The keys are read once into one vector: comparing records scattered in memory, two
+    // lookups each, costs more than the sort itself.
+    struct Voce {
+        QStringView data, ora;
+        qsizetype pos;
+    };
+    std::vector<Voce> voci;
+    voci.reserve(static_cast<std::size_t>(qsos.size()));
+    for (qsizetype i = 0; i < qsos.size(); ++i)
+        voci.push_back({qsos[i]->view(date), qsos[i]->view(time), i});
+    const auto prima = [](const Voce& a, const Voce& b) {
+        const int c = a.data.compare(b.data);
         if (c != 0)
             return c < 0;
-        return a->view(time).compare(b->view(time)) < 0;
-    });
+        return a.ora.compare(b.ora) < 0;
+    };
+    if (std::is_sorted(voci.begin(), voci.end(), prima))
+        return;
+    std::stable_sort(voci.begin(), voci.end(), prima);
+    QsoList ordinati;
+    ordinati.reserve(qsos.size());
+    for (const Voce& v : voci)
+        ordinati.append(std::move(qsos[v.pos]));
+    qsos = std::move(ordinati);
 }
 
 } // namespace ludrano
