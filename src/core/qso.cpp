@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <string_view>
 
 namespace ludrano {
 
@@ -243,19 +244,39 @@ void ordina_per_data_ora(QsoList& qsos)
     static const FieldId date = field_id(u"qso_date");
     static const FieldId time = field_id(u"time_on");
     // The keys are read once into one vector: comparing records scattered in memory, two
-    // lookups each, costs more than the sort itself.
+    // lookups each, costs more than the sort itself. Eight-digit dates, the usual form,
+    // also compare as numbers, in the order of their text.
     struct Voce {
-        QStringView data, ora;
+        std::u16string_view data, ora; // compares by code unit, as QStringView::compare does
+        std::uint32_t numero;          // the date as a number, or kNonNumero
         qsizetype pos;
     };
+    constexpr std::uint32_t kNonNumero = 0xFFFFFFFFu;
+    const auto numero = [](std::u16string_view d) {
+        if (d.size() != 8)
+            return kNonNumero;
+        std::uint32_t n = 0;
+        for (const char16_t c : d) {
+            if (c < u'0' || c > u'9')
+                return kNonNumero;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    const auto vista = [](QStringView v) { return std::u16string_view(v.utf16(), static_cast<std::size_t>(v.size())); };
     std::vector<Voce> voci;
     voci.reserve(static_cast<std::size_t>(qsos.size()));
-    for (qsizetype i = 0; i < qsos.size(); ++i)
-        voci.push_back({qsos[i]->view(date), qsos[i]->view(time), i});
+    for (qsizetype i = 0; i < qsos.size(); ++i) {
+        const std::u16string_view d = vista(qsos[i]->view(date));
+        voci.push_back({d, vista(qsos[i]->view(time)), numero(d), i});
+    }
     const auto prima = [](const Voce& a, const Voce& b) {
-        const int c = a.data.compare(b.data);
-        if (c != 0)
+        if (a.numero != kNonNumero && b.numero != kNonNumero) {
+            if (a.numero != b.numero)
+                return a.numero < b.numero;
+        } else if (const int c = a.data.compare(b.data); c != 0) {
             return c < 0;
+        }
         return a.ora.compare(b.ora) < 0;
     };
     if (std::is_sorted(voci.begin(), voci.end(), prima))

@@ -86,6 +86,58 @@ TEST_F(HomeTest, LatinOneByteCountsAsOneCharacterOnEveryRoad)
     }
 }
 
+// The open road reads a usual file from its bytes; it must give what the strict parser gives
+// on the decoded text: the same records in the same order, or the same error on the same line.
+TEST_F(HomeTest, OpenFromTheBytesReadsWhatTheDecodedTextReads)
+{
+    const QByteArray casi[] = {
+        "<EOH><CALL:2>K1<NAME:6>J\xfcrgen<EOR><CALL:2>K2<NAME:3>\xc3\xa9t\xc3\xa9<EOR>", // Latin-1 and UTF-8
+        "<EOH><CALL:2>K1<NAME:2>\xf0\x9f\x93\xbbx<EOR>",          // a character of four bytes
+        "<EOH><CALL:2>K1<NAME:2>a\xe2\x82<EOR><CALL:2>K2<EOR>",     // a sequence broken by '<'
+        "<EOH><CALL:2>K1<QTH:3>\xed\xa0\x80<COMMENT:2>\xc0\xaf<EOR>", // surrogate, overlong
+        "<EOH><CALL:2>K1<NAME:1>\xc3\xa9\xc3\xa9<EOR>",            // the length ends inside the text
+        "<EOH><CALL:2>K1<NAME:1>A<call:2>K9<name:2>BB<EOR>",         // a name again, in any case
+        "\xef\xbb\xbfhead <ADIF_VER:5>3.1.4<EOH>\n<ADIF_VER:5>3.1.4<EOR><CALL:3:S>K1A<EOR><CALL:2>K2",
+        "<EOH>< Call :2>K1<\xc2\xa0name\xc2\xa0:1>x<N\xc3\xa4me:1>y<APP_X_EOF><EOR>", // names trimmed, non-ASCII
+        "<eoh>\n<qso_date:8>20240102<time_on:4>1200<call:2>K1<eor>\n<qso_date:8>20240102<time_on:6>093000"
+        "<call:2>K2<eor><qso_date:7>2024010<call:2>K3<eor><qso_date:8>20231231<time_on:6>120000<call:2>K4<eor>"
+        "<qso_date:8>20240102<time_on:6>120000<call:2>K5<eor><call:2>K6<eor>", // sorted by date and time
+        "<CALL:2>K1<EOR>",                                            // no header: repaired on the text
+        "<EOH><CALL:2>K1<EOR<CALL:2>K2<EOR",                          // <EOR without '>': repaired
+        "<EOH>\n<CALL:2>K1<EOR>\n<CALL:2>K2<EOR>\n<CALL:2K3<EOR>",    // a tag not closed, on line 3
+        "<EOH>\n\xfc\n<CALL:x>K1<EOR>",                               // a length that is no number
+        "<EOH><>K1<EOR>",                                             // a tag without a name
+        "<EOH><CALL:9>\xc3\xa9\xc3\xa9",                              // past the end
+        "<EOH><CALL:2:S K1<EOR>",                                     // a type never closed
+    };
+    int n = 0;
+    for (const QByteArray& bytes : casi) {
+        SCOPED_TRACE(bytes.toStdString());
+        const QString testo = adif::fix_adif(adif::decodifica_utf8(bytes));
+        adif::ErroreParse errore;
+        std::optional<adif::Documento> doc = adif::parse_rigoroso(testo, &errore);
+        const QString path = scrivi(home.file(QStringLiteral("caso%1.adi").arg(++n)), bytes);
+        if (!doc) {
+            const qsizetype riga = QStringView(testo).first(errore.posizione).count(u'\n') + 1;
+            try {
+                adif::apri_log(path);
+                ADD_FAILURE() << "opened";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()),
+                          QStringLiteral("ADIF non valido (riga %1): %2").arg(riga).arg(errore.messaggio));
+            }
+            continue;
+        }
+        ordina_per_data_ora(doc->records);
+        QList<QStringList> attesi, letti;
+        for (const QsoPtr& q : doc->records)
+            attesi << campi(*q);
+        for (const QsoPtr& q : adif::apri_log(path))
+            letti << campi(*q);
+        EXPECT_EQ(letti, attesi);
+    }
+}
+
 TEST_F(HomeTest, BadFilesFailWithAReasonAndNeverCrash)
 {
     QByteArray binario;
