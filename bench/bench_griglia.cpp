@@ -3,6 +3,7 @@
 
 #include "generatore_log.h"
 #include "core/griglia.h"
+#include "core/importazione.h"
 #include "gui/main_window.h"
 #include "gui/qso_table_model.h"
 
@@ -67,6 +68,45 @@ void BM_AggiornaTreeDopoModifica(benchmark::State& s)
         q->remove(u"comment");
 }
 
+// The first refresh after the log changed as `cambia` changes it, from a refreshed log each
+// time; the log is given back as it was.
+template <typename Cambio>
+void aggiorna_dopo(benchmark::State& s, Cambio cambia)
+{
+    LudranoApp* w = finestra(static_cast<int>(s.range(0)));
+    const QsoList base = w->qsos_caricati;
+    for (auto _ : s) {
+        s.PauseTiming();
+        w->qsos_caricati = base;
+        w->qsos_filtrati = base;
+        w->_aggiorna_tree();
+        cambia(w->qsos_caricati);
+        w->qsos_filtrati = w->qsos_caricati;
+        s.ResumeTiming();
+        w->_aggiorna_tree();
+    }
+    w->qsos_caricati = base;
+    w->qsos_filtrati = base;
+    w->_aggiorna_tree();
+}
+
+// An import that adds 1,000 contacts: they join the log and it is sorted again.
+void BM_AggiornaTreeDopoImport(benchmark::State& s)
+{
+    const QsoList nuovi = bench::genera_log(1000, 7);
+    aggiorna_dopo(s, [&](QsoList& log) {
+        log << nuovi;
+        importazione::ordina_import(log);
+    });
+}
+
+// A new contact entered by hand, placed at the end as the entry panel does.
+void BM_AggiornaTreeDopoNuovoContatto(benchmark::State& s)
+{
+    const QsoList nuovo = bench::genera_log(1, 9);
+    aggiorna_dopo(s, [&](QsoList& log) { log << nuovo; });
+}
+
 void BM_OrdinaIntestazione(benchmark::State& s, const char* colonna)
 {
     LudranoApp* w = finestra(static_cast<int>(s.range(0)));
@@ -107,6 +147,8 @@ BENCHMARK(BM_ListeSidebar)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AggiornaTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AggiornaTreeMostrata)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AggiornaTreeDopoModifica)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AggiornaTreeDopoImport)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AggiornaTreeDopoNuovoContatto)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OrdinaIntestazione, call, "call")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OrdinaIntestazione, freq, "freq")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OrdinaIntestazione, data, "data")->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
 #include <unistd.h>
 
 using namespace ludrano;
@@ -51,6 +55,57 @@ void BM_ScansioneConfini(benchmark::State& s)
     }
 }
 
+// The limit the open road is measured against: read the file, split every field by its
+// declared length (in characters, as the parser counts them) and lower-case its name; the
+// values stay views into the bytes read.
+void BM_ScansioneNuda(benchmark::State& s)
+{
+    const QString path = bench::file_log(static_cast<int>(s.range(0)));
+    for (auto _ : s) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray b = f.readAll();
+        const char* p = b.constData();
+        const char* const e = p + b.size();
+        char nome[64];
+        long campi = 0;
+        std::size_t lunghezze = 0;
+        while ((p = static_cast<const char*>(memchr(p, '<', e - p)))) {
+            const char* q = ++p;
+            while (q < e && *q != ':' && *q != '>')
+                ++q;
+            if (q >= e)
+                break;
+            const std::size_t n = std::min<std::size_t>(q - p, sizeof nome);
+            for (std::size_t k = 0; k < n; ++k)
+                nome[k] = p[k] >= 'A' && p[k] <= 'Z' ? static_cast<char>(p[k] + ('a' - 'A')) : p[k];
+            benchmark::DoNotOptimize(nome);
+            if (*q == '>') { // <EOH>, <EOR>
+                p = q + 1;
+                continue;
+            }
+            long len = 0;
+            for (++q; q < e && *q >= '0' && *q <= '9'; ++q)
+                len = len * 10 + (*q - '0');
+            while (q < e && *q != '>')
+                ++q;
+            if (q >= e)
+                break;
+            const char* v = ++q;
+            for (; len > 0 && v < e; --len) // a character is a lead byte and its continuations
+                for (++v; v < e && (static_cast<unsigned char>(*v) & 0xC0) == 0x80; ++v) {
+                }
+            const std::string_view valore(q, static_cast<std::size_t>(v - q));
+            benchmark::DoNotOptimize(valore);
+            lunghezze += valore.size();
+            ++campi;
+            p = v;
+        }
+        benchmark::DoNotOptimize(campi);
+        benchmark::DoNotOptimize(lunghezze);
+    }
+}
+
 void BM_Salva(benchmark::State& s)
 {
     const QsoList l = bench::genera_log(static_cast<int>(s.range(0)));
@@ -77,6 +132,7 @@ void BM_MemoriaLogCaricato(benchmark::State& s)
 
 BENCHMARK(BM_Apri)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScansioneConfini)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScansioneNuda)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Salva)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoriaLogCaricato)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -7,8 +7,14 @@
 #include <QFileInfo>
 
 #include <charconv>
+#include <cstring>
+#include <deque>
 #include <limits>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ludrano::adif {
 
@@ -21,6 +27,30 @@ constexpr char kFineRiga[] = "\n";
 #endif
 
 inline bool is_cont(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Widens the run of ASCII bytes that starts at p into o and returns its length. A log is
+// almost all ASCII, so the decoder spends its time here, sixteen bytes at a time. o has
+// room for as many units as there are bytes from p to end.
+std::size_t copia_ascii(const unsigned char* p, const unsigned char* end, char16_t* o)
+{
+    const unsigned char* const inizio = p;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+        // Units past the first byte above 0x7F are written again by the caller.
+        if (const int alti = _mm_movemask_epi8(v))
+            return static_cast<std::size_t>(p - inizio) + static_cast<unsigned>(__builtin_ctz(alti));
+        p += 16;
+        o += 16;
+    }
+#endif
+    while (p < end && *p < 0x80)
+        *o++ = *p++;
+    return static_cast<std::size_t>(p - inizio);
+}
 
 inline bool is_space(QChar c) { return c.isSpace(); }
 
@@ -159,6 +189,15 @@ QByteArray bytes_file(const QsoList& qsos, Variante v)
 qsizetype avanza_caratteri(QStringView s, qsizetype i, qint64 n)
 {
     const qsizetype size = s.size();
+    // With no high surrogate among the next n units, each unit is one character.
+    if (n <= size - i) {
+        const char16_t* p = s.utf16() + i;
+        const char16_t* const fine = p + n;
+        while (p < fine && (*p < 0xD800 || *p > 0xDBFF))
+            ++p;
+        if (p == fine)
+            return i + static_cast<qsizetype>(n);
+    }
     while (n > 0) {
         if (i >= size)
             return -1;
@@ -179,22 +218,99 @@ qsizetype avanza_al_piu(QStringView s, qsizetype i, qint64 n)
 }
 
 // Maps the spelling of a name to its id; a log uses a few dozen names, so a short
-// list compared by content beats hashing a new string per tag.
+// list compared by content beats hashing a new string per tag. Records of one file repeat
+// their field order, so the entry after the last one found is tried first.
 class NameCache {
 public:
     FieldId id(QStringView raw)
     {
-        for (const auto& [name, fid] : m_entries)
-            if (name.size() == raw.size() && name == raw)
-                return fid;
+        if (m_prossimo < m_entries.size()) {
+            const Entry& e = m_entries[m_prossimo];
+            if (e.name.size() == raw.size() && e.name == raw) {
+                m_ultimo = m_prossimo;
+                m_prossimo = e.dopo;
+                return e.fid;
+            }
+        }
+        for (std::size_t k = 0; k < m_entries.size(); ++k) {
+            const Entry& e = m_entries[k];
+            if (e.name.size() == raw.size() && e.name == raw) {
+                segna(k);
+                return e.fid;
+            }
+        }
         const FieldId fid = field_id(raw);
-        if (m_entries.size() < 128)
-            m_entries.push_back({raw.toString(), fid});
+        if (m_entries.size() < 128) {
+            m_entries.push_back({raw.toString(), fid, kNessuno});
+            segna(m_entries.size() - 1);
+        }
         return fid;
     }
 
 private:
-    std::vector<std::pair<QString, FieldId>> m_entries;
+    static constexpr std::size_t kNessuno = std::numeric_limits<std::size_t>::max();
+    struct Entry {
+        QString name;
+        FieldId fid;
+        std::size_t dopo; // the entry that followed this one last time
+    };
+    // Entry k came right after the one found before it.
+    void segna(std::size_t k)
+    {
+        if (m_ultimo < m_entries.size())
+            m_entries[m_ultimo].dopo = k;
+        m_ultimo = k;
+        m_prossimo = m_entries[k].dopo;
+    }
+
+    std::vector<Entry> m_entries;
+    std::size_t m_ultimo = kNessuno, m_prossimo = kNessuno;
+};
+
+// The fields of the record being read, as places in the text (or in the buffer the values
+// were decoded into). A name read again in the same record replaces its value where it
+// stands, as Qso::set does; the record is made once, whole, when it ends.
+class RecordInCorso {
+public:
+    void set(FieldId id, qsizetype inizio, qsizetype lunghezza)
+    {
+        if (id >= m_record.size()) {
+            m_record.resize(std::size_t{id} + 1, 0);
+            m_pos.resize(std::size_t{id} + 1, 0);
+        }
+        if (m_record[id] == m_numero) {
+            m_campi[m_pos[id]] = {id, inizio, lunghezza};
+            return;
+        }
+        m_record[id] = m_numero;
+        m_pos[id] = static_cast<std::uint32_t>(m_campi.size());
+        m_campi.push_back({id, inizio, lunghezza});
+    }
+    bool solo_header() const;
+    // The record, its values read from `base` at the places given to set().
+    void prendi(Qso& q, const char16_t* base)
+    {
+        m_viste.clear();
+        for (const Campo& c : m_campi)
+            m_viste.emplace_back(c.id, QStringView(base + c.inizio, c.lunghezza));
+        q.riempi(m_viste.data(), m_viste.size());
+        svuota();
+    }
+    void svuota()
+    {
+        m_campi.clear();
+        ++m_numero;
+    }
+
+private:
+    struct Campo {
+        FieldId id;
+        qsizetype inizio, lunghezza;
+    };
+    std::vector<Campo> m_campi;
+    std::vector<std::pair<FieldId, QStringView>> m_viste;
+    std::vector<std::uint32_t> m_record, m_pos; // by field id: last record that set it, its place
+    std::uint32_t m_numero = 1;
 };
 
 bool equals_ci(QStringView a, const char16_t* b)
@@ -203,10 +319,10 @@ bool equals_ci(QStringView a, const char16_t* b)
 }
 
 // A record holding header fields and nothing else is no contact.
-bool solo_header(const Qso& q)
+bool RecordInCorso::solo_header() const
 {
-    for (int i = 0; i < q.size(); ++i)
-        if (!is_header_field_id(q.id_at(i)))
+    for (const Campo& c : m_campi)
+        if (!is_header_field_id(c.id))
             return false;
     return true;
 }
@@ -228,15 +344,21 @@ QsoPtr senza_campi_header(const Qso& q, bool scarta_appdef_userdef)
 }
 
 // Reads a run of ASCII digits as a length, saturating instead of overflowing.
-qint64 leggi_numero(QStringView digits)
+template <typename Carattere>
+qint64 leggi_numero(const Carattere* p, qsizetype size)
 {
     qint64 n = 0;
-    for (QChar c : digits) {
-        n = n * 10 + (c.unicode() - '0');
+    for (const Carattere* e = p + size; p < e; ++p) {
+        n = n * 10 + (*p - '0');
         if (n > std::numeric_limits<int>::max())
             return std::numeric_limits<qint64>::max() / 4;
     }
     return n;
+}
+
+qint64 leggi_numero(QStringView digits)
+{
+    return leggi_numero(digits.utf16(), digits.size());
 }
 
 bool is_digit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
@@ -345,17 +467,18 @@ QsoList parse_campo_per_campo(const QString& testo, Ripetuti ripetuti, bool scar
 
 } // namespace
 
-QString decodifica_utf8(const QByteArray& bytes)
+namespace {
+
+// Decodes [p, end) into o, which has room for end - p units; returns the end of the units
+// written.
+char16_t* decodifica_in(const unsigned char* p, const unsigned char* const end, char16_t* o, bool latin1)
 {
-    QString out(bytes.size(), Qt::Uninitialized);
-    char16_t* o = reinterpret_cast<char16_t*>(out.data());
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const unsigned char* end = p + bytes.size();
     while (p < end) {
         const unsigned char b = *p;
         if (b < 0x80) {
-            *o++ = b;
-            ++p;
+            const std::size_t n = copia_ascii(p, end, o);
+            p += n;
+            o += n;
             continue;
         }
         int need;
@@ -379,7 +502,9 @@ QString decodifica_utf8(const QByteArray& bytes)
             else if (b == 0xF4)
                 hi = 0x8F;
         } else {
-            ++p; // not a lead byte: dropped
+            if (latin1) // not a lead byte
+                *o++ = b;
+            ++p;
             continue;
         }
         const unsigned char* q = p + 1;
@@ -391,9 +516,19 @@ QString decodifica_utf8(const QByteArray& bytes)
             }
             c = (c << 6) | (*q & 0x3F);
         }
-        p = q; // on failure, resume at the byte that broke the sequence
-        if (!ok)
+        if (!ok) {
+            // A broken sequence: its lead byte is a Latin-1 character, and reading resumes at
+            // the next byte, so every byte counts as one character and no length shifts.
+            // Dropped, the bytes up to the one that broke the sequence all go.
+            if (latin1) {
+                *o++ = b;
+                ++p;
+            } else {
+                p = q;
+            }
             continue;
+        }
+        p = q;
         if (c >= 0x10000) {
             c -= 0x10000;
             *o++ = static_cast<char16_t>(0xD800 + (c >> 10));
@@ -402,7 +537,224 @@ QString decodifica_utf8(const QByteArray& bytes)
             *o++ = static_cast<char16_t>(c);
         }
     }
-    out.truncate(o - reinterpret_cast<char16_t*>(out.data()));
+    return o;
+}
+
+// Bytes of the valid UTF-8 sequence at p (2 to 4), or 0 when none starts there and the
+// byte is one Latin-1 character: the decoder's rules, so counting characters in the bytes
+// gives what counting them in the decoded text gives.
+int sequenza_utf8(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char b = *p;
+    int need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        need = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        need = 2;
+        lo = b == 0xE0 ? 0xA0 : 0x80;
+        hi = b == 0xED ? 0x9F : 0xBF;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need = 3;
+        lo = b == 0xF0 ? 0x90 : 0x80;
+        hi = b == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (end - p <= need || p[1] < lo || p[1] > hi)
+        return 0;
+    for (int k = 2; k <= need; ++k)
+        if (!is_cont(p[k]))
+            return 0;
+    return need + 1;
+}
+
+// True when some '<' is followed by `ago` (capital ASCII letters and '>'), letters in any case.
+// No character outside ASCII folds to these letters, so this is the text's own search.
+bool contiene_tag(const QByteArray& bytes, const char* ago)
+{
+    const std::size_t m = std::strlen(ago);
+    const char* p = bytes.constData();
+    const char* const e = p + bytes.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(e - p))))) {
+        ++p;
+        if (static_cast<std::size_t>(e - p) < m)
+            return false;
+        std::size_t k = 0;
+        while (k < m && (p[k] == ago[k] || (ago[k] >= 'A' && ago[k] <= 'Z' && p[k] == ago[k] + ('a' - 'A'))))
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
+}
+
+// Whether fix_adif would leave the decoded text as it is.
+bool nulla_da_riparare(const QByteArray& bytes)
+{
+    return contiene_tag(bytes, "EOH>") && (contiene_tag(bytes, "EOR>") || !contiene_tag(bytes, "EOR"));
+}
+
+// Tag names as the strict parser sees them, by their bytes: the decoded, trimmed name and
+// its id. A log repeats a few dozen names, in the same order record after record.
+class NomiDaByte {
+    static constexpr std::size_t kNessuno = std::numeric_limits<std::size_t>::max();
+
+public:
+    struct Nome {
+        QByteArray grezzo;
+        QString testo; // decoded and trimmed
+        FieldId id = kNoField;
+        bool eoh = false, eor = false;
+        std::size_t dopo = kNessuno; // the entry that followed this one last time
+    };
+
+    const Nome& nome(const unsigned char* p, qsizetype n)
+    {
+        const auto uguale = [&](const Nome& e) {
+            return e.grezzo.size() == n && std::memcmp(e.grezzo.constData(), p, static_cast<std::size_t>(n)) == 0;
+        };
+        std::size_t k = m_prossimo;
+        if (k >= m_nomi.size() || !uguale(m_nomi[k])) {
+            k = 0;
+            while (k < m_nomi.size() && !uguale(m_nomi[k]))
+                ++k;
+            if (k == m_nomi.size()) {
+                Nome e;
+                e.grezzo = QByteArray(reinterpret_cast<const char*>(p), n);
+                e.testo = decodifica_utf8(e.grezzo).trimmed();
+                e.eoh = equals_ci(e.testo, u"EOH");
+                e.eor = equals_ci(e.testo, u"EOR");
+                if (!e.testo.isEmpty())
+                    e.id = field_id(e.testo);
+                if (m_nomi.size() >= 128) {
+                    m_altro = std::move(e);
+                    return m_altro;
+                }
+                m_nomi.push_back(std::move(e));
+            }
+            if (m_ultimo < m_nomi.size())
+                m_nomi[m_ultimo].dopo = k;
+        }
+        m_ultimo = k;
+        m_prossimo = m_nomi[k].dopo;
+        return m_nomi[k];
+    }
+
+private:
+    std::deque<Nome> m_nomi; // deque: a name handed out stays where it is
+    Nome m_altro;            // a name past the first 128, read for this tag alone
+    std::size_t m_ultimo = kNessuno, m_prossimo = kNessuno;
+};
+
+// The strict parser on the bytes of a file, reading what parse_rigoroso reads in their
+// decoded text: the structure of a tag is ASCII, and a byte outside ASCII never decodes to
+// ASCII, so tags stand at the same places; only names and values are decoded, straight into
+// the records, and the whole text never exists. The error position is a byte offset.
+std::optional<QsoList> parse_rigoroso_byte(const QByteArray& bytes, ErroreParse* errore)
+{
+    auto fail = [&](const QString& msg, qsizetype at) -> std::optional<QsoList> {
+        if (errore)
+            *errore = {msg, at};
+        return std::nullopt;
+    };
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    const unsigned char* const fine = s + n;
+
+    QsoList records;
+    NomiDaByte names;
+    RecordInCorso current;
+    std::vector<char16_t> valori; // the values of the record being read, decoded
+    bool in_body = false;
+    const auto chiudi = [&] {
+        if (!current.solo_header()) {
+            auto q = std::make_shared<Qso>();
+            current.prendi(*q, valori.data());
+            records.append(std::move(q));
+        } else {
+            current.svuota();
+        }
+        valori.clear();
+    };
+    qsizetype i = 0;
+    while (const void* trovato = std::memchr(s + i, '<', static_cast<std::size_t>(n - i))) {
+        const qsizetype lt = static_cast<const unsigned char*>(trovato) - s;
+        qsizetype j = lt + 1;
+        while (j < n && s[j] != ':' && s[j] != '>' && s[j] != '<')
+            ++j;
+        if (j >= n || s[j] == '<')
+            return fail(QStringLiteral("tag not closed by '>'"), lt);
+        const NomiDaByte::Nome& name = names.nome(s + lt + 1, j - lt - 1);
+        if (name.testo.isEmpty())
+            return fail(QStringLiteral("tag without a name"), lt);
+        if (s[j] == '>') {
+            i = j + 1;
+            if (name.eoh) {
+                if (!in_body && records.isEmpty()) {
+                    current.svuota(); // the header's fields belong to no record
+                    valori.clear();
+                    in_body = true;
+                }
+            } else if (name.eor) {
+                in_body = true;
+                chiudi();
+            }
+            continue;
+        }
+        qsizetype d = j + 1;
+        while (d < n && s[d] >= '0' && s[d] <= '9')
+            ++d;
+        if (d == j + 1)
+            return fail(QStringLiteral("field <%1> has no valid length").arg(name.testo), lt);
+        const qint64 len = leggi_numero(s + j + 1, d - j - 1);
+        if (d < n && s[d] == ':') {
+            while (d < n && s[d] != '>' && s[d] != '<')
+                ++d;
+        }
+        if (d >= n || s[d] != '>')
+            return fail(QStringLiteral("tag <%1> not closed by '>'").arg(name.testo), lt);
+        // len characters: an ASCII byte, a valid sequence, or a byte read as Latin-1.
+        const unsigned char* const v = s + d + 1;
+        const unsigned char* e = v;
+        qint64 resto = len;
+        bool ascii = true;
+        for (; resto > 0 && e < fine; --resto) {
+            if (*e < 0x80) {
+                ++e;
+                continue;
+            }
+            ascii = false;
+            const int k = sequenza_utf8(e, fine);
+            e += k ? k : 1;
+        }
+        if (resto > 0)
+            return fail(QStringLiteral("field <%1> declares %2 characters past the end of the text")
+                            .arg(name.testo)
+                            .arg(len),
+                        lt);
+        const std::size_t inizio = valori.size();
+        valori.resize(inizio + static_cast<std::size_t>(e - v));
+        char16_t* o = valori.data() + inizio;
+        if (ascii)
+            std::copy(v, e, o);
+        else
+            valori.resize(static_cast<std::size_t>(decodifica_in(v, e, o, true) - valori.data()));
+        current.set(name.id, static_cast<qsizetype>(inizio), static_cast<qsizetype>(valori.size() - inizio));
+        i = e - s;
+    }
+    chiudi(); // a last record without <EOR>
+    return records;
+}
+
+} // namespace
+
+QString decodifica_utf8(const QByteArray& bytes, AltriByte altri)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t* const o = reinterpret_cast<char16_t*>(out.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    out.truncate(decodifica_in(p, p + bytes.size(), o, altri == AltriByte::Latin1) - o);
     return out;
 }
 
@@ -448,7 +800,7 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore)
     Documento doc;
     NameCache names;
     bool in_body = false;
-    auto current = std::make_shared<Qso>();
+    RecordInCorso current;
     const qsizetype n = s.size();
     qsizetype i = 0;
     while (true) {
@@ -467,17 +819,18 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore)
             i = j + 1;
             if (equals_ci(name, u"EOH")) {
                 if (!in_body && doc.records.isEmpty()) {
-                    doc.header = std::move(*current);
-                    current = std::make_shared<Qso>();
+                    current.prendi(doc.header, s.utf16());
                     in_body = true;
                 }
             } else if (equals_ci(name, u"EOR")) {
                 in_body = true;
-                if (!solo_header(*current)) {
-                    current->squeeze();
-                    doc.records.append(current);
+                if (!current.solo_header()) {
+                    auto q = std::make_shared<Qso>();
+                    current.prendi(*q, s.utf16());
+                    doc.records.append(std::move(q));
+                } else {
+                    current.svuota();
                 }
-                current = std::make_shared<Qso>();
             }
             // Any other tag without a length carries no value (e.g. <APP_LoTW_EOF>).
             continue;
@@ -502,14 +855,15 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore)
                             .arg(name)
                             .arg(len),
                         lt);
-        current->set(names.id(name), s.mid(vstart, vend - vstart));
+        current.set(names.id(name), vstart, vend - vstart);
         i = vend;
     }
     // A last record without <EOR> is kept (also fields with no <EOH>/<EOR> at all), unless
     // it holds header fields alone.
-    if (!solo_header(*current)) {
-        current->squeeze();
-        doc.records.append(current);
+    if (!current.solo_header()) {
+        auto q = std::make_shared<Qso>();
+        current.prendi(*q, s.utf16());
+        doc.records.append(std::move(q));
     }
     return doc;
 }
@@ -598,33 +952,54 @@ QString record_variante_e(const Qso& q, const Pulizia& pulisci)
     return out;
 }
 
-QString leggi_file_utf8(const QString& path)
+namespace {
+
+QByteArray leggi_byte(const QString& path)
 {
     if (QFileInfo(path).isDir())
         throw std::runtime_error(QStringLiteral("%1: è una cartella, non un file").arg(path).toStdString());
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error(f.errorString().toStdString());
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw std::runtime_error(f.errorString().toStdString());
-    return decodifica_utf8(bytes);
+    return bytes;
 }
+
+[[noreturn]] void non_valido(qsizetype riga, const QString& messaggio)
+{
+    throw std::runtime_error(
+        QStringLiteral("ADIF non valido (riga %1): %2").arg(riga).arg(messaggio).toStdString());
+}
+
+} // namespace
 
 QsoList apri_log(const QString& path)
 {
-    const QString testo = fix_adif(leggi_file_utf8(path));
+    QByteArray bytes = leggi_byte(path);
+    if (nulla_da_riparare(bytes)) {
+        // The usual file: read from its bytes, without the whole text decoded in between.
+        ErroreParse errore;
+        std::optional<QsoList> records = parse_rigoroso_byte(bytes, &errore);
+        if (!records)
+            non_valido(QByteArrayView(bytes).first(errore.posizione).count('\n') + 1, errore.messaggio);
+        bytes = {};
+        ordina_per_data_ora(*records);
+        return std::move(*records);
+    }
+    const QString testo = fix_adif(decodifica_utf8(std::exchange(bytes, {})));
     ErroreParse errore;
     auto doc = parse_rigoroso(testo, &errore);
-    if (!doc) {
-        const qsizetype riga = QStringView(testo).first(errore.posizione).count(u'\n') + 1;
-        throw std::runtime_error(QStringLiteral("ADIF non valido (riga %1): %2")
-                                     .arg(riga)
-                                     .arg(errore.messaggio)
-                                     .toStdString());
-    }
+    if (!doc)
+        non_valido(QStringView(testo).first(errore.posizione).count(u'\n') + 1, errore.messaggio);
     ordina_per_data_ora(doc->records);
     return std::move(doc->records);
+}
+
+QString leggi_file_utf8(const QString& path)
+{
+    return decodifica_utf8(leggi_byte(path));
 }
 
 void scrivi_adif(const QString& path, const QsoList& qsos)

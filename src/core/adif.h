@@ -11,8 +11,11 @@
 
 namespace ludrano::adif {
 
-// Decodes UTF-8, dropping byte sequences that are not valid UTF-8 (no U+FFFD is inserted).
-QString decodifica_utf8(const QByteArray& bytes);
+// Decodes UTF-8; each byte that is not part of a valid UTF-8 sequence is read as the Latin-1
+// character of the same value, so older Latin-1 files read right and no ADIF length shifts.
+// Texts with no lengths in them (settings files of other programs) may drop such bytes.
+enum class AltriByte { Latin1, Scartati };
+QString decodifica_utf8(const QByteArray& bytes, AltriByte altri = AltriByte::Latin1);
 
 // The whole file as text, decoded as above; throws std::runtime_error with the reason when
 // it is a folder or cannot be read.
@@ -70,7 +73,7 @@ QString record_variante_d(const Qso& q);
 using Pulizia = std::function<QString(const QString& nome, QStringView valore)>;
 QString record_variante_e(const Qso& q, const Pulizia& pulisci = {});
 
-// The open road of a log file: read as UTF-8 (bad bytes dropped), repaired, parsed by the
+// The open road of a log file: read as UTF-8 (other bytes as Latin-1), repaired, parsed by the
 // strict parser alone and sorted by date and time. Throws std::runtime_error with the reason.
 QsoList apri_log(const QString& path);
 

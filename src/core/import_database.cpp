@@ -1,6 +1,7 @@
 #include "core/import_database.h"
 
 #include "config.h"
+#include "core/adif.h"
 
 #include <QDate>
 #include <QFile>
@@ -186,29 +187,7 @@ ErroreDatabase errore_sql(const QSqlError& e)
 // character reads as its Latin-1 letter, as in a log file.
 QString testo_db(const QByteArray& b)
 {
-    constexpr auto flag = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
-    QStringDecoder intero(QStringDecoder::Utf8, flag);
-    QString out = intero(b);
-    if (!intero.hasError())
-        return out;
-    out.clear();
-    for (qsizetype i = 0; i < b.size();) {
-        const auto c = static_cast<unsigned char>(b[i]);
-        const qsizetype n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                                                                 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        if (n > 1 && i + n <= b.size()) {
-            QStringDecoder uno(QStringDecoder::Utf8, flag);
-            const QString ch = uno(QByteArrayView(b).sliced(i, n));
-            if (!uno.hasError()) {
-                out += ch;
-                i += n;
-                continue;
-            }
-        }
-        out += QChar(c);
-        ++i;
-    }
-    return out;
+    return adif::decodifica_utf8(b);
 }
 
 // One read-only connection under a name of its own, closed and removed on destruction.

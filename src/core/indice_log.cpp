@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
 #include <string_view>
 
 namespace ludrano {
@@ -74,41 +75,6 @@ char16_t piegato(char16_t c)
     return QChar(c).toCaseFolded().unicode();
 }
 
-// Slots of the trimmed upper-case keys of one field. A log repeats few spellings, so the
-// slot of each raw text is remembered and a record costs one lookup.
-class Chiavi {
-public:
-    int slot(QStringView grezzo)
-    {
-        grezzo = grezzo.trimmed();
-        if (grezzo.isEmpty())
-            return -1;
-        const auto it = m_grezzi.constFind(grezzo);
-        if (it != m_grezzi.constEnd())
-            return *it;
-        const QString chiave = grezzo.toString().toUpper();
-        int s = m_chiavi.value(chiave, -1);
-        if (s < 0) {
-            s = static_cast<int>(m_chiavi.size());
-            m_chiavi.insert(chiave, s);
-        }
-        m_grezzi.insert(grezzo, s);
-        return s;
-    }
-    int quante() const { return static_cast<int>(m_chiavi.size()); }
-    // The keys in text order.
-    QStringList ordinate() const
-    {
-        QStringList l = m_chiavi.keys();
-        std::sort(l.begin(), l.end());
-        return l;
-    }
-
-private:
-    QHash<QStringView, int> m_grezzi; // views into the records, valid while the index is built
-    QHash<QString, int> m_chiavi;
-};
-
 } // namespace
 
 bool IndiceLog::valido(const QsoList& log) const
@@ -128,88 +94,220 @@ bool IndiceLog::valido(const QsoList& log) const
     return true;
 }
 
+int IndiceLog::Chiavi::slot(QStringView grezzo)
+{
+    // A log repeats few spellings, so the slot of each raw text is remembered and a record
+    // costs one lookup.
+    grezzo = grezzo.trimmed();
+    if (grezzo.isEmpty())
+        return -1;
+    const auto it = m_grezzi.constFind(grezzo);
+    if (it != m_grezzi.constEnd())
+        return *it;
+    const QString chiave = grezzo.toString().toUpper();
+    int s = m_chiavi.value(chiave, -1);
+    if (s < 0) {
+        s = static_cast<int>(m_chiavi.size());
+        m_chiavi.insert(chiave, s);
+        m_per_slot << chiave;
+    }
+    m_grezzi.insert(grezzo, s);
+    return s;
+}
+
+QStringList IndiceLog::Chiavi::ordinate(const std::vector<int>& conta) const
+{
+    QStringList l;
+    for (int s = 0; s < m_per_slot.size(); ++s)
+        if (conta[s] > 0)
+            l << m_per_slot[s];
+    std::sort(l.begin(), l.end());
+    return l;
+}
+
+int IndiceLog::insieme(const std::vector<FieldId>& campi)
+{
+    const QByteArray chiave(reinterpret_cast<const char*>(campi.data()),
+                            static_cast<qsizetype>(campi.size() * sizeof(FieldId)));
+    const auto it = m_id_insiemi.constFind(chiave);
+    if (it != m_id_insiemi.constEnd())
+        return *it;
+    const int k = static_cast<int>(m_insiemi.size());
+    m_insiemi.push_back(campi);
+    m_id_insiemi.insert(chiave, k);
+    return k;
+}
+
 void IndiceLog::aggiorna(const QsoList& log)
 {
     if (m_inizio.empty() || !valido(log))
-        ricostruisci(log);
+        ricostruisci(log, m_inizio.empty());
 }
 
-void IndiceLog::ricostruisci(const QsoList& log)
+void IndiceLog::ricostruisci(const QsoList& log, bool da_capo)
 {
-    const Ruoli& r = ruoli();
     const qsizetype n = log.size();
-    m_log = log;
+    // Where each record stood in the index, when it is there unchanged (same record, same
+    // stamp): most refreshes follow an edit, an import or a new contact, and everything
+    // else is copied from the index instead of being read again.
+    std::vector<qsizetype> da(static_cast<std::size_t>(n), -1);
+    qsizetype ritrovati = 0;
+    if (!da_capo) {
+        QHash<const Qso*, qsizetype> posizioni; // built at the first record out of place
+        qsizetype atteso = 0;
+        const qsizetype m = m_log.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const Qso* q = log[i].get();
+            if (!q)
+                continue;
+            qsizetype j = -1;
+            if (atteso < m && m_log[atteso].get() == q)
+                j = atteso;
+            else if (i < m && m_log[i].get() == q)
+                j = i;
+            else {
+                if (posizioni.isEmpty() && m > 0) {
+                    posizioni.reserve(m);
+                    for (qsizetype k = 0; k < m; ++k)
+                        if (m_log[k])
+                            posizioni.insert(m_log[k].get(), k);
+                }
+                j = posizioni.value(q, -1);
+            }
+            if (j < 0)
+                continue;
+            atteso = j + 1;
+            if (m_versioni[j] == q->versione()) {
+                da[i] = j;
+                ++ritrovati;
+            }
+        }
+        // A log mostly new (another file opened) starts over, which also forgets the keys of
+        // the records gone.
+        da_capo = ritrovati * 2 < n;
+    }
+    if (da_capo) {
+        std::fill(da.begin(), da.end(), -1);
+        m_paesi = {};
+        m_bande = {};
+        m_modi = {};
+        m_satelliti = {};
+        m_insiemi.clear();
+        m_id_insiemi.clear();
+    }
+
+    const QsoList vecchio = std::exchange(m_log, log);
+    const std::vector<char16_t> testo = std::exchange(m_testo, {});
+    const std::vector<std::uint32_t> inizio = std::exchange(m_inizio, {});
+    const std::vector<std::uint8_t> lento = std::exchange(m_lento, {});
+    const std::vector<std::int32_t> paese = std::exchange(m_paese, {}), banda = std::exchange(m_banda, {}),
+                                    modo = std::exchange(m_modo, {}), satellite = std::exchange(m_satellite, {}),
+                                    insieme_di = std::exchange(m_insieme, {});
+    const std::vector<std::uint8_t> opzionali = std::exchange(m_opzionali, {});
+
+    const Ruoli& r = ruoli();
     m_versioni.assign(n, 0);
-    m_testo.clear();
+    m_testo.reserve(testo.size() + 64);
     m_inizio.assign(1, 0);
     m_inizio.reserve(n + 1);
     m_lenti.clear();
+    m_lento.assign(n, 0);
     m_paese.assign(n, -1);
     m_banda.assign(n, -1);
+    m_modo.assign(n, -1);
+    m_satellite.assign(n, -1);
     m_opzionali.assign(n, 0);
-    m_campi.clear();
+    m_insieme.assign(n, -1);
 
-    Chiavi paesi, bande, modi, satelliti;
-    std::vector<bool> presente;
+    std::vector<FieldId> pieni;
     for (qsizetype i = 0; i < n; ++i) {
         // The records lie scattered in memory: ask for the next ones while this one is read.
-        if (i + 8 < n)
+        if (i + 8 < n && da[i + 8] < 0)
             __builtin_prefetch(log[i + 8].get());
-        if (const Qso* q = log[i].get()) {
+        if (const qsizetype j = da[i]; j >= 0) {
+            m_versioni[i] = vecchio[j]->versione();
+            m_testo.insert(m_testo.end(), testo.begin() + inizio[j], testo.begin() + inizio[j + 1]);
+            m_lento[i] = lento[j];
+            m_paese[i] = paese[j];
+            m_banda[i] = banda[j];
+            m_modo[i] = modo[j];
+            m_satellite[i] = satellite[j];
+            m_opzionali[i] = opzionali[j];
+            m_insieme[i] = insieme_di[j];
+        } else if (const Qso* q = log[i].get()) {
             m_versioni[i] = q->versione();
-            bool lento = false;
-            QStringView propagazione, satellite;
+            bool lento_qui = false;
+            QStringView propagazione, sat;
+            pieni.clear();
             for (int k = 0; k < q->size(); ++k) {
                 const FieldId id = q->id_at(k);
                 const QStringView v = q->value_at(k);
                 switch (r.lista_di(id)) {
-                case kModo: modi.slot(v); break;
+                case kModo: m_modo[i] = m_modi.slot(v); break;
                 case kPropagazione: propagazione = v; break;
-                case kSatellite: satellite = v; break;
+                case kSatellite: sat = v; break;
                 case kNessuna: break;
                 }
-                if (id >= presente.size() || !presente[id]) {
-                    if (!v.trimmed().isEmpty()) {
-                        if (id >= presente.size())
-                            presente.resize(std::size_t{id} + 1, false);
-                        presente[id] = true;
-                    }
-                }
+                if (!v.trimmed().isEmpty())
+                    pieni.push_back(id);
                 const std::uint8_t ruolo = r.di(id);
                 if (!ruolo)
                     continue;
                 if (ruolo & kRicerca) {
                     for (QChar c : v) {
-                        lento = lento || surrogato(c.unicode());
+                        lento_qui = lento_qui || surrogato(c.unicode());
                         m_testo.push_back(piegato(c.unicode()));
                     }
                     m_testo.push_back(u'\0');
                 }
                 if (ruolo & kPaese)
-                    m_paese[i] = paesi.slot(v);
+                    m_paese[i] = m_paesi.slot(v);
                 if (ruolo & kBanda)
-                    m_banda[i] = bande.slot(v);
+                    m_banda[i] = m_bande.slot(v);
                 if ((ruolo & kOpzionale) && !v.trimmed().isEmpty())
                     m_opzionali[i] |= ruolo >> 4;
             }
-            if (lento)
-                m_lenti.push_back(static_cast<std::uint32_t>(i));
+            m_lento[i] = lento_qui;
             if (propagazione.compare(u"SAT", Qt::CaseInsensitive) == 0)
-                satelliti.slot(satellite);
+                m_satellite[i] = m_satelliti.slot(sat);
+            m_insieme[i] = insieme(pieni);
         }
+        if (m_lento[i])
+            m_lenti.push_back(static_cast<std::uint32_t>(i));
         m_inizio.push_back(static_cast<std::uint32_t>(m_testo.size()));
     }
-    m_num_paesi = paesi.quante();
-    m_num_bande = bande.quante();
+    for (Chiavi* c : {&m_paesi, &m_bande, &m_modi, &m_satelliti})
+        c->fine_giro();
+    m_num_paesi = m_paesi.quante();
+    m_num_bande = m_bande.quante();
+
+    // What the log as a whole holds: the keys and the sets of fields some record uses.
+    const auto conta = [n](const std::vector<std::int32_t>& slot, int quante) {
+        std::vector<int> c(static_cast<std::size_t>(quante), 0);
+        for (qsizetype i = 0; i < n; ++i)
+            if (slot[i] >= 0)
+                ++c[slot[i]];
+        return c;
+    };
+    const std::vector<int> usati = conta(m_insieme, static_cast<int>(m_insiemi.size()));
+    std::vector<bool> presente;
+    for (std::size_t k = 0; k < m_insiemi.size(); ++k)
+        if (usati[k])
+            for (const FieldId id : m_insiemi[k]) {
+                if (id >= presente.size())
+                    presente.resize(std::size_t{id} + 1, false);
+                presente[id] = true;
+            }
+    m_campi.clear();
     for (std::size_t id = 0; id < presente.size(); ++id)
         if (presente[id])
             m_campi.insert(field_name(static_cast<FieldId>(id)));
     // The sidebar lists as griglia::liste_sidebar makes them, "all" texts left empty.
     m_liste = {};
-    m_liste.bande << QString() << bande.ordinate();
-    m_liste.modi << QString() << modi.ordinate();
+    m_liste.bande << QString() << m_bande.ordinate(conta(m_banda, m_bande.quante()));
+    m_liste.modi << QString() << m_modi.ordinate(conta(m_modo, m_modi.quante()));
     m_liste.satelliti << QString() << griglia::satelliti_fissi();
-    for (const QString& s : satelliti.ordinate())
+    for (const QString& s : m_satelliti.ordinate(conta(m_satellite, m_satelliti.quante())))
         if (!griglia::satelliti_fissi().contains(s))
             m_liste.satelliti << s;
 }

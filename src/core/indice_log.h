@@ -3,12 +3,15 @@
 // presses: per record its search text already case-folded, and the keys behind the status
 // bar counts, the optional columns and the sidebar lists. Reading 100,000 records scattered
 // in memory costs more than everything else a key release does, so the index is read
-// instead and the records only when one of them changed.
+// instead, and a record only when it is new or changed.
 
 #include "core/griglia.h"
 #include "core/qso.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QSet>
+#include <QStringList>
 #include <QString>
 
 #include <cstdint>
@@ -19,8 +22,8 @@ namespace ludrano {
 
 class IndiceLog {
 public:
-    // Brings the index in line with `log`. Cheap when nothing changed; when a record was
-    // added, removed, replaced or edited since the last call the log is read again.
+    // Brings the index in line with `log`. Cheap when nothing changed; when records were
+    // added, removed, replaced or edited since the last call, only those are read again.
     void aggiorna(const QsoList& log);
 
     // The same records as cerca_qso(log, testo) over the log of the last aggiorna().
@@ -43,8 +46,26 @@ public:
     std::optional<Conteggi> conteggi(const QsoList& parte) const;
 
 private:
-    void ricostruisci(const QsoList& log);
+    // Slots of the trimmed upper-case keys of one field, kept from one refresh to the next
+    // so that a record read once keeps its slots; a slot no record uses any more stays.
+    class Chiavi {
+    public:
+        int slot(QStringView grezzo);
+        int quante() const { return static_cast<int>(m_chiavi.size()); }
+        // The keys of the slots with a count above zero, in text order.
+        QStringList ordinate(const std::vector<int>& conta) const;
+        // Forgets the raw texts, which are views into the records of this refresh.
+        void fine_giro() { m_grezzi.clear(); }
+
+    private:
+        QHash<QStringView, int> m_grezzi;
+        QHash<QString, int> m_chiavi;
+        QStringList m_per_slot;
+    };
+
     bool valido(const QsoList& log) const;
+    void ricostruisci(const QsoList& log, bool da_capo);
+    int insieme(const std::vector<FieldId>& campi);
 
     QsoList m_log;
     std::vector<std::uint64_t> m_versioni;
@@ -53,8 +74,14 @@ private:
     std::vector<char16_t> m_testo;
     std::vector<std::uint32_t> m_inizio;
     std::vector<std::uint32_t> m_lenti; // records with surrogate pairs: Qt's own comparison
-    std::vector<std::int32_t> m_paese, m_banda; // slots of the trimmed upper-case keys, -1: empty
-    std::vector<std::uint8_t> m_opzionali;      // one bit per optional column filled
+    std::vector<std::uint8_t> m_lento;  // the same, by record
+    // Slots of the trimmed upper-case keys by record, -1: empty.
+    std::vector<std::int32_t> m_paese, m_banda, m_modo, m_satellite;
+    std::vector<std::uint8_t> m_opzionali; // one bit per optional column filled
+    std::vector<std::int32_t> m_insieme;   // the set of fields the record fills, in m_insiemi
+    Chiavi m_paesi, m_bande, m_modi, m_satelliti;
+    std::vector<std::vector<FieldId>> m_insiemi;
+    QHash<QByteArray, int> m_id_insiemi;
     int m_num_paesi = 0, m_num_bande = 0;
     QSet<QString> m_campi;
     griglia::ListeSidebar m_liste; // with empty "all" texts

@@ -214,7 +214,7 @@ QString primi_caratteri(const QString& path, qsizetype n)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    // Undecodable bytes do not count, so read on until n characters are decoded.
+    // A character takes up to four bytes, so read on until n characters are decoded.
     QByteArray bytes;
     qint64 blocco = 4 * n + 4;
     QString testo;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <string_view>
 
 namespace ludrano {
 
@@ -180,6 +181,28 @@ void Qso::set(FieldId id, QStringView value)
         compact();
 }
 
+void Qso::riempi(const std::pair<FieldId, QStringView>* campi, std::size_t n)
+{
+    qsizetype totale = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        totale += campi[k].second.size();
+    m_buf = QString(totale, Qt::Uninitialized);
+    m_fields.clear();
+    m_fields.reserve(n);
+    m_nomi = 0;
+    m_garbage = 0;
+    m_versione.v = Timbro::nuovo();
+    char16_t* o = reinterpret_cast<char16_t*>(m_buf.data());
+    std::uint32_t off = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto& [id, v] = campi[k];
+        std::copy(v.utf16(), v.utf16() + v.size(), o + off);
+        m_fields.push_back(Field{id, off, static_cast<std::uint32_t>(v.size())});
+        m_nomi |= bit(id);
+        off += static_cast<std::uint32_t>(v.size());
+    }
+}
+
 bool Qso::remove(QStringView name)
 {
     const FieldId id = find_field_id(name);
@@ -220,12 +243,50 @@ void ordina_per_data_ora(QsoList& qsos)
 {
     static const FieldId date = field_id(u"qso_date");
     static const FieldId time = field_id(u"time_on");
-    std::stable_sort(qsos.begin(), qsos.end(), [](const QsoPtr& a, const QsoPtr& b) {
-        const int c = a->view(date).compare(b->view(date));
-        if (c != 0)
+    // The keys are read once into one vector: comparing records scattered in memory, two
+    // lookups each, costs more than the sort itself. Eight-digit dates, the usual form,
+    // also compare as numbers, in the order of their text.
+    struct Voce {
+        std::u16string_view data, ora; // compares by code unit, as QStringView::compare does
+        std::uint32_t numero;          // the date as a number, or kNonNumero
+        qsizetype pos;
+    };
+    constexpr std::uint32_t kNonNumero = 0xFFFFFFFFu;
+    const auto numero = [](std::u16string_view d) {
+        if (d.size() != 8)
+            return kNonNumero;
+        std::uint32_t n = 0;
+        for (const char16_t c : d) {
+            if (c < u'0' || c > u'9')
+                return kNonNumero;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    const auto vista = [](QStringView v) { return std::u16string_view(v.utf16(), static_cast<std::size_t>(v.size())); };
+    std::vector<Voce> voci;
+    voci.reserve(static_cast<std::size_t>(qsos.size()));
+    for (qsizetype i = 0; i < qsos.size(); ++i) {
+        const std::u16string_view d = vista(qsos[i]->view(date));
+        voci.push_back({d, vista(qsos[i]->view(time)), numero(d), i});
+    }
+    const auto prima = [](const Voce& a, const Voce& b) {
+        if (a.numero != kNonNumero && b.numero != kNonNumero) {
+            if (a.numero != b.numero)
+                return a.numero < b.numero;
+        } else if (const int c = a.data.compare(b.data); c != 0) {
             return c < 0;
-        return a->view(time).compare(b->view(time)) < 0;
-    });
+        }
+        return a.ora.compare(b.ora) < 0;
+    };
+    if (std::is_sorted(voci.begin(), voci.end(), prima))
+        return;
+    std::stable_sort(voci.begin(), voci.end(), prima);
+    QsoList ordinati;
+    ordinati.reserve(qsos.size());
+    for (const Voce& v : voci)
+        ordinati.append(std::move(qsos[v.pos]));
+    qsos = std::move(ordinati);
 }
 
 } // namespace ludrano

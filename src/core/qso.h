@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ludrano {
@@ -43,6 +44,9 @@ public:
     void set(FieldId id, QStringView value);
     // Removes a field; returns whether it was there.
     bool remove(QStringView name);
+    // Gives an empty record these fields, in order; their names must all differ. The readers
+    // build whole records so: one allocation for the values and one for the fields.
+    void riempi(const std::pair<FieldId, QStringView>* campi, std::size_t n);
 
     int size() const { return static_cast<int>(m_fields.size()); }
     bool empty() const { return m_fields.empty(); }

@@ -344,7 +344,7 @@ std::optional<QString> OmniRigControl::_radio_selezionata()
         QFile file(path);
         if (!esiste_file(path) || !file.open(QIODevice::ReadOnly))
             continue;
-        const QString testo = adif::decodifica_utf8(file.readAll());
+        const QString testo = adif::decodifica_utf8(file.readAll(), adif::AltriByte::Scartati);
         for (const QString& riga : testo.split(fine_riga)) {
             const QString t = riga.trimmed();
             const qsizetype uguale = t.indexOf(u'=');

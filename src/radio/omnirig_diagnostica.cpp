@@ -34,7 +34,7 @@ ModiSupportati _modi_supportati_da_ini(const QString& path_ini)
     QFile file(path_ini);
     if (path_ini.isEmpty() || !QFileInfo(path_ini).isFile() || !file.open(QIODevice::ReadOnly))
         return {};
-    const QString testo = adif::decodifica_utf8(file.readAll());
+    const QString testo = adif::decodifica_utf8(file.readAll(), adif::AltriByte::Scartati);
     ModiSupportati modi;
     for (const char* nome : kOrdineModi) {
         if (!testo.contains(u'[' + QString::fromLatin1(nome) + u']'))

@@ -294,7 +294,8 @@ TEST(AdifTolerant, SurvivesGarbage)
     EXPECT_TRUE(leggi_adif_sicuro(QString()).isEmpty());
 }
 
-TEST(Utf8, InvalidSequencesAreDropped)
+// Valid UTF-8 decodes as UTF-8; every other byte is its Latin-1 character, one character each.
+TEST(Utf8, BytesOutsideUtf8ReadAsLatin1)
 {
     struct Case {
         QByteArray in;
@@ -303,14 +304,17 @@ TEST(Utf8, InvalidSequencesAreDropped)
     const Case cases[] = {
         {"abc", u"abc"_qs},
         {"M\xc3\xbcller", u"Müller"_qs},
-        {"a\xff" "b", u"ab"_qs},                    // not a lead byte
-        {"a\xc3" "b", u"ab"_qs},                    // missing continuation
-        {"a\xe2\x82" "b", u"ab"_qs},                // truncated 3-byte sequence
-        {"a\xc0\xaf" "b", u"ab"_qs},                // overlong
-        {"a\xed\xa0\x80" "b", u"ab"_qs},            // encoded surrogate
-        {"\xf0\x9f\x93\xbb", u"📻"_qs},             // 4 bytes
-        {"x\xf0\x9f\x93", u"x"_qs},                 // truncated at the end
-        {"\xf4\x90\x80\x80" "z", u"z"_qs},          // above U+10FFFF
+        {"J\xfcrgen", u"Jürgen"_qs},                           // a Latin-1 file
+        {"a\xff" "b", u"a\u00ffb"_qs},                         // not a lead byte
+        {"a\x80" "b", u"a\u0080b"_qs},                         // lone continuation byte
+        {"a\xc3" "b", u"a\u00c3b"_qs},                         // missing continuation
+        {"\xc3\xc3\xbc", u"\u00c3ü"_qs},                        // broken lead, then a valid pair
+        {"a\xe2\x82" "b", u"a\u00e2\u0082b"_qs},                 // truncated 3-byte sequence
+        {"a\xc0\xaf" "b", u"a\u00c0\u00afb"_qs},                 // overlong
+        {"a\xed\xa0\x80" "b", u"a\u00ed\u00a0\u0080b"_qs},        // encoded surrogate
+        {"\xf0\x9f\x93\xbb", u"📻"_qs},                         // 4 bytes
+        {"x\xf0\x9f\x93", u"x\u00f0\u009f\u0093"_qs},             // truncated at the end
+        {"\xf4\x90\x80\x80" "z", u"\u00f4\u0090\u0080\u0080z"_qs}, // above U+10FFFF
     };
     for (const Case& c : cases)
         EXPECT_EQ(decodifica_utf8(c.in), c.out) << c.in.toHex().toStdString();

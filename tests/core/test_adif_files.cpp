@@ -1,6 +1,8 @@
 // Real log files from other loggers, and the bad files an operator may try to open.
 
 #include "core/adif.h"
+#include "core/lettori_log.h"
+#include "core/unione.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -54,6 +56,88 @@ TEST_F(HomeTest, RealFilesOpenWithTheirRecordCountAndSurviveARoundTrip)
     }
 }
 
+// A log of an older logger writing Latin-1: the 0xFC of "Jürgen" is one character on every road
+// that reads a log, so the declared length 6 ends before <EOR> and both contacts stay apart.
+TEST_F(HomeTest, LatinOneByteCountsAsOneCharacterOnEveryRoad)
+{
+    const QByteArray latin1 = "<EOH>\n<CALL:5>DL1AB<QSO_DATE:8>20240310<TIME_ON:4>1000<NAME:6>J\xfcrgen<EOR>\n"
+                              "<CALL:5>DL2CD<QSO_DATE:8>20240311<TIME_ON:4>1100<NAME:3>Udo<EOR>\n";
+    QByteArray utf8 = latin1;
+    utf8.replace("<NAME:6>J\xfcrgen", "<NAME:6>J\xc3\xbcrgen");
+    for (const auto& [nome, bytes] : {std::pair{"latin1.adi", latin1}, std::pair{"utf8.adi", utf8}}) {
+        const QString path = scrivi(home.file(QString::fromLatin1(nome)), bytes);
+        unione::Domande domande;
+        domande.scegli_callsign = [](const QList<unione::CallsignFile>&) { return std::optional<QString>(); };
+        const std::pair<const char*, QsoList> strade[] = {
+            {"open", adif::apri_log(path)},
+            {"recent files", adif::leggi_adif_sicuro(adif::fix_adif(adif::leggi_file_utf8(path)))},
+            {"import", lettori::leggi_adif_puro(path)},
+            {"merge", unione::unisci({path}, {}, domande).qsos},
+        };
+        for (const auto& [strada, letti] : strade) {
+            SCOPED_TRACE(std::string(nome) + " " + strada);
+            ASSERT_EQ(letti.size(), 2);
+            QStringList nomi;
+            for (const QsoPtr& q : letti)
+                nomi << q->get(u"call") + u'=' + q->get(u"name");
+            nomi.sort();
+            EXPECT_EQ(nomi, (QStringList{u"DL1AB=Jürgen"_qs, u"DL2CD=Udo"_qs}));
+        }
+    }
+}
+
+// The open road reads a usual file from its bytes; it must give what the strict parser gives
+// on the decoded text: the same records in the same order, or the same error on the same line.
+TEST_F(HomeTest, OpenFromTheBytesReadsWhatTheDecodedTextReads)
+{
+    const QByteArray casi[] = {
+        "<EOH><CALL:2>K1<NAME:6>J\xfcrgen<EOR><CALL:2>K2<NAME:3>\xc3\xa9t\xc3\xa9<EOR>", // Latin-1 and UTF-8
+        "<EOH><CALL:2>K1<NAME:2>\xf0\x9f\x93\xbbx<EOR>",          // a character of four bytes
+        "<EOH><CALL:2>K1<NAME:2>a\xe2\x82<EOR><CALL:2>K2<EOR>",     // a sequence broken by '<'
+        "<EOH><CALL:2>K1<QTH:3>\xed\xa0\x80<COMMENT:2>\xc0\xaf<EOR>", // surrogate, overlong
+        "<EOH><CALL:2>K1<NAME:1>\xc3\xa9\xc3\xa9<EOR>",            // the length ends inside the text
+        "<EOH><CALL:2>K1<NAME:1>A<call:2>K9<name:2>BB<EOR>",         // a name again, in any case
+        "\xef\xbb\xbfhead <ADIF_VER:5>3.1.4<EOH>\n<ADIF_VER:5>3.1.4<EOR><CALL:3:S>K1A<EOR><CALL:2>K2",
+        "<EOH>< Call :2>K1<\xc2\xa0name\xc2\xa0:1>x<N\xc3\xa4me:1>y<APP_X_EOF><EOR>", // names trimmed, non-ASCII
+        "<eoh>\n<qso_date:8>20240102<time_on:4>1200<call:2>K1<eor>\n<qso_date:8>20240102<time_on:6>093000"
+        "<call:2>K2<eor><qso_date:7>2024010<call:2>K3<eor><qso_date:8>20231231<time_on:6>120000<call:2>K4<eor>"
+        "<qso_date:8>20240102<time_on:6>120000<call:2>K5<eor><call:2>K6<eor>", // sorted by date and time
+        "<CALL:2>K1<EOR>",                                            // no header: repaired on the text
+        "<EOH><CALL:2>K1<EOR<CALL:2>K2<EOR",                          // <EOR without '>': repaired
+        "<EOH>\n<CALL:2>K1<EOR>\n<CALL:2>K2<EOR>\n<CALL:2K3<EOR>",    // a tag not closed, on line 3
+        "<EOH>\n\xfc\n<CALL:x>K1<EOR>",                               // a length that is no number
+        "<EOH><>K1<EOR>",                                             // a tag without a name
+        "<EOH><CALL:9>\xc3\xa9\xc3\xa9",                              // past the end
+        "<EOH><CALL:2:S K1<EOR>",                                     // a type never closed
+    };
+    int n = 0;
+    for (const QByteArray& bytes : casi) {
+        SCOPED_TRACE(bytes.toStdString());
+        const QString testo = adif::fix_adif(adif::decodifica_utf8(bytes));
+        adif::ErroreParse errore;
+        std::optional<adif::Documento> doc = adif::parse_rigoroso(testo, &errore);
+        const QString path = scrivi(home.file(QStringLiteral("caso%1.adi").arg(++n)), bytes);
+        if (!doc) {
+            const qsizetype riga = QStringView(testo).first(errore.posizione).count(u'\n') + 1;
+            try {
+                adif::apri_log(path);
+                ADD_FAILURE() << "opened";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()),
+                          QStringLiteral("ADIF non valido (riga %1): %2").arg(riga).arg(errore.messaggio));
+            }
+            continue;
+        }
+        ordina_per_data_ora(doc->records);
+        QList<QStringList> attesi, letti;
+        for (const QsoPtr& q : doc->records)
+            attesi << campi(*q);
+        for (const QsoPtr& q : adif::apri_log(path))
+            letti << campi(*q);
+        EXPECT_EQ(letti, attesi);
+    }
+}
+
 TEST_F(HomeTest, BadFilesFailWithAReasonAndNeverCrash)
 {
     QByteArray binario;
@@ -75,12 +159,12 @@ TEST_F(HomeTest, BadFilesFailWithAReasonAndNeverCrash)
     }
     EXPECT_THROW(adif::apri_log(home.path()), std::runtime_error);                       // a folder
     EXPECT_THROW(adif::apri_log(home.file(QStringLiteral("assente.adi"))), std::runtime_error);
-    // An empty file is an empty log, and invalid UTF-8 bytes are dropped, not fatal.
+    // An empty file is an empty log, and a byte that is not UTF-8 is a Latin-1 character, not fatal.
     EXPECT_TRUE(adif::apri_log(scrivi(home.file(QStringLiteral("vuoto.adi")), {})).isEmpty());
     const QsoList l = adif::apri_log(scrivi(home.file(QStringLiteral("latin1.adi")),
                                             "<EOH><CALL:2>K1<NAME:6>M\xc3\xbc\xffller<EOR>"));
     ASSERT_EQ(l.size(), 1);
-    EXPECT_EQ(l[0]->get(u"name"), "Müller");
+    EXPECT_EQ(l[0]->get(u"name"), u"Müÿlle"_qs);
 }
 
 TEST_F(HomeTest, FiftyMegabyteLogOpens)

@@ -104,3 +104,63 @@ TEST(IndiceLog, ConteggiCampiEListeDelLog)
     EXPECT_EQ(liste.modi, attese.modi);
     EXPECT_EQ(liste.satelliti, attese.satelliti);
 }
+
+// A refresh reads again only the records that changed: after every kind of change the index
+// must hold what an index built afresh on the same log holds, keys and fields of records gone
+// included.
+TEST(IndiceLog, IlRinnovoParzialeDaCioCheDaUnIndiceNuovo)
+{
+    QsoList log;
+    for (int i = 0; i < 12; ++i)
+        log << make_qso({{"call", QStringLiteral("K%1AA").arg(i)}, {"band", i % 2 ? "20m" : "40m"}, {"mode", "CW"},
+                         {"country", i % 3 ? "Italy" : "Japan"}, {"qso_date", QStringLiteral("2024%1").arg(1001 + i)}});
+    IndiceLog indice;
+    indice.aggiorna(log);
+
+    const QsoPtr unico = make_qso({{"call", "Z1SAT"}, {"band", "2m"}, {"mode", "FM"}, {"prop_mode", "SAT"},
+                                   {"sat_name", "ZZ-9"}, {"state", "TX"}, {"qth", "Rômà"}});
+    struct Passo {
+        const char* nome;
+        std::function<void()> cambia;
+    };
+    const Passo passi[] = {
+        {"a new contact with keys of its own", [&] { log.insert(5, unico); }},
+        {"its band and mode edited", [&] { unico->set(u"band", u"70cm"), unico->set(u"mode", u"SSB"); }},
+        {"a field emptied and one removed", [&] { unico->set(u"state", u" "), unico->remove(u"qth"); }},
+        {"records sorted into another order", [&] { std::reverse(log.begin(), log.end()); }},
+        {"an import in between", [&] {
+             for (int i = 0; i < 3; ++i)
+                 log.insert(2 * i + 1, make_qso({{"call", QStringLiteral("IMP%1").arg(i)}, {"band", "6m"},
+                                                 {"mode", "FT8"}, {"contest_id", "X"}}));
+         }},
+        {"the contact that held the satellite dropped", [&] { log.removeOne(unico); }},
+        {"a record assigned over", [&] { *log[0] = Qso{{"call", "R1NEW"}, {"band", "160m"}, {"notes", "𐐀"}}; }},
+        {"every 6m record gone", [&] {
+             log.removeIf([](const QsoPtr& q) { return q->get(u"band") == u"6m"; });
+         }},
+        {"another log", [&] { log = {make_qso({{"call", "NEW1"}, {"band", "10m"}})}; }},
+    };
+    for (const Passo& p : passi) {
+        SCOPED_TRACE(p.nome);
+        p.cambia();
+        indice.aggiorna(log);
+        IndiceLog nuovo;
+        nuovo.aggiorna(log);
+        EXPECT_EQ(indice.campi_presenti(), nuovo.campi_presenti());
+        const auto liste = indice.liste_sidebar(QStringLiteral("T"), QStringLiteral("T"));
+        const auto attese = nuovo.liste_sidebar(QStringLiteral("T"), QStringLiteral("T"));
+        EXPECT_EQ(liste.bande, attese.bande);
+        EXPECT_EQ(liste.modi, attese.modi);
+        EXPECT_EQ(liste.satelliti, attese.satelliti);
+        for (const QsoList& parte : {log, log.mid(0, log.size() / 2)}) {
+            const auto c = indice.conteggi(parte), a = nuovo.conteggi(parte);
+            ASSERT_TRUE(c && a);
+            EXPECT_EQ(c->dxcc, a->dxcc);
+            EXPECT_EQ(c->bande, a->bande);
+            EXPECT_EQ(c->opzionali, a->opzionali);
+        }
+        for (const char* testo : {"k1", "imp", "z1", "rômà", "𐐀", "r1", "new"})
+            EXPECT_EQ(calls(indice.cerca(QString::fromUtf8(testo))), calls(nuovo.cerca(QString::fromUtf8(testo))))
+                << testo;
+    }
+}

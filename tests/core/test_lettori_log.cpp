@@ -197,8 +197,10 @@ TEST_F(HomeTest, DispatcherPicksTheReaderByExtensionAndContent)
     EXPECT_FALSE(lettori::is_cabrillo(home.file(QStringLiteral("g.txt"))));
     EXPECT_FALSE(lettori::is_cabrillo(home.file(QStringLiteral("assente.txt"))));
     EXPECT_FALSE(lettori::is_cabrillo(home.path()));
-    // Undecodable bytes do not count among the 200 characters.
+    // A byte that is not UTF-8 is one Latin-1 character among the 200.
     EXPECT_TRUE(lettori::is_cabrillo(
+        scrivi(home.file(QStringLiteral("latin1.txt")), QByteArray(150, '\xE8') + "START-OF-LOG: 3.0\n")));
+    EXPECT_FALSE(lettori::is_cabrillo(
         scrivi(home.file(QStringLiteral("latin1.txt")), QByteArray(300, '\xE8') + "START-OF-LOG: 3.0\n")));
     EXPECT_THROW(lettori::leggi_adif(home.file(QStringLiteral("assente.adi"))), std::runtime_error);
 }
