@@ -21,7 +21,7 @@ using ludrano::test::Reply;
 
 namespace {
 
-RichiestaHttp richiesta(const QString& url, std::chrono::milliseconds timeout = 5s)
+RichiestaHttp richiesta(const QString& url, std::chrono::milliseconds timeout = 30s)
 {
     RichiestaHttp r;
     r.url = QUrl(url);

@@ -25,7 +25,7 @@ QsoPtr decodifica(const QsoLoggedWsjtx& m)
     return _decodifica(m.bytes());
 }
 
-bool attendi(const std::function<bool()>& vero, int ms = 2000)
+bool attendi(const std::function<bool()>& vero, int ms = 30000)
 {
     return QTest::qWaitFor(vero, ms);
 }

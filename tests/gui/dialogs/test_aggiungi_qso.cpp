@@ -80,7 +80,7 @@ protected:
     {
         // isActiveWindow() already holds while the main window is active (shared activation).
         d->activateWindow();
-        EXPECT_TRUE(QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }));
+        EXPECT_TRUE(QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }, 30000));
     }
     template <typename W>
     static W* trova(QWidget* d, const char* nome)

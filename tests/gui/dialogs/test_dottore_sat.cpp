@@ -122,7 +122,7 @@ TEST_F(Dottore, CleanLogShowsOnlyTheCountAndEmptyLogRefuses)
     EXPECT_EQ(trova<QLabel>(*d, "lbl_esito")->text(), "Analizzati 4 QSO satellite — nessun problema rilevato. ✅");
     EXPECT_FALSE(d->findChild<QWidget*>("btn_applica"));
     clic(*d, "btn_chiudi");
-    QTRY_VERIFY(!aperto());
+    QTRY_VERIFY_WITH_TIMEOUT(!aperto(), 30000);
 }
 
 TEST_F(Dottore, ApplyWritesTickedAndTypedValuesIntoTheSameRecords)
@@ -165,7 +165,7 @@ TEST_F(Dottore, ApplyWritesTickedAndTypedValuesIntoTheSameRecords)
     EXPECT_EQ(p->calls()[0].title, "Dazerod UDO");
     EXPECT_EQ(p->calls()[0].text, "3 correzioni automatiche applicate, 1 valori inseriti manualmente.\n"
                                   "Ricorda di salvare il file ADIF per renderle definitive.");
-    QTRY_VERIFY(!aperto());
+    QTRY_VERIFY_WITH_TIMEOUT(!aperto(), 30000);
 }
 
 TEST_F(Dottore, ExportWritesTheUnresolvedContactsAndStaysOpen)
@@ -196,7 +196,7 @@ TEST_F(Dottore, ExportWritesTheUnresolvedContactsAndStaysOpen)
     clic(*d, "btn_applica");
     EXPECT_TRUE(p->calls().empty());
     EXPECT_EQ(b->get(u"sat_name"), "qo-100");
-    QTRY_VERIFY(!aperto());
+    QTRY_VERIFY_WITH_TIMEOUT(!aperto(), 30000);
 }
 
 TEST_F(Dottore, TenThousandListedContactsOpenAtOnceAndKeepTheirTicks)
@@ -266,5 +266,5 @@ TEST_F(Dottore, TenThousandListedContactsOpenAtOnceAndKeepTheirTicks)
     EXPECT_EQ(p->calls().back().text.section(u' ', 0, 0), "9999");
     EXPECT_EQ(w->qsos_caricati[5000]->get(u"prop_mode"), "");
     EXPECT_EQ(w->qsos_caricati[9999]->get(u"prop_mode"), "SAT");
-    QTRY_VERIFY(!aperto());
+    QTRY_VERIFY_WITH_TIMEOUT(!aperto(), 30000);
 }

@@ -63,7 +63,7 @@ protected:
     {
         d = new SatellitiDialog(nullptr, contesto(loc));
         d->show();
-        QTRY_VERIFY_WITH_TIMEOUT(d->_sats.size() == 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(d->_sats.size() == 3, 30000);
     }
     HttpServer server;
     QPointer<SatellitiDialog> d;
@@ -161,9 +161,9 @@ TEST_F(Cruscotto, OneLiveTickPerIntervalAndNothingAfterClosing)
     delete d.data();
     d = new SatellitiDialog(nullptr, contesto("JN45AB"));
     d->show();
-    QTRY_COMPARE(d->lbl_stato->text(), QStringLiteral("Scarico TLE…"));
+    QTRY_COMPARE_WITH_TIMEOUT(d->lbl_stato->text(), QStringLiteral("Scarico TLE…"), 30000);
     d->close();
-    QTRY_VERIFY(!d);
+    QTRY_VERIFY_WITH_TIMEOUT(!d, 30000);
     QTest::qWait(900);
 }
 

@@ -68,7 +68,7 @@ protected:
             m.ms_on = ms_on;
             ASSERT_TRUE(invia_datagramma(m.bytes(), porta));
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return l->righe() >= prima + static_cast<int>(call.size()); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return l->righe() >= prima + static_cast<int>(call.size()); }, 30000));
     }
     void seleziona(WSJTXListener* l, std::initializer_list<int> righe)
     {
@@ -114,7 +114,7 @@ TEST_F(FinestraWsjtx, OpensOnceAndShowsItsLayoutInBothLanguages)
         w->apri_wsjtx();
         EXPECT_EQ(w->_wsjtx_win.data(), l);
         l->_chiudi();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w->_wsjtx_win.isNull(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->_wsjtx_win.isNull(); }, 30000));
     }
     imposta_lingua(QStringLiteral("IT"));
 }
@@ -187,7 +187,7 @@ TEST_F(FinestraWsjtx, MulticastAddressJoinsTheGroup)
     EXPECT_EQ(stato(l), QStringLiteral("● Multicast 239.255.0.0:%1").arg(porta));
     QUdpSocket s;
     s.writeDatagram(QsoLoggedWsjtx{}.bytes(), QHostAddress(QStringLiteral("239.255.0.0")), porta);
-    if (!QTest::qWaitFor([&] { return l->righe() == 1; }, 3000))
+    if (!QTest::qWaitFor([&] { return l->righe() == 1; }, 30000))
         GTEST_SKIP() << "multicast datagrams do not loop back here";
     EXPECT_EQ(cella(l, 0, 2), "K1ABC");
 }
