@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -57,6 +58,13 @@ TEST(LotwUploader, RunsTqslWithItsArgumentsAndRemovesTheFile)
 
 TEST(LotwUploader, ExitCodesTimeOutAndAMissingProgram)
 {
+    // A temporary folder of this test's own: uploads of other tests running beside it leave
+    // their files in the shared one for a moment.
+    QTemporaryDir propria;
+    const bool aveva = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray prima = qgetenv("TMPDIR");
+    qputenv("TMPDIR", propria.path().toUtf8());
+    const auto rimetti = qScopeGuard([&] { aveva ? qputenv("TMPDIR", prima) : qunsetenv("TMPDIR"); });
     TqslFinto tqsl(42);
     const auto e = LotwUploader(tqsl.path(), "Casa").upload(due_qso());
     EXPECT_EQ(e.messaggio, "Codice di uscita sconosciuto: 42");
