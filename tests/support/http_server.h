@@ -74,7 +74,8 @@ class HttpServer {
 public:
     // Listens at a free port of a loopback address: 127.0.0.1, or another one (127.0.0.2) to
     // stand for a second host.
-    explicit HttpServer(const QString& address = QStringLiteral("127.0.0.1"));
+    HttpServer() : HttpServer(QStringLiteral("127.0.0.1")) {}
+    explicit HttpServer(const QString& address);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
