@@ -13,13 +13,17 @@
 #include "gui/dialogs/satellite.h"
 #include "gui/dialogs/download_dialogs.h"
 #include "gui/dialogs/online_dialogs.h"
+#include "gui/lavoro_in_corso.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "platform/opener.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
+
+#include <thread>
 
 namespace ludrano {
 
@@ -182,7 +186,22 @@ bool LudranoApp::apri_dottore_sat()
     if (!_config_servizio({true, true, {}, {}, false, false, nullptr}))
         return false;
     int satellitari = 0;
-    auto voci = DottoreSatDialog::analizza(qsos_caricati, &satellitari);
+    QList<DottoreSatDialog::Voce> voci;
+    const QsoList log = qsos_caricati;
+    if (log.size() < 2000) {
+        voci = DottoreSatDialog::analizza(log, &satellitari);
+    } else {
+        // A large log is checked on a worker while the window stays live (timers, sockets,
+        // painting); keys and clicks wait, so nothing edits the records being read.
+        LavoroInCorso lavoro;
+        QEventLoop attesa;
+        std::thread analisi([&] {
+            voci = DottoreSatDialog::analizza(log, &satellitari);
+            QMetaObject::invokeMethod(&attesa, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        attesa.exec(QEventLoop::ExcludeUserInputEvents);
+        analisi.join();
+    }
     auto* d = new DottoreSatDialog(this, std::move(voci), satellitari);
     d->show();
     d->raise();

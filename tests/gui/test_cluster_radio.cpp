@@ -178,7 +178,7 @@ TEST_F(ClusterRadio, QsyThroughSdrConsoleLeavesTheWindowFree)
     QElapsedTimer t;
     t.start();
     c->_qsy_da_spot();
-    EXPECT_LT(t.elapsed(), 250); // the wait happens on the radio's own thread
+    EXPECT_LT(t.elapsed(), 250 * kLentezzaBuild); // the wait happens on the radio's own thread
     auto* stato = c->findChild<QLabel*>(QStringLiteral("lbl_stato"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return stato->text() == u"📻 QSY: QA9XYZ su 14025.0 kHz"; }, 30000));
     EXPECT_EQ(peer.comandi(), (QList<QByteArray>{"FA00014025000;"}));

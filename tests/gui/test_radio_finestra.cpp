@@ -177,7 +177,7 @@ TEST_F(BarraRadio, ASlowRadioNeverHoldsTheWindow)
         // Several whole polls: the fourth has begun once its "FA;" reaches the radio.
         ASSERT_TRUE(QTest::qWaitFor([&] { return peer.comandi().count("FA;") >= (c.display ? 6 : 4); }, 60000));
         RecordProperty(c.nome, static_cast<int>(pausa.ms()));
-        EXPECT_LT(pausa.ms(), 250) << "longest stall of the window, ms";
+        EXPECT_LT(pausa.ms(), 250 * kLentezzaBuild) << "longest stall of the window, ms";
         if (c.risponde) {
             EXPECT_EQ(w->sb_radio_freq->text(), "14.07400");
             EXPECT_TRUE(w->sb_radio_vfob->isHidden());

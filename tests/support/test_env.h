@@ -19,6 +19,21 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace ludrano::test {
 
+// How many times longer than in a plain build a stretch of work may take: the sanitizer
+// build runs the same code several times slower, so a bound on the window's longest stall
+// is that many times wider there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kLentezzaBuild = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr int kLentezzaBuild = 4;
+#else
+inline constexpr int kLentezzaBuild = 1;
+#endif
+#else
+inline constexpr int kLentezzaBuild = 1;
+#endif
+
 // "name=value" of every field of a record, in record order.
 QStringList campi(const Qso& q);
 // The call of each record, in list order.

@@ -51,6 +51,10 @@ QList<QCheckBox*> caselle_dottore(DottoreSatDialog* d, int i)
 }
 
 // Resident memory of this process in MB.
+// Under the sanitizers freed blocks wait in a quarantine (up to 256 MB) before they are
+// reused, so the resident size grows by that much more.
+constexpr double kQuarantenaMb = kLentezzaBuild > 1 ? 256 : 0;
+
 double memoria_mb()
 {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -250,8 +254,8 @@ TEST_F(Dottore, TenThousandListedContactsOpenAtOnceAndKeepTheirTicks)
     QWidget* ultima = d->elenco()->scheda(9999);
     ASSERT_TRUE(ultima);
     EXPECT_EQ(trova<QLabel>(*ultima, "titolo")->text(), "QSO #10000 — IK9999AA  02/01/2024  —  SAT: QO-100");
-    EXPECT_LE(buco, 500);
-    EXPECT_LT(memoria_mb() - memoria_prima, 200.0);
+    EXPECT_LE(buco, 500 * kLentezzaBuild);
+    EXPECT_LT(memoria_mb() - memoria_prima, 200.0 + kQuarantenaMb);
     std::printf("[checker] 10000 listed contacts: longest wait of the event loop %lld ms, %.0f MB more, at most %d cards\n",
                 static_cast<long long>(buco), memoria_mb() - memoria_prima, piu_schede);
 

@@ -296,6 +296,6 @@ TEST_F(DuplicatiTest, ListingTwoHundredThousandRowsKeepsTheEventLoopFree)
     EXPECT_TRUE(d->spuntata(199999));
     EXPECT_FALSE(d->spuntata(199998));
     RecordProperty("longest_pause_ms", static_cast<int>(pausa_massima));
-    EXPECT_LT(pausa_massima, 1500);
+    EXPECT_LT(pausa_massima, 1500 * kLentezzaBuild);
 }
 
