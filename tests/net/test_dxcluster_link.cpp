@@ -133,7 +133,7 @@ TEST_F(LinkCluster, BadBytesAreReplacedAndTheLinkGoesOn)
 
 TEST_F(LinkCluster, AMegabyteWithoutLineFeedKeepsTheBufferSmall)
 {
-    NodoCluster nodo({Passo::scrivi(QByteArray(1 << 20, 'x')), Passo::scrivi("login: "), Passo::pausa(40),
+    NodoCluster nodo({Passo::scrivi(QByteArray(1 << 20, 'x')), Passo::scrivi("login: "), Passo::attendi_riga(),
                       Passo::scrivi("\n" + kSpot)});
     ASSERT_TRUE(connetti(nodo));
     qsizetype massimo = 0;

@@ -50,6 +50,12 @@ void NodoCluster::esegui(std::size_t conn, std::size_t passo)
         case Passo::Chiudi:
             s->disconnectFromHost();
             return;
+        case Passo::AttendiRiga:
+            if (!m_conn[conn].ricevuti.contains('\n')) {
+                QTimer::singleShot(5, this, [this, conn, passo] { esegui(conn, passo); });
+                return;
+            }
+            break;
         }
     }
 }

@@ -20,13 +20,15 @@ class QTcpSocket;
 namespace ludrano::test {
 
 struct Passo {
-    enum Tipo { Scrivi, Pausa, Chiudi } tipo;
+    enum Tipo { Scrivi, Pausa, Chiudi, AttendiRiga } tipo;
     QByteArray byte;
     int ms = 0;
 
     static Passo scrivi(QByteArray b) { return {Scrivi, std::move(b), 0}; }
     static Passo pausa(int ms) { return {Pausa, {}, ms}; }
     static Passo chiudi() { return {Chiudi, {}, 0}; }
+    // Goes on once the client has sent a whole line (its login), however long that takes.
+    static Passo attendi_riga() { return {AttendiRiga, {}, 0}; }
 };
 
 class NodoCluster : public QObject {

@@ -507,7 +507,8 @@ TEST_F(FinestraCluster, ConnectingWithoutACallsignOnlyWarns)
 
 TEST_F(FinestraCluster, SpotsOfALocalNodeReachTheTableAndCommandsReachTheNode)
 {
-    NodoCluster nodo({Passo::scrivi("login: "), Passo::pausa(20),
+    // The spots come after the login: sent together with the prompt, the first would read as a banner.
+    NodoCluster nodo({Passo::scrivi("login: "), Passo::attendi_riga(),
                       Passo::scrivi("DX de QA8CLB: 14025.0 QA9XYZ CQ DX 1234Z\r\nDX de QA8CLB: 7074 QA9ABC FT8 1235Z\r\n")});
     profilo = Ordered{{"dxc_server_custom", {{"Nodo", {"127.0.0.1", nodo.porta()}}}}};
     DXClusterWindow& f = apri();
