@@ -6,23 +6,12 @@
 #include "gui/main_window.h"
 
 #include <QApplication>
-#include <QFile>
 
 #include <benchmark/benchmark.h>
 
 using namespace ludrano;
 
 namespace {
-
-// Resident memory of this process in MB.
-double rss_mb()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> campi = f.readAll().split(' ');
-    return campi.size() > 1 ? campi[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
-}
 
 QsoList qo100_senza_prop_mode(int n)
 {
@@ -47,11 +36,11 @@ void BM_AperturaDottore(benchmark::State& s)
     QApplication::processEvents();
     double memoria = 0;
     for (auto _ : s) {
-        const double prima = rss_mb();
+        const double prima = bench::rss_kb() / 1024.0;
         w->apri_dottore_sat();
         QApplication::processEvents();
         s.PauseTiming();
-        memoria = rss_mb() - prima;
+        memoria = bench::rss_kb() / 1024.0 - prima;
         for (QWidget* d : QApplication::topLevelWidgets())
             if (qobject_cast<DottoreSatDialog*>(d))
                 delete d;

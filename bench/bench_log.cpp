@@ -13,20 +13,10 @@
 #include <cstring>
 #include <string_view>
 
-#include <unistd.h>
 
 using namespace ludrano;
 
 namespace {
-
-long rss_kb()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
 
 // Open: read, repair, parse, sort.
 void BM_Apri(benchmark::State& s)
@@ -120,10 +110,10 @@ void BM_MemoriaLogCaricato(benchmark::State& s)
 {
     const QString path = bench::file_log(static_cast<int>(s.range(0)));
     for (auto _ : s) {
-        const long prima = rss_kb();
+        const long prima = bench::rss_kb();
         QsoList l = adif::apri_log(path);
-        s.counters["RSS_MB_totale"] = rss_kb() / 1024.0;
-        s.counters["RSS_MB_log"] = (rss_kb() - prima) / 1024.0;
+        s.counters["RSS_MB_totale"] = bench::rss_kb() / 1024.0;
+        s.counters["RSS_MB_log"] = (bench::rss_kb() - prima) / 1024.0;
         benchmark::DoNotOptimize(l.size());
     }
 }
