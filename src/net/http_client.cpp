@@ -139,7 +139,10 @@ QString redirect_rifiutato(const RichiestaHttp& originale, const QUrl& da, const
 // Lives on the network thread; its manager is made there on first use.
 class HttpClient::Motore : public QObject {
 public:
+    explicit Motore(std::shared_ptr<std::atomic<bool>> annullato) : m_annullato(std::move(annullato)) {}
     void avvia(const RichiestaHttp& r, std::shared_ptr<std::promise<RispostaHttp>> esito);
+    // Aborts every reply in flight; their handlers answer "cancelled".
+    void annulla_tutto();
 
 private:
     // One request along its redirects: where it goes now, how many it followed, and the time
@@ -154,12 +157,34 @@ private:
     void invia(std::shared_ptr<Scambio> s);
 
     QNetworkAccessManager* m_nam = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_annullato;
 };
+
+static RispostaHttp risposta_annullata()
+{
+    RispostaHttp out;
+    out.annullata = true;
+    out.errore = QStringLiteral("Richiesta annullata");
+    return out;
+}
+
+void HttpClient::Motore::annulla_tutto()
+{
+    if (!m_nam)
+        return;
+    for (QNetworkReply* r : m_nam->findChildren<QNetworkReply*>())
+        if (r->isRunning())
+            r->abort();
+}
 
 void HttpClient::Motore::avvia(const RichiestaHttp& r, std::shared_ptr<std::promise<RispostaHttp>> esito)
 {
     if (!m_nam)
         m_nam = new QNetworkAccessManager(this);
+    if (m_annullato->load()) {
+        esito->set_value(risposta_annullata());
+        return;
+    }
     auto s = std::make_shared<Scambio>();
     s->richiesta = r;
     s->url = r.url;
@@ -223,6 +248,10 @@ void HttpClient::Motore::invia(std::shared_ptr<Scambio> s)
         if (reply->isOpen())
             out.corpo = reply->readAll();
         const QVariant dove = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        if (m_annullato->load()) {
+            s->esito->set_value(risposta_annullata());
+            return;
+        }
         if (*troppo_grande) {
             out.corpo.clear();
             out.errore = QStringLiteral("Risposta di %1 troppo grande").arg(host);
@@ -249,7 +278,9 @@ void HttpClient::Motore::invia(std::shared_ptr<Scambio> s)
     timer->start(std::max<qint64>(0, s->scadenza.remainingTime()));
 }
 
-HttpClient::HttpClient() : m_thread(new QThread), m_motore(new Motore)
+HttpClient::HttpClient()
+    : m_thread(new QThread), m_annullato(std::make_shared<std::atomic<bool>>(false)),
+      m_motore(new Motore(m_annullato))
 {
     m_thread->setObjectName(QStringLiteral("http"));
     m_motore->moveToThread(m_thread);
@@ -267,6 +298,8 @@ HttpClient::~HttpClient()
 RispostaHttp HttpClient::invia(const RichiestaHttp& richiesta)
 {
     Q_ASSERT(QThread::currentThread() != m_thread);
+    if (m_annullato->load())
+        return risposta_annullata();
     const QString schema = richiesta.url.scheme().toLower();
     if (!richiesta.url.isValid() || richiesta.url.host().isEmpty() || (schema != u"http" && schema != u"https")) {
         RispostaHttp out;
@@ -280,6 +313,22 @@ RispostaHttp HttpClient::invia(const RichiestaHttp& richiesta)
     QMetaObject::invokeMethod(
         m_motore, [this, &richiesta, esito] { m_motore->avvia(richiesta, esito); }, Qt::QueuedConnection);
     return futuro.get();
+}
+
+void HttpClient::annulla()
+{
+    m_annullato->store(true);
+    QMetaObject::invokeMethod(m_motore, [m = m_motore] { m->annulla_tutto(); }, Qt::QueuedConnection);
+}
+
+void HttpClient::riprendi()
+{
+    m_annullato->store(false);
+}
+
+bool HttpClient::annullato() const
+{
+    return m_annullato->load();
 }
 
 QByteArray corpo_form(const QList<std::pair<QString, QString>>& campi)

@@ -1,10 +1,10 @@
 #pragma once
-// Blocking HTTP requests with a time-out, for the service clients that run on the UI thread,
-// and the encoders of the request bodies they send.
+// Blocking HTTP requests with a time-out, for the service clients, and the encoders of the
+// request bodies they send.
 //
-// The transfer runs on a network thread of its own while the calling thread simply waits: no
-// event of the caller's thread is handled meanwhile, so UI timers cannot change the log in the
-// middle of a request (a nested event loop would let them run).
+// The transfer runs on a network thread of its own while the calling thread waits. The calling
+// thread is a worker of the command that needs the service, never the UI thread: the window
+// stays live, and its Cancel reaches the request in flight through annulla().
 
 #include <QByteArray>
 #include <QList>
@@ -12,7 +12,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <utility>
 
 class QThread;
@@ -44,6 +46,9 @@ struct RispostaHttp {
     // not. It names the host only, never the address, which may carry a key or a password.
     QString errore;
 
+    // The caller cancelled the request (HttpClient::annulla): nothing more is known of it.
+    bool annullata = false;
+
     bool fallita() const { return !errore.isEmpty(); }
     bool successo() const { return !fallita() && status >= 200 && status < 300; }
 };
@@ -65,9 +70,16 @@ public:
     // - a request with credentials follows no redirect to another host.
     RispostaHttp invia(const RichiestaHttp& richiesta);
 
+    // Aborts the request in flight at once; it and every later one come back as failures
+    // (annullata() true) until riprendi(). Any thread may call these.
+    void annulla();
+    void riprendi();
+    bool annullato() const;
+
 private:
     class Motore;
     QThread* m_thread;
+    std::shared_ptr<std::atomic<bool>> m_annullato;
     Motore* m_motore;
 };
 

@@ -6,9 +6,10 @@
 #include "http_server.h"
 #include "test_env.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTimer>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -98,34 +99,53 @@ TEST(HttpClient, QueuedRepliesComeFirstThenTheStandingOne)
     EXPECT_EQ(server.count(), 0);
 }
 
-// The caller's thread handles no event while it waits, so a UI timer due meanwhile fires only
-// after the request is over.
-TEST(HttpClient, TimeOutEndsTheWaitWithoutRunningTheCallersEvents)
+// A reply that never comes ends at the time-out, named without the address.
+TEST(HttpClient, TimeOutEndsAHeldRequest)
 {
     HttpServer server;
-    server.on("/lento", Reply::text(200, "tardi").after(3s));
+    server.on("/lento", Reply::text(200, "tardi").hold());
     HttpClient http;
 
-    bool timer_scattato = false;
-    QTimer::singleShot(0, [&] { timer_scattato = true; });
-    QElapsedTimer t;
-    t.start();
     const RispostaHttp r = http.invia(richiesta(server.url() + "/lento?password=segreto", 300ms));
-    const auto trascorso = t.elapsed();
-
-    EXPECT_FALSE(timer_scattato);
     EXPECT_TRUE(r.fallita());
+    EXPECT_FALSE(r.annullata);
     EXPECT_EQ(r.errore, "Nessuna risposta da 127.0.0.1 entro 0.3 s");
-    EXPECT_GE(trascorso, 290);
-    EXPECT_LT(trascorso, 2000);
     EXPECT_EQ(server.count(), 1);
-
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(timer_scattato);
+    server.release();
 
     // A slow reply inside the time-out is simply waited for.
     server.on("/lento", Reply::text(200, "tardi").after(100ms));
-    EXPECT_EQ(http.invia(richiesta(server.url() + "/lento", 3s)).corpo, "tardi");
+    EXPECT_EQ(http.invia(richiesta(server.url() + "/lento", 30s)).corpo, "tardi");
+}
+
+// A worker waits in invia() while the test, as a window's Cancel would, calls annulla(): the
+// request in flight ends at once, later ones fail without reaching the server until riprendi().
+TEST(HttpClient, CancelEndsTheRequestInFlightAndLaterOnesUntilResumed)
+{
+    HttpServer server;
+    server.on("/tieni", Reply::text(200, "mai").hold());
+    server.on("/ok", Reply::text(200, "fatto"));
+    HttpClient http;
+
+    RispostaHttp r;
+    std::thread worker([&] { r = http.invia(richiesta(server.url() + "/tieni", 300s)); });
+    QDeadlineTimer limite(60s);
+    while (server.count() == 0 && !limite.hasExpired())
+        QThread::msleep(5);
+    ASSERT_EQ(server.count(), 1);
+    http.annulla();
+    worker.join();
+    EXPECT_TRUE(r.annullata);
+    EXPECT_TRUE(r.fallita());
+    EXPECT_TRUE(http.annullato());
+
+    const RispostaHttp dopo = http.invia(richiesta(server.url() + "/ok"));
+    EXPECT_TRUE(dopo.annullata);
+    EXPECT_EQ(server.count(), 1);
+
+    http.riprendi();
+    EXPECT_EQ(http.invia(richiesta(server.url() + "/ok")).corpo, "fatto");
+    server.release();
 }
 
 TEST(HttpClient, TransportFailuresNameTheHostButNeverTheAddress)
