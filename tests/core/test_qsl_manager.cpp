@@ -103,10 +103,12 @@ TEST(ClientQm7dir, FollowsRedirectsAndFailsOnErrorsSilenceAndHugeBodies)
     EXPECT_TRUE(errore.righe.isEmpty());
     EXPECT_TRUE(errore.errore.contains("500")) << errore.errore.toStdString();
 
-    server.queue("/manager/man_result.php", Reply::text(200, pagina(righe)).after(3s));
+    // A reply held back for as long as the test needs: the short wait runs out whatever the machine.
+    server.queue("/manager/man_result.php", Reply::text(200, pagina(righe)).hold());
     const auto muto = client.cerca("QA9XYZ", ClientQm7dir::kUserAgentBatch, 300ms);
     EXPECT_FALSE(muto.ok());
     EXPECT_TRUE(muto.errore.contains("0.3 s")) << muto.errore.toStdString();
+    server.release(); // to a connection the client has given up: no later request reads it
 
     server.queue("/manager/man_result.php",
                  Reply::text(200, pagina(righe) + QByteArray(ClientQm7dir::kCorpoMassimo, ' ')));

@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
@@ -170,16 +169,28 @@ TEST_F(ClusterRadio, QsyAndModeDiagnosticsThroughOmniRig)
 
 TEST_F(ClusterRadio, QsyThroughSdrConsoleLeavesTheWindowFree)
 {
-    // A radio that never answers: each set command waits its whole second for a reply.
+    // The radio holds back its answer to the set command, and the link would wait far longer
+    // than the test: the tuning is under way until the test lets the answer go.
+    w->tempi_sdr = {60000, 60000};
     PeerCatPty peer;
     ASSERT_TRUE(peer.pronto());
+    peer.rispondi("FA00014025000;", "FA00014025000;");
+    peer.trattieni("FA00014025000;");
     w->_imposta_backend_radio(QStringLiteral("sdrconsole"), peer.percorso());
-    tabella->selectRow(0);
-    QElapsedTimer t;
-    t.start();
-    c->_qsy_da_spot();
-    EXPECT_LT(t.elapsed(), 250 * kLentezzaBuild); // the wait happens on the radio's own thread
     auto* stato = c->findChild<QLabel*>(QStringLiteral("lbl_stato"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stato->text() == u"📻 QSY: QA9XYZ su 14025.0 kHz"; }, 30000));
+    ASSERT_TRUE(stato);
+    tabella->selectRow(0);
+    c->_qsy_da_spot();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.trattenuti() == 1; }, 60000));
+
+    // While the radio is busy with it, a double-click on another spot fills the Add-QSO dialog.
+    doppio_clic(1);
+    ASSERT_TRUE(dialogo());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogo()->_aq_call->text() == u"QA1CW"; }, 60000));
+    EXPECT_EQ(peer.trattenuti(), 1);
+    EXPECT_NE(stato->text(), u"📻 QSY: QA9XYZ su 14025.0 kHz");
+
+    peer.rilascia();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stato->text() == u"📻 QSY: QA9XYZ su 14025.0 kHz"; }, 60000));
     EXPECT_EQ(peer.comandi(), (QList<QByteArray>{"FA00014025000;"}));
 }

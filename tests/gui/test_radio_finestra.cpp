@@ -15,7 +15,6 @@
 #include "test_env.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,68 +128,74 @@ TEST_F(BarraRadio, APseudoTerminalRadioOnTwentyMetresUsbShowsInTheBox)
     EXPECT_EQ(peer.comandi().mid(peer.comandi().lastIndexOf("MD;") + 1), (QList<QByteArray>{"FA;", "FB;"}));
 }
 
-// The longest stall of the UI thread's event loop while it lives: how late a 20 ms timer's
-// ticks come.
-class PausaMassima {
-public:
-    PausaMassima()
-    {
-        m_orologio.start();
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_max = std::max(m_max, m_orologio.restart()); });
-        m_timer.start(20);
-    }
-    qint64 ms() const { return m_max; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_orologio;
-    qint64 m_max = 0;
-};
-
+// However long the radio takes to answer, the window goes on: while a poll waits for an answer
+// the radio holds back, a click on the frequency is handled (it logs the last reading), and the
+// answer is shown once it comes.
 TEST_F(BarraRadio, ASlowRadioNeverHoldsTheWindow)
 {
     struct Caso {
         const char* nome;
-        bool risponde;     // FA; and MD; answered (FB; never is)
-        bool display;      // the live display polls as well
+        QByteArray trattenuto; // the command whose answer the radio holds back
+        QByteArray risposta;   // what it answers when let go
+        bool display;          // the live display polls as well
+        const char* freq;      // the box afterwards
     };
     const Caso casi[] = {
-        {"one receiver: FB; gets no valid reply", true, false},
-        {"silent", false, false},
-        {"silent, with the live display open", false, true},
+        {"the frequency comes late", "FA;", "FA00007074000;", false, "7.07400"},
+        {"one receiver: the second VFO's late answer is no reading", "FB;", "?;", false, "14.07400"},
+        {"the frequency comes late, with the live display open", "FA;", "FA00007074000;", true, "7.07400"},
+        {"no valid answer comes", "FA;", "?;", false, "—.—————"},
     };
-    w->tempi_sdr = {}; // the real waits of the link
+    // The link waits far longer than the test: only the radio's answer ends an exchange.
+    w->tempi_sdr = {60000, 60000};
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         PeerCatPty peer;
         ASSERT_TRUE(peer.pronto());
-        if (c.risponde) {
-            peer.rispondi("FA;", "FA00014074000;");
-            peer.rispondi("MD;", "MD2;");
-        }
+        peer.rispondi("FA;", "FA00014074000;");
+        peer.rispondi("FB;", "?;");
+        peer.rispondi("MD;", "MD2;");
         w->_imposta_backend_radio(QStringLiteral("sdrconsole"), peer.percorso());
-        PausaMassima pausa;
-        w->_radiobar_job->start(0);
+        leggi_barra();
+        ASSERT_EQ(w->sb_radio_freq->text(), "14.07400");
         if (c.display) {
             ASSERT_TRUE(w->apri_display_radio());
         }
-        // Several whole polls: the fourth has begun once its "FA;" reaches the radio.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return peer.comandi().count("FA;") >= (c.display ? 6 : 4); }, 60000));
-        RecordProperty(c.nome, static_cast<int>(pausa.ms()));
-        EXPECT_LT(pausa.ms(), 250 * kLentezzaBuild) << "longest stall of the window, ms";
-        if (c.risponde) {
-            EXPECT_EQ(w->sb_radio_freq->text(), "14.07400");
-            EXPECT_TRUE(w->sb_radio_vfob->isHidden());
-            QTest::mouseClick(w->sb_radio_freq, Qt::LeftButton);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return dialogo() && dialogo()->_aq_freq->text() == u"14.074"; }, 30000));
-            EXPECT_EQ(dialogo()->_aq_var_modo->currentText(), "SSB");
-        } else {
-            EXPECT_EQ(w->sb_radio_freq->text(), "—.—————");
-            EXPECT_FALSE(w->_radiobar_ultimo);
+        auto* display = static_cast<DisplayRadioWindow*>(w->_display_radio_win.data());
+        if (display) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !display->in_attesa(); }, 60000));
+        }
+
+        peer.rispondi(c.trattenuto, c.risposta);
+        peer.trattieni(c.trattenuto);
+        w->_aggiorna_barra_radio();
+        if (display)
+            display->_poll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return peer.trattenuti() == 1; }, 60000));
+
+        // The poll is waiting on the radio's thread; the window takes a click meanwhile.
+        QTest::mouseClick(w->sb_radio_freq, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogo() && dialogo()->_aq_freq->text() == u"14.074"; }, 60000));
+        EXPECT_EQ(dialogo()->_aq_var_modo->currentText(), "SSB");
+        EXPECT_EQ(peer.trattenuti(), 1);
+        EXPECT_TRUE(w->_radiobar_in_corso);
+        if (display) {
+            EXPECT_TRUE(display->in_attesa()); // its poll waits behind the box's
+        }
+
+        peer.rilascia();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->_radiobar_in_corso; }, 60000));
+        EXPECT_EQ(w->sb_radio_freq->text(), c.freq);
+        EXPECT_TRUE(w->sb_radio_vfob->isHidden());
+        EXPECT_TRUE(w->_radiobar_job->isActive()); // the chain goes on
+        if (display) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !display->in_attesa(); }, 60000));
         }
         w->_radiobar_job->stop();
+        dialogo()->close();
         if (QWidget* d = w->_display_radio_win)
             d->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogo() && !w->_display_radio_win; }, 60000));
     }
 }
 

@@ -7,7 +7,6 @@
 #include "nodo_cluster.h"
 #include "test_env.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -77,20 +76,35 @@ TEST_F(LinkCluster, APromptWithoutLineFeedGetsTheLoginOnceAtOnce)
     ASSERT_TRUE(attendi([&] { return nodo.ricevuti() == kLogin; }));
     // The spot is the script's last line: the second prompt has been read by then.
     ASSERT_TRUE(attendi([&] { return coda.size() == 1; }));
-    QTest::qWait(3 * tempi.timeout_lettura_ms);
-    EXPECT_EQ(nodo.ricevuti(), kLogin);
     EXPECT_EQ(prendi().front().dx, u"QA9XYZ");
+    // A line sent now comes after anything the prompts made the link send.
+    EXPECT_EQ(link->invia_riga(QStringLiteral("sh/dx")), QString());
+    ASSERT_TRUE(attendi([&] { return nodo.ricevuti().endsWith("sh/dx\r\n"); }));
+    EXPECT_EQ(nodo.ricevuti(), kLogin + "sh/dx\r\n");
 }
 
-TEST_F(LinkCluster, ASilentNodeGetsTheLoginAtTheFirstReadTimeOutAfterTheWait)
+TEST_F(LinkCluster, ASilentNodeGetsTheLoginOnceAfterTheSilentWait)
 {
-    NodoCluster nodo;
+    // The node says nothing until the login; then, after several read time-outs, a spot.
+    NodoCluster nodo({Passo::attendi_riga(), Passo::pausa(10 * tempi.timeout_lettura_ms), Passo::scrivi(kSpot)});
     ASSERT_TRUE(connetti(nodo));
-    QElapsedTimer orologio;
-    orologio.start();
-    ASSERT_TRUE(attendi([&] { return !nodo.ricevuti().isEmpty(); }));
-    EXPECT_GE(orologio.elapsed(), tempi.login_silenzioso_ms - 5);
-    QTest::qWait(5 * tempi.timeout_lettura_ms);
+    ASSERT_TRUE(attendi([&] { return coda.size() == 1; }));
+    EXPECT_EQ(link->invia_riga(QStringLiteral("sh/dx")), QString());
+    ASSERT_TRUE(attendi([&] { return nodo.ricevuti().endsWith("sh/dx\r\n"); }));
+    EXPECT_EQ(nodo.ricevuti(), kLogin + "sh/dx\r\n");
+}
+
+TEST_F(LinkCluster, ReadTimeOutsBeforeTheSilentWaitSendNoLogin)
+{
+    // The silent-node rule waits far longer than the test; the node is silent through several
+    // read time-outs, then prompts: the login comes after the prompt, never before it.
+    tempi.login_silenzioso_ms = 600000;
+    crea();
+    NodoCluster nodo({Passo::pausa(10 * tempi.timeout_lettura_ms), Passo::scrivi("login: "), Passo::attendi_riga(),
+                      Passo::scrivi(kSpot)});
+    ASSERT_TRUE(connetti(nodo));
+    ASSERT_TRUE(attendi([&] { return coda.size() == 1; }));
+    EXPECT_EQ(nodo.ricevuti_prima(1), QByteArray());
     EXPECT_EQ(nodo.ricevuti(), kLogin);
 }
 
@@ -153,11 +167,14 @@ TEST_F(LinkCluster, AnOverlongLineWithItsLineFeedIsDropped)
     QByteArray lunga = "DX de QA8CLB: 14025.0 QA9XYZ " + QByteArray(DxClusterLink::MAX_RIGA, 'y') + " 1234Z\n";
     NodoCluster nodo({Passo::scrivi("login: "), Passo::scrivi(lunga + kSpot)});
     ASSERT_TRUE(connetti(nodo));
-    ASSERT_TRUE(attendi([&] { return coda.size() >= 1; }));
-    QTest::qWait(20);
-    const std::vector<Spot> s = prendi();
+    // The spot after the long line is the last: once it is in, the long line has been read.
+    std::vector<Spot> s;
+    ASSERT_TRUE(attendi([&] {
+        for (Spot& x : prendi())
+            s.push_back(std::move(x));
+        return !s.empty() && s.back().dx == u"QA9XYZ" && s.back().commento == u"CQ DX";
+    }));
     ASSERT_EQ(s.size(), 1u);
-    EXPECT_EQ(s.front().commento, u"CQ DX");
 }
 
 TEST_F(LinkCluster, ANodeThatClosesLeadsToTheCountdownAndAFreshAttempt)
@@ -263,8 +280,9 @@ TEST_F(LinkCluster, DisconnectThenConnectAtOnceKeepsTheNewConnection)
     link->disconnetti();
     link->connetti(kLocale, nodo.porta(), kCall);
     ASSERT_TRUE(attendi([&] { return link->connesso(); }));
-    // Several read time-outs later the old attempt has stopped nothing and started nothing.
-    QTest::qWait(8 * tempi.timeout_lettura_ms + tempi.login_silenzioso_ms);
+    // The new connection's silent login comes after several read time-outs: by then the old
+    // attempt has stopped nothing and started nothing.
+    ASSERT_TRUE(attendi([&] { return nodo.ricevuti(1) == kLogin; }));
     EXPECT_TRUE(link->connesso());
     EXPECT_EQ(stati.back().testo, T("dxc_connesso", {{"host", kLocale}}));
     EXPECT_EQ(riconnessioni, 0);

@@ -6,9 +6,10 @@
 #include "peer_cat_pty.h"
 #include "test_env.h"
 
-#include <QElapsedTimer>
+#include <QTest>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 using namespace ludrano;
@@ -17,25 +18,25 @@ using namespace ludrano::test;
 namespace {
 
 using Pezzo = PeerCatPty::Pezzo;
+// Waits far longer than any reply takes on a busy machine: an exchange with a whole reply never
+// runs out of time. Only a reply that never ends waits out the short ones.
+constexpr TempiCat kLarghi{30000, 30000};
 constexpr TempiCat kRapidi{20, 150};
 
 class SdrConsole : public ::testing::Test {
 protected:
     PeerCatPty peer;
-    SDRConsoleControl sdr{peer.percorso(), 57600, kRapidi};
+    SDRConsoleControl sdr{peer.percorso(), 57600, kLarghi};
 
     void SetUp() override { ASSERT_TRUE(peer.pronto()); }
-};
 
-// How long a call takes, in milliseconds.
-template <typename F>
-qint64 durata(F&& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.elapsed();
-}
+    // Another backend on the peer's line, for one case; the fixture's must not hold the port then.
+    std::unique_ptr<SDRConsoleControl> linea(TempiCat tempi)
+    {
+        return std::make_unique<SDRConsoleControl>(peer.percorso(), 57600, tempi);
+    }
+    static bool attendi(const std::function<bool()>& pred) { return QTest::qWaitFor(pred, 60000); }
+};
 
 } // namespace
 
@@ -45,24 +46,25 @@ TEST_F(SdrConsole, FrequencyReplies)
         const char* nome;
         QList<Pezzo> risposta;
         std::optional<Hz> hz;
+        bool finita = true; // the reply ends with its ";"
     };
     const Caso casi[] = {
         {"whole", {{"FA00014074000;"}}, 14074000},
         {"in pieces over several reads", {{"FA0001"}, {"4074", 40}, {"000;", 40}}, 14074000},
         {"no digits", {{"FA;"}}, std::nullopt},
         {"error reply", {{"?;"}}, std::nullopt},
-        {"half a reply", {{"FA000140"}}, std::nullopt},
+        {"half a reply", {{"FA000140"}}, std::nullopt, false},
         {"another command's reply", {{"FB00014074000;"}}, std::nullopt},
         {"garbage", {{QByteArray("\xff\x00\x13" "FA12;", 8)}}, std::nullopt},
         {"non-ASCII digits", {{"FA0001\xd9\xa3;"}}, std::nullopt},
         {"a blank among the digits", {{"FA 14074000;"}}, std::nullopt},
         {"too many digits", {{"FA99999999999999999999;"}}, std::nullopt},
-        {"silent", {}, std::nullopt},
+        {"silent", {}, std::nullopt, false},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         peer.rispondi("FA;", c.risposta);
-        EXPECT_EQ(sdr.get_freq(), c.hz);
+        EXPECT_EQ(linea(c.finita ? kLarghi : kRapidi)->get_freq(), c.hz);
     }
     EXPECT_EQ(peer.comandi().size(), std::size(casi));
 }
@@ -81,7 +83,7 @@ TEST_F(SdrConsole, ModeReplies)
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.risposta.toStdString());
         peer.rispondi("MD;", c.risposta);
-        EXPECT_EQ(sdr.get_modo(), c.modo);
+        EXPECT_EQ(linea(c.risposta.endsWith(';') ? kLarghi : kRapidi)->get_modo(), c.modo);
     }
     peer.rispondi("MD;", "MD2;");
     EXPECT_EQ(sdr.get_modo_ab(), std::pair(std::optional<QString>("USB"), std::optional<QString>("USB")));
@@ -100,13 +102,14 @@ TEST_F(SdrConsole, BothVfosAreTwoExchangesAndOneReceiverGivesNoB)
 
 TEST_F(SdrConsole, SetFrequencyWritesElevenDigitsAndNeedsNoReply)
 {
-    EXPECT_TRUE(sdr.set_freq(10'489'750'000));
-    EXPECT_TRUE(sdr.set_freq(7'000'000));
-    EXPECT_TRUE(sdr.qsy(14'074'000, QStringLiteral("CW"), true, true));
+    auto sdr = linea(kRapidi); // no reply comes: each command waits out the short time
+    EXPECT_TRUE(sdr->set_freq(10'489'750'000));
+    EXPECT_TRUE(sdr->set_freq(7'000'000));
+    EXPECT_TRUE(sdr->qsy(14'074'000, QStringLiteral("CW"), true, true));
     // Frequencies the eleven digits cannot carry are refused, not sent malformed.
-    EXPECT_FALSE(sdr.set_freq(100'000'000'000));
-    EXPECT_FALSE(sdr.set_freq(0));
-    EXPECT_FALSE(sdr.qsy(-1));
+    EXPECT_FALSE(sdr->set_freq(100'000'000'000));
+    EXPECT_FALSE(sdr->set_freq(0));
+    EXPECT_FALSE(sdr->qsy(-1));
     EXPECT_EQ(peer.comandi(), (QList<QByteArray>{"FA10489750000;", "FA00007000000;", "FA00014074000;"}));
 }
 
@@ -130,30 +133,45 @@ TEST_F(SdrConsole, BytesSentBeforeTheCommandAreNotTheReply)
 {
     peer.rispondi("FA;", "FA00014074000;");
     ASSERT_TRUE(sdr.connetti());
-    peer.invia("FA00000000001;FA000");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const QByteArray prima = "FA00000000001;FA000";
+    peer.invia(prima);
+    // On the line, unread: the port's own reader must not run meanwhile, so no event loop turns.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (peer.in_arrivo() < prima.size() && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(peer.in_arrivo(), prima.size());
     EXPECT_EQ(sdr.get_freq(), 14074000);
 }
 
-TEST_F(SdrConsole, ASilentServerHoldsEachExchangeForTheReplyWaitOnly)
+// An exchange waits for its reply: one the server holds back is read when it comes, however
+// late. A silent server ends the exchange with no reading once the wait runs out, a set
+// command then counts as written, and the next exchange reads its own reply.
+TEST_F(SdrConsole, AHeldReplyIsReadWhenItComesAndASilentServerEndsTheExchange)
 {
-    const qint64 ms = durata([&] { EXPECT_EQ(sdr.get_freq(), std::nullopt); });
-    EXPECT_GE(ms, kRapidi.risposta_ms);
-    EXPECT_LT(ms, kRapidi.risposta_ms + kRapidi.lettura_ms + 400); // room for a loaded machine, well under the default wait
-    // A set command waits the same, and its answer is that the command was written.
-    EXPECT_GE(durata([&] { EXPECT_TRUE(sdr.set_freq(7000000)); }), kRapidi.risposta_ms);
+    peer.rispondi("FA;", "FA00014074000;");
+    peer.trattieni("FA;");
+    // The backend and its port live on the thread that waits, as on the radio's own thread.
+    auto lettura = std::async(std::launch::async, [&] { return linea(kLarghi)->get_freq(); });
+    ASSERT_TRUE(attendi([&] { return peer.trattenuti() == 1; }));
+    peer.rilascia();
+    EXPECT_EQ(lettura.get(), 14074000);
+
+    auto muto = linea(kRapidi);
+    EXPECT_EQ(muto->get_modo(), std::nullopt);
+    EXPECT_TRUE(muto->set_freq(7000000));
+    peer.rispondi("MD;", "MD3;");
+    EXPECT_EQ(muto->get_modo(), "CW");
+    EXPECT_EQ(peer.comandi(), (QList<QByteArray>{"FA;", "MD;", "FA00007000000;", "MD;"}));
 }
 
-TEST(SdrConsoleTempiReali, ASilentServerCostsAboutOneSecond)
+TEST(SdrConsoleTempiReali, WithTheLinksOwnWaitsASilentServerEndsTheExchange)
 {
     PeerCatPty peer;
     ASSERT_TRUE(peer.pronto());
     SDRConsoleControl sdr(peer.percorso());
-    QElapsedTimer t;
-    t.start();
     EXPECT_EQ(sdr.get_modo(), std::nullopt);
-    EXPECT_GE(t.elapsed(), 1000);
-    EXPECT_LE(t.elapsed(), 1200 + 300);
+    peer.rispondi("MD;", "MD2;");
+    EXPECT_EQ(sdr.get_modo(), "USB");
 }
 
 TEST_F(SdrConsole, ChangingThePortClosesItAndTheNextReadingOpensTheNewOne)
@@ -180,15 +198,14 @@ TEST(SdrConsolePorta, APortThatCannotOpenFailsAtOnceEveryTime)
     SDRConsoleControl sdr; // "COM11": no such device here
     EXPECT_EQ(sdr.porta, "COM11");
     EXPECT_EQ(sdr.baud, 57600);
-    const qint64 ms = durata([&] {
-        EXPECT_FALSE(sdr.connetti());
-        EXPECT_EQ(sdr.get_freq(), std::nullopt);
-        EXPECT_EQ(sdr.get_freq_ab(), (std::pair<std::optional<Hz>, std::optional<Hz>>{}));
-        EXPECT_EQ(sdr.get_modo(), std::nullopt);
-        EXPECT_FALSE(sdr.set_freq(7000000));
-        EXPECT_FALSE(sdr._assicura());
-    });
-    EXPECT_LT(ms, 1000); // no read waits: six of them would take over a second
+    EXPECT_FALSE(sdr.connetti());
+    EXPECT_EQ(sdr.get_freq(), std::nullopt);
+    EXPECT_EQ(sdr.get_freq_ab(), (std::pair<std::optional<Hz>, std::optional<Hz>>{}));
+    EXPECT_EQ(sdr.get_modo(), std::nullopt);
+    EXPECT_FALSE(sdr.set_freq(7000000));
+    EXPECT_FALSE(sdr._assicura());
+    // Nothing was written: the exchange ended before any wait for a reply.
+    EXPECT_FALSE(sdr._invia("FA;").scritto);
     EXPECT_FALSE(sdr.chiudi_omnirig());
 }
 
@@ -197,9 +214,11 @@ TEST_F(SdrConsole, AServerThatGoesAwayEndsTheExchangeAndTheNextOneTriesAgain)
     peer.rispondi("FA;", "FA00014074000;");
     ASSERT_EQ(sdr.get_freq(), 14074000);
     peer.chiudi();
-    const qint64 ms = durata([&] {
+    // Each exchange ends as failed, the command not written: the fault ends it, not the long
+    // wait for a reply.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(sdr._invia("FA;").scritto);
         EXPECT_EQ(sdr.get_freq(), std::nullopt);
-        EXPECT_EQ(sdr.get_freq(), std::nullopt);
-    });
-    EXPECT_LT(ms, 2 * (kRapidi.risposta_ms + kRapidi.lettura_ms) + 400);
+    }
 }

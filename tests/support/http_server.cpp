@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace ludrano::test {
@@ -226,6 +227,7 @@ public:
             while (QTcpSocket* s = m_server->nextPendingConnection()) {
                 connect(s, &QTcpSocket::disconnected, this, [this, s] {
                     m_buffers.remove(s);
+                    m_order.remove(s);
                     s->deleteLater();
                 });
                 connect(s, &QTcpSocket::readyRead, this, [this, s] { read(s); });
@@ -237,9 +239,13 @@ public:
 private:
     void read(QTcpSocket* s)
     {
-        QByteArray& buf = m_buffers[s];
-        buf += s->readAll();
+        m_buffers[s] += s->readAll();
         for (;;) {
+            // An answer may close the connection, and its buffer goes with it.
+            const auto it = m_buffers.find(s);
+            if (it == m_buffers.end())
+                return;
+            QByteArray& buf = *it;
             const qsizetype head_end = buf.indexOf("\r\n\r\n");
             if (head_end < 0)
                 return;
@@ -270,10 +276,13 @@ private:
         }
     }
 
+    // Replies leave each connection in the order of its requests: one kept back (delayed or
+    // held) keeps back those of the requests that came after it on the same connection, so it
+    // can never pass for the answer to a later request.
     void answer(QTcpSocket* s, const Reply& r, bool close_after)
     {
         QPointer<QTcpSocket> socket(s);
-        auto send = [this, socket, r, close_after] {
+        auto send = [socket, r, close_after] {
             if (!socket)
                 return;
             if (r.close_without_reply) {
@@ -292,25 +301,50 @@ private:
             if (close_after)
                 socket->disconnectFromHost();
         };
+        auto slot = std::make_shared<Pending>();
+        slot->send = send;
+        m_order[s].push_back(slot);
+        const auto ready = [this, socket, slot] {
+            slot->ready = true;
+            if (socket)
+                flush(socket);
+        };
         if (r.held)
-            m_held.push_back(send);
+            m_held.push_back(ready);
         else if (r.delay.count() > 0)
-            QTimer::singleShot(r.delay, s, send);
+            QTimer::singleShot(r.delay, s, ready);
         else
-            send();
+            ready();
+    }
+
+    // Sends the replies at the head of a connection's order that are ready.
+    void flush(QTcpSocket* s)
+    {
+        const QPointer<QTcpSocket> socket(s);
+        // A reply may close the connection, and its entry goes with it: looked up each time.
+        for (auto it = m_order.find(s); socket && it != m_order.end() && !it->empty() && it->front()->ready;
+             it = m_order.find(s)) {
+            const auto slot = it->front();
+            it->pop_front();
+            slot->send();
+        }
     }
 
 public:
     void release_held()
     {
-        const auto sends = std::exchange(m_held, {});
-        for (const auto& send : sends)
-            send();
+        const auto readies = std::exchange(m_held, {});
+        for (const auto& ready : readies)
+            ready();
     }
 
 private:
+    struct Pending {
+        std::function<void()> send;
+        bool ready = false;
+    };
     std::vector<std::function<void()>> m_held;
-
+    QHash<QTcpSocket*, std::deque<std::shared_ptr<Pending>>> m_order;
     std::shared_ptr<State> m_state;
     QTcpServer* m_server = nullptr;
     QHash<QTcpSocket*, QByteArray> m_buffers;

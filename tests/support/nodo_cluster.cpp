@@ -25,7 +25,7 @@ void NodoCluster::accetta()
     while (QTcpSocket* s = m_server->nextPendingConnection()) {
         s->setParent(this);
         const std::size_t n = m_conn.size();
-        m_conn.push_back({s, {}});
+        m_conn.push_back({s, {}, {}});
         connect(s, &QTcpSocket::readyRead, this, [this, n] { m_conn[n].ricevuti += m_conn[n].sock->readAll(); });
         esegui(n, 0);
     }
@@ -39,6 +39,13 @@ void NodoCluster::esegui(std::size_t conn, std::size_t passo)
         if (!s)
             return;
         const Passo& p = copione[passo];
+        // What has come so far counts as before this step, also when it waits unread.
+        Connessione& c = m_conn[conn];
+        c.ricevuti += s->readAll();
+        if (c.al_passo.size() <= passo)
+            c.al_passo.resize(passo + 1, -1);
+        if (c.al_passo[passo] < 0)
+            c.al_passo[passo] = c.ricevuti.size();
         switch (p.tipo) {
         case Passo::Scrivi:
             s->write(p.byte);
@@ -78,6 +85,14 @@ QByteArray NodoCluster::ricevuti(int i) const
 {
     const std::optional<std::size_t> k = indice(i);
     return k ? m_conn[*k].ricevuti : QByteArray();
+}
+
+QByteArray NodoCluster::ricevuti_prima(std::size_t passo, int i) const
+{
+    const std::optional<std::size_t> k = indice(i);
+    if (!k || passo >= m_conn[*k].al_passo.size() || m_conn[*k].al_passo[passo] < 0)
+        return {};
+    return m_conn[*k].ricevuti.left(m_conn[*k].al_passo[passo]);
 }
 
 void NodoCluster::invia(const QByteArray& byte, int i)

@@ -45,6 +45,9 @@ public:
     int aperte() const;
     // What connection i sent (the last one when i is -1); empty when there is none.
     QByteArray ricevuti(int i = -1) const;
+    // What connection i had sent when its script came to step `passo` (counted from 0): what
+    // came before that step and not after it. Empty when the script has not come that far.
+    QByteArray ricevuti_prima(std::size_t passo, int i = -1) const;
     // Writes to connection i (the last one when -1) at once.
     void invia(const QByteArray& byte, int i = -1);
     // Closes every open connection.
@@ -54,6 +57,7 @@ private:
     struct Connessione {
         QPointer<QTcpSocket> sock;
         QByteArray ricevuti;
+        std::vector<qsizetype> al_passo; // the size of ricevuti as each step began
     };
     void accetta();
     void esegui(std::size_t conn, std::size_t passo);

@@ -1,6 +1,7 @@
 #include "peer_cat_pty.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -51,9 +52,40 @@ QList<QByteArray> PeerCatPty::comandi() const
     return m_comandi;
 }
 
+void PeerCatPty::trattieni(const QByteArray& comando)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_trattenuti.insert(comando);
+}
+
+void PeerCatPty::rilascia()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_trattenuti.clear();
+    }
+    m_sblocco.notify_all();
+}
+
+int PeerCatPty::trattenuti() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_in_attesa;
+}
+
+int PeerCatPty::in_arrivo() const
+{
+    int n = 0;
+    return m_slave >= 0 && ::ioctl(m_slave, FIONREAD, &n) == 0 ? n : 0;
+}
+
 void PeerCatPty::chiudi()
 {
-    m_fine = true;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_fine = true;
+    }
+    m_sblocco.notify_all();
     if (m_thread.joinable())
         m_thread.join();
     if (m_master >= 0)
@@ -91,10 +123,17 @@ void PeerCatPty::ciclo()
                 continue;
             QList<Pezzo> pezzi;
             {
-                const std::lock_guard<std::mutex> lock(m_mutex);
+                std::unique_lock<std::mutex> lock(m_mutex);
                 m_comandi << comando;
                 pezzi = m_risposte.value(comando);
+                if (m_trattenuti.contains(comando)) {
+                    ++m_in_attesa;
+                    m_sblocco.wait(lock, [&] { return m_fine || !m_trattenuti.contains(comando); });
+                    --m_in_attesa;
+                }
             }
+            if (m_fine)
+                return;
             comando.clear();
             for (const Pezzo& pezzo : pezzi) {
                 if (pezzo.ritardo_ms > 0)

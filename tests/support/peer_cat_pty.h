@@ -2,13 +2,17 @@
 // A stand-in for SDR Console's CAT server on the master side of a pseudo-terminal. The
 // backend under test opens percorso(); the peer reads its commands on a thread of its own
 // and answers each from a script: whole, in timed pieces, half, with garbage, or not at all.
+// An answer can be held back until the test lets it go, so an exchange stays "in flight" for
+// as long as the test needs, however slow the machine.
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -35,6 +39,15 @@ public:
     void rispondi(const QByteArray& comando, const QList<Pezzo>& pezzi);
     // Bytes sent at once, unasked.
     void invia(const QByteArray& byte);
+    // From now on the answer to `comando` waits until rilascia(); the commands that follow it
+    // wait behind it, as on a serial line.
+    void trattieni(const QByteArray& comando);
+    // Sends the answers held so far and holds no more.
+    void rilascia();
+    // Commands received whose answer is being held right now.
+    int trattenuti() const;
+    // Bytes written to the line that the other side has not read yet.
+    int in_arrivo() const;
     // The commands received so far, each with its ";".
     QList<QByteArray> comandi() const;
     // Ends the server: the master side closes and the line hangs up.
@@ -49,7 +62,10 @@ private:
     QString m_percorso;
     std::atomic<bool> m_fine{false};
     mutable std::mutex m_mutex;
+    std::condition_variable m_sblocco;
     QMap<QByteArray, QList<Pezzo>> m_risposte;
+    QSet<QByteArray> m_trattenuti;
+    int m_in_attesa = 0;
     QList<QByteArray> m_comandi;
     std::thread m_thread;
 };

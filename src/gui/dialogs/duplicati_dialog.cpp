@@ -302,7 +302,9 @@ void DuplicatiDialog::cerca()
     btn_cerca->setEnabled(false);
     mostra_risultato(T("dup_ricerca_in_corso"), "grey");
     QPointer<DuplicatiDialog> io(this);
-    std::thread([io, ricerca, log, c] {
+    std::thread([io, ricerca, log, c, prima = prima_della_ricerca] {
+        if (prima)
+            prima();
         QList<duplicati::Gruppo> gruppi = duplicati::trova_gruppi(log, c);
         QMetaObject::invokeMethod(qApp, [io, ricerca, gruppi = std::move(gruppi)]() mutable {
             if (!io || io->m_ricerca != ricerca)

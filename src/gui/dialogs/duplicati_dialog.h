@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -33,6 +35,8 @@ public:
     void cerca();
     // From this many records the search leaves the UI thread.
     static constexpr qsizetype SOGLIA_RICERCA_IN_FONDO = 20000;
+    // Called first on the worker of such a search; tests hold the search there.
+    std::function<void()> prima_della_ricerca;
     // Ticks every row but the first of each group.
     void _seleziona_default();
     // Deletes the ticked rows after a question.

@@ -8,15 +8,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
+
+#include <atomic>
+#include <future>
 
 using namespace ludrano;
 using namespace ludrano::test;
@@ -28,6 +29,33 @@ QsoPtr qso(const char* call, const char* ora, const char* data = "20240315")
     return make_qso({{"call", call}, {"qso_date", data}, {"time_on", ora}, {"band", "20m"}, {"mode", "ssb"},
                      {"rst_sent", "59"}, {"rst_rcvd", "57"}, {"country", "Italy"}});
 }
+
+// A gate a worker waits at until the test opens it; it opens by itself when the test ends.
+class Cancello {
+public:
+    ~Cancello() { apri(); }
+    std::function<void()> attesa() const
+    {
+        return [s = m_stato] {
+            s->arrivato = true;
+            s->aperto.wait();
+        };
+    }
+    bool arrivato() const { return m_stato->arrivato; }
+    void apri()
+    {
+        if (!m_stato->fatto.exchange(true))
+            m_stato->via.set_value();
+    }
+
+private:
+    struct Stato {
+        std::promise<void> via;
+        std::shared_future<void> aperto = via.get_future().share();
+        std::atomic<bool> arrivato{false}, fatto{false};
+    };
+    std::shared_ptr<Stato> m_stato = std::make_shared<Stato>();
+};
 
 class DuplicatiTest : public HomeTest {
 protected:
@@ -258,9 +286,9 @@ TEST_F(DuplicatiTest, ClosingGivesTheMainGridItsStyleBackAndEndsTheWindow)
     EXPECT_EQ(w->tree->styleSheet(), stile);
 }
 
-// Listing 200,000 rows costs what the rows on screen cost: the event loop keeps turning while
-// the search lists them and the table is scrolled to its end.
-TEST_F(DuplicatiTest, ListingTwoHundredThousandRowsKeepsTheEventLoopFree)
+// A search of a large log runs off the UI thread: while it is held on its worker the window
+// takes a click, and once it ends its 200,000 rows are listed and the table scrolls to the last.
+TEST_F(DuplicatiTest, ASearchOfALargeLogLeavesTheWindowLive)
 {
     QsoList grande;
     grande.reserve(200000);
@@ -273,29 +301,23 @@ TEST_F(DuplicatiTest, ListingTwoHundredThousandRowsKeepsTheEventLoopFree)
     w->qsos_caricati = grande;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
 
-    QElapsedTimer orologio;
-    qint64 ultimo = 0, pausa_massima = 0;
-    int battiti = 0;
-    QTimer battito;
-    battito.setInterval(10);
-    QObject::connect(&battito, &QTimer::timeout, [&] {
-        const qint64 ora = orologio.elapsed();
-        pausa_massima = std::max(pausa_massima, ora - ultimo);
-        ultimo = ora;
-        ++battiti;
-    });
-    orologio.start();
-    battito.start();
-    QTimer::singleShot(0, d->btn_cerca, &QPushButton::click);
+    Cancello cancello;
+    d->prima_della_ricerca = cancello.attesa();
+    QTest::mouseClick(d->btn_cerca, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancello.arrivato(); }, 60000));
+    EXPECT_FALSE(d->btn_cerca->isEnabled());
+    EXPECT_EQ(d->lbl_risultato->text(), T("dup_ricerca_in_corso"));
+    const bool tolleranza = d->chk_tolleranza->isChecked();
+    QTest::mouseClick(d->chk_tolleranza, Qt::LeftButton);
+    EXPECT_NE(d->chk_tolleranza->isChecked(), tolleranza);
+    EXPECT_EQ(righe(), 0);
+
+    cancello.apri();
     ASSERT_TRUE(QTest::qWaitFor([&] { return righe() == 200000; }, 60000));
+    EXPECT_TRUE(d->btn_cerca->isEnabled());
     d->tabella->scrollToBottom();
-    const int dopo_lista = battiti;
-    // The last rows are drawn and the loop has turned a few more times.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return battiti >= dopo_lista + 5; }, 60000));
     EXPECT_EQ(cella(199999, DuplicatiDialog::ColCall), "QA99999");
     EXPECT_TRUE(d->spuntata(199999));
     EXPECT_FALSE(d->spuntata(199998));
-    RecordProperty("longest_pause_ms", static_cast<int>(pausa_massima));
-    EXPECT_LT(pausa_massima, 1500 * kLentezzaBuild);
 }
 

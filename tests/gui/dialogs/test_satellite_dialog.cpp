@@ -11,10 +11,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QThreadPool>
 #include <QTreeWidget>
 
 using namespace ludrano;
@@ -33,6 +34,20 @@ const char* const kSet =
     "ZZ-1\n"
     "1 43700U 02058C   24001.50000000 -.00000100  00000-0  00000-0 0  9990\n"
     "2 43700   0.0150  90.0000 0001000 250.0000  30.0000  1.00271000 20000\n";
+
+// Timers with that interval still to fire, of the window's objects and of the one-shot calls
+// of the UI thread.
+int timer_in_attesa(QObject& radice, int intervallo_ms)
+{
+    int n = 0;
+    QList<QObject*> oggetti = radice.findChildren<QObject*>();
+    oggetti.append(&radice);
+    oggetti += QAbstractEventDispatcher::instance()->findChildren<QObject*>(Qt::FindDirectChildrenOnly);
+    for (QObject* o : oggetti)
+        for (const auto& t : QAbstractEventDispatcher::instance()->registeredTimers(o))
+            n += t.interval == intervallo_ms;
+    return n;
+}
 
 QString leggi_testo(const QString& path)
 {
@@ -56,7 +71,7 @@ protected:
     {
         ContestoSatelliti c;
         c.entry_details = [loc] { return QString::fromUtf8(loc); };
-        c.fonti = {{server.url() + "/tle"}, 2s};
+        c.fonti = {{server.url() + "/tle"}, 60s};
         return c;
     }
     void apri(const char* loc = "Mario JN45AB")
@@ -143,28 +158,37 @@ TEST_F(Cruscotto, BadLocatorAsksForOneAndTheChooserWritesItsFile)
 TEST_F(Cruscotto, OneLiveTickPerIntervalAndNothingAfterClosing)
 {
     apri();
-    d->intervallo_live_ms = 100;
+    // Each calculation refreshes the live view at once and starts the chain again: five of them
+    // leave one pending tick, not five.
+    d->intervallo_live_ms = 3'600'000;
+    const int prima = d->tick_live;
     for (int i = 0; i < 5; ++i)
         d->_calcola();
-    const int dopo_calcoli = d->tick_live;
-    QElapsedTimer orologio;
-    orologio.start();
-    // Five chains would tick five times per interval; one chain once, however late the timers run.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d->tick_live - dopo_calcoli >= 3; }, 30000));
-    QTest::qWait(500);
-    const int tick = d->tick_live - dopo_calcoli;
-    EXPECT_LE(tick, orologio.elapsed() / d->intervallo_live_ms + 2);
+    EXPECT_EQ(d->tick_live, prima + 5);
+    EXPECT_EQ(timer_in_attesa(*d, d->intervallo_live_ms), 1);
+    // The chain goes on by itself.
+    d->intervallo_live_ms = 20;
+    d->_calcola();
+    const int dopo = d->tick_live;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->tick_live >= dopo + 3; }, 60000));
+    EXPECT_EQ(timer_in_attesa(*d, d->intervallo_live_ms), 1);
 
     // Closed while loading: the late result is dropped without harm.
-    server.on("/tle", test::Reply::text(200, kSet).after(500ms));
+    server.on("/tle", test::Reply::text(200, kSet).hold());
     QFile::remove(QDir(SatellitiDialog::CACHE_DIR()).filePath("tle_amateur.txt"));
     delete d.data();
+    const int richieste = server.count();
     d = new SatellitiDialog(nullptr, contesto("JN45AB"));
     d->show();
-    QTRY_COMPARE_WITH_TIMEOUT(d->lbl_stato->text(), QStringLiteral("Scarico TLE…"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(d->lbl_stato->text(), QStringLiteral("Scarico TLE…"), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() > richieste; }, 60000)); // the download waits
     d->close();
     QTRY_VERIFY_WITH_TIMEOUT(!d, 30000);
-    QTest::qWait(900);
+    server.release();
+    // The loader's result crosses to the UI thread, where nothing is left to take it.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 TEST(CruscottoSpezza, FootprintIsCutAtTheDateLine)
