@@ -46,7 +46,7 @@ struct Cruscotto {
         d = new SatellitiDialog(nullptr, c);
         d->show();
         while (d->_sats.size() < 2)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     ~Cruscotto()
     {
@@ -73,7 +73,7 @@ void BM_TickPerIntervallo(benchmark::State& s)
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 2000)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         s.counters["tick_per_intervallo"] = (c.d->tick_live - prima) / (t.elapsed() / 100.0);
     }
 }

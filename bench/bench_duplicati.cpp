@@ -54,11 +54,11 @@ void BM_CercaDuplicati(benchmark::State& s)
         battito.start(10);
         QTimer::singleShot(0, d->btn_cerca, &QPushButton::click);
         while (d->tabella->model()->rowCount() < s.range(0))
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         d->tabella->scrollToBottom();
         // The last rows drawn, and the loop turned a few more times.
         for (int i = 0; i < 5; ++i)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         pausa = std::max(pausa, massimo);
     }
     s.counters["pausa_max_ms"] = static_cast<double>(pausa);

@@ -28,13 +28,13 @@ void BM_LoginNodoMuto(benchmark::State& s, TempiCluster tempi)
         link.connetti(QStringLiteral("127.0.0.1"), nodo.serverPort(), QStringLiteral("QX0VEK"));
         QTcpSocket* sock = nullptr;
         while (!(sock = nodo.nextPendingConnection()))
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         while (!link.connesso())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QElapsedTimer t;
         t.start();
         while (!sock->canReadLine())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         totale += static_cast<double>(t.elapsed());
         link.disconnetti();
         delete sock;

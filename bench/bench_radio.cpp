@@ -40,11 +40,13 @@ private:
     qint64 m_max = 0;
 };
 
-// Turns the UI thread's loop until the condition holds.
+// Turns the UI thread's loop until the condition holds, sleeping while nothing comes.
 void gira_finche(const std::function<bool()>& fatto)
 {
+    QTimer sveglia;
+    sveglia.start(50);
     while (!fatto())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // A main window with a private home folder.
@@ -118,6 +120,7 @@ void BM_BarraRadioLenta(benchmark::State& s)
         for (int i = 0; i < 4; ++i) {
             f.w->_aggiorna_barra_radio();
             gira_finche([&] { return !f.w->_radiobar_in_corso; });
+            f.w->_radiobar_job->stop(); // the next poll is this loop's
         }
         pausa = std::max(pausa, p.ms());
         f.w->_radiobar_job->stop();
