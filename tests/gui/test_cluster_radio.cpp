@@ -49,6 +49,7 @@ protected:
         c = static_cast<DXClusterWindow*>(w->_dxc_win.data());
         ASSERT_TRUE(c);
         tabella = c->findChild<QTableView*>(QStringLiteral("tabella_spot"));
+        ASSERT_TRUE(tabella);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(c));
         // Newest first: row 0 is the last shown.
         c->_mostra_spot(sp("QA7QO", "2400250.0", "?", ""));

@@ -220,7 +220,8 @@ TEST_F(CodaFinestra, TheQueueKeepsTickOrderThroughAnExportAndEmptiesAfterIt)
                                  "💾 ADIF  (3 QSO)"}));
     const QString csv = home.file(QStringLiteral("coda.csv"));
     p->queue(csv.toUtf8().constData());
-    m->findChild<QAction*>(QStringLiteral("esporta_csv"))->trigger();
+    ASSERT_TROVA(QAction, esporta, m.get(), QStringLiteral("esporta_csv"));
+    esporta->trigger();
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString testo = QString::fromUtf8(f.readAll());
@@ -251,7 +252,8 @@ TEST_F(CodaFinestra, TheAdifEntryWithEveryRecordQueuedSavesWithoutTheFilterQuest
     p->queue(Prompts::OutputFolder::StandardDialog);
     p->queue(home.file(QStringLiteral("tutto.adif")).toUtf8().constData());
     const std::unique_ptr<QMenu> m(w->_crea_menu_esporta(w->_qsos_da_selezione()));
-    m->findChild<QAction*>(QStringLiteral("esporta_adif"))->trigger();
+    ASSERT_TROVA(QAction, esporta, m.get(), QStringLiteral("esporta_adif"));
+    esporta->trigger();
     EXPECT_FALSE(p->kinds().contains("yes_no"));
     EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("tutto.adif"))));
     EXPECT_FALSE(w->_log_modificato);
@@ -278,15 +280,20 @@ TEST_F(CodaFinestra, TheReviewWindowListsTheQueueAndClosesWhenEmptied)
     w->_toggle_coda_export(w->qsos_caricati[4]);
     w->_toggle_coda_export(w->qsos_caricati[1]);
     CodaExportDialog d(w.get());
-    EXPECT_EQ(trova<QLabel>(d, QStringLiteral("intestazione"))->text(), "📋 Coda export — 2 QSO");
-    QWidget* riga = trova<QWidget>(d, QStringLiteral("riga_0"));
-    ASSERT_NE(riga, nullptr);
-    EXPECT_EQ(riga->findChild<QLabel*>()->text(), "K4AA  —  14/01/2024 1200  —  20M/FT8  —  🛰 RS-44");
-    QTest::mouseClick(riga->findChild<QPushButton*>(QStringLiteral("togli")), Qt::LeftButton);
+    ASSERT_TROVA(QLabel, intestazione, d, QStringLiteral("intestazione"));
+    EXPECT_EQ(intestazione->text(), "📋 Coda export — 2 QSO");
+    {
+        ASSERT_TROVA(QWidget, riga, d, QStringLiteral("riga_0"));
+        ASSERT_TROVA(QLabel, testo_riga, riga, QString());
+        EXPECT_EQ(testo_riga->text(), "K4AA  —  14/01/2024 1200  —  20M/FT8  —  🛰 RS-44");
+        ASSERT_TROVA(QPushButton, togli, riga, QStringLiteral("togli"));
+        QTest::mouseClick(togli, Qt::LeftButton);
+    }
     QCoreApplication::processEvents();
     EXPECT_EQ(in_coda(), QList<int>{1});
-    riga = trova<QWidget>(d, QStringLiteral("riga_0"));
-    QTest::mouseClick(riga->findChild<QPushButton*>(QStringLiteral("togli")), Qt::LeftButton);
+    ASSERT_TROVA(QWidget, riga, d, QStringLiteral("riga_0")); // the row left, listed anew
+    ASSERT_TROVA(QPushButton, togli, riga, QStringLiteral("togli"));
+    QTest::mouseClick(togli, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_FALSE(d.isVisible());

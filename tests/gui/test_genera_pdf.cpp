@@ -9,6 +9,7 @@
 #include "platform/opener.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -76,7 +77,7 @@ protected:
             });
             attesa->start();
         }
-        dialogo()->findChild<QPushButton*>(QStringLiteral("genera"))->click();
+        premi(*dialogo(), QStringLiteral("genera"));
     }
     // Runs the event loop until the build has ended (or 30 s went by).
     void attendi_fine()
@@ -91,7 +92,11 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    static void clic(QWidget* d, const char* nome) { d->findChild<QPushButton*>(QString::fromLatin1(nome))->click(); }
+    static void clic(QWidget* d, const char* nome)
+    {
+        ASSERT_TRUE(d) << nome;
+        premi(*d, QString::fromLatin1(nome));
+    }
 
     PromptsScope p;
     Finestra w;
@@ -125,7 +130,7 @@ TEST_F(GeneraPdf, UnSoloAnnoDalDialogoFinoAlFileAperto)
     QString anno_scelto;
     genera([&](AnnoPdfDialog* d) {
         // Two years: the later one first and preset.
-        EXPECT_EQ(d->findChild<QComboBox*>(QStringLiteral("anni"))->currentText(), "2024");
+        EXPECT_EQ(trova<QComboBox>(*d, QStringLiteral("anni"))->currentText(), "2024");
         clic(d, "solo_anno");
         anno_scelto = d->anno();
     });

@@ -5,6 +5,7 @@
 #include "gui/dialogs/unisci_dialog.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -33,9 +34,10 @@ protected:
         w->importa_adif_intelligente();
         auto* d = w->findChild<AnteprimaImportDialog*>();
         ASSERT_NE(d, nullptr);
+        ASSERT_TROVA(QRadioButton, sostituisci_tutto, d, "rb_sostituisci");
         if (sostituisci)
-            d->findChild<QRadioButton*>("rb_sostituisci")->setChecked(true);
-        d->findChild<QPushButton*>("btn_importa")->click();
+            sostituisci_tutto->setChecked(true);
+        premi(*d, "btn_importa");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     PromptsScope p;
@@ -91,9 +93,10 @@ TEST_F(ImportFinestra, ReplacingUnsavedChangesAsksFirst)
     w->importa_adif_intelligente();
     auto* d = w->findChild<AnteprimaImportDialog*>();
     ASSERT_NE(d, nullptr);
-    d->findChild<QRadioButton*>("rb_sostituisci")->setChecked(true);
+    ASSERT_TROVA(QRadioButton, sostituisci, d, "rb_sostituisci");
+    sostituisci->setChecked(true);
     p->queue(ScriptedPrompts::Cancel{});
-    d->findChild<QPushButton*>("btn_importa")->click();
+    premi(*d, "btn_importa");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(p->kinds(), (QStringList{"open_file", "yes_no_cancel"}));
     EXPECT_EQ(p->calls()[1].title, "Aprire un altro file?");
@@ -171,7 +174,7 @@ TEST_F(ImportFinestra, AReplacedLogStartsCleanAlsoWhenTheOldOneWasEmptied)
                      p->queue(f);
                      d->aggiungi_file();
                  }
-                 d->findChild<QPushButton*>("btn_unisci_carica")->click();
+                 premi(*d, "btn_unisci_carica");
              });
              w->apri_unisci();
          },

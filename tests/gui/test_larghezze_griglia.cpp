@@ -7,6 +7,7 @@
 #include "gui/larghezze_griglia.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -185,7 +186,7 @@ TEST_F(LarghezzeGrigliaTest, TheColumnsWindowTicksTheColumnsTheGridShows)
                 return;
             aperta = true;
             for (const QString& id : d->ordine())
-                if (d->findChild<QCheckBox*>(QStringLiteral("spunta_") + id)->isChecked())
+                if (trova<QCheckBox>(*d, QStringLiteral("spunta_") + id)->isChecked())
                     spuntate << id;
             d->reject();
         });

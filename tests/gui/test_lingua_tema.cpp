@@ -4,6 +4,7 @@
 #include "gui/tema.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,7 +56,8 @@ TEST_F(LinguaTema, InIngleseSenzaLog)
     EXPECT_EQ(w->_fil_banda_om->currentText(), "All");
     EXPECT_EQ(w->_fil_modo_om->currentText(), "All");
     EXPECT_EQ(w->lbl_filtri->text(), "No active filter");
-    EXPECT_EQ(w->findChild<QPushButton*>(QStringLiteral("btn_fil_applica"))->text(), "✓ Apply");
+    ASSERT_TROVA(QPushButton, applica, w.get(), QStringLiteral("btn_fil_applica"));
+    EXPECT_EQ(applica->text(), "✓ Apply");
     EXPECT_EQ(w->_ep_info->text(), "— select a QSO from the grid —");
     // Toolbar buttons keep their emoji before the new text.
     ASSERT_FALSE(w->_tb1_refs.empty());

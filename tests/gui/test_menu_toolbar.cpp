@@ -5,6 +5,7 @@
 #include "gui/widgets/wrap_toolbar.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -106,7 +107,8 @@ TEST_F(MenuToolbar, ToolbarFollowsTheProfileLayout)
     EXPECT_EQ(def[8], "tb_separatore");
     EXPECT_EQ(def[9], "tb_genera_pdf");
     EXPECT_EQ(w->_tb1_refs.size(), 8u);
-    EXPECT_EQ(w->findChild<QPushButton*>("tb_apri_adif")->text(), "📂 Apri ADIF");
+    ASSERT_TROVA(QPushButton, apri, w.get(), "tb_apri_adif");
+    EXPECT_EQ(apri->text(), "📂 Apri ADIF");
 
     scrivi(home.file(".adif_vek_profili.json"),
            R"({"P":{"toolbar1_ordine":["salva_adif","bogus"],"toolbar2_disattivati":["genera_pdf","esporta_csv",
@@ -133,7 +135,7 @@ TEST_F(MenuToolbar, CustomisationWithoutAProfileAppliesForThisSessionOnly)
         for (int r = 7; r > 0; --r)
             d->sposta(1, r, -1); // move "storico" to the top
         d->spunta(1, QStringLiteral("esporta_csv"), false);
-        d->findChild<QPushButton*>("applica")->click();
+        premi(*d, "applica");
     });
     w->apri_personalizza_toolbar();
     ASSERT_EQ(p->kinds(), QStringList{"info"});
@@ -154,7 +156,7 @@ TEST_F(MenuToolbar, CustomisationWithAProfileIsStored)
         auto* d = qobject_cast<PersonalizzaToolbarDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         d->spunta(0, QStringLiteral("unisci"), false);
-        d->findChild<QPushButton*>("applica")->click();
+        premi(*d, "applica");
     });
     w->apri_personalizza_toolbar();
     EXPECT_TRUE(p->kinds().isEmpty());

@@ -49,7 +49,8 @@ protected:
         w->tree->clearSelection(); // a new selection fills the panel again
         w->tree->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    QLineEdit* voce(const char* campo) { return w->findChild<QLineEdit*>(QStringLiteral("ep_") + QLatin1String(campo)); }
+    // The panel's entry of a field; a missing one fails the test (see trova).
+    QLineEdit* voce(const char* campo) { return trova<QLineEdit>(*w.get(), QStringLiteral("ep_") + QLatin1String(campo)); }
     QStringList mostrati()
     {
         QStringList out;
@@ -76,7 +77,7 @@ TEST_F(Pannello, ASelectionShowsTheFieldsOfTheLogAndTheAlwaysShownOnes)
     EXPECT_EQ(voce("call")->text(), "K2AA");
     EXPECT_TRUE(voce("sat_name")->styleSheet().contains("#F6AD55"));
     EXPECT_EQ(voce("sat_name")->placeholderText(), "es. SO-50");
-    EXPECT_EQ(voce("antenna"), nullptr);
+    EXPECT_EQ(figlio_di<QLineEdit>(w.get(), QStringLiteral("ep_antenna")), nullptr);
 }
 
 // Whether the entry shows its whole text unscrolled, laid out as QLineEdit does: the style's
@@ -398,11 +399,12 @@ TEST_F(Pannello, DistanceNeedsTheContactsLocatorAndHintsAtTheStations)
     w->_ep_calcola_distanza();
     ASSERT_EQ(p->kinds(), QStringList{"info"});
     EXPECT_EQ(p->calls()[0].text, "Inserisci il tuo locator nelle Note Operatore (sidebar) per usare questa funzione.");
-    EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("dist_calc_from_qso"))->isEnabled());
+    ASSERT_TROVA(QPushButton, da_qso, w.get(), QStringLiteral("dist_calc_from_qso"));
+    EXPECT_TRUE(da_qso->isEnabled());
     // The calculator opens with the contact's locator as the other one.
-    auto* calc = w->findChild<QWidget*>(QStringLiteral("calcolatore_distanza"));
-    ASSERT_TRUE(calc);
-    EXPECT_EQ(calc->findChild<QLineEdit*>(QStringLiteral("entry_altro"))->text(), "JN61FW");
+    ASSERT_TROVA(QWidget, calc, w.get(), QStringLiteral("calcolatore_distanza"));
+    ASSERT_TROVA(QLineEdit, altro, calc, QStringLiteral("entry_altro"));
+    EXPECT_EQ(altro->text(), "JN61FW");
     calc->close();
 }
 
@@ -413,7 +415,8 @@ TEST_F(Pannello, ALanguageSwitchRelabelsThePanelAndKeepsItsRecord)
     EXPECT_EQ(w->_ep_field_labels.value("band")->text(), "Band");
     EXPECT_EQ(w->_ep_field_labels.value("mode")->text(), "Mode");
     EXPECT_EQ(w->_ep_info->text(), "QSO #1  —  K0AA  10/01/2024");
-    EXPECT_EQ(w->findChild<QPushButton*>(QStringLiteral("ep_applica"))->text(), "✔ Apply");
+    ASSERT_TROVA(QPushButton, applica, w.get(), QStringLiteral("ep_applica"));
+    EXPECT_EQ(applica->text(), "✔ Apply");
     w->_set_lingua(QStringLiteral("IT"));
 }
 

@@ -159,7 +159,8 @@ TEST_F(PrimoAvvio, TheDefaultProfileIsAppliedWithItsRigLanguageThemeAndLastLog)
     EXPECT_TRUE(tema_scuro());
     EXPECT_EQ(w->var_tema, "Light");
     EXPECT_FALSE(w->var_colora_righe);
-    EXPECT_FALSE(w->menuBar()->findChild<QAction*>("menu_colora_righe")->isChecked());
+    ASSERT_TROVA(QAction, colora, w->menuBar(), "menu_colora_righe");
+    EXPECT_FALSE(colora->isChecked());
     // The toolbar follows the profile's choice.
     ASSERT_FALSE(w->_tb1_refs.empty());
     EXPECT_EQ(w->_tb1_refs.front().id, "duplicati");
@@ -335,7 +336,8 @@ TEST_F(PrimoAvvio, PreferencesStartFromTheProfileAndTheProgramAndSaveBoth)
     EXPECT_FALSE(leggi(profili()).contains("s3greta"));
     EXPECT_EQ(leggi_json(home.file(".adif_vek_apertura.json")), Json::parse(R"({"controllo_post_apertura":true})"));
     EXPECT_TRUE(w->var_controllo_post_apertura);
-    EXPECT_TRUE(w->menuBar()->findChild<QAction*>("menu_controllo_apertura")->isChecked());
+    ASSERT_TROVA(QAction, controllo, w->menuBar(), "menu_controllo_apertura");
+    EXPECT_TRUE(controllo->isChecked());
     // Applied at once.
     EXPECT_EQ(titolo_menu(w.get(), "menu_cascade_modifica"), "Edit");
     EXPECT_TRUE(tema_scuro());

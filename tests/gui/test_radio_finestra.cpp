@@ -13,6 +13,7 @@
 #include "rig_simulato.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -336,17 +337,23 @@ TEST_F(BarraRadio, TheLiveDisplayOpensOnceAndLogsItsReading)
     ASSERT_TRUE(win);
     auto* display = static_cast<DisplayRadioWindow*>(win.data());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !display->in_attesa(); }, 30000));
-    EXPECT_EQ(win->findChild<QLabel*>("rdisp_freq_a")->text(), "14.07400");
-    EXPECT_EQ(win->findChild<QLabel*>("rdisp_freq_b")->text(), "7.10000");
-    EXPECT_EQ(win->findChild<QLabel*>("rdisp_modo_a")->text(), "CW");
-    EXPECT_EQ(win->findChild<QLabel*>("rdisp_banda_b")->text(), "40m");
-    EXPECT_EQ(win->findChild<QLabel*>("rdisp_stato")->text(), "In ascolto dalla radio");
+    ASSERT_TROVA(QLabel, freq_a, win.data(), "rdisp_freq_a");
+    ASSERT_TROVA(QLabel, freq_b, win.data(), "rdisp_freq_b");
+    ASSERT_TROVA(QLabel, modo_a, win.data(), "rdisp_modo_a");
+    ASSERT_TROVA(QLabel, banda_b, win.data(), "rdisp_banda_b");
+    ASSERT_TROVA(QLabel, stato, win.data(), "rdisp_stato");
+    ASSERT_TROVA(QPushButton, logga, win.data(), "rdisp_logga");
+    EXPECT_EQ(freq_a->text(), "14.07400");
+    EXPECT_EQ(freq_b->text(), "7.10000");
+    EXPECT_EQ(modo_a->text(), "CW");
+    EXPECT_EQ(banda_b->text(), "40m");
+    EXPECT_EQ(stato->text(), "In ascolto dalla radio");
     EXPECT_TRUE(win->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(w->apri_display_radio());
     EXPECT_EQ(w->_display_radio_win, win);
     EXPECT_EQ(w->findChildren<DisplayRadioWindow*>().size(), 1);
 
-    QTest::mouseClick(win->findChild<QPushButton*>("rdisp_logga"), Qt::LeftButton);
+    QTest::mouseClick(logga, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogo() && dialogo()->_aq_freq->text() == u"14.074"; }, 2000));
     EXPECT_EQ(dialogo()->_aq_var_modo->currentText(), "CW");
 
@@ -356,8 +363,8 @@ TEST_F(BarraRadio, TheLiveDisplayOpensOnceAndLogsItsReading)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !display->in_attesa(); }, 30000));
     display->_poll();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !display->in_attesa(); }, 30000));
-    EXPECT_EQ(win->findChild<QLabel*>("rdisp_stato")->text(), "Radio non raggiungibile");
-    EXPECT_EQ(win->findChild<QLabel*>("rdisp_freq_a")->text(), "14.07400");
+    EXPECT_EQ(stato->text(), "Radio non raggiungibile");
+    EXPECT_EQ(freq_a->text(), "14.07400");
     EXPECT_EQ(w->_display_ultimo->hz, 14074000);
 
     win->close();

@@ -6,6 +6,7 @@
 #include "gui/qso_table_model.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -155,7 +156,8 @@ TEST_F(Undo, AnnullaRimetteSoloIRecordDellEliminazione)
              w.importa_adif_intelligente();
              auto* d = w.findChild<AnteprimaImportDialog*>();
              ASSERT_NE(d, nullptr);
-             d->findChild<QPushButton*>("btn_importa")->click();
+             ASSERT_TROVA(QPushButton, importa, d, "btn_importa");
+             importa->click();
              QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
          },
          {"K1AA", "K1AB", "K1AB", "K1AC", "K9IMP"}},

@@ -12,6 +12,7 @@
 #include "radio/radio_backend.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -82,12 +83,11 @@ protected:
         d->activateWindow();
         EXPECT_TRUE(QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }, 30000));
     }
+    // A missing widget fails the test and gives a stand-in (see ludrano::test::trova).
     template <typename W>
     static W* trova(QWidget* d, const char* nome)
     {
-        auto* x = d->findChild<W*>(QString::fromLatin1(nome));
-        EXPECT_TRUE(x) << nome;
-        return x;
+        return ludrano::test::trova<W>(d, QString::fromLatin1(nome));
     }
     static QString testo(QWidget* d, const char* nome) { return trova<QLineEdit>(d, nome)->text(); }
     static void scrivi_in(QWidget* d, const char* nome, const QString& t)

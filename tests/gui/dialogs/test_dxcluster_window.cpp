@@ -9,6 +9,7 @@
 #include "radio/radio_backend.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QTableView>
 #include <QTest>
 
@@ -117,21 +119,31 @@ protected:
         return *w;
     }
 
-    QAbstractItemModel* modello() { return w->findChild<QTableView*>(QStringLiteral("tabella_spot"))->model(); }
+    // The spot table's rows; a missing table fails the test and reads as empty.
+    QAbstractItemModel* modello()
+    {
+        auto* t = figlio_di<QTableView>(w.data(), QStringLiteral("tabella_spot"));
+        if (t && t->model())
+            return t->model();
+        ADD_FAILURE() << "no spot table";
+        return &nessuna_riga;
+    }
+    QStringListModel nessuna_riga;
     int righe() { return modello()->rowCount(); }
     QString cella(int r, int c) { return modello()->index(r, c).data().toString(); }
     QVariant ruolo(int r, int ruolo) { return modello()->index(r, 0).data(ruolo); }
-    QString contatore() { return w->findChild<QLabel*>(QStringLiteral("lbl_count"))->text(); }
-    QString stato() { return w->findChild<QLabel*>(QStringLiteral("lbl_stato"))->text(); }
+    QString contatore() { return trova<QLabel>(w.data(), QStringLiteral("lbl_count"))->text(); }
+    QString stato() { return trova<QLabel>(w.data(), QStringLiteral("lbl_stato"))->text(); }
     int toast() { return static_cast<int>(w->findChildren<QWidget*>(QStringLiteral("toast_dxcc")).size()); }
+    // A missing child fails the test and gives a stand-in (see trova).
     template <typename W>
-    static W* figlio(QObject* o, const char* nome)
+    static W* figlio(QWidget* o, const char* nome)
     {
-        return o->findChild<W*>(QString::fromLatin1(nome));
+        return trova<W>(o, QString::fromLatin1(nome));
     }
     void seleziona(int r)
     {
-        auto* t = w->findChild<QTableView*>(QStringLiteral("tabella_spot"));
+        ASSERT_TROVA(QTableView, t, w.data(), QStringLiteral("tabella_spot"));
         t->selectRow(r);
     }
     // Generous: the wait ends as soon as the event comes, and a busy machine may be slow to bring it.
@@ -186,7 +198,7 @@ TEST_F(FinestraCluster, OpensWithTheLayoutAndTheFirstServer)
         ++porte[s.porta];
     EXPECT_EQ(porte, (QMap<qint64, int>{{7000, 1}, {7300, 8}, {7373, 5}, {8000, 8}, {9001, 1}}));
     EXPECT_EQ(DXClusterWindow::SERVERS().front().porta, 8000);
-    auto* combo = figlio<QComboBox>(w, "combo_server");
+    ASSERT_TROVA(QComboBox, combo, w, "combo_server");
     EXPECT_EQ(combo->count(), 23);
     EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_EQ(stato(), T("dxc_disconnesso"));
@@ -353,13 +365,13 @@ TEST_F(FinestraCluster, SpotsWaitWhilePausedAndAppearInArrivalOrder)
 {
     DXClusterWindow& f = apri();
     f._toggle_pausa();
-    EXPECT_EQ(figlio<QPushButton>(w, "btn_pausa")->text(), T("dxc_riprendi"));
+    EXPECT_EQ(figlio<QPushButton>(w.data(), "btn_pausa")->text(), T("dxc_riprendi"));
     f._spot_queue.aggiungi(sp("QA1A"));
     f._spot_queue.aggiungi(sp("QA2A"));
     QTest::qWait(4 * tempi.coda_ms);
     EXPECT_EQ(righe(), 0);
     f._toggle_pausa();
-    EXPECT_EQ(figlio<QPushButton>(w, "btn_pausa")->text(), T("dxc_pausa"));
+    EXPECT_EQ(figlio<QPushButton>(w.data(), "btn_pausa")->text(), T("dxc_pausa"));
     ASSERT_TRUE(attendi([&] { return righe() == 2; }));
     EXPECT_EQ(cella(0, 1), u"QA2A");
     EXPECT_EQ(cella(1, 1), u"QA1A");
@@ -427,7 +439,7 @@ TEST_F(FinestraCluster, ClosingTheOptionsDialogWritesAllTenOptions)
     d = f._apri_menu_opzioni();
     figlio<QCheckBox>(d, "chk_banda_23CM")->setChecked(true);
     figlio<QCheckBox>(d, "chk_banda_160M")->setChecked(true);
-    auto* modo = figlio<QComboBox>(d, "combo_modo");
+    ASSERT_TROVA(QComboBox, modo, d, "combo_modo");
     EXPECT_EQ(modo->currentText(), u"All");
     modo->setCurrentText(QStringLiteral("FT8"));
     figlio<QLineEdit>(d, "entry_filtro_call")->setText(QStringLiteral("IK1*"));
@@ -477,7 +489,7 @@ TEST_F(FinestraCluster, AddingAServerChecksTheFieldsAndKeepsItInTheProfile)
     QPointer<QDialog> aperto = d;
     salva(" Mio ", " 127.0.0.1 ", " 99999 ");
     ASSERT_TRUE(attendi([&] { return !aperto; }));
-    auto* combo = figlio<QComboBox>(w, "combo_server");
+    ASSERT_TROVA(QComboBox, combo, w, "combo_server");
     EXPECT_EQ(combo->count(), 24);
     EXPECT_EQ(combo->currentText(), u"Mio");
     ASSERT_EQ(scritture.size(), 1u);
@@ -495,8 +507,8 @@ TEST_F(FinestraCluster, ConnectingWithoutACallsignOnlyWarns)
     callsign = QStringLiteral("  ");
     profilo = Ordered{{"dxc_server_custom", {{"Nodo", {"127.0.0.1", nodo.porta()}}}}};
     apri();
-    figlio<QComboBox>(w, "combo_server")->setCurrentText(QStringLiteral("Nodo"));
-    figlio<QPushButton>(w, "btn_connetti")->click();
+    figlio<QComboBox>(w.data(), "combo_server")->setCurrentText(QStringLiteral("Nodo"));
+    figlio<QPushButton>(w.data(), "btn_connetti")->click();
     ASSERT_EQ(prompts->calls().size(), 1u);
     EXPECT_EQ(prompts->calls()[0].title, T("dxc_callsign_mancante"));
     EXPECT_EQ(prompts->calls()[0].text, T("dxc_imposta_call"));
@@ -512,18 +524,18 @@ TEST_F(FinestraCluster, SpotsOfALocalNodeReachTheTableAndCommandsReachTheNode)
                       Passo::scrivi("DX de QA8CLB: 14025.0 QA9XYZ CQ DX 1234Z\r\nDX de QA8CLB: 7074 QA9ABC FT8 1235Z\r\n")});
     profilo = Ordered{{"dxc_server_custom", {{"Nodo", {"127.0.0.1", nodo.porta()}}}}};
     DXClusterWindow& f = apri();
-    figlio<QComboBox>(w, "combo_server")->setCurrentText(QStringLiteral("Nodo"));
+    figlio<QComboBox>(w.data(), "combo_server")->setCurrentText(QStringLiteral("Nodo"));
 
     // Not connected yet: Send spot refuses, a raw command does nothing.
     EXPECT_EQ(f._apri_invia_spot(), nullptr);
     ASSERT_EQ(prompts->calls().size(), 1u);
     EXPECT_EQ(prompts->calls()[0].title, T("dxc_non_connesso"));
-    auto* comando = figlio<QLineEdit>(w, "entry_comando");
+    ASSERT_TROVA(QLineEdit, comando, w, "entry_comando");
     comando->setText(QStringLiteral("sh/dx 20"));
     f._invia_comando();
     EXPECT_EQ(comando->text(), u"sh/dx 20");
 
-    auto* connetti = figlio<QPushButton>(w, "btn_connetti");
+    ASSERT_TROVA(QPushButton, connetti, w, "btn_connetti");
     connetti->click();
     EXPECT_FALSE(connetti->isEnabled());
     EXPECT_EQ(stato(), T("dxc_connessione"));
@@ -583,7 +595,7 @@ TEST_F(FinestraCluster, ClosingTheWindowDisconnectsAndStopsTheCountdown)
     NodoCluster nodo({Passo::chiudi()});
     profilo = Ordered{{"dxc_server_custom", {{"Nodo", {"127.0.0.1", nodo.porta()}}}}};
     DXClusterWindow& f = apri();
-    figlio<QComboBox>(w, "combo_server")->setCurrentText(QStringLiteral("Nodo"));
+    figlio<QComboBox>(w.data(), "combo_server")->setCurrentText(QStringLiteral("Nodo"));
     f._toggle_connessione();
     ASSERT_TRUE(attendi([&] { return f.link().conto_in_corso(); }));
     EXPECT_EQ(stato(), QStringLiteral("✗ il nodo ha chiuso la connessione · ◌ Riconnessione tra 5s (tentativo 1)"));
@@ -653,7 +665,7 @@ TEST_F(FinestraCluster, ARefusedConnectionSaysWhyAndKeepsTheTopRowWidths)
         DXClusterWindow& f = apri();
         f.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-        figlio<QComboBox>(w, "combo_server")->setCurrentText(QStringLiteral("Chiuso"));
+        figlio<QComboBox>(w.data(), "combo_server")->setCurrentText(QStringLiteral("Chiuso"));
         QStringList visti;
         QObject::connect(&f.link(), &DxClusterLink::stato, &f, [&](const StatoCluster& s) { visti << s.testo; });
         f._toggle_connessione();
@@ -666,10 +678,10 @@ TEST_F(FinestraCluster, ARefusedConnectionSaysWhyAndKeepsTheTopRowWidths)
         for (const QSize dim : {f.size(), f.minimumSize()}) {
             f.resize(dim);
             QApplication::processEvents();
-            auto* etichetta = figlio<QLabel>(w, "lbl_stato");
-            EXPECT_EQ(figlio<QComboBox>(w, "combo_server")->width(), 210) << lingua;
+            ASSERT_TROVA(QLabel, etichetta, w, "lbl_stato");
+            EXPECT_EQ(figlio<QComboBox>(w.data(), "combo_server")->width(), 210) << lingua;
             for (const char* nome : {"btn_add_server", "btn_connetti", "btn_pulisci", "btn_opzioni"}) {
-                auto* b = figlio<QPushButton>(w, nome);
+                auto* b = figlio<QPushButton>(w.data(), nome);
                 EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << nome << " " << lingua;
             }
             // The status line reads whole at the default size; narrower, it is shortened with a tooltip.

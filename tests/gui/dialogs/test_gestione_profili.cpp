@@ -6,6 +6,7 @@
 #include "platform/credenziali.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QApplication>
 #include <QFile>
@@ -68,7 +69,7 @@ void al_modulo(std::map<std::string, QString> testi, std::function<void(DialogoP
         }
         for (const auto& [k, v] : testi)
             f->campo(k.c_str())->setText(v);
-        f->findChild<QPushButton*>(QStringLiteral("conferma"))->click();
+        premi(*f, QStringLiteral("conferma"));
         if (poi)
             poi(*f);
         if (f->isVisible())
@@ -82,11 +83,18 @@ QFrame* riga(GestioneProfiliDialog& d, int i)
 }
 QString testo_riga(GestioneProfiliDialog& d, int i)
 {
-    return d.elenco()->findChild<QLabel*>(QStringLiteral("testo_%1").arg(i))->text();
+    const QLabel* l = figlio_di<QLabel>(d.elenco(), QStringLiteral("testo_%1").arg(i));
+    return l ? l->text() : QStringLiteral("<no text of row %1>").arg(i);
 }
+QString stile_riga(GestioneProfiliDialog& d, int i)
+{
+    const QFrame* r = riga(d, i);
+    return r ? r->styleSheet() : QStringLiteral("<no row %1>").arg(i);
+}
+// A missing button fails the test and gives a stand-in (see trova).
 QPushButton* bottone(GestioneProfiliDialog& d, const char* tipo, int i)
 {
-    return d.elenco()->findChild<QPushButton*>(QStringLiteral("%1_%2").arg(QLatin1String(tipo)).arg(i));
+    return trova<QPushButton>(*d.elenco(), QStringLiteral("%1_%2").arg(QLatin1String(tipo)).arg(i));
 }
 
 const Json DUE = Json::parse(R"({
@@ -117,7 +125,8 @@ TEST(DialogoProfilo, ShowsTheProfileAndReturnsAllFieldsTrimmed)
     ASSERT_NE(scroll, nullptr);
     EXPECT_GE(scroll->viewport()->width(), scroll->widget()->minimumSizeHint().width());
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
-    EXPECT_LE(d.findChild<QPushButton*>("sfoglia_tqsl")->geometry().right(), scroll->viewport()->width());
+    ASSERT_TROVA(QPushButton, sfoglia, d, "sfoglia_tqsl");
+    EXPECT_LE(sfoglia->geometry().right(), scroll->viewport()->width());
 #ifndef Q_OS_WIN
     EXPECT_EQ(d.campo("lotw_tqsl_path")->placeholderText().contains(u'\\'), false);
 #endif
@@ -132,7 +141,7 @@ TEST(DialogoProfilo, ShowsTheProfileAndReturnsAllFieldsTrimmed)
     d.campo("callsign")->setText(QStringLiteral(" qx0vek/p "));
     d.campo("qth")->setText(QStringLiteral(" Valdrezzo "));
     d.campo("lotw_password")->setText(QString());
-    d.findChild<QPushButton*>(QStringLiteral("conferma"))->click();
+    premi(d, QStringLiteral("conferma"));
     EXPECT_TRUE(p->calls().empty());
     ASSERT_TRUE(d.risultato());
     const Json& r = *d.risultato();
@@ -188,7 +197,7 @@ TEST(DialogoProfilo, BrowseReplacesTheTqslPathAndCancelReturnsNothing)
 
     d.campo("nome")->setText(QStringLiteral("Casa"));
     d.campo("callsign")->setText(QStringLiteral("QX0AB"));
-    d.findChild<QPushButton*>(QStringLiteral("annulla"))->click();
+    premi(d, QStringLiteral("annulla"));
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_FALSE(d.risultato());
 }
@@ -214,11 +223,12 @@ TEST_F(GestioneProfili, TheListShowsEveryProfileInFileOrderOrTheEmptyLine)
     w->profilo_attivo = QStringLiteral("B");
     GestioneProfiliDialog d(*w.get());
     EXPECT_EQ(d.windowTitle(), T("profili"));
-    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("riga_attivo"))->text(), T("profilo_attivo") + " B");
+    ASSERT_TROVA(QLabel, attivo, d, QStringLiteral("riga_attivo"));
+    EXPECT_EQ(attivo->text(), T("profilo_attivo") + " B");
     EXPECT_EQ(testo_riga(d, 0), "  QX0AA  |  A  |  JN45  |  Casa");
     EXPECT_EQ(testo_riga(d, 1), "  QX0BB  |  B  |  JN46  |  ");
-    EXPECT_TRUE(riga(d, 0)->styleSheet().contains(QStringLiteral("#2D3748")));
-    EXPECT_TRUE(riga(d, 1)->styleSheet().contains(QStringLiteral("#4299E1")));
+    EXPECT_TRUE(stile_riga(d, 0).contains(QStringLiteral("#2D3748")));
+    EXPECT_TRUE(stile_riga(d, 1).contains(QStringLiteral("#4299E1")));
     EXPECT_EQ(bottone(d, "usa", 1)->text(), T("cm_usa"));
     EXPECT_EQ(bottone(d, "del", 1)->size(), QSize(50, 26));
     EXPECT_FALSE(riga(d, 2));
@@ -310,7 +320,7 @@ TEST_F(GestioneProfili, EditRenamingTheActiveProfileKeepsItsKeysAndSecrets)
     EXPECT_EQ(w->_carica_profili()["C"].value("clublog_api_key", std::string()), ""); // cleared, not brought back
     EXPECT_EQ(w->profilo_attivo.value_or(""), "C");
     EXPECT_EQ(w->btn_profili->text(), "C");
-    EXPECT_TRUE(riga(d, 1)->styleSheet().contains(QStringLiteral("#4299E1")));
+    EXPECT_TRUE(stile_riga(d, 1).contains(QStringLiteral("#4299E1")));
 }
 
 TEST_F(GestioneProfili, EditKeepsThePlaceOfAnUnchangedNameAndWritesAVanishedOneAnew)
@@ -387,9 +397,10 @@ TEST_F(GestioneProfili, UseMarksTheDefaultAndAppliesTheProfile)
     EXPECT_EQ(w->profilo_attivo.value_or(""), "B");
     EXPECT_EQ(w->entry_owner->text(), "QX0BB");
     EXPECT_EQ(w->entry_details->text(), "JN46");
-    EXPECT_TRUE(riga(d, 1)->styleSheet().contains(QStringLiteral("#4299E1")));
-    EXPECT_TRUE(riga(d, 0)->styleSheet().contains(QStringLiteral("#2D3748")));
-    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("riga_attivo"))->text(), T("profilo_attivo") + " A");
+    EXPECT_TRUE(stile_riga(d, 1).contains(QStringLiteral("#4299E1")));
+    EXPECT_TRUE(stile_riga(d, 0).contains(QStringLiteral("#2D3748")));
+    ASSERT_TROVA(QLabel, attivo, d, QStringLiteral("riga_attivo"));
+    EXPECT_EQ(attivo->text(), T("profilo_attivo") + " A");
 }
 
 TEST_F(GestioneProfili, FailedWritesAreReportedAndLeaveTheFileAsItWas)
@@ -435,7 +446,7 @@ TEST_F(GestioneProfili, TheManagerOpensModalOverTheMainWindow)
         }
         visto = d->parentWidget() == w.get() && d->windowTitle() == T("profili") && d->width() == 520;
         al_modulo({{"nome", "Nuovo"}, {"callsign", "QX0NU"}});
-        d->findChild<QPushButton*>(QStringLiteral("nuovo"))->click();
+        premi(*d, QStringLiteral("nuovo"));
         d->close();
     });
     w->apri_gestione_profili();

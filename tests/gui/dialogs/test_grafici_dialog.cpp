@@ -5,6 +5,7 @@
 #include "gui/dialogs/charts.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QApplication>
 #include <QGraphicsLineItem>
@@ -85,7 +86,8 @@ QGraphicsView* tela(GraficiDialog& d, int scheda)
 {
     auto* schede = d.findChild<QTabWidget*>();
     EXPECT_NE(schede, nullptr);
-    return schede->widget(scheda)->findChild<QGraphicsView*>();
+    QWidget* pagina = schede ? schede->widget(scheda) : nullptr;
+    return pagina ? pagina->findChild<QGraphicsView*>() : nullptr;
 }
 
 QsoList con_date(const QStringList& date)
@@ -299,8 +301,9 @@ TEST(GraficiDialog_, ThreeTabsChartYearsMonthsAndYearMonthsInTheirColours)
     EXPECT_EQ(d.windowTitle(), "Grafici Attività");
     EXPECT_EQ(d.size(), QSize(820, 540));
     EXPECT_TRUE(d.isModal());
-    EXPECT_EQ(d.findChild<QLabel*>("intestazione")->text(), "Grafici Attività per Mese/Anno");
-    auto* schede = d.findChild<QTabWidget*>();
+    ASSERT_TROVA(QLabel, intestazione, d, "intestazione");
+    EXPECT_EQ(intestazione->text(), "Grafici Attività per Mese/Anno");
+    ASSERT_TROVA(QTabWidget, schede, d, QString());
     ASSERT_EQ(schede->count(), 3);
     EXPECT_EQ(schede->tabText(0), "QSO per Anno");
     EXPECT_EQ(schede->tabText(1), "QSO per Mese");
@@ -330,7 +333,7 @@ TEST(GraficiDialog_, ThreeTabsChartYearsMonthsAndYearMonthsInTheirColours)
     }
 
     d.show();
-    d.findChild<QPushButton*>("chiudi")->click();
+    premi(d, "chiudi");
     EXPECT_FALSE(d.isVisible());
 }
 
@@ -339,10 +342,13 @@ TEST(GraficiDialog_, DatesWithoutEightCharactersLeaveTwelveEmptyMonthsAndNoDataE
     // An unusable colour falls back to its default rather than drawing nothing.
     GraficiDialog d(nullptr, con_date({"2024031", "", "24/3/15", "2024-03-15"}), colori("#112233", "blu"));
     for (const int i : {0, 2}) {
-        EXPECT_EQ(tela(d, i)->scene()->items().size(), 1) << i;
-        EXPECT_EQ(parti(tela(d, i), Parte::NessunDato).size(), 1) << i;
+        QGraphicsView* v = tela(d, i);
+        ASSERT_NE(v, nullptr) << i;
+        EXPECT_EQ(v->scene()->items().size(), 1) << i;
+        EXPECT_EQ(parti(v, Parte::NessunDato).size(), 1) << i;
     }
     QGraphicsView* mesi = tela(d, 1);
+    ASSERT_NE(mesi, nullptr);
     const QList<QRectF> r = barre(mesi);
     ASSERT_EQ(r.size(), 12);
     for (const QRectF& b : r)
@@ -379,6 +385,7 @@ TEST_F(ApriGrafici, OpensWithoutWaitingOnTheFilteredViewAndThePdfColours)
     EXPECT_EQ(QApplication::activeModalWidget(), d);
     EXPECT_EQ(d->qsos, w->qsos_filtrati); // the same records
     QGraphicsView* anni = tela(*d, 0);
+    ASSERT_NE(anni, nullptr);
     EXPECT_EQ(parole(anni, Parte::Etichetta), QStringList({"2022", "2024"}));
     EXPECT_EQ(come<QGraphicsRectItem>(parti(anni, Parte::Barra))[0]->brush().color(), QColor(0xAB, 0xCD, 0xEF));
     EXPECT_TRUE(p->calls().empty());

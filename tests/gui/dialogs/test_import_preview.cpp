@@ -6,6 +6,7 @@
 #include "gui/dialogs/import_file.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -35,15 +36,9 @@ Anteprima esempio()
     return a;
 }
 
-template <typename W>
-W* trova(QWidget& d, const char* nome)
-{
-    return d.findChild<W*>(QString::fromLatin1(nome));
-}
-
 QString testo(QWidget& d, const char* nome)
 {
-    QLabel* l = trova<QLabel>(d, nome);
+    QLabel* l = figlio_di<QLabel>(d, QString::fromLatin1(nome));
     return l ? l->text() : QStringLiteral("<missing %1>").arg(QString::fromLatin1(nome));
 }
 
@@ -69,7 +64,7 @@ TEST(AnteprimaImportDialog, ShowsTheFiguresAsPlainText)
     Anteprima senza = esempio();
     senza.origine.clear();
     AnteprimaImportDialog d2(senza, QStringLiteral("log.adi"), 10);
-    EXPECT_EQ(trova<QLabel>(d2, "val_origine"), nullptr);
+    EXPECT_EQ(figlio_di<QLabel>(d2, "val_origine"), nullptr);
 }
 
 // A real file's figures at the opening size, in both languages: each value is drawn whole
@@ -92,8 +87,7 @@ TEST_F(HomeTest, PreviewValuesFitTheirRowsAtTheOpeningSize)
         ASSERT_TRUE(testo(*d, "val_bande").contains(u','));
         for (const char* nome : {"val_totale", "val_periodo", "val_stazioni", "val_con_loc", "val_lotw", "val_origine",
                                  "val_bande", "val_modi"}) {
-            QLabel* l = trova<QLabel>(*d, nome);
-            ASSERT_NE(l, nullptr) << nome;
+            ASSERT_TROVA(QLabel, l, *d, nome);
             EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
                 << nome << " \"" << l->text().toStdString() << "\"";
             EXPECT_GE(l->height(), l->heightForWidth(l->width())) << nome;
@@ -107,17 +101,18 @@ TEST_F(HomeTest, PreviewValuesFitTheirRowsAtTheOpeningSize)
 TEST(AnteprimaImportDialog, OffersAddOnlyForANonEmptyLogAndStartsWithSkippingTicked)
 {
     AnteprimaImportDialog con_log(esempio(), QStringLiteral("log.adi"), 10);
-    QRadioButton* aggiungi = trova<QRadioButton>(con_log, "rb_aggiungi");
-    ASSERT_TRUE(aggiungi);
+    ASSERT_TROVA(QRadioButton, aggiungi, con_log, "rb_aggiungi");
     EXPECT_EQ(aggiungi->text(), T("imp_aggiungi_a", {{"n", 10}}));
     EXPECT_TRUE(aggiungi->isChecked());
-    EXPECT_TRUE(trova<QCheckBox>(con_log, "chk_salta_dup")->isChecked());
+    ASSERT_TROVA(QCheckBox, salta, con_log, "chk_salta_dup");
+    EXPECT_TRUE(salta->isChecked());
     EXPECT_EQ(con_log.scelte().modo, Modo::Aggiungi);
     EXPECT_TRUE(con_log.scelte().salta_duplicati);
 
     AnteprimaImportDialog vuoto(esempio(), QStringLiteral("log.adi"), 0);
-    EXPECT_EQ(trova<QRadioButton>(vuoto, "rb_aggiungi"), nullptr);
-    EXPECT_TRUE(trova<QRadioButton>(vuoto, "rb_sostituisci")->isChecked());
+    EXPECT_EQ(figlio_di<QRadioButton>(vuoto, "rb_aggiungi"), nullptr);
+    ASSERT_TROVA(QRadioButton, sostituisci, vuoto, "rb_sostituisci");
+    EXPECT_TRUE(sostituisci->isChecked());
     EXPECT_EQ(vuoto.scelte().modo, Modo::Sostituisci);
 }
 
@@ -134,10 +129,12 @@ TEST(AnteprimaImportDialog, ImportClosesTheWindowThenHandsOverTheChoicesAndCance
     EXPECT_TRUE(d->isModal());
 
     // Clicked on the indicator: a button stretched by the layout is hit only over its face.
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(trova<QRadioButton>(*d, "rb_sostituisci")),
-                               static_cast<QAbstractButton*>(trova<QCheckBox>(*d, "chk_salta_dup"))})
+    ASSERT_TROVA(QRadioButton, sostituisci, *d, "rb_sostituisci");
+    ASSERT_TROVA(QCheckBox, salta, *d, "chk_salta_dup");
+    ASSERT_TROVA(QPushButton, importa, *d, "btn_importa");
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(sostituisci), static_cast<QAbstractButton*>(salta)})
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
-    QTest::mouseClick(trova<QPushButton>(*d, "btn_importa"), Qt::LeftButton);
+    QTest::mouseClick(importa, Qt::LeftButton);
     ASSERT_EQ(spy.count(), 1);
     const auto o = spy.at(0).at(0).value<Opzioni>();
     EXPECT_EQ(o.modo, Modo::Sostituisci);
@@ -148,7 +145,8 @@ TEST(AnteprimaImportDialog, ImportClosesTheWindowThenHandsOverTheChoicesAndCance
     auto* d2 = new AnteprimaImportDialog(esempio(), QStringLiteral("log.adi"), 10, &main);
     QSignalSpy spy2(d2, &AnteprimaImportDialog::importa);
     d2->open();
-    QTest::mouseClick(trova<QPushButton>(*d2, "btn_annulla"), Qt::LeftButton);
+    ASSERT_TROVA(QPushButton, annulla, *d2, "btn_annulla");
+    QTest::mouseClick(annulla, Qt::LeftButton);
     EXPECT_FALSE(d2->isVisible());
     EXPECT_EQ(spy2.count(), 0);
     EXPECT_EQ(d2->result(), QDialog::Rejected);

@@ -8,6 +8,7 @@
 #include "gui/main_window.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -57,7 +58,11 @@ public:
             ed->tabella()->selectionModel()->select(ed->modello()->index(r, 0),
                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
-    void clic(const char* nome) { ed->findChild<QPushButton*>(QString::fromLatin1(nome))->click(); }
+    void clic(const char* nome)
+    {
+        ASSERT_TRUE(ed) << nome;
+        premi(*ed, QString::fromLatin1(nome));
+    }
     // Acts on the next modal window once it is up.
     static void poi(std::function<void(QDialog*)> azione)
     {
@@ -212,12 +217,12 @@ TEST_F(Editor, ModificaOffreSoloICampiPienieRifiutaValoriErrati)
         EXPECT_EQ(d->windowTitle(), "Modifica QSO — QA2BB");
         for (QLineEdit* e : d->findChildren<QLineEdit*>())
             offerti << e->objectName();
-        d->findChild<QLineEdit*>("qso_date")->setText("20241340");
-        d->findChild<QPushButton*>("cm_salva")->click(); // refused, the window stays
+        trova<QLineEdit>(*d, "qso_date")->setText("20241340");
+        premi(*d, "cm_salva"); // refused, the window stays
         EXPECT_TRUE(d->isVisible());
-        d->findChild<QLineEdit*>("qso_date")->setText("20241130");
-        d->findChild<QLineEdit*>("mode")->setText(" RTTY ");
-        d->findChild<QPushButton*>("cm_salva")->click();
+        trova<QLineEdit>(*d, "qso_date")->setText("20241130");
+        trova<QLineEdit>(*d, "mode")->setText(" RTTY ");
+        premi(*d, "cm_salva");
     });
     clic("editor_modifica");
     offerti.sort();
@@ -237,11 +242,11 @@ TEST_F(Editor, ColonnaSuTuttiOSoloSelezionati)
     const auto imposta = [&](const QString& colonna, const QString& valore, bool solo) {
         poi([=](QDialog* d) {
             ASSERT_TRUE(d);
-            d->findChild<QComboBox*>("colonna")->setCurrentText(colonna);
-            d->findChild<QLineEdit*>("valore")->setText(valore);
+            trova<QComboBox>(*d, "colonna")->setCurrentText(colonna);
+            trova<QLineEdit>(*d, "valore")->setText(valore);
             if (solo)
-                d->findChild<QRadioButton*>("selezionati")->setChecked(true);
-            d->findChild<QPushButton*>("editor_applica")->click();
+                trova<QRadioButton>(*d, "selezionati")->setChecked(true);
+            premi(*d, "editor_applica");
             if (d->isVisible()) // refused: leave it
                 d->reject();
         });
@@ -308,8 +313,8 @@ TEST_F(Editor, CabrilloDelleRigheSelezionateOppureDiTutte)
     const auto esporta = [&] {
         poi([](QDialog* d) {
             ASSERT_TRUE(d);
-            d->findChild<QLineEdit*>("CALLSIGN")->setText("QA8CLB");
-            d->findChild<QPushButton*>("genera")->click();
+            trova<QLineEdit>(*d, "CALLSIGN")->setText("QA8CLB");
+            premi(*d, "genera");
         });
         p->queue(ScriptedPrompts::Answer(out));
         clic("editor_cbr");
@@ -398,8 +403,8 @@ TEST_F(Editor, FileVeroApertoModificatoESalvatoSenzaPerdereNulla)
     seleziona({3});
     poi([](QDialog* d) {
         ASSERT_TRUE(d);
-        d->findChild<QLineEdit*>("call")->setText("QA5XYZ");
-        d->findChild<QPushButton*>("cm_salva")->click();
+        trova<QLineEdit>(*d, "call")->setText("QA5XYZ");
+        premi(*d, "cm_salva");
     });
     clic("editor_modifica");
     EXPECT_FALSE(w->_log_modificato); // the open log is not what changed

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "gui/dialogs/storico_dialog.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -35,10 +36,13 @@ TEST(StoricoDialog, ListsThePathsNewestFirstAndOpensOne)
     QFrame* seconda = d.findChild<QFrame*>(QStringLiteral("riga_1"));
     ASSERT_TRUE(prima && seconda);
     EXPECT_EQ(testi(prima), QStringList({"  <b>nuovo.adi", "/log"}));
-    EXPECT_EQ(prima->findChildren<QLabel*>().at(0)->textFormat(), Qt::PlainText);
+    const auto etichette = prima->findChildren<QLabel*>();
+    ASSERT_FALSE(etichette.isEmpty());
+    EXPECT_EQ(etichette.at(0)->textFormat(), Qt::PlainText);
     EXPECT_TRUE(prima->styleSheet().contains(u"#E2E8F0"));
     EXPECT_TRUE(seconda->styleSheet().contains(u"transparent"));
-    EXPECT_TRUE(d.findChild<QFrame*>(QStringLiteral("riga_2"))->styleSheet().contains(u"#E2E8F0"));
+    ASSERT_TROVA(QFrame, terza, d, QStringLiteral("riga_2"));
+    EXPECT_TRUE(terza->styleSheet().contains(u"#E2E8F0"));
 
     auto* apri = d.findChild<QPushButton*>(QStringLiteral("apri_1"));
     ASSERT_TRUE(apri);

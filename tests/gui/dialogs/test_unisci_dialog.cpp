@@ -9,6 +9,7 @@
 #include "gui/qso_table_model.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -57,14 +58,14 @@ protected:
     static QStringList righe_lista(UnisciDialog& d)
     {
         QStringList out;
-        auto* l = d.findChild<QListWidget*>("lista_file");
+        auto* l = trova<QListWidget>(d, "lista_file");
         for (int i = 0; i < l->count(); ++i)
             out << l->item(i)->text();
         return out;
     }
     static QStringList riepilogo(UnisciDialog& d)
     {
-        const QString t = d.findChild<QPlainTextEdit*>("txt_riepilogo")->toPlainText();
+        const QString t = trova<QPlainTextEdit>(d, "txt_riepilogo")->toPlainText();
         return t.isEmpty() ? QStringList{} : t.split('\n');
     }
     // Answers the next modal window: the merge window or the chooser.
@@ -90,7 +91,8 @@ TEST_F(UnisciTest, FileListKeepsEachPathOnceAndTagsByExtension)
     d.aggiungi_file(); // cancelled
     EXPECT_EQ(d.files, (QStringList{"/d/a.log", "/d/b.txt"}));
     EXPECT_EQ(righe_lista(d), (QStringList{"  1. [CBR] a.log", "  2. [ADIF] b.txt"}));
-    EXPECT_EQ(d.findChild<QLabel*>("lbl_conteggio")->text(), "2 file selezionati");
+    ASSERT_TROVA(QLabel, conteggio, d, "lbl_conteggio");
+    EXPECT_EQ(conteggio->text(), "2 file selezionati");
     ASSERT_EQ(p->calls().size(), 4u);
     EXPECT_EQ(p->calls()[0].title, "Seleziona file Cabrillo");
     EXPECT_EQ(p->calls()[0].text, "Cabrillo files (*.cbr *.log *.txt);;All files (*.*)");
@@ -102,7 +104,7 @@ TEST_F(UnisciTest, FileListKeepsEachPathOnceAndTagsByExtension)
     d.rimuovi_ultimo();
     d.rimuovi_ultimo();
     EXPECT_TRUE(d.files.isEmpty());
-    EXPECT_EQ(d.findChild<QLabel*>("lbl_conteggio")->text(), "0 file selezionati");
+    EXPECT_EQ(conteggio->text(), "0 file selezionati");
     EXPECT_EQ(d.entry_nome->placeholderText(), "MERGED_20240302");
 }
 
@@ -111,7 +113,7 @@ TEST_F(UnisciTest, FewerThanTwoFilesOnlyWarns)
     UnisciDialog d;
     aggiungi(d, file("a.adi", kA));
     p->clear();
-    d.findChild<QPushButton*>("btn_unisci_carica")->click();
+    premi(d, "btn_unisci_carica");
     ASSERT_EQ(p->kinds(), QStringList{"warning"});
     EXPECT_EQ(p->calls()[0].title, "Attenzione");
     EXPECT_EQ(p->calls()[0].text, "Aggiungi almeno due file ADIF.");
@@ -137,10 +139,10 @@ TEST_F(UnisciTest, MergeAndLoadOfRealLogsReplacesTheOpenLog)
             ASSERT_EQ(c->objectName(), "dlg_callsign");
             for (auto* rb : c->findChildren<QRadioButton*>())
                 scelte << rb->text();
-            c->findChild<QPushButton*>("conferma_btn")->click();
+            premi(*c, "conferma_btn");
         });
         p->clear();
-        d->findChild<QPushButton*>("btn_unisci_carica")->click();
+        premi(*d, "btn_unisci_carica");
     });
     w->apri_unisci();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -183,7 +185,7 @@ TEST_F(UnisciTest, SaveWritesTheMergedFileAndTheResultIsAdoptedOnClose)
         d->var_sort->setChecked(false);
         p->clear();
         p->queue(Answer(out));
-        d->findChild<QPushButton*>("btn_unisci_salva")->click();
+        premi(*d, "btn_unisci_salva");
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(riepilogo(*d).value(5), "RISULTATO: 4 QSO finali (rimossi: 1)");
         EXPECT_EQ(riepilogo(*d).value(6), "Salvato: uscita.adif");
@@ -254,14 +256,17 @@ TEST_F(UnisciTest, CallsignChooser)
     const Caso casi[] = {
         {"manual entry, upper-cased",
          [](QWidget* c) {
-             c->findChild<QLineEdit*>("entry_manuale")->setText(QStringLiteral(" qa8clb/p "));
-             c->findChild<QPushButton*>("conferma_btn")->click();
+             trova<QLineEdit>(*c, "entry_manuale")->setText(QStringLiteral(" qa8clb/p "));
+             premi(*c, "conferma_btn");
          },
          "QA8CLB/P"},
         {"second radio button",
          [](QWidget* c) {
-             c->findChildren<QRadioButton*>().value(1)->setChecked(true);
-             c->findChild<QPushButton*>("conferma_btn")->click();
+             if (QRadioButton* b = c->findChildren<QRadioButton*>().value(1))
+                 b->setChecked(true);
+             else
+                 ADD_FAILURE() << "no second choice";
+             premi(*c, "conferma_btn");
          },
          "QX0AB"},
         {"closed by its close button", [](QWidget* c) { qobject_cast<QDialog*>(c)->reject(); }, "QA8CLB"},
@@ -277,10 +282,11 @@ TEST_F(UnisciTest, CallsignChooser)
             ASSERT_NE(c, nullptr);
             titolo = c->windowTitle();
             in_primo_piano = c->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-            auto* l = c->findChild<QListWidget*>();
+            auto* l = trova<QListWidget>(*c, QString());
             for (int i = 0; i < l->count(); ++i)
                 dettaglio << l->item(i)->text();
-            EXPECT_TRUE(c->findChildren<QRadioButton*>().value(0)->isChecked());
+            const auto scelte = c->findChildren<QRadioButton*>();
+            EXPECT_TRUE(!scelte.isEmpty() && scelte[0]->isChecked());
             caso.risposta(c);
         });
         d.unisci(false);
@@ -326,7 +332,7 @@ TEST_F(UnisciTest, NothingReadLeavesTheWindowOpenWithoutResult)
         p->queue(Answer(home.file("manca.cbr")));
         d->aggiungi_cbr();
         p->clear();
-        d->findChild<QPushButton*>("btn_unisci_carica")->click();
+        premi(*d, "btn_unisci_carica");
         ancora_aperta = d->isVisible();
         EXPECT_EQ(riepilogo(*d).size(), 2);
         EXPECT_TRUE(riepilogo(*d).value(0).startsWith("ERRORE manca.adi: "));
@@ -359,7 +365,8 @@ TEST_F(UnisciTest, AddButtonsPickSeveralFilesAtOnce)
     EXPECT_EQ(p->kinds(), (QStringList{"open_files", "open_files"}));
     EXPECT_EQ(d.files, (QStringList{"/d/a.adi", "/d/b.log", "/d/c.cbr"}));
     EXPECT_EQ(righe_lista(d), (QStringList{"  1. [ADIF] a.adi", "  2. [CBR] b.log", "  3. [CBR] c.cbr"}));
-    EXPECT_EQ(d.findChild<QLabel*>("lbl_conteggio")->text(), "3 file selezionati");
+    ASSERT_TROVA(QLabel, conteggio, d, "lbl_conteggio");
+    EXPECT_EQ(conteggio->text(), "3 file selezionati");
 }
 
 // A merge result replaces the open log only after the unsaved-changes question.
@@ -377,7 +384,7 @@ TEST_F(UnisciTest, AdoptingTheMergeAsksFirstWhenTheLogHasUnsavedChanges)
         d->aggiungi_file();
         p->clear();
         p->queue(Answer(out));
-        d->findChild<QPushButton*>("btn_unisci_salva")->click();
+        premi(*d, "btn_unisci_salva");
         p->queue(ScriptedPrompts::Cancel{});
         d->reject();
     });

@@ -56,7 +56,8 @@ protected:
     QString stato(WSJTXListener* l) { return trova<QLabel>(*l, "lbl_stato")->text(); }
     QString cella(WSJTXListener* l, int riga, int col)
     {
-        return trova<QTableView>(*l, "tabella_qso")->model()->index(riga, col).data().toString();
+        const QAbstractItemModel* m = trova<QTableView>(*l, "tabella_qso")->model();
+        return m ? m->index(riga, col).data().toString() : QString();
     }
     // Sends one QSO Logged datagram per call, then waits until the table shows them.
     void invia(WSJTXListener* l, std::initializer_list<const char*> call, quint32 ms_on = 52200000)
@@ -73,6 +74,7 @@ protected:
     void seleziona(WSJTXListener* l, std::initializer_list<int> righe)
     {
         auto* t = trova<QTableView>(*l, "tabella_qso");
+        ASSERT_TRUE(t->model());
         t->clearSelection();
         for (int r : righe)
             t->selectionModel()->select(t->model()->index(r, 0),
@@ -92,6 +94,7 @@ TEST_F(FinestraWsjtx, OpensOnceAndShowsItsLayoutInBothLanguages)
     for (const char* lingua : {"IT", "EN"}) {
         imposta_lingua(QString::fromLatin1(lingua));
         WSJTXListener* l = apri();
+        ASSERT_TRUE(l);
         EXPECT_EQ(l->windowTitle(), "📻 WSJT-X Live");
         EXPECT_EQ(l->size(), QSize(720, 480));
         EXPECT_EQ(l->minimumSize(), QSize(560, 360));
@@ -104,7 +107,7 @@ TEST_F(FinestraWsjtx, OpensOnceAndShowsItsLayoutInBothLanguages)
         EXPECT_EQ(stato(l), it ? "○ Fermo" : "○ Stopped");
         EXPECT_EQ(trova<QPushButton>(*l, "btn_avvia")->text(), it ? "▶ Avvia ascolto" : "▶ Start listening");
         QStringList titoli;
-        auto* t = trova<QTableView>(*l, "tabella_qso");
+        ASSERT_TROVA(QTableView, t, *l, "tabella_qso");
         for (int i = 0; i < t->model()->columnCount(); ++i)
             titoli << t->model()->headerData(i, Qt::Horizontal).toString();
         EXPECT_EQ(titoli, it ? (QStringList{"Data", "UTC", "Call", "Banda", "Modo", "Inv", "Ric", "Grid"})
@@ -124,6 +127,7 @@ TEST_F(FinestraWsjtx, DatagramAppearsAndWithAutoAddEntersTheSortedLogWithTheFlag
     w->qsos_filtrati = {c}; // a filter in force
     w->_aggiorna_tree();
     WSJTXListener* l = apri();
+    ASSERT_TRUE(l);
     avvia(l, QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(l->_running());
     EXPECT_EQ(stato(l), QStringLiteral("● In ascolto su :%1").arg(porta));
@@ -164,6 +168,7 @@ TEST_F(FinestraWsjtx, DatagramAppearsAndWithAutoAddEntersTheSortedLogWithTheFlag
 TEST_F(FinestraWsjtx, StopThenStartWithinASecondGivesOneRowPerDatagram)
 {
     WSJTXListener* l = apri();
+    ASSERT_TRUE(l);
     avvia(l);
     invia(l, {"K1AA"});
     clic(*l, "btn_avvia");
@@ -179,6 +184,7 @@ TEST_F(FinestraWsjtx, StopThenStartWithinASecondGivesOneRowPerDatagram)
 TEST_F(FinestraWsjtx, MulticastAddressJoinsTheGroup)
 {
     WSJTXListener* l = apri();
+    ASSERT_TRUE(l);
     avvia(l, QStringLiteral("239.255.0.0"));
     if (!l->_running()) {
         ASSERT_EQ(p->kinds(), QStringList{"error"});
@@ -195,6 +201,7 @@ TEST_F(FinestraWsjtx, MulticastAddressJoinsTheGroup)
 TEST_F(FinestraWsjtx, BadPortsWarnAndLeaveTheWindowStopped)
 {
     WSJTXListener* l = apri();
+    ASSERT_TRUE(l);
     trova<QLineEdit>(*l, "entry_porta")->setText(QStringLiteral("22x7"));
     clic(*l, "btn_avvia");
     ASSERT_EQ(p->calls().size(), 1u);
@@ -221,6 +228,7 @@ TEST_F(FinestraWsjtx, BadPortsWarnAndLeaveTheWindowStopped)
 TEST_F(FinestraWsjtx, AddSelectedAddsEachRowAsANewContactEveryTime)
 {
     WSJTXListener* l = apri();
+    ASSERT_TRUE(l);
     clic(*l, "btn_aggiungi_sel");
     ASSERT_EQ(p->calls().size(), 1u);
     EXPECT_EQ(p->calls()[0].title, "Nessuna selezione");
@@ -259,6 +267,7 @@ TEST_F(FinestraWsjtx, AddQsoDialogOpenDuringTheResortWritesOnlyItsOwnContact)
     w->tree->selectionModel()->select(w->tree->model()->index(2, 0),
                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     WSJTXListener* l = apri();
+    ASSERT_TRUE(l);
     trova<QCheckBox>(*l, "chk_auto_add")->setChecked(true);
     avvia(l);
     invia(l, {"K1AA", "K2BB"}, 0); // 00:00, before every contact of that day

@@ -5,6 +5,7 @@
 #include "config.h"
 #include "core/orologio.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -38,7 +39,7 @@ protected:
 
     static QString testo(CalendarPopup* p, const char* nome)
     {
-        return p->findChild<QLabel*>(QLatin1String(nome))->text();
+        return test::trova<QLabel>(p, QLatin1String(nome))->text();
     }
     static void clicca(CalendarPopup* p, const QString& nome)
     {
@@ -49,11 +50,16 @@ protected:
     // The grid as shown: day numbers, 0 for an empty cell.
     static std::vector<Settimana> griglia(CalendarPopup* p)
     {
-        auto* g = qobject_cast<QGridLayout*>(p->findChild<QWidget*>(QStringLiteral("mese"))->layout());
+        auto* g = qobject_cast<QGridLayout*>(test::trova<QWidget>(p, QStringLiteral("mese"))->layout());
+        if (!g) {
+            ADD_FAILURE() << "the month has no grid";
+            return {};
+        }
         std::vector<Settimana> righe(g->rowCount());
         for (int r = 0; r < g->rowCount(); ++r) {
             for (int c = 0; c < 7; ++c) {
-                auto* b = qobject_cast<QPushButton*>(g->itemAtPosition(r, c)->widget());
+                QLayoutItem* cella = g->itemAtPosition(r, c);
+                auto* b = cella ? qobject_cast<QPushButton*>(cella->widget()) : nullptr;
                 righe[r][c] = b ? b->text().toInt() : 0;
             }
         }
@@ -62,7 +68,7 @@ protected:
     static QStringList nomi_giorni(CalendarPopup* p)
     {
         QStringList l;
-        for (auto* n : p->findChild<QWidget*>(QStringLiteral("settimana"))->findChildren<QLabel*>())
+        for (auto* n : test::trova<QWidget>(p, QStringLiteral("settimana"))->findChildren<QLabel*>())
             l.append(n->text());
         return l;
     }
@@ -104,7 +110,8 @@ TEST_F(CalendarioTest, ShowsTheMonthUnderTheEntryAndWritesTheChosenDay)
     EXPECT_EQ(testo(p, "intestazione"), "Mar 2025");
     EXPECT_EQ(nomi_giorni(p), (QStringList{"Lu", "Ma", "Me", "Gi", "Ve", "Sa", "Do"}));
     EXPECT_EQ(griglia(p), settimane_del_mese(2025, 3));
-    EXPECT_EQ(p->findChild<QPushButton*>(QStringLiteral("chiudi"))->text(), "Chiudi");
+    ASSERT_TROVA(QPushButton, chiudi, p, QStringLiteral("chiudi"));
+    EXPECT_EQ(chiudi->text(), "Chiudi");
 
     QPointer<CalendarPopup> aperto = p;
     clicca(p, QStringLiteral("giorno_7"));
@@ -147,13 +154,14 @@ TEST_F(CalendarioTest, SpeaksEnglish)
     CalendarPopup* p = apri(QDate(2025, 5, 1));
     EXPECT_EQ(testo(p, "intestazione"), "May 2025");
     EXPECT_EQ(nomi_giorni(p), (QStringList{"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"}));
-    EXPECT_EQ(p->findChild<QPushButton*>(QStringLiteral("chiudi"))->text(), "Close");
+    ASSERT_TROVA(QPushButton, chiudi, p, QStringLiteral("chiudi"));
+    EXPECT_EQ(chiudi->text(), "Close");
 }
 
 TEST_F(CalendarioTest, HighlightsTodayByTheClockAndFollowsTheAppearance)
 {
     const auto stile = [](CalendarPopup* p, int giorno) {
-        return p->findChild<QPushButton*>(QStringLiteral("giorno_%1").arg(giorno))->styleSheet();
+        return test::trova<QPushButton>(p, QStringLiteral("giorno_%1").arg(giorno))->styleSheet();
     };
     CalendarPopup* p = apri(); // no date: the clock's month
     EXPECT_EQ(testo(p, "intestazione"), "Mar 2025");
