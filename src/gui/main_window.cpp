@@ -34,6 +34,7 @@ LudranoApp::LudranoApp()
     _carica_impostazioni_apertura();
 
     crea_interfaccia();
+    connect(this, &LudranoApp::log_sostituito, this, [this] { m_salvato_in.clear(); });
     carica_profilo();
     _aggiorna_colori_tree();
     setWindowState(windowState() | Qt::WindowMaximized);

@@ -215,7 +215,8 @@ public:
     // Open ADIF (File menu, toolbar, Ctrl+O) and the open road it shares with a reopen.
     void sfoglia_file();
     void _carica_adif_da_path(const QString& path);
-    // Save ADIF (File menu, toolbar, Ctrl+S, closing).
+    // Save ADIF (File menu, toolbar, Ctrl+S, closing). It never replaces a file other than
+    // the log's own without a question.
     void salva_adif();
     std::optional<QString> _chiedi_cartella_output(const QString& nome_file);
 
@@ -356,6 +357,8 @@ public:
     bool _salva_profili(const nlohmann::ordered_json& profili);
     bool _imposta_default(const QString& nome);
     void _applica_profilo(const nlohmann::ordered_json& profilo);
+    // The active profile's last log, reopened at start: the file Open read, or the file a
+    // save of the whole log wrote. Failures are not shown.
     void _salva_ultimo_log_path(const QString& path);
     // Shows what a profiles write reported (the store's one-time warning, a failure).
     bool esito_profili(const EsitoScrittura& e, QWidget* sopra = nullptr);
@@ -567,6 +570,8 @@ private:
     QTimer* _focus_after_id = nullptr;
     QElapsedTimer _splash_start;
     bool m_chiusura_confermata = false;
+    // The file this log was last saved to whole, until another log replaces it.
+    QString m_salvato_in;
 };
 
 } // namespace ludrano

@@ -9,6 +9,7 @@
 #include "gui/prompts.h"
 #include "gui/widgets/cartella_output.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -104,6 +105,31 @@ std::optional<QString> LudranoApp::_chiedi_cartella_output(const QString& nome_f
     return chiedi_cartella_output(this, nome_file, filepath);
 }
 
+namespace {
+
+// The name Save proposes. A log read from a copy that Save wrote (its name ends in "_QSL")
+// goes back to that same file; any other log gets a copy beside it, so its own file is
+// never written unless the operator picks it in the save dialog.
+QString nome_salvataggio(const QString& filepath)
+{
+    if (filepath.isEmpty())
+        return QStringLiteral("ADIF_VEK_%1.adif").arg(adesso().date().toString(u"yyyyMMdd"));
+    const QFileInfo f(filepath);
+    if (f.completeBaseName().endsWith(QStringLiteral("_QSL"), Qt::CaseInsensitive))
+        return f.fileName();
+    return f.completeBaseName() + QStringLiteral("_QSL.adif");
+}
+
+bool stesso_file(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
 void LudranoApp::salva_adif()
 {
     if (qsos_caricati.isEmpty()) {
@@ -124,16 +150,32 @@ void LudranoApp::salva_adif()
         if (!prompts().ask_yes_no(this, QStringLiteral("Filtro attivo"), domanda))
             return;
     }
+    const bool intero = da_salvare.size() == qsos_caricati.size();
 
-    const QString nome = filepath.isEmpty()
-                             ? QStringLiteral("ADIF_VEK_%1.adif").arg(adesso().date().toString(u"yyyyMMdd"))
-                             : QFileInfo(filepath).completeBaseName() + QStringLiteral("_QSL.adif");
+    const QString nome = nome_salvataggio(filepath);
     const auto cartella = _chiedi_cartella_output(nome);
     if (!cartella)
         return;
     QString path = *cartella;
+    QString proposto = nome;
+    // The folder buttons choose a folder, not a file: a file of that name already there is
+    // replaced only after a question, unless it is this log's own file (the one it was read
+    // from, or the one this log was last saved to whole) and the save holds every record.
+    if (!path.isEmpty() && QFileInfo::exists(path)
+        && !(intero && (stesso_file(path, filepath) || stesso_file(path, m_salvato_in)))) {
+        const QFileInfo f(path);
+        const auto risposta = prompts().ask_yes_no_cancel(
+            this, T("salva_esiste_titolo"),
+            T("salva_esiste_msg", {{"f", f.fileName()}, {"d", QDir::toNativeSeparators(f.absolutePath())}}));
+        if (!risposta)
+            return;
+        if (!*risposta) {
+            proposto = f.absoluteFilePath(); // the save dialog opens in that folder
+            path.clear();
+        }
+    }
     if (path.isEmpty()) {
-        path = prompts().save_file(this, T("dv_salva_adif_agg"), nome, QStringLiteral(".adif"),
+        path = prompts().save_file(this, T("dv_salva_adif_agg"), proposto, QStringLiteral(".adif"),
                                    QStringLiteral("ADIF files (*.adif);;All files (*.*)"));
         if (path.isEmpty())
             return;
@@ -145,9 +187,13 @@ void LudranoApp::salva_adif()
         prompts().error(this, T("errore"), T("salva_adif_err") + QString::fromUtf8(e.what()));
         return;
     }
-    // Only a file that holds every record of the log makes the log saved.
-    if (da_salvare.size() == qsos_caricati.size())
+    // Only a file that holds every record of the log makes the log saved; it is then the
+    // log the profile reopens next time, so the next start shows this work.
+    if (intero) {
         _log_modificato = false;
+        m_salvato_in = QFileInfo(path).absoluteFilePath();
+        _salva_ultimo_log_path(m_salvato_in);
+    }
     prompts().info(this, T("successo"), T("salva_adif_ok", {{"f", QFileInfo(path).fileName()}}));
 }
 

@@ -27,7 +27,11 @@ std::optional<QString> chiedi_cartella_output(QWidget* parent, const QString& no
             const QString base = filepath_sorgente.isEmpty()
                                      ? QDir::homePath()
                                      : QFileInfo(filepath_sorgente).absoluteDir().absolutePath();
-            const QString dir = QDir(base).filePath(QStringLiteral("ADIF_Output"));
+            // A source that already lies in the dedicated folder keeps its output there,
+            // rather than in a folder of the same name inside it.
+            const QString dir = !filepath_sorgente.isEmpty() && QDir(base).dirName() == u"ADIF_Output"
+                                    ? base
+                                    : QDir(base).filePath(QStringLiteral("ADIF_Output"));
             if (QDir().mkpath(dir))
                 return QDir(dir).filePath(nome_file);
             break; // the folder cannot be made: ask again
