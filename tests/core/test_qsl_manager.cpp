@@ -103,13 +103,15 @@ TEST(ClientQm7dir, FollowsRedirectsAndFailsOnErrorsSilenceAndHugeBodies)
     EXPECT_TRUE(errore.righe.isEmpty());
     EXPECT_TRUE(errore.errore.contains("500")) << errore.errore.toStdString();
 
-    server.queue("/manager/man_result.php", Reply::text(200, pagina(righe)).after(3s));
-    const auto muto = client.cerca("QA9XYZ", ClientQm7dir::kUserAgentBatch, 300ms);
+    // A silent directory: the reply is held, and from here on each step's reply stands for the
+    // path, so that the held request, however late the server reads it, takes no other step's.
+    server.on("/manager/man_result.php", Reply::text(200, pagina(righe)).hold());
+    const auto muto = client.cerca("QA9XYZ", ClientQm7dir::kUserAgentBatch, 2s);
     EXPECT_FALSE(muto.ok());
-    EXPECT_TRUE(muto.errore.contains("0.3 s")) << muto.errore.toStdString();
+    EXPECT_TRUE(muto.errore.contains("entro 2 s")) << muto.errore.toStdString();
+    server.release();
 
-    server.queue("/manager/man_result.php",
-                 Reply::text(200, pagina(righe) + QByteArray(ClientQm7dir::kCorpoMassimo, ' ')));
+    server.on("/manager/man_result.php", Reply::text(200, pagina(righe) + QByteArray(ClientQm7dir::kCorpoMassimo, ' ')));
     const auto enorme = client.cerca("QA9XYZ", ClientQm7dir::kUserAgentBatch, 5s);
     EXPECT_FALSE(enorme.ok());
     EXPECT_TRUE(enorme.righe.isEmpty());
