@@ -37,18 +37,8 @@ void LudranoApp::_cerca_hamqth(const QString& call, std::optional<int> qso_idx)
         prompts().warning(this, T("attenzione"), T("hqth_no_config"));
         return;
     }
-    net::HamQTHClient client(user, pass);
-    const auto [info, errore] = client.lookup(c);
-    if (!info) {
-        if (errore == u"NOT_FOUND")
-            prompts().info(this, T("hqth_titolo"), T("hqth_non_trovato"));
-        else
-            prompts().error(this, QStringLiteral("HamQTH"), T("hqth_login_err", {{"msg", errore}}));
-        return;
-    }
-    auto* d = new HamQTHDialog(this, *info, qso);
-    d->show();
-    in_primo_piano(d);
+    // On a worker behind a small window with Cancel; the outcome comes back to this thread.
+    avvia_ricerca_hamqth(this, c, qso, user, pass);
 }
 
 void LudranoApp::_hint_hamqth()

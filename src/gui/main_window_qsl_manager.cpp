@@ -1,11 +1,14 @@
 // The single QSL-manager look-up of the main window: from the grid's context menu or the QSL
-// menu, for one contact, with its results window and the writing of the chosen manager.
+// menu, for one contact, with its results window and the writing of the chosen manager. The
+// request runs on a worker behind a small window with Cancel; the window stays live.
 
 #include "config.h"
 #include "gui/dialogs/qsl_manager.h"
+#include "gui/lavoro_rete.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
 #include "gui/qso_table_model.h"
+#include "gui/stile.h"
 
 #include <QItemSelectionModel>
 #include <QTreeView>
@@ -40,15 +43,34 @@ void LudranoApp::_cerca_qsl_manager(const QString& call, int qso_idx)
 {
     if (call.isEmpty() || qso_idx < 0 || qso_idx >= _qsos_attivi().size())
         return;
-    // The record, not its position: the list can be re-sorted while the window is open.
-    const QsoPtr record = _qsos_attivi().at(qso_idx);
-    net::ClientQm7dir client(qm7dir.base);
-    const net::ClientQm7dir::Esito e = client.cerca(call, net::ClientQm7dir::kUserAgentSingolo, qm7dir.timeout_singolo);
-    if (!e.ok()) {
-        prompts().error(this, QStringLiteral("Errore lookup"), QStringLiteral("Impossibile contattare QM7DIR:\n") + e.errore);
+    static const QString kNome = QStringLiteral("attesa_qsl_manager");
+    // One look-up at a time: asking again raises the one under way.
+    if (AttesaRete::aperta(this, kNome))
         return;
-    }
-    _mostra_qsl_manager(call, e.righe, record, client.indirizzo(call).toString(QUrl::FullyEncoded));
+    // The record, not its position: the list can change while the request runs and while the
+    // results window is open.
+    const QsoPtr record = _qsos_attivi().at(qso_idx);
+    auto* attesa = new AttesaRete(this, kNome, QStringLiteral("QSL Manager — ") + call, T("dv_cerca_mgr", {{"call", call}}));
+    auto client = std::make_shared<net::ClientQm7dir>(qm7dir.base);
+    const auto timeout = qm7dir.timeout_singolo;
+    // Delivered only while the small window (which holds the job) exists.
+    attesa->lavoro.avvia<net::ClientQm7dir::Esito>(
+        [client, call, timeout] { return client->cerca(call, net::ClientQm7dir::kUserAgentSingolo, timeout); },
+        [this, attesa, client, call, record](const net::ClientQm7dir::Esito& e) {
+            const bool annullato = attesa->lavoro.annullato() || e.annullato;
+            attesa->close();
+            if (annullato)
+                return;
+            if (!e.ok()) {
+                prompts().error(this, QStringLiteral("Errore lookup"),
+                                QStringLiteral("Impossibile contattare QM7DIR:\n") + e.errore);
+                return;
+            }
+            _mostra_qsl_manager(call, e.righe, record, client->indirizzo(call).toString(QUrl::FullyEncoded));
+        },
+        [client] { client->annulla(); });
+    attesa->show();
+    in_primo_piano(attesa);
 }
 
 QDialog* LudranoApp::_mostra_qsl_manager(const QString& call, const QList<net::RigaManager>& risultati,

@@ -82,6 +82,18 @@ void mostra(QDialog* d)
     in_primo_piano(d);
 }
 
+// The download window already open (its download may be under way), raised: one at a time.
+template <typename D>
+bool rialza(QWidget* app)
+{
+    for (D* d : app->findChildren<D*>(QString(), Qt::FindDirectChildrenOnly))
+        if (d->isVisible()) {
+            in_primo_piano(d);
+            return true;
+        }
+    return false;
+}
+
 } // namespace
 
 std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_cloudlog_upload()
@@ -141,7 +153,7 @@ std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_qo100_upload()
 std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_lotw_download()
 {
     auto c = _config_servizio({false, false, {"lotw_username", "lotw_password"}, {}, true, false, "lwd_no_config"});
-    if (c)
+    if (c && !rialza<LotwDownloadDialog>(this))
         mostra(new LotwDownloadDialog(this, c->value("lotw_username"), c->value("lotw_password"), c->value("callsign")));
     return c;
 }
@@ -150,7 +162,7 @@ std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_eqsl_download()
 {
     auto c = _config_servizio(
         {false, false, {"eqsl_username", "eqsl_password"}, {"eqsl_qth_nickname"}, false, false, "eqd_no_config"});
-    if (c)
+    if (c && !rialza<EqslDownloadDialog>(this))
         mostra(new EqslDownloadDialog(this, c->value("eqsl_username"), c->value("eqsl_password"),
                                       c->value("eqsl_qth_nickname")));
     return c;

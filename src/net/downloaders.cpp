@@ -6,18 +6,21 @@ namespace ludrano::net {
 
 namespace {
 
-// A GET with the ADIF clients' User-Agent; the body decoded with replacement, or the failure.
-bool scarica(HttpClient& http, const QUrl& url, std::chrono::milliseconds timeout, QString& testo, QString& errore,
-             bool con_credenziali = true)
+// A GET with the ADIF clients' User-Agent and a bound on the reply; the body decoded with
+// replacement, or the failure.
+bool scarica(HttpClient& http, const QUrl& url, std::chrono::milliseconds timeout, qint64 massimo, QString& testo,
+             QString& errore, bool& annullato, bool con_credenziali = true)
 {
     RichiestaHttp req;
     req.url = url;
     req.con_credenziali = con_credenziali;
     req.intestazioni = {{"User-Agent", "ADIF-VEK/2.3"}};
     req.timeout = timeout;
+    req.corpo_massimo = massimo;
     const RispostaHttp r = http.invia(req);
     if (r.fallita()) {
         errore = r.errore;
+        annullato = r.annullata;
         return false;
     }
     if (!r.successo()) {
@@ -26,6 +29,19 @@ bool scarica(HttpClient& http, const QUrl& url, std::chrono::milliseconds timeou
     }
     testo = QString::fromUtf8(r.corpo);
     return true;
+}
+
+// The secret as the text may hold it: as typed, and as the request's query carried it (a page
+// that repeats the request shows it encoded).
+QString maschera_segreto(QString testo, const QString& segreto)
+{
+    if (segreto.isEmpty())
+        return testo;
+    const QString forme[] = {segreto, QString::fromLatin1(corpo_form({{QString(), segreto}}).mid(1)),
+                             QString::fromLatin1(QUrl::toPercentEncoding(segreto))};
+    for (const QString& f : forme)
+        testo.replace(f, QStringLiteral("***"), Qt::CaseInsensitive);
+    return testo;
 }
 
 QUrl con_query(const QString& base, const QList<std::pair<QString, QString>>& campi)
@@ -43,6 +59,11 @@ LotwDownloader::LotwDownloader(const QString& username_, const QString& password
 {
 }
 
+QString LotwDownloader::senza_segreti(QString testo) const
+{
+    return maschera_segreto(std::move(testo), password);
+}
+
 EsitoDownload LotwDownloader::download(const QString& qsl_since, const QString& owncall)
 {
     QList<std::pair<QString, QString>> campi = {{QStringLiteral("login"), username},
@@ -53,14 +74,15 @@ EsitoDownload LotwDownloader::download(const QString& qsl_since, const QString& 
     if (!owncall.trimmed().isEmpty())
         campi.append({QStringLiteral("qso_owncall"), owncall.trimmed().toUpper()});
     QString testo, errore;
-    if (!scarica(*m_http, con_query(URL, campi), timeout, testo, errore))
-        return {false, {}, errore};
-    const QString basso = testo.toLower();
-    if (basso.contains(u"incorrect username or password")
-        || (basso.contains(u"<!-- error") && !basso.contains(u"<eoh>")))
+    bool annullato = false;
+    if (!scarica(*m_http, con_query(URL, campi), timeout, kReportMassimo, testo, errore, annullato))
+        return {false, {}, senza_segreti(errore), annullato};
+    // The report may be tens of MB: searched as it is, without a lower-case copy.
+    const auto ha = [&testo](QStringView s) { return testo.contains(s, Qt::CaseInsensitive); };
+    if (ha(u"incorrect username or password") || (ha(u"<!-- error") && !ha(u"<eoh>")))
         return {false, {}, QStringLiteral("Credenziali LoTW non valide o account bloccato.")};
-    if (!basso.contains(u"<eoh>") && !basso.contains(u"<eor>"))
-        return {false, {}, QStringLiteral("Risposta inattesa da LoTW:\n") + testo.left(300)};
+    if (!ha(u"<eoh>") && !ha(u"<eor>"))
+        return {false, {}, QStringLiteral("Risposta inattesa da LoTW:\n") + senza_segreti(testo.left(4096)).left(300)};
     return {true, testo, QStringLiteral("OK")};
 }
 
@@ -106,13 +128,19 @@ QString EqslDownloader::link_file(const QString& pagina, bool* estraneo) const
     return assoluto;
 }
 
+QString EqslDownloader::senza_segreti(QString testo) const
+{
+    return maschera_segreto(std::move(testo), password);
+}
+
 EqslDownloader::LetturaInbox EqslDownloader::leggi_inbox(const QString& pagina) const
 {
     const QString basso = pagina.toLower();
     if (basso.contains(u"login") && !basso.contains(u"adif log file has been built")) {
         static const QRegularExpression errore_re(QStringLiteral("error[^<.]{0,120}"),
                                                   QRegularExpression::CaseInsensitiveOption);
-        const QString pezzo = errore_re.match(testo_pagina(pagina)).captured(0).trimmed();
+        // Masked before the piece is cut, so that no part of the password is left at its end.
+        const QString pezzo = errore_re.match(senza_segreti(testo_pagina(pagina))).captured(0).trimmed();
         return {{}, {false, {}, pezzo.isEmpty() ? QStringLiteral("Credenziali non valide o sessione scaduta.") : pezzo}};
     }
     bool estraneo = false;
@@ -125,7 +153,8 @@ EqslDownloader::LetturaInbox EqslDownloader::leggi_inbox(const QString& pagina) 
     if (basso.contains(u"no qso found"))
         return {{}, {true, {}, QStringLiteral("NO_QSO")}};
     return {{}, {false, {},
-                 QStringLiteral("Link al file ADIF non trovato nella risposta eQSL.\n") + testo_pagina(pagina).left(300)}};
+                 QStringLiteral("Link al file ADIF non trovato nella risposta eQSL.\n")
+                     + senza_segreti(testo_pagina(pagina)).left(300)}};
 }
 
 EsitoDownload EqslDownloader::download(const QString& rcvd_since)
@@ -137,19 +166,20 @@ EsitoDownload EqslDownloader::download(const QString& rcvd_since)
     if (!rcvd_since.trimmed().isEmpty())
         campi.append({QStringLiteral("RcvdSince"), rcvd_since.trimmed()});
     QString pagina, errore;
+    bool annullato = false;
     if (!scarica(*m_http, con_query(sito + QStringLiteral("/qslcard/DownloadInBox.cfm"), campi), timeout_pagina,
-                 pagina, errore))
-        return {false, {}, errore};
+                 kPaginaMassima, pagina, errore, annullato))
+        return {false, {}, senza_segreti(errore), annullato};
     const LetturaInbox letta = leggi_inbox(pagina);
     if (letta.link.isEmpty())
         return letta.esito;
     const QString& link = letta.link;
     QString file;
     // The generated file's address holds no credentials.
-    if (!scarica(*m_http, QUrl(link), timeout_file, file, errore, false))
-        return {false, {}, errore};
-    if (!file.toLower().contains(u"<eor>"))
-        return {false, {}, QStringLiteral("File scaricato non sembra ADIF valido:\n") + file.left(200)};
+    if (!scarica(*m_http, QUrl(link), timeout_file, kReportMassimo, file, errore, annullato, false))
+        return {false, {}, senza_segreti(errore), annullato};
+    if (!file.contains(u"<eor>", Qt::CaseInsensitive))
+        return {false, {}, QStringLiteral("File scaricato non sembra ADIF valido:\n") + senza_segreti(file.left(4096)).left(200)};
     return {true, file, QStringLiteral("OK")};
 }
 

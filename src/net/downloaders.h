@@ -1,7 +1,8 @@
 #pragma once
-// The confirmation downloads: the LoTW report and the eQSL inbox, as ADIF text. Calls block the
-// caller (the UI thread) and never throw. Both requests carry the password in the query, so no
-// returned text ever holds an address.
+// The confirmation downloads: the LoTW report and the eQSL inbox, as ADIF text. A download
+// blocks its calling thread (a worker of the download window, never the UI thread) and never
+// throws; annulla() ends it from any thread. Both requests carry the password in the query, so
+// no returned text ever holds an address, and a reply that repeats the password shows it masked.
 
 #include "net/http_client.h"
 #include "net/uploaders.h"
@@ -19,7 +20,13 @@ struct EsitoDownload {
     bool ok = false;
     QString adif;
     QString msg;
+    bool annullato = false; // ended by annulla(): a failure that tells nothing of the service
 };
+
+// The largest reply taken: a confirmation report (a real LoTW report runs to about 900 bytes a
+// contact, so 100,000 contacts are about 90 MB) and an inbox page, which is a few kB.
+constexpr qint64 kReportMassimo = 256LL * 1024 * 1024;
+constexpr qint64 kPaginaMassima = 1024 * 1024;
 
 class LotwDownloader {
 public:
@@ -27,12 +34,17 @@ public:
 
     // qsl_since YYYY-MM-DD or empty; owncall the station callsign or empty.
     EsitoDownload download(const QString& qsl_since = {}, const QString& owncall = {});
+    // Ends the download under way, and every later one until riprendi(); any thread.
+    void annulla() { m_http->annulla(); }
+    void riprendi() { m_http->riprendi(); }
 
     const QString username;
     const QString URL;
     std::chrono::milliseconds timeout{120000};
 
 private:
+    QString senza_segreti(QString testo) const;
+
     const QString password;
     std::unique_ptr<HttpClient> m_http;
 };
@@ -44,6 +56,10 @@ public:
 
     // rcvd_since YYYYMMDD or empty.
     EsitoDownload download(const QString& rcvd_since = {});
+    // Ends the download under way (either of its two requests), and every later one until
+    // riprendi(); any thread.
+    void annulla() { m_http->annulla(); }
+    void riprendi() { m_http->riprendi(); }
 
     // The file link of the inbox page as an absolute address. Only a link to eQSL's own site,
     // with its scheme, is followed: the page is outside text, and the second request must not
@@ -64,6 +80,8 @@ public:
     std::chrono::milliseconds timeout_file{120000};
 
 private:
+    QString senza_segreti(QString testo) const;
+
     const QString password;
     std::unique_ptr<HttpClient> m_http;
 };

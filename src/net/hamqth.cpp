@@ -59,6 +59,7 @@ std::pair<std::optional<QString>, QString> HamQTHClient::richiesta(const QByteAr
     req.url = QUrl::fromEncoded(URL.toUtf8() + '?' + query);
     req.intestazioni = {{"User-Agent", "ADIF-VEK/2.3"}};
     req.timeout = timeout;
+    req.corpo_massimo = kRispostaMassima;
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
         return {std::nullopt, r.errore};

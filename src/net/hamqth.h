@@ -1,7 +1,7 @@
 #pragma once
-// The HamQTH XML look-up: one log-in for a session id, then look-ups with it. Calls block the
-// caller (the UI thread) and never throw. The log-in address carries the password, so no
-// returned text ever holds an address.
+// The HamQTH XML look-up: one log-in for a session id, then look-ups with it. Calls block their
+// calling thread (a worker, never the UI thread) and never throw; annulla() ends them from any
+// thread. The log-in address carries the password, so no returned text ever holds an address.
 
 #include "net/http_client.h"
 #include "net/uploaders.h"
@@ -25,6 +25,8 @@ struct InfoStazione {
 class HamQTHClient {
 public:
     static constexpr const char* PRG = "ADIF_VEK_2.3";
+    // A reply is a few hundred bytes of XML; anything beyond this is refused.
+    static constexpr qint64 kRispostaMassima = 1024 * 1024;
 
     HamQTHClient(const QString& username, const QString& password, const QString& base_url = indirizzi_servizi().hamqth);
 
@@ -33,6 +35,9 @@ public:
     // (record, nothing) or (nothing, error); "NOT_FOUND" for a callsign the service does not
     // know. A session error makes one new log-in and one more look-up.
     std::pair<std::optional<InfoStazione>, QString> lookup(const QString& callsign);
+    // Ends the request under way, and every later one until riprendi(); any thread.
+    void annulla() { m_http->annulla(); }
+    void riprendi() { m_http->riprendi(); }
 
     // Percent-encoding of the query values: UTF-8, letters, digits and "_.-~/" kept.
     static QByteArray codifica(const QString& valore);

@@ -68,9 +68,10 @@ ClientQm7dir::Esito ClientQm7dir::cerca(const QString& call, const QByteArray& u
     r.con_credenziali = false;
     const RispostaHttp risposta = m_http.invia(r);
     Esito e;
-    if (risposta.fallita())
+    if (risposta.fallita()) {
         e.errore = risposta.errore;
-    else if (!risposta.successo())
+        e.annullato = risposta.annullata;
+    } else if (!risposta.successo())
         e.errore = QStringLiteral("HTTP %1 %2 da %3")
                        .arg(risposta.status)
                        .arg(QString::fromLatin1(risposta.reason), r.url.host());
@@ -82,7 +83,7 @@ ClientQm7dir::Esito ClientQm7dir::cerca(const QString& call, const QByteArray& u
 RicercaManagerBatch::RicercaManagerBatch(QStringList calls, OpzioniQm7dir opzioni, QObject* contesto,
                                          std::function<void(int, const QString&)> progresso,
                                          std::function<void(const Risultati&)> fine)
-    : m_calls(std::move(calls)), m_opzioni(std::move(opzioni)), m_contesto(contesto),
+    : m_calls(std::move(calls)), m_opzioni(std::move(opzioni)), m_client(m_opzioni.base), m_contesto(contesto),
       m_progresso(std::move(progresso)), m_fine(std::move(fine))
 {
     m_thread = std::thread([this] { esegui(); });
@@ -90,26 +91,39 @@ RicercaManagerBatch::RicercaManagerBatch(QStringList calls, OpzioniQm7dir opzion
 
 RicercaManagerBatch::~RicercaManagerBatch()
 {
-    m_stop = true;
+    ferma();
     if (m_thread.joinable())
         m_thread.join();
 }
 
+void RicercaManagerBatch::ferma()
+{
+    {
+        std::lock_guard lock(m_pausa_mutex);
+        m_stop = true;
+    }
+    m_client.annulla();
+    m_pausa.notify_all();
+}
+
 void RicercaManagerBatch::esegui()
 {
-    ClientQm7dir client(m_opzioni.base);
     for (int i = 0; i < m_calls.size(); ++i) {
         if (m_stop)
             break;
         const QString call = m_calls.at(i);
-        const ClientQm7dir::Esito e = client.cerca(call, ClientQm7dir::kUserAgentBatch, m_opzioni.timeout_batch);
+        const ClientQm7dir::Esito e = m_client.cerca(call, ClientQm7dir::kUserAgentBatch, m_opzioni.timeout_batch);
+        // A look-up cut short by the stop tells nothing of the callsign.
+        if (e.annullato)
+            break;
         std::optional<RigaManager> ultima;
         if (e.ok() && !e.righe.isEmpty())
             ultima = e.righe.last();
         m_risultati.append({call, ultima});
         QMetaObject::invokeMethod(
             m_contesto, [f = m_progresso, i, call] { f(i + 1, call); }, Qt::QueuedConnection);
-        std::this_thread::sleep_for(m_opzioni.pausa_batch);
+        std::unique_lock lock(m_pausa_mutex);
+        m_pausa.wait_for(lock, m_opzioni.pausa_batch, [this] { return m_stop.load(); });
     }
     m_finito = true;
     QMetaObject::invokeMethod(

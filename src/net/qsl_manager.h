@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -36,7 +38,7 @@ public:
     static constexpr const char* kUserAgentBatch = "ADIF-VEK/2.3";
     static constexpr const char* kUserAgentSingolo = "ADIF-VEK/2.3 (+https://www.qx0vek.net/adif-vek)";
     // A result page is a few kB; anything beyond this is no page of the directory.
-    static constexpr qint64 kCorpoMassimo = 4 * 1024 * 1024;
+    static constexpr qint64 kCorpoMassimo = 1024 * 1024;
 
     explicit ClientQm7dir(QString base = QString::fromLatin1(kIndirizzo));
 
@@ -46,9 +48,15 @@ public:
     struct Esito {
         QList<RigaManager> righe; // kept rows, page order
         QString errore;           // empty on success
+        bool annullato = false;   // cut short by annulla()
         bool ok() const { return errore.isEmpty(); }
     };
+    // Blocks the calling thread (a worker, never the UI thread) until the answer or the time-out.
     Esito cerca(const QString& call, const QByteArray& user_agent, std::chrono::milliseconds timeout);
+    // Ends the look-up under way, and every later one until riprendi(); any thread.
+    void annulla() { m_http.annulla(); }
+    void riprendi() { m_http.riprendi(); }
+    bool annullato() const { return m_http.annullato(); }
 
 private:
     QString m_base;
@@ -64,9 +72,9 @@ struct OpzioniQm7dir {
 };
 
 // The batch look-up: one request per callsign, one after another on a thread of its own, with
-// a pause after each. The stop flag is read before every request, so a request under way runs
-// to its answer or time-out. The callbacks are run on the thread of `contesto` (queued), and
-// only while it exists; the finish comes after the last write of the results.
+// a pause after each. Stopping aborts the request under way, whose callsign then counts as not
+// looked up, and ends the pause. The callbacks are run on the thread of `contesto` (queued),
+// and only while it exists; the finish comes after the last write of the results.
 class RicercaManagerBatch {
 public:
     using Risultati = QList<std::pair<QString, std::optional<RigaManager>>>;
@@ -74,12 +82,13 @@ public:
     RicercaManagerBatch(QStringList calls, OpzioniQm7dir opzioni, QObject* contesto,
                         std::function<void(int fatti, const QString& call)> progresso,
                         std::function<void(const Risultati&)> fine);
-    // Stops after the request under way and waits for the thread.
+    // Stops and waits for the thread.
     ~RicercaManagerBatch();
     RicercaManagerBatch(const RicercaManagerBatch&) = delete;
     RicercaManagerBatch& operator=(const RicercaManagerBatch&) = delete;
 
-    void ferma() { m_stop = true; }
+    // Any thread.
+    void ferma();
     bool in_corso() const { return !m_finito; }
 
 private:
@@ -87,6 +96,9 @@ private:
 
     QStringList m_calls;
     OpzioniQm7dir m_opzioni;
+    ClientQm7dir m_client;
+    std::mutex m_pausa_mutex;
+    std::condition_variable m_pausa;
     QObject* m_contesto;
     std::function<void(int, const QString&)> m_progresso;
     std::function<void(const Risultati&)> m_fine;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <memory>
 #include <stdexcept>
 
 namespace ludrano::satellite {
@@ -25,7 +26,7 @@ QString _cache_path(const QString& cartella)
     return QDir(cartella).filePath(QStringLiteral("tle_amateur.txt"));
 }
 
-EsitoTle scarica_tle(const QString& cartella, double max_age_ore, const FontiTle& fonti)
+EsitoTle scarica_tle(const QString& cartella, double max_age_ore, const FontiTle& fonti, net::HttpClient* http_dato)
 {
     QDir().mkpath(cartella);
     const QString path = _cache_path(cartella);
@@ -37,7 +38,10 @@ EsitoTle scarica_tle(const QString& cartella, double max_age_ore, const FontiTle
     }
 
     QString ultimo_errore;
-    net::HttpClient http;
+    std::unique_ptr<net::HttpClient> proprio;
+    if (!http_dato)
+        proprio = std::make_unique<net::HttpClient>();
+    net::HttpClient& http = http_dato ? *http_dato : *proprio;
     for (const QString& indirizzo : fonti.indirizzi) {
         net::RichiestaHttp req;
         req.url = QUrl(indirizzo);

@@ -8,6 +8,10 @@
 #include <chrono>
 #include <optional>
 
+namespace ludrano::net {
+class HttpClient;
+}
+
 namespace ludrano::satellite {
 
 // The two element-set sources, tried in this order.
@@ -27,7 +31,10 @@ struct EsitoTle {
 
 QString _cache_path(const QString& cartella);
 // Uses the cache while it is younger than max_age_ore, else downloads; a failed download
-// falls back on an older cache file.
-EsitoTle scarica_tle(const QString& cartella, double max_age_ore, const FontiTle& fonti = {});
+// falls back on an older cache file. Blocks its calling thread (a worker, never the UI thread)
+// while it downloads; the requests go through `http` when given, whose annulla() ends them from
+// any thread, else through a client of its own.
+EsitoTle scarica_tle(const QString& cartella, double max_age_ore, const FontiTle& fonti = {},
+                    net::HttpClient* http = nullptr);
 
 } // namespace ludrano::satellite

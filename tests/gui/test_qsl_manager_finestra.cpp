@@ -65,7 +65,15 @@ protected:
 
     QslManagerDialog* finestra_aperta()
     {
-        return w->findChild<QslManagerDialog*>(QStringLiteral("qsl_manager"));
+        for (auto* d : w->findChildren<QslManagerDialog*>(QStringLiteral("qsl_manager")))
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+    // The look-up's outcome: its results window or a box.
+    bool esito_arrivato(size_t box_prima)
+    {
+        return QTest::qWaitFor([&] { return finestra_aperta() != nullptr || p->calls().size() > box_prima; }, 60000);
     }
 
     HttpServer server;
@@ -84,6 +92,7 @@ TEST_F(QslManagerFinestra, SingleLookUpShowsNewestFirstAndAppliesToTheRecordItSt
     cercato->set(u"qsl_via", u"OLD1");
     const std::unique_ptr<QMenu> menu(w->_menu_contestuale(0));
     menu->actions()[0]->trigger();
+    ASSERT_TRUE(esito_arrivato(0));
     ASSERT_EQ(server.count(), 1);
     EXPECT_EQ(server.last().query, "call=QA9XYZ");
     QslManagerDialog* d = finestra_aperta();
@@ -95,6 +104,7 @@ TEST_F(QslManagerFinestra, SingleLookUpShowsNewestFirstAndAppliesToTheRecordItSt
     EXPECT_EQ(linee, (QStringList{"  2023  —  Via: qa9mgr *", "  2021  —  Via: QB1OLD   (Direct &amp; bureau)",
                                   "  2019  —  Via: QA9MGR"}));
     auto* recente = trova<QPushButton>(*d, QStringLiteral("applica_recente"));
+    ASSERT_NE(recente, nullptr);
     EXPECT_EQ(recente->text(), "✔ Applica più recente: qa9mgr");
     clic(*d, QStringLiteral("web"));
     EXPECT_EQ(aperti, QStringList{server.url() + "/manager/man_result.php?call=QA9XYZ"});
@@ -117,33 +127,45 @@ TEST_F(QslManagerFinestra, SingleLookUpShowsNewestFirstAndAppliesToTheRecordItSt
 
 TEST_F(QslManagerFinestra, SingleLookUpFailuresAndARecordGoneFromTheLog)
 {
-    server.queue(kPath, Reply::text(500, "Internal error"));
+    // Each step sets the reply standing for the path: a request of an earlier step that the
+    // server reads late can never take the reply meant for the next one.
+    server.on(kPath, Reply::text(500, "Internal error"));
     w->_cerca_qsl_manager(QStringLiteral("QB1AA"), 1);
+    ASSERT_TRUE(esito_arrivato(0));
     ASSERT_EQ(p->calls().size(), 1u);
     EXPECT_EQ(p->calls()[0].title, "Errore lookup");
     EXPECT_TRUE(p->calls()[0].text.startsWith("Impossibile contattare QM7DIR:\nHTTP 500")) << p->calls()[0].text.toStdString();
     EXPECT_EQ(finestra_aperta(), nullptr);
 
-    server.queue(kPath, Reply::text(200, pagina(riga("QB1AA", "QB1MGR", "2024"))).after(2s));
-    w->qm7dir.timeout_singolo = 200ms;
+    // A silent directory: the reply is held until the time-out has been reported.
+    server.on(kPath, Reply::text(200, pagina(riga("QB1AA", "QB1MGR", "2024"))).hold());
+    w->qm7dir.timeout_singolo = 2s;
     w->_cerca_qsl_manager(QStringLiteral("QB1AA"), 1);
-    EXPECT_EQ(p->calls().at(1).title, "Errore lookup");
+    ASSERT_TRUE(esito_arrivato(1));
+    ASSERT_EQ(p->calls().size(), 2u);
+    EXPECT_EQ(p->calls()[1].title, "Errore lookup");
+    EXPECT_TRUE(p->calls()[1].text.contains(u"entro 2 s")) << p->calls()[1].text.toStdString();
     EXPECT_EQ(finestra_aperta(), nullptr);
+    server.release();
 
     // No row for the call: the no-manager text and the page in the browser.
-    w->qm7dir.timeout_singolo = 3s;
-    server.queue(kPath, Reply::text(200, pagina("<tr><td colspan=4>Nessun risultato</td></tr>")));
+    w->qm7dir.timeout_singolo = 30s;
+    server.on(kPath, Reply::text(200, pagina("<tr><td colspan=4>Nessun risultato</td></tr>")));
     w->_cerca_qsl_manager(QStringLiteral("QB1AA"), 1);
+    ASSERT_TRUE(esito_arrivato(2));
     QslManagerDialog* vuota = finestra_aperta();
     ASSERT_NE(vuota, nullptr);
-    EXPECT_EQ(trova<QLabel>(*vuota, QStringLiteral("nessuno"))->text(), "Nessun QSL Manager trovato nel database QM7DIR.");
+    auto* nessuno = trova<QLabel>(*vuota, QStringLiteral("nessuno"));
+    ASSERT_NE(nessuno, nullptr);
+    EXPECT_EQ(nessuno->text(), "Nessun QSL Manager trovato nel database QM7DIR.");
     EXPECT_TRUE(vuota->findChildren<QPushButton*>(QStringLiteral("usa")).isEmpty());
     vuota->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finestra_aperta() == nullptr; }, 30000));
 
-    server.queue(kPath, Reply::text(200, pagina(riga("QB1AA", "QB1MGR", "2024"))));
+    server.on(kPath, Reply::text(200, pagina(riga("QB1AA", "QB1MGR", "2024"))));
     QsoPtr rec = w->qsos_caricati[1];
     w->_cerca_qsl_manager(QStringLiteral("QB1AA"), 1);
+    ASSERT_TRUE(esito_arrivato(2));
     QslManagerDialog* d = finestra_aperta();
     ASSERT_NE(d, nullptr);
     w->qsos_caricati.removeAt(1);
@@ -218,7 +240,9 @@ TEST_F(QslManagerBatch, OneRequestPerCallAndApplyWritesEveryContactOfTheTickedRo
     EXPECT_EQ(cercati, (QStringList{"QA9XYZ", "QB1AA", "QC2BB"}));
     ASSERT_EQ(server.count(), 3);
     EXPECT_EQ(r->windowTitle(), "QM7DIR — 2 manager trovati");
-    EXPECT_EQ(trova<QLabel>(*r, QStringLiteral("titolo"))->text(), "🔍 2 manager trovati su 3 cercati");
+    auto* titolo = trova<QLabel>(*r, QStringLiteral("titolo"));
+    ASSERT_NE(titolo, nullptr);
+    EXPECT_EQ(titolo->text(), "🔍 2 manager trovati su 3 cercati");
     ASSERT_EQ(r->tabella->rowCount(), 2);
     EXPECT_EQ(r->tabella->item(0, 2)->text(), "qa9mgr");
     EXPECT_EQ(r->tabella->item(0, 3)->text(), "2023");
@@ -227,7 +251,9 @@ TEST_F(QslManagerBatch, OneRequestPerCallAndApplyWritesEveryContactOfTheTickedRo
     EXPECT_EQ(r->tabella->item(1, 4)->text(), "3");
     clic(*r, QStringLiteral("nessuno"));
     r->imposta_spunta(0, true);
-    EXPECT_EQ(trova<QPushButton>(*r, QStringLiteral("applica"))->text(), "✔ Applica (2 call)");
+    auto* applica = trova<QPushButton>(*r, QStringLiteral("applica"));
+    ASSERT_NE(applica, nullptr);
+    EXPECT_EQ(applica->text(), "✔ Applica (2 call)");
     clic(*r, QStringLiteral("applica"));
     ASSERT_EQ(p->calls().size(), 1u);
     EXPECT_EQ(p->calls()[0].title, "Aggiornato");
@@ -239,14 +265,15 @@ TEST_F(QslManagerBatch, OneRequestPerCallAndApplyWritesEveryContactOfTheTickedRo
     EXPECT_EQ(via, (QStringList{"QA9MGR", "QA9MGR", "", "QA9MGR", "", "", "", "QA9MGR", "", "", "QB1KEEP"}));
 }
 
-TEST_F(QslManagerBatch, CancelStopsAfterTheRequestInFlight)
+TEST_F(QslManagerBatch, CancelEndsTheRequestInFlight)
 {
     apri_etichette();
     for (int i = 0; i < 5; ++i)
         d->_selected.insert(i);
+    w->qm7dir.timeout_batch = 120s; // only the cancel can end the held request
     server.queue(kPath, Reply::text(200, pagina(riga("QA9XYZ", "QA9MGR", "2023"))));
     server.queue(kPath, Reply::text(500, "boom"));
-    // The third reply waits until the cancel has been clicked: that request is the one in flight.
+    // The third reply is never sent: the cancel has to end that request.
     server.queue(kPath, Reply::text(200, pagina(riga("QC2BB", "QC2MGR", "2024"))).hold());
     server.on(kPath, Reply::text(200, pagina(riga("QD3CC", "QD3MGR", "2024"))));
     clic(*d, QStringLiteral("etq_manager"));
@@ -254,14 +281,16 @@ TEST_F(QslManagerBatch, CancelStopsAfterTheRequestInFlight)
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() == 3; }, 30000));
     QTRY_COMPARE_WITH_TIMEOUT(d->_progresso_manager->lbl_contatore->text(), QStringLiteral("2 / 5"), 30000);
     clic(*d->_progresso_manager, QStringLiteral("annulla"));
-    server.release();
-    RevisioneManagerDialog* r = revisione(30s);
+    // The callsign whose request was cut short counts as not looked up.
+    RevisioneManagerDialog* r = revisione(60s);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(server.count(), 3);
-    EXPECT_EQ(trova<QLabel>(*r, QStringLiteral("titolo"))->text(), "🔍 2 manager trovati su 3 cercati");
+    auto* titolo = trova<QLabel>(*r, QStringLiteral("titolo"));
+    ASSERT_NE(titolo, nullptr);
+    EXPECT_EQ(titolo->text(), "🔍 1 manager trovati su 2 cercati");
     EXPECT_EQ(d->_progresso_manager, nullptr);
-    QTest::qWait(100);
+    // The review comes after the worker's last request.
     EXPECT_EQ(server.count(), 3);
+    server.release();
 }
 
 TEST_F(QslManagerBatch, NothingToLookUpAndEveryRequestFailing)

@@ -65,6 +65,13 @@ protected:
         return d;
     }
     static QString testo_log(UploadDialog* d) { return d->txt_log->toPlainText(); }
+    // Starts the download and waits until its outcome has been handled.
+    static void scarica(DownloadDialog* d)
+    {
+        QPointer<DownloadDialog> vivo = d;
+        d->_scarica();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !vivo || !vivo->in_corso(); }, 60000));
+    }
 
     net::IndirizziServizi salvati;
     HttpServer server;
@@ -262,7 +269,7 @@ TEST_F(Online, LotwDownloadMergesTheRealReportIntoTheLog)
     EXPECT_EQ(d->entry_call->text(), "K9CTS");
     d->entry_data->setText(QStringLiteral("02/06/2018"));
     p->queue(false); // do not save the unmatched records
-    d->_scarica();
+    scarica(d);
     EXPECT_EQ(server.last().query_items().value(3), (std::pair<QString, QString>{"qso_qslsince", "2018-06-02"}));
     EXPECT_EQ(w->qsos_caricati[0]->get(u"lotw_qsl_rcvd"), ""); // six hours apart
     EXPECT_EQ(w->qsos_caricati[1]->get(u"lotw_qsl_rcvd"), "Y");
@@ -270,7 +277,9 @@ TEST_F(Online, LotwDownloadMergesTheRealReportIntoTheLog)
     EXPECT_EQ(w->qsos_caricati[2]->get(u"lotw_qslrdate"), "20220602");
     EXPECT_TRUE(w->_log_modificato);
     ASSERT_EQ(p->kinds(), QStringList{"yes_no"});
-    EXPECT_TRUE(p->calls()[0].text.contains(u"QSO aggiornati nel log: 2\nQSO non trovati (senza match): 436"));
+    EXPECT_TRUE(p->calls()[0].text.contains(
+        u"QSO scaricati con un match nel log: 2\nQSO aggiornati nel log: 2\nQSO non trovati (senza match): 436"))
+        << p->calls()[0].text.toStdString();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(d.isNull());
 }
@@ -283,13 +292,13 @@ TEST_F(Online, LotwDownloadFailuresKeepTheWindowOpen)
     w->apri_lotw_download();
     auto* d = finestra<LotwDownloadDialog>();
     ASSERT_TRUE(d);
-    d->_scarica();
+    scarica(d);
     ASSERT_EQ(p->kinds(), QStringList{"error"});
     EXPECT_TRUE(p->calls()[0].text.startsWith(u"Errore download LoTW:\n"));
     EXPECT_FALSE(p->calls()[0].text.contains(u"segreto"));
     EXPECT_EQ(d->lbl_stato->text(), "✗ Errore");
     server.on("/lotwuser/lotwreport.adi", Reply::text(200, "<eoh>"));
-    d->_scarica();
+    scarica(d);
     EXPECT_EQ(p->calls().back().text, "LoTW ha restituito un log vuoto. Nessun QSO corrisponde ai filtri.");
     EXPECT_TRUE(d->isVisible());
     d->close();
@@ -311,7 +320,7 @@ TEST_F(Online, EqslDownloadMergesStoresTheDateAndReviewsTheRest)
     EXPECT_EQ(d->lbl_ultima->text(), "Ultimo scaricamento: 20240101");
     d->entry_data->setText(QStringLiteral("2024-02-01"));
     p->queue(false);
-    d->_scarica();
+    scarica(d);
     EXPECT_EQ(server.requests()[0].query, "UserName=QX0AB&Password=segreto&RcvdSince=20240201");
     EXPECT_EQ(w->qsos_caricati[1]->get(u"eqsl_qsl_rcvd"), "Y");
     EXPECT_EQ(w->qsos_caricati[1]->get(u"eqsl_qslrdate"), "20240105");
@@ -372,7 +381,7 @@ TEST_F(Online, ReviewWindowSavesSwlReportsOnceAndUploadsTheSideLog)
     p->queue(true);
     d->_upload_swl_log_eqsl();
     // The worker's outcome arrives as a queued call: the box after the question.
-    QTest::qWaitFor([&] { return p->calls().size() >= 2; }, 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->calls().size() >= 2; }, 30000));
     ASSERT_EQ(p->kinds(), (QStringList{"yes_no", "info"}));
     EXPECT_EQ(p->calls()[1].text,
               "📤 swl_log.adi caricato su eQSL.\n\nRisposta eQSL:\nResult: 1 out of 1 records added");
@@ -392,7 +401,7 @@ TEST_F(Online, ReviewWindowSavesSwlReportsOnceAndUploadsTheSideLog)
     p->clear();
     p->queue(true);
     d->_upload_swl_log_eqsl();
-    QTest::qWaitFor([&] { return p->calls().size() >= 2; }, 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->calls().size() >= 2; }, 30000));
     ASSERT_EQ(p->kinds(), (QStringList{"yes_no", "error"}));
     EXPECT_EQ(p->calls()[1].title, "Errore upload");
     EXPECT_TRUE(p->calls()[1].text.contains(u"307") && p->calls()[1].text.contains(u"127.0.0.2"))
@@ -415,6 +424,7 @@ TEST_F(Online, HamqthAppliesNameAndLocatorToTheContactOfTheLookUp)
     QAction* voce = menu->actions().value(1);
     ASSERT_TRUE(voce && voce->isEnabled());
     voce->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->findChild<HamQTHDialog*>() != nullptr; }, 60000));
     EXPECT_TRUE(server.last().query.contains("&callsign=QA1XYZ&"));
     auto* d = finestra<HamQTHDialog>();
     ASSERT_TRUE(d);
@@ -437,11 +447,13 @@ TEST_F(Online, HamqthAppliesNameAndLocatorToTheContactOfTheLookUp)
     server.queue("/xml.php", Reply::text(200, "<session><error>Callsign not found</error></session>"));
     p->clear();
     w->_cerca_hamqth(QStringLiteral("QA0XYZ"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->calls().size() == 1; }, 60000));
     EXPECT_EQ(p->calls().back().text, "Callsign non trovato su HamQTH.");
     // A blank error element is an error all the same.
     server.queue("/xml.php", Reply::text(200, "<session><session_id>S</session_id></session>"));
     server.queue("/xml.php", Reply::text(200, "<session><error> </error></session>"));
     w->_cerca_hamqth(QStringLiteral("QA0XYZ"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->calls().size() == 2; }, 60000));
     EXPECT_EQ(p->calls().back().title, "HamQTH");
     EXPECT_EQ(p->calls().back().text, "Errore login HamQTH:\nErrore sconosciuto");
     const int prima = server.count();

@@ -35,6 +35,7 @@
 #include "gui/dialogs/storico_dialog.h"
 #include "gui/dialogs/unisci_dialog.h"
 #include "gui/dialogs/wizard_primo_avvio.h"
+#include "gui/lavoro_rete.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
 #include "gui/widgets/etichetta_ridotta.h"
@@ -624,6 +625,16 @@ const std::vector<std::pair<const char*, Apri>>& finestre()
          }},
         {"qsl_manager_progresso",
          [](Banco& b) { return costruisci<ProgressoManagerDialog>(b.w, 12, [] {}); }},
+        {"attesa_qsl_manager",
+         [](Banco& b) {
+             return costruisci<AttesaRete>(b.w, QStringLiteral("attesa_qsl_manager"), QStringLiteral("QSL Manager — QX0VEK/P"),
+                                           T("dv_cerca_mgr", {{"call", QStringLiteral("QX0VEK/P")}}));
+         }},
+        {"attesa_hamqth",
+         [](Banco& b) {
+             return costruisci<AttesaRete>(b.w, QStringLiteral("attesa_hamqth"), T("hqth_titolo"),
+                                           T("hqth_in_corso", {{"call", QStringLiteral("QX0VEK/P")}}));
+         }},
         {"qsl_manager_revisione",
          [](Banco& b) {
              return costruisci<RevisioneManagerDialog>(

@@ -1,11 +1,17 @@
 #include "net/scarica_tle.h"
 
+#include "net/http_client.h"
+
 #include "http_server.h"
 #include "test_env.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -135,4 +141,30 @@ TEST_F(TleDownload, TransferFailureWithoutCacheNamesTheFailure)
     EXPECT_TRUE(e.stato.contains("127.0.0.1")) << e.stato.toStdString();
     EXPECT_FALSE(e.stato.endsWith("rete assente"));
     EXPECT_FALSE(QFile::exists(_cache_path(cartella())));
+}
+
+TEST_F(TleDownload, ACancelEndsTheWaitAndKeepsTheCache)
+{
+    server.on("/uno", Reply::text(200, elementi_validi()).hold());
+    server.on("/due", Reply::text(200, elementi_validi()));
+    cache("ISS\nvecchie\n", 7);
+    FontiTle f = fonti();
+    f.timeout = 120s; // only the cancel can end the held request
+    net::HttpClient http;
+    std::atomic<bool> finito{false};
+    EsitoTle e;
+    std::thread t([&] {
+        e = scarica_tle(cartella(), 6, f, &http);
+        finito = true;
+    });
+    const bool arrivata = QTest::qWaitFor([&] { return server.count() == 1; }, 30000);
+    http.annulla();
+    const bool finita = QTest::qWaitFor([&] { return finito.load(); }, 30000);
+    server.release();
+    t.join();
+    ASSERT_TRUE(arrivata);
+    ASSERT_TRUE(finita);
+    EXPECT_EQ(e.stato, "Download fallito, uso TLE vecchie in cache");
+    EXPECT_EQ(server.count(), 1); // the second source is not asked once cancelled
+    EXPECT_EQ(test::leggi(_cache_path(cartella())), "ISS\nvecchie\n");
 }

@@ -259,6 +259,12 @@ TEST(LotwDownloader, QueryAndReplyChecks)
     EXPECT_EQ(d.download().msg, "HTTP 503: Service Unavailable");
     server.on("/lotwuser/lotwreport.adi", Reply::closed());
     EXPECT_FALSE(d.download().msg.contains(u"p%40ss"));
+
+    // A page that repeats the request shows the password masked, as sent and as typed.
+    server.on("/lotwuser/lotwreport.adi",
+              Reply::text(200, "Bad query: login=QA9XYZ&password=p%40ss+word&qso_query=yes (p@ss word)"));
+    const QString ripetuta = d.download().msg;
+    EXPECT_EQ(ripetuta, "Risposta inattesa da LoTW:\nBad query: login=QA9XYZ&password=***&qso_query=yes (***)");
 }
 
 TEST(EqslDownloader, FollowsTheFileLinkOfItsOwnSiteOnly)
@@ -302,4 +308,30 @@ TEST(EqslDownloader, FollowsTheFileLinkOfItsOwnSiteOnly)
     server.on("/qslcard/DownloadInBox.cfm", Reply::text(200, "<a href=\"/f.adi\">"));
     server.on("/f.adi", Reply::text(200, "not adif"));
     EXPECT_EQ(d.download().msg, "File scaricato non sembra ADIF valido:\nnot adif");
+
+    // A page over its bound is refused, not read.
+    server.on("/qslcard/DownloadInBox.cfm", Reply::text(200, "No QSO found" + QByteArray(kPaginaMassima, ' ')));
+    const EsitoDownload grande = d.download();
+    EXPECT_FALSE(grande.ok);
+    EXPECT_EQ(grande.msg, "Risposta di 127.0.0.1 troppo grande");
+}
+
+TEST(EqslDownloader, PagesThatRepeatTheRequestShowThePasswordMasked)
+{
+    HttpServer server;
+    EqslDownloader d("QA9XYZ", "s3gr+to", "", server.url());
+    struct Caso {
+        const char* pagina;
+        const char* msg;
+    } casi[] = {
+        {"<b>Login</b> Error: no user for UserName=QA9XYZ&Password=s3gr%2Bto here", "Error: no user for UserName=QA9XYZ&Password=*** here"},
+        {"<p>Nothing for UserName=QA9XYZ&amp;Password=s3gr+to</p>",
+         "Link al file ADIF non trovato nella risposta eQSL.\nNothing for UserName=QA9XYZ&amp;Password=***"},
+    };
+    for (const Caso& c : casi) {
+        server.on("/qslcard/DownloadInBox.cfm", Reply::text(200, c.pagina));
+        const EsitoDownload r = d.download();
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.msg, QString::fromUtf8(c.msg)) << c.pagina;
+    }
 }

@@ -20,6 +20,9 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+#include <utility>
+
 namespace ludrano {
 
 DownloadDialog::DownloadDialog(LudranoApp* parent, const QString& titolo, const QString& marca, const QString& utente,
@@ -78,7 +81,7 @@ void DownloadDialog::aggiungi_fondo(const QString& testo_scarica)
     annulla->setObjectName(QStringLiteral("btn_annulla"));
     annulla->setFixedSize(100, 38);
     annulla->setStyleSheet(foglio_pulsante(false, uguale("#718096"), uguale("#4A5568"), uguale("#FFFFFF"), 10));
-    connect(annulla, &QPushButton::clicked, this, &QDialog::close);
+    connect(annulla, &QPushButton::clicked, this, &DownloadDialog::annulla_o_chiudi);
     riga->addWidget(btn_scarica, 1);
     riga->addWidget(annulla);
     m_layout->addLayout(riga);
@@ -101,9 +104,10 @@ std::optional<QString> DownloadDialog::data_digitata(const char* formato)
 void DownloadDialog::inizio(const QString& testo)
 {
     btn_scarica->setEnabled(false);
+    for (QWidget* w : std::as_const(m_durante))
+        w->setEnabled(false);
     stato(testo, "#718096");
     progress->setRange(0, 0);
-    repaint();
 }
 
 void DownloadDialog::fine()
@@ -111,12 +115,89 @@ void DownloadDialog::fine()
     progress->setRange(0, 100);
     progress->setValue(0);
     btn_scarica->setEnabled(true);
+    for (QWidget* w : std::as_const(m_durante))
+        w->setEnabled(true);
 }
 
 int DownloadDialog::conta_record(const QString& adif)
 {
     static const QRegularExpression eor(QStringLiteral("<eor>"), QRegularExpression::CaseInsensitiveOption);
     return static_cast<int>(adif.count(eor));
+}
+
+DownloadDialog::Scaricato DownloadDialog::leggi(net::EsitoDownload e, bool nomi_minuscoli)
+{
+    Scaricato out;
+    if (e.ok && !e.adif.isEmpty()) {
+        out.eor = conta_record(e.adif);
+        if (out.eor > 0) {
+            try {
+                const QsoList letti = adif::leggi_adif_sicuro(e.adif);
+                if (!nomi_minuscoli) {
+                    out.record = letti;
+                } else {
+                    for (const QsoPtr& q : letti) {
+                        auto r = std::make_shared<Qso>();
+                        for (int i = 0; i < q->size(); ++i)
+                            r->set(q->name_at(i).toLower(), q->value_at(i));
+                        out.record << r;
+                    }
+                }
+            } catch (const std::exception& ex) {
+                out.errore_lettura = QString::fromStdString(ex.what());
+            }
+        }
+        // The records are all that is used of the text, which may run to many MB.
+        e.adif.clear();
+    }
+    out.esito = std::move(e);
+    return out;
+}
+
+bool DownloadDialog::esito_valido(const Scaricato& s, const char* chiave_errore)
+{
+    fine();
+    if (m_lavoro.annullato() || s.esito.annullato) {
+        stato(T("dl_annullato"), "#718096");
+        return false;
+    }
+    if (!s.esito.ok) {
+        stato(QStringLiteral("✗ Errore"), "#E53E3E");
+        prompts().error(this, T("errore"), T(chiave_errore, {{"msg", s.esito.msg}}));
+        return false;
+    }
+    return true;
+}
+
+void DownloadDialog::annulla_o_chiudi()
+{
+    if (m_lavoro.in_corso())
+        m_lavoro.annulla();
+    else
+        close();
+}
+
+void DownloadDialog::done(int r)
+{
+    // Closed while a download goes on (title bar, Escape, the program's end): the request ends
+    // and its outcome is dropped with the window.
+    m_lavoro.annulla();
+    QDialog::done(r);
+}
+
+void DownloadDialog::riepilogo(QWidget* sopra, const conferme::EsitoMerge& m, int scaricati, const QsoList& da_salvare,
+                               const QString& sorgente)
+{
+    const QString abbinati = QString::number(scaricati - m.non_abbinati.size());
+    const QString aggiornati = QString::number(m.aggiornati);
+    if (m.non_abbinati.isEmpty()) {
+        prompts().info(sopra, T("dl_merge_titolo"), T("dl_merge_tutti_ok", {{"n", abbinati}, {"ok", aggiornati}}));
+        return;
+    }
+    if (prompts().ask_yes_no(sopra, T("dl_merge_titolo"),
+                             T("dl_merge_riepilogo",
+                               {{"n", abbinati}, {"ok", aggiornati}, {"no", QString::number(da_salvare.size())}})))
+        app_ref->_salva_non_match(sopra, da_salvare, sorgente);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -140,6 +221,8 @@ LotwDownloadDialog::LotwDownloadDialog(LudranoApp* parent, const QString& lw_use
 
 void LotwDownloadDialog::_scarica()
 {
+    if (m_lavoro.in_corso())
+        return;
     if (app_ref->qsos_caricati.isEmpty()) {
         prompts().warning(this, T("attenzione"), T("dl_nessun_log"));
         return;
@@ -148,34 +231,31 @@ void LotwDownloadDialog::_scarica()
     if (!data)
         return;
     inizio(T("lwd_in_corso"));
-    const net::EsitoDownload e = downloader->download(*data, entry_call->text().trimmed());
-    fine();
-    if (!e.ok) {
-        stato(QStringLiteral("✗ Errore"), "#E53E3E");
-        prompts().error(this, T("errore"), T("lwd_err", {{"msg", e.msg}}));
+    downloader->riprendi();
+    m_lavoro.avvia<Scaricato>(
+        [dl = downloader, data = *data, call = entry_call->text().trimmed()] { return leggi(dl->download(data, call), false); },
+        [this](Scaricato s) { dopo_download(s); }, [dl = downloader] { dl->annulla(); });
+}
+
+void LotwDownloadDialog::dopo_download(const Scaricato& s)
+{
+    if (!esito_valido(s, "lwd_err"))
         return;
-    }
-    const int n = conta_record(e.adif);
-    if (n == 0) {
+    if (s.eor == 0) {
         stato(QStringLiteral("⚠ 0 QSO"), "#F6AD55");
         prompts().warning(this, T("attenzione"), T("lwd_vuoto"));
         return;
     }
     progress->setValue(100);
-    stato(QStringLiteral("✓ %1 QSO scaricati").arg(n), "#48BB78");
+    stato(QStringLiteral("✓ %1 QSO scaricati").arg(s.eor), "#48BB78");
     try {
-        const QsoList scaricati = adif::leggi_adif_sicuro(e.adif);
+        if (!s.errore_lettura.isEmpty())
+            throw std::runtime_error(s.errore_lettura.toStdString());
+        // The log as it is now: records removed while the download ran are not touched.
         const conferme::EsitoMerge m =
-            app_ref->_merge_download_in_log(scaricati, QStringLiteral("lotw_qsl_rcvd"), QStringLiteral("lotw_qslrdate"));
+            app_ref->_merge_download_in_log(s.record, QStringLiteral("lotw_qsl_rcvd"), QStringLiteral("lotw_qslrdate"));
         app_ref->_aggiorna_tree();
-        if (!m.non_abbinati.isEmpty()) {
-            if (prompts().ask_yes_no(this, T("dl_merge_titolo"),
-                                     T("dl_merge_riepilogo", {{"ok", QString::number(m.aggiornati)},
-                                                              {"no", QString::number(m.non_abbinati.size())}})))
-                app_ref->_salva_non_match(this, m.non_abbinati, QStringLiteral("lotw"));
-        } else {
-            prompts().info(this, T("dl_merge_titolo"), T("dl_merge_tutti_ok", {{"ok", QString::number(m.aggiornati)}}));
-        }
+        riepilogo(this, m, s.record.size(), m.non_abbinati, QStringLiteral("lotw"));
     } catch (const std::exception& ex) {
         prompts().error(this, T("errore"), QString::fromStdString(ex.what()));
     }
@@ -203,6 +283,7 @@ EqslDownloadDialog::EqslDownloadDialog(LudranoApp* parent, const QString& eq_use
     rb_merge->setChecked(true);
     rb_unconf = new QRadioButton(T("dv_solo_unconf"), this);
     rb_unconf->setObjectName(QStringLiteral("rb_unconf"));
+    m_durante = {rb_merge, rb_unconf};
     m_layout->addWidget(rb_merge);
     m_layout->addWidget(rb_unconf);
     aggiungi_fondo(T("eqd_scarica_btn"));
@@ -227,6 +308,8 @@ void EqslDownloadDialog::_salva_ultima_data(const QString& data_str)
 
 void EqslDownloadDialog::_scarica()
 {
+    if (m_lavoro.in_corso())
+        return;
     const bool unconf = rb_unconf->isChecked();
     if (!unconf && app_ref->qsos_caricati.isEmpty()) {
         prompts().warning(this, T("attenzione"), T("dl_nessun_log"));
@@ -236,14 +319,17 @@ void EqslDownloadDialog::_scarica()
     if (!data)
         return;
     inizio(T("eqd_in_corso"));
-    const net::EsitoDownload e = downloader->download(*data);
-    fine();
-    if (!e.ok) {
-        stato(QStringLiteral("✗ Errore"), "#E53E3E");
-        prompts().error(this, T("errore"), T("eqd_err", {{"msg", e.msg}}));
+    downloader->riprendi();
+    m_lavoro.avvia<Scaricato>([dl = downloader, data = *data] { return leggi(dl->download(data), true); },
+                              [this, unconf, data = *data](Scaricato s) { dopo_download(s, unconf, data); },
+                              [dl = downloader] { dl->annulla(); });
+}
+
+void EqslDownloadDialog::dopo_download(const Scaricato& s, bool unconf, const QString& data)
+{
+    if (!esito_valido(s, "eqd_err"))
         return;
-    }
-    const int n = e.adif.isEmpty() ? 0 : conta_record(e.adif);
+    const int n = s.eor;
     if (n == 0) {
         stato(QStringLiteral("⚠ 0 QSO"), "#F6AD55");
         prompts().warning(this, T("attenzione"), T("eqd_vuoto"));
@@ -257,15 +343,11 @@ void EqslDownloadDialog::_scarica()
     const QString user = testo_profilo(profilo, "eqsl_username").trimmed();
     const QString pass = testo_profilo(profilo, "eqsl_password").trimmed();
     try {
-        QsoList scaricati;
-        for (const QsoPtr& q : adif::leggi_adif_sicuro(e.adif)) {
-            auto r = std::make_shared<Qso>();
-            for (int i = 0; i < q->size(); ++i)
-                r->set(q->name_at(i).toLower(), q->value_at(i));
-            scaricati << r;
-        }
+        if (!s.errore_lettura.isEmpty())
+            throw std::runtime_error(s.errore_lettura.toStdString());
+        const QsoList& scaricati = s.record;
         // The date is stored once the download has been read, not before.
-        _salva_ultima_data(data->isEmpty() ? adesso().toLocalTime().date().toString(u"yyyyMMdd") : *data);
+        _salva_ultima_data(data.isEmpty() ? adesso().toLocalTime().date().toString(u"yyyyMMdd") : data);
         if (scaricati.isEmpty()) {
             prompts().warning(this, T("attenzione"), T("eqd_vuoto"));
             close();
@@ -285,20 +367,18 @@ void EqslDownloadDialog::_scarica()
                 (new EqslUnconfirmedDialog(app, non_confermati, user, pass))->show();
             return;
         }
+        // The log as it is now: records removed while the download ran are not touched.
         const conferme::EsitoMerge m =
             app->_merge_download_in_log(scaricati, QStringLiteral("eqsl_qsl_rcvd"), QStringLiteral("eqsl_qslrdate"));
         app->_aggiorna_tree();
         close();
         if (m.non_abbinati.isEmpty()) {
-            prompts().info(app, T("dl_merge_titolo"), T("dl_merge_tutti_ok", {{"ok", QString::number(m.aggiornati)}}));
+            riepilogo(app, m, scaricati.size(), {}, QStringLiteral("eqsl"));
             return;
         }
         const QsoList ridotti = conferme::riduci_duplicati(m.non_abbinati);
         // The review window that follows offers its own saving of these records.
-        if (prompts().ask_yes_no(app, T("dl_merge_titolo"),
-                                 T("dl_merge_riepilogo", {{"ok", QString::number(m.aggiornati)},
-                                                          {"no", QString::number(ridotti.size())}})))
-            app->_salva_non_match(app, ridotti, QStringLiteral("eqsl"));
+        riepilogo(app, m, scaricati.size(), ridotti, QStringLiteral("eqsl"));
         (new EqslUnconfirmedDialog(app, ridotti, user, pass))->show();
     } catch (const std::exception& ex) {
         prompts().error(app, T("errore"), QString::fromStdString(ex.what()));

@@ -1,7 +1,11 @@
 #pragma once
-// The confirmation downloads from LoTW and eQSL: a since-date, one download on the UI thread,
-// then the merge into the open log (or, for eQSL, the review of the unconfirmed records).
+// The confirmation downloads from LoTW and eQSL: a since-date, one download on a worker while
+// the window stays live (its Cancel ends the request), then, back on the UI thread, the merge
+// into the open log as it is by then (or, for eQSL, the review of the unconfirmed records).
 
+#include "core/conferme.h"
+#include "core/qso.h"
+#include "gui/lavoro_rete.h"
 #include "net/downloaders.h"
 
 #include <QDialog>
@@ -24,7 +28,9 @@ class DownloadDialog : public QDialog {
     Q_OBJECT
 
 public:
+    // Starts the download; its outcome is handled when the worker hands it back.
     virtual void _scarica() = 0;
+    bool in_corso() const { return m_lavoro.in_corso(); }
 
     QLineEdit* entry_data = nullptr;
     QLabel* lbl_stato = nullptr;
@@ -43,8 +49,29 @@ protected:
     void fine();
     static int conta_record(const QString& adif);
 
+    // What the worker hands back: the client's outcome and, on success, the records read.
+    struct Scaricato {
+        net::EsitoDownload esito; // its text cleared once read
+        int eor = 0;              // the record marks of the text
+        QsoList record;
+        QString errore_lettura;   // the reader failed
+    };
+    // Reads the text of a successful download on the worker (a report may hold 100,000 contacts).
+    static Scaricato leggi(net::EsitoDownload e, bool nomi_minuscoli);
+    // The common end of a run: false when the run was cancelled or failed (both already shown).
+    bool esito_valido(const Scaricato& s, const char* chiave_errore);
+    // The counts of the merge (matched, changed, without a match) and, when some records
+    // matched nothing, the offer to save `da_salvare`.
+    void riepilogo(QWidget* sopra, const conferme::EsitoMerge& m, int scaricati, const QsoList& da_salvare,
+                   const QString& sorgente);
+    // Cancel: ends the run under way, or closes the window when none is.
+    void annulla_o_chiudi();
+    void done(int r) override;
+
     LudranoApp* app_ref;
     QVBoxLayout* m_layout = nullptr;
+    QList<QWidget*> m_durante; // inputs read when the run starts, locked while it goes on
+    LavoroRete m_lavoro;
 };
 
 class LotwDownloadDialog : public DownloadDialog {
@@ -55,8 +82,11 @@ public:
                        const QString& default_call = {});
     void _scarica() override;
 
-    std::unique_ptr<net::LotwDownloader> downloader;
+    std::shared_ptr<net::LotwDownloader> downloader;
     QLineEdit* entry_call = nullptr;
+
+private:
+    void dopo_download(const Scaricato& s);
 };
 
 class EqslDownloadDialog : public DownloadDialog {
@@ -72,11 +102,13 @@ public:
     // Stores eqsl_last_download in the active profile through the profiles writer; silent.
     void _salva_ultima_data(const QString& data_str);
 
-    std::unique_ptr<net::EqslDownloader> downloader;
+    std::shared_ptr<net::EqslDownloader> downloader;
     QRadioButton *rb_merge = nullptr, *rb_unconf = nullptr;
     QLabel* lbl_ultima = nullptr;
 
 private:
+    void dopo_download(const Scaricato& s, bool unconf, const QString& data);
+
     QString m_ultima;
 };
 

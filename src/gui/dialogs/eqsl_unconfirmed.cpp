@@ -3,6 +3,7 @@
 #include "config.h"
 #include "core/adif.h"
 #include "core/conferme.h"
+#include "gui/lavoro_rete.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
@@ -21,7 +22,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace ludrano {
@@ -323,68 +323,63 @@ void EqslUnconfirmedDialog::_upload_swl_log_eqsl()
     }
     const QString testo = QString::fromUtf8(f.readAll());
 
-    auto* dlg = new QDialog(this);
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->setWindowModality(Qt::WindowModal);
-    dlg->setWindowTitle(QStringLiteral("Upload swl_log.adi su eQSL…"));
-    dlg->setFixedSize(420, 160);
-    auto* l = new QVBoxLayout(dlg);
-    l->addWidget(etichetta_testo(QStringLiteral("📤 Caricamento swl_log.adi su eQSL…"), 12, nullptr, true));
-    l->addWidget(etichetta_testo(QString(), 9, "#718096"));
-    auto* barra = new QProgressBar(dlg);
-    barra->setFixedWidth(380);
-    barra->setValue(30);
-    l->addWidget(barra);
-    progresso_upload = dlg;
-    dlg->show();
+    // The request runs on a worker behind a window-modal progress window, which holds the job:
+    // its Cancel, or closing this window, ends the request, and nothing is reported then.
+    auto* attesa = new AttesaRete(this, QStringLiteral("attesa_upload_swl"), QStringLiteral("Upload swl_log.adi su eQSL…"),
+                                  QStringLiteral("📤 Caricamento swl_log.adi su eQSL…"));
+    attesa->setWindowModality(Qt::WindowModal);
+    attesa->setFixedSize(420, 160);
+    progresso_upload = attesa;
 
-    // The worker touches no widget: its outcome reaches the UI thread through a queued call on
-    // the main window, which shows it even when this window has closed meanwhile.
     const QString url = net::indirizzi_servizi().eqsl + QStringLiteral("/qslcard/ImportADIF.cfm");
     const QByteArray corpo = net::corpo_form({{QStringLiteral("Callsign"), m_user},
                                               {QStringLiteral("Password"), m_pass},
                                               {QStringLiteral("ADIFData"), testo},
                                               {QStringLiteral("Compete"), QStringLiteral("Y")}});
-    QPointer<LudranoApp> app = app_ref;
-    QPointer<QDialog> progresso = dlg;
-    QPointer<EqslUnconfirmedDialog> finestra = this;
     const QString pass = m_pass;
-    QThreadPool::globalInstance()->start([url, corpo, app, progresso, finestra, pass] {
-        net::RichiestaHttp req;
-        req.metodo = "POST";
-        req.url = QUrl(url);
-        req.intestazioni = {{"Content-Type", "application/x-www-form-urlencoded"}, {"User-Agent", "ADIF-VEK/2.4"}};
-        req.corpo = corpo;
-        req.timeout = std::chrono::seconds(30);
-        net::RispostaHttp r;
-        {
-            net::HttpClient http;
-            r = http.invia(req);
-        }
-        QString errore;
-        if (r.fallita())
-            errore = r.errore;
-        else if (!r.successo())
-            errore = QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason));
-        QString risposta = net::testo_pagina(QString::fromUtf8(r.corpo));
-        if (!pass.isEmpty())
-            risposta.replace(pass, QStringLiteral("***"));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [app, progresso, finestra, errore, risposta] {
-                if (progresso)
-                    progresso->close();
-                if (!app)
-                    return;
-                QWidget* sopra = finestra ? static_cast<QWidget*>(finestra.data()) : app.data();
-                if (errore.isEmpty())
-                    prompts().info(sopra, QStringLiteral("Upload completato"),
-                                   QStringLiteral("📤 swl_log.adi caricato su eQSL.\n\nRisposta eQSL:\n") + risposta.left(300));
-                else
-                    prompts().error(sopra, QStringLiteral("Errore upload"), errore);
-            },
-            Qt::QueuedConnection);
-    });
+    auto http = std::make_shared<net::HttpClient>();
+    struct Esito {
+        QString errore, risposta;
+        bool annullato = false;
+    };
+    attesa->lavoro.avvia<Esito>(
+        [http, url, corpo, pass] {
+            net::RichiestaHttp req;
+            req.metodo = "POST";
+            req.url = QUrl(url);
+            req.intestazioni = {{"Content-Type", "application/x-www-form-urlencoded"},
+                                {"User-Agent", "ADIF-VEK/2.4"}};
+            req.corpo = corpo;
+            req.timeout = std::chrono::seconds(30);
+            // The reply is a short page of counts.
+            req.corpo_massimo = 1024 * 1024;
+            const net::RispostaHttp r = http->invia(req);
+            Esito e;
+            e.annullato = r.annullata;
+            if (r.fallita())
+                e.errore = r.errore;
+            else if (!r.successo())
+                e.errore = QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason));
+            e.risposta = net::testo_pagina(QString::fromUtf8(r.corpo.left(64 * 1024)));
+            if (!pass.isEmpty()) {
+                e.risposta.replace(pass, QStringLiteral("***"));
+                e.errore.replace(pass, QStringLiteral("***"));
+            }
+            return e;
+        },
+        [this, attesa](const Esito& e) {
+            const bool annullato = attesa->lavoro.annullato() || e.annullato;
+            attesa->close();
+            if (annullato)
+                return;
+            if (e.errore.isEmpty())
+                prompts().info(this, QStringLiteral("Upload completato"),
+                               QStringLiteral("📤 swl_log.adi caricato su eQSL.\n\nRisposta eQSL:\n") + e.risposta.left(300));
+            else
+                prompts().error(this, QStringLiteral("Errore upload"), e.errore);
+        },
+        [http] { http->annulla(); });
+    attesa->show();
 }
 
 void EqslUnconfirmedDialog::done(int r)

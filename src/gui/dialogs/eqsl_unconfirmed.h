@@ -1,7 +1,8 @@
 #pragma once
 // The review of eQSL records that match no contact: SWL reports, pre-marked, go to the SWL
 // side log swl_log.adi; the other records can be saved to a file of their own; the side log
-// can be uploaded to eQSL on a worker thread. Nothing in the open log changes.
+// can be uploaded to eQSL on a worker thread, behind a progress window whose Cancel ends the
+// request (closing this window ends it too). Nothing in the open log changes.
 
 #include "core/qso.h"
 

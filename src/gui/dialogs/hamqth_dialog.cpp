@@ -1,6 +1,7 @@
 #include "gui/dialogs/hamqth_dialog.h"
 
 #include "config.h"
+#include "gui/lavoro_rete.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
@@ -29,10 +30,21 @@ QLabel* distintivo(const QString& testo, const char* sfondo)
 // The window keeps its dark face in either appearance: its colours are chosen for it.
 const Coppia kFondoHamqth = uguale("#1A202C");
 
+// A text of the reply on one line and at most `massimo` characters.
+QString breve_hamqth(const QString& testo, int massimo = HamQTHDialog::kTestoMassimo)
+{
+    QString t = testo.left(massimo * 4).simplified();
+    if (t.size() > massimo)
+        t = t.left(massimo - 1) + u'…';
+    return t;
+}
+
 QLabel* testo_hamqth(const QString& testo, int pt, const char* colore, bool grassetto = false)
 {
-    auto* l = etichetta_testo(testo, pt);
+    auto* l = etichetta_testo(breve_hamqth(testo), pt);
     l->setStyleSheet(foglio_etichetta(false, uguale(colore), pt, grassetto, nullptr, &kFondoHamqth));
+    // What does not fit is cut at the window's edge: the window never widens for it.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return l;
 }
 
@@ -137,7 +149,41 @@ void HamQTHDialog::applica(const QString& campo, const QString& valore, const QS
     m_qso->set(campo, valore);
     app_ref->_log_modificato = true;
     app_ref->_aggiorna_tree();
-    prompts().info(this, QStringLiteral("Applicato"), etichetta + QStringLiteral(" → ") + valore);
+    prompts().info(this, QStringLiteral("Applicato"), etichetta + QStringLiteral(" → ") + breve_hamqth(valore));
+}
+
+void avvia_ricerca_hamqth(LudranoApp* app, const QString& call, QsoPtr qso, const QString& user,
+                          const QString& pass)
+{
+    static const QString kNome = QStringLiteral("attesa_hamqth");
+    if (AttesaRete::aperta(app, kNome))
+        return;
+    auto* attesa = new AttesaRete(app, kNome, T("hqth_titolo"), T("hqth_in_corso", {{"call", breve_hamqth(call)}}));
+    auto client = std::make_shared<net::HamQTHClient>(user, pass);
+    using Esito = std::pair<std::optional<net::InfoStazione>, QString>;
+    // Delivered only while the small window (which holds the job) exists.
+    attesa->lavoro.avvia<Esito>(
+        [client, call] { return client->lookup(call); },
+        [attesa, app, qso](Esito e) {
+            const bool annullato = attesa->lavoro.annullato();
+            attesa->close();
+            if (annullato)
+                return;
+            const auto& [info, errore] = e;
+            if (!info) {
+                if (errore == u"NOT_FOUND")
+                    prompts().info(app, T("hqth_titolo"), T("hqth_non_trovato"));
+                else
+                    prompts().error(app, QStringLiteral("HamQTH"), T("hqth_login_err", {{"msg", breve_hamqth(errore, 300)}}));
+                return;
+            }
+            auto* d = new HamQTHDialog(app, *info, qso);
+            d->show();
+            in_primo_piano(d);
+        },
+        [client] { client->annulla(); });
+    attesa->show();
+    in_primo_piano(attesa);
 }
 
 } // namespace ludrano

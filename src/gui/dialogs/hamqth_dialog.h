@@ -1,7 +1,8 @@
 #pragma once
 // The station-info window of a HamQTH look-up. Started for a contact of the grid, it offers
 // buttons that copy the name, locator, QSL route and country into that very contact (the
-// record taken when the look-up started, not whatever row its index names by now).
+// record taken when the look-up started, not whatever row its index names by now). It shows
+// each value on one line, cut to a length that keeps the window its size.
 
 #include "core/qso.h"
 #include "net/hamqth.h"
@@ -23,10 +24,18 @@ public:
     void applica(const QString& campo, const QString& valore, const QString& etichetta);
 
     const net::InfoStazione info;
+    // The longest value shown, in characters.
+    static constexpr int kTestoMassimo = 48;
 
 private:
     LudranoApp* app_ref;
     QsoPtr m_qso;
 };
+
+// The look-up of `call` on a worker, behind a small window whose Cancel (or closing) ends it;
+// the outcome (the station window for `qso`, or a box) comes on the UI thread. While one runs,
+// asking again raises its window instead.
+void avvia_ricerca_hamqth(LudranoApp* app, const QString& call, QsoPtr qso, const QString& user,
+                          const QString& pass);
 
 } // namespace ludrano

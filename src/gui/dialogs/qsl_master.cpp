@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -1053,10 +1054,17 @@ void QSLMasterDialog::_mostra_risultati_manager_master(const RisultatiManager& r
         QHash<QString, QList<int>> indici;
         for (const auto& [call, lista] : call_a_idx)
             indici.insert(call, lista);
+        // Only records still in the log: one removed meanwhile is left alone.
+        QSet<const Qso*> nel_log;
+        nel_log.reserve(app_ref->qsos_caricati.size());
+        for (const QsoPtr& q : app_ref->qsos_caricati)
+            nel_log.insert(q.get());
         int cambiati = 0;
         for (const RevisioneManagerDialog::Riga& r : scelte) {
             const QString valore = r.riga.manager.toUpper();
             for (int p : indici.value(r.call)) {
+                if (!nel_log.contains(qsos_tutti.at(p).get()))
+                    continue;
                 qsos_tutti.at(p)->set(QStringLiteral("qsl_via"), valore);
                 ++cambiati;
             }

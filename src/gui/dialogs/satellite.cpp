@@ -1,6 +1,7 @@
 #include "gui/dialogs/satellite.h"
 
 #include "core/orologio.h"
+#include "net/http_client.h"
 #include "radio/coastlines.h"
 #include "utils/maidenhead.h"
 
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
-#include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -170,7 +170,8 @@ void SatellitiDialog::_LOG(const QString& riga)
         f.write((riga + u'\n').toUtf8());
 }
 
-SatellitiDialog::SatellitiDialog(QWidget* parent, ContestoSatelliti app_ref) : QDialog(parent), m_app(std::move(app_ref))
+SatellitiDialog::SatellitiDialog(QWidget* parent, ContestoSatelliti app_ref)
+    : QDialog(parent), m_app(std::move(app_ref)), m_http_tle(std::make_shared<net::HttpClient>())
 {
     _LOG(QStringLiteral("=== apertura cruscotto ==="));
     setObjectName(QStringLiteral("SatellitiDialog"));
@@ -388,25 +389,28 @@ std::optional<std::pair<double, double>> SatellitiDialog::_coord() const
 
 void SatellitiDialog::_carica_e_calcola()
 {
+    if (m_lavoro_tle.in_corso())
+        return;
     lbl_stato->setText(QStringLiteral("Scarico TLE…"));
-    QPointer<SatellitiDialog> guardia(this);
+    struct Caricate {
+        satellite::InsiemeSatelliti sats;
+        QString stato;
+    };
     const satellite::FontiTle fonti = m_app.fonti;
     const QString cartella = CACHE_DIR();
-    // The worker touches no widget: the result crosses to the UI thread as a queued call,
-    // dropped there when the window has gone.
-    QThreadPool::globalInstance()->start([guardia, fonti, cartella] {
-        satellite::EsitoTle esito;
-        try {
-            esito = satellite::scarica_tle(cartella, 6, fonti);
-        } catch (...) {
-            esito.stato = QStringLiteral("Impossibile scaricare le TLE: cartella della cache non utilizzabile");
-        }
-        const satellite::InsiemeSatelliti sats = satellite::carica_satelliti(esito.path);
-        QMetaObject::invokeMethod(qApp, [guardia, sats, stato = esito.stato] {
-            if (guardia)
-                guardia->_consegna(sats, stato);
-        });
-    });
+    // The worker touches no widget: the result crosses to the UI thread with the job, which
+    // drops it when the window has gone.
+    m_lavoro_tle.avvia<Caricate>(
+        [http = m_http_tle, fonti, cartella] {
+            satellite::EsitoTle esito;
+            try {
+                esito = satellite::scarica_tle(cartella, 6, fonti, http.get());
+            } catch (...) {
+                esito.stato = QStringLiteral("Impossibile scaricare le TLE: cartella della cache non utilizzabile");
+            }
+            return Caricate{satellite::carica_satelliti(esito.path), esito.stato};
+        },
+        [this](Caricate c) { _consegna(c.sats, c.stato); }, [http = m_http_tle] { http->annulla(); });
 }
 
 void SatellitiDialog::_consegna(const satellite::InsiemeSatelliti& sats, const QString& stato)
@@ -627,6 +631,8 @@ void SatellitiDialog::_apri_selezione()
 
 void SatellitiDialog::_chiudi()
 {
+    // A download under way ends now; its result is dropped with the window.
+    m_http_tle->annulla();
     _live_on = false;
     if (m_live)
         m_live->stop();

@@ -2,6 +2,7 @@
 // The satellite dashboard: a world map with the chosen satellite's sub-point and footprint,
 // refreshed every 5 s, and the next passes over the station. Its texts are fixed Italian.
 
+#include "gui/lavoro_rete.h"
 #include "net/scarica_tle.h"
 #include "radio/satellite.h"
 
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -100,6 +102,9 @@ private:
 
     ContestoSatelliti m_app;
     QTimer* m_live = nullptr;
+    // The element download: on a worker, ended when the window closes.
+    std::shared_ptr<net::HttpClient> m_http_tle;
+    LavoroRete m_lavoro_tle;
 };
 
 } // namespace ludrano

@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QThreadPool>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace ludrano;
@@ -184,11 +184,32 @@ TEST_F(Cruscotto, OneLiveTickPerIntervalAndNothingAfterClosing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() > richieste; }, 60000)); // the download waits
     d->close();
     QTRY_VERIFY_WITH_TIMEOUT(!d, 30000);
+    // Closing cancelled the download and ended its worker: nothing is left to take a result.
     server.release();
-    // The loader's result crosses to the UI thread, where nothing is left to take it.
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+TEST_F(Cruscotto, TheWindowStaysLiveWhileTheSourceHoldsAndClosingEndsTheDownload)
+{
+    server.on("/tle", test::Reply::text(200, kSet).hold());
+    QFile::remove(QDir(SatellitiDialog::CACHE_DIR()).filePath("tle_amateur.txt"));
+    ContestoSatelliti c = contesto("JN45AB");
+    c.fonti.timeout = 120s; // only the closing can end the held request
+    d = new SatellitiDialog(nullptr, std::move(c));
+    d->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() == 1; }, 30000));
+    EXPECT_EQ(d->lbl_stato->text(), "Scarico TLE…");
+    bool scattato = false;
+    QTimer::singleShot(0, d, [&] { scattato = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scattato; }, 30000));
+    clic(*d, "btn_scegli");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d->_dlg_sel.isNull(); }, 30000));
+    d->_dlg_sel->close();
+    d->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 30000));
+    server.release();
+    EXPECT_FALSE(QFile::exists(QDir(SatellitiDialog::CACHE_DIR()).filePath("tle_amateur.txt")));
 }
 
 TEST(CruscottoSpezza, FootprintIsCutAtTheDateLine)

@@ -1,0 +1,121 @@
+#include "gui/lavoro_rete.h"
+
+#include "config.h"
+#include "gui/stile.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ludrano {
+
+LavoroRete::LavoroRete() : m_ricevente(std::make_unique<QObject>()) {}
+
+LavoroRete::~LavoroRete()
+{
+    ferma();
+}
+
+void LavoroRete::ferma()
+{
+    if (!m_thread.joinable())
+        return;
+    if (m_in_corso && m_annulla)
+        m_annulla();
+    m_thread.join();
+}
+
+bool LavoroRete::avvia_grezzo(std::function<std::function<void()>()> lavoro, std::function<void()> annulla)
+{
+    if (m_in_corso)
+        return false;
+    // The worker of the last run has handed its result over and is ending, if it has not ended.
+    if (m_thread.joinable())
+        m_thread.join();
+    m_in_corso = true;
+    m_annullato = false;
+    m_annulla = std::move(annulla);
+    QObject* ricevente = m_ricevente.get();
+    m_thread = std::thread([this, ricevente, lavoro = std::move(lavoro)] {
+        std::function<void()> consegna = lavoro();
+        // Dropped with the receiver when the job is destroyed first.
+        QMetaObject::invokeMethod(
+            ricevente,
+            [this, consegna = std::move(consegna)] {
+                if (m_thread.joinable())
+                    m_thread.join();
+                m_in_corso = false;
+                consegna();
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void LavoroRete::annulla()
+{
+    if (!m_in_corso)
+        return;
+    m_annullato = true;
+    if (m_annulla)
+        m_annulla();
+}
+
+AttesaRete::AttesaRete(QWidget* parent, const QString& nome, const QString& titolo, const QString& testo)
+    : QDialog(parent)
+{
+    setObjectName(nome);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(titolo);
+    setFixedSize(420, 150);
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(20, 16, 20, 16);
+    lbl_testo = etichetta_testo(testo, 11, nullptr, true);
+    lbl_testo->setObjectName(QStringLiteral("lbl_testo"));
+    lbl_testo->setWordWrap(true);
+    l->addWidget(lbl_testo);
+    barra = new QProgressBar(this);
+    barra->setObjectName(QStringLiteral("barra"));
+    barra->setTextVisible(false);
+    barra->setFixedSize(380, 14);
+    barra->setRange(0, 0);
+    l->addWidget(barra);
+    l->addStretch(1);
+    btn_annulla = new QPushButton(T("cm_annulla"), this);
+    btn_annulla->setObjectName(QStringLiteral("btn_annulla"));
+    btn_annulla->setFixedSize(100, 30);
+    btn_annulla->setStyleSheet(foglio_pulsante(false, uguale("#718096"), uguale("#4A5568"), uguale("#FFFFFF"), 10));
+    connect(btn_annulla, &QPushButton::clicked, this, &QDialog::close);
+    l->addWidget(btn_annulla, 0, Qt::AlignRight);
+}
+
+AttesaRete* AttesaRete::aperta(QWidget* parent, const QString& nome)
+{
+    for (AttesaRete* a : parent->findChildren<AttesaRete*>(nome, Qt::FindDirectChildrenOnly)) {
+        if (!a->isVisible())
+            continue; // closed, waiting for its deletion
+        a->show();
+        a->raise();
+        a->activateWindow();
+        return a;
+    }
+    return nullptr;
+}
+
+void AttesaRete::closeEvent(QCloseEvent* e)
+{
+    lavoro.annulla();
+    QDialog::closeEvent(e);
+}
+
+void AttesaRete::done(int r)
+{
+    // Escape too: the window never hides while its request goes on.
+    lavoro.annulla();
+    QDialog::done(r);
+}
+
+} // namespace ludrano

@@ -1,0 +1,85 @@
+#pragma once
+// A service request run as a job: the blocking client call goes to a worker thread of its own,
+// its result comes back to the UI thread as a queued call, and Cancel reaches the request in
+// flight through the client's own cancel. The window that owns the job stays live meanwhile
+// (painting, timers, clicks), and a job that is destroyed delivers nothing.
+//
+// The job holds what its functions capture until its worker has ended: a client shared with
+// the window (std::shared_ptr) outlives the job whatever the order of destruction.
+
+#include <QDialog>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace ludrano {
+
+class LavoroRete {
+public:
+    LavoroRete();
+    // Cancels the call under way and waits for its worker; its result is dropped.
+    ~LavoroRete();
+    LavoroRete(const LavoroRete&) = delete;
+    LavoroRete& operator=(const LavoroRete&) = delete;
+
+    // Runs `lavoro` on the worker and hands its result to `fine` on the UI thread. `annulla`
+    // must make the call under way return soon, from any thread (the client's annulla()).
+    // `lavoro` must not throw. One run at a time: a run asked for while one is under way is
+    // refused (false).
+    template <typename R>
+    bool avvia(std::function<R()> lavoro, std::function<void(R)> fine, std::function<void()> annulla)
+    {
+        return avvia_grezzo(
+            [lavoro = std::move(lavoro), fine = std::move(fine)]() -> std::function<void()> {
+                auto esito = std::make_shared<R>(lavoro());
+                return [fine, esito] { fine(std::move(*esito)); };
+            },
+            std::move(annulla));
+    }
+
+    // Asks the call under way to stop; its result still arrives, as the client's failure.
+    void annulla();
+    bool in_corso() const { return m_in_corso; }
+    // Cancel was asked for during the current (or the last) run.
+    bool annullato() const { return m_annullato; }
+
+private:
+    bool avvia_grezzo(std::function<std::function<void()>()> lavoro, std::function<void()> annulla);
+    void ferma();
+
+    std::unique_ptr<QObject> m_ricevente; // the UI-thread end of the queued delivery
+    std::thread m_thread;
+    std::function<void()> m_annulla;
+    bool m_in_corso = false;
+    bool m_annullato = false;
+};
+
+// The small window of a look-up that has no window of its own yet: a line saying what is
+// asked, a moving bar and Cancel. It owns the job; closing it, or Cancel, stops the request.
+class AttesaRete : public QDialog {
+    Q_OBJECT
+
+public:
+    AttesaRete(QWidget* parent, const QString& nome, const QString& titolo, const QString& testo);
+
+    LavoroRete lavoro;
+    QLabel* lbl_testo = nullptr;
+    QProgressBar* barra = nullptr;
+    QPushButton* btn_annulla = nullptr;
+
+    // The open look-up window of that name among the parent's children, raised; null when none.
+    static AttesaRete* aperta(QWidget* parent, const QString& nome);
+
+    void done(int r) override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+};
+
+} // namespace ludrano

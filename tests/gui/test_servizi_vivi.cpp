@@ -1,0 +1,294 @@
+// The download and look-up windows against a server that holds its reply: the windows stay
+// live (a timer and a click are handled while the request waits), Cancel or closing ends the
+// request with nothing changed, a reply over its bound is refused, and the merge says how many
+// downloaded contacts matched and how many changed.
+
+#include "config.h"
+#include "gui/dialogs/download_dialogs.h"
+#include "gui/dialogs/hamqth_dialog.h"
+#include "gui/dialogs/qsl_manager.h"
+#include "gui/lavoro_rete.h"
+#include "gui/main_window.h"
+#include "gui/widgets/calendar_popup.h"
+#include "net/uploaders.h"
+
+#include "http_server.h"
+#include "scripted_prompts.h"
+#include "test_env.h"
+#include "widget_test.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QTreeView>
+
+#include <functional>
+
+using namespace std::chrono_literals;
+using namespace ludrano;
+using namespace ludrano::test;
+
+namespace {
+
+class ServiziVivi : public HomeTest {
+protected:
+    ServiziVivi() : salvati(net::indirizzi_servizi())
+    {
+        auto& ind = net::indirizzi_servizi();
+        ind.eqsl = ind.lotw = ind.hamqth = server.url();
+        w->qm7dir.base = server.url();
+    }
+    ~ServiziVivi() override { net::indirizzi_servizi() = salvati; }
+
+    void SetUp() override
+    {
+        scrivi(home.file(QStringLiteral(".adif_vek_profili.json")),
+               R"({"P":{"lotw_username":"u","lotw_password":"segreto","eqsl_username":"QX0AB",)"
+               R"("eqsl_password":"segreto","hamqth_username":"u","hamqth_password":"segreto"}})");
+        w->profilo_attivo = QStringLiteral("P");
+        w->qsos_caricati = {
+            make_qso({{"call", "QA1XYZ"}, {"qso_date", "20240101"}, {"time_on", "1210"}, {"band", "20m"}, {"mode", "SSB"}}),
+            make_qso({{"call", "QB2XYZ"}, {"qso_date", "20240102"}, {"time_on", "1300"}, {"band", "40m"}, {"mode", "CW"}}),
+        };
+        w->_aggiorna_tree();
+        w->_log_modificato = false;
+    }
+
+    // A timer and a click on a widget of `dove` are both handled now.
+    void resta_viva(QWidget& dove, const QString& pulsante, const std::function<bool()>& cliccato)
+    {
+        bool scattato = false;
+        QTimer::singleShot(0, &dove, [&] { scattato = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return scattato; }, 30000));
+        clic(dove, pulsante);
+        EXPECT_TRUE(QTest::qWaitFor(cliccato, 30000)) << pulsante.toStdString();
+    }
+    AttesaRete* attesa(const QString& nome)
+    {
+        for (AttesaRete* a : w->findChildren<AttesaRete*>(nome))
+            if (a->isVisible())
+                return a;
+        return nullptr;
+    }
+    bool nulla_segnato()
+    {
+        for (const QsoPtr& q : w->qsos_caricati)
+            if (!q->get(u"lotw_qsl_rcvd").isEmpty() || !q->get(u"eqsl_qsl_rcvd").isEmpty())
+                return false;
+        return !w->_log_modificato;
+    }
+    QByteArray profili()
+    {
+        QFile f(home.file(QStringLiteral(".adif_vek_profili.json")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    net::IndirizziServizi salvati;
+    HttpServer server;
+    PromptsScope p;
+    Finestra w;
+};
+
+const QByteArray kReport = "<eoh><CALL:6>QA1XYZ<QSO_DATE:8>20240101<TIME_ON:4>1210<BAND:3>20M<MODE:3>SSB"
+                           "<QSL_RCVD:1>Y<QSLRDATE:8>20240105<eor>";
+
+} // namespace
+
+TEST_F(ServiziVivi, DownloadWindowsStayLiveWhileTheServerHoldsAndCancelOrClosingMarksNothing)
+{
+    struct Caso {
+        const char* nome;
+        bool eqsl;
+        QByteArray trattenuto; // the path whose reply is held
+        int richieste;         // requests of one run, the held one last
+    };
+    const Caso casi[] = {
+        {"LoTW report", false, "/lotwuser/lotwreport.adi", 1},
+        {"eQSL inbox page", true, "/qslcard/DownloadInBox.cfm", 1},
+        {"eQSL generated file", true, "/qslcard/downloadedfiles/in.adi", 2},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        server.clear();
+        server.on("/qslcard/DownloadInBox.cfm",
+                  Reply::text(200, "Your ADIF log file has been built. <a href=\"downloadedfiles/in.adi\">.ADI</a>"));
+        server.on("/qslcard/downloadedfiles/in.adi", Reply::text(200, kReport));
+        server.on("/lotwuser/lotwreport.adi", Reply::text(200, kReport));
+        server.on(c.trattenuto, Reply::text(200, kReport).hold());
+        if (c.eqsl)
+            w->apri_eqsl_download();
+        else
+            w->apri_lotw_download();
+        QPointer<DownloadDialog> d = w->findChild<DownloadDialog*>();
+        ASSERT_TRUE(d);
+
+        clic(*d, QStringLiteral("btn_scarica"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() == c.richieste; }, 30000));
+        ASSERT_TRUE(d->in_corso());
+        EXPECT_FALSE(d->btn_scarica->isEnabled());
+        resta_viva(*d, QStringLiteral("btn_calendario"), [&] { return d->findChild<CalendarPopup*>() != nullptr; });
+        for (CalendarPopup* cal : d->findChildren<CalendarPopup*>())
+            cal->close();
+        // Opening the command again raises the window under way.
+        if (c.eqsl)
+            w->apri_eqsl_download();
+        else
+            w->apri_lotw_download();
+        EXPECT_EQ(w->findChildren<DownloadDialog*>().size(), 1);
+
+        clic(*d, QStringLiteral("btn_annulla"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d->in_corso(); }, 30000));
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->lbl_stato->text(), "✗ Download annullato: nessun QSO modificato.");
+        EXPECT_TRUE(d->btn_scarica->isEnabled());
+        EXPECT_TRUE(p->calls().empty());
+        EXPECT_TRUE(nulla_segnato());
+
+        // A second run reaches the server again; closing the window ends it, and its outcome
+        // goes nowhere.
+        clic(*d, QStringLiteral("btn_scarica"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() == 2 * c.richieste; }, 30000));
+        d->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 30000));
+        server.release();
+        QTest::qWait(0);
+        EXPECT_TRUE(p->calls().empty());
+        EXPECT_TRUE(nulla_segnato());
+        EXPECT_FALSE(profili().contains("eqsl_last_download"));
+    }
+}
+
+TEST_F(ServiziVivi, LookUpsStayLiveAndCancelOpensNothing)
+{
+    struct Caso {
+        const char* nome;
+        QByteArray path;
+        QString attesa;
+        std::function<void()> avvia;
+        std::function<bool()> risultato_aperto;
+    };
+    const Caso casi[] = {
+        {"HamQTH", "/xml.php", QStringLiteral("attesa_hamqth"), [&] { w->_cerca_hamqth(QStringLiteral("QA1XYZ"), 0); },
+         [&] { return w->findChild<HamQTHDialog*>() != nullptr; }},
+        {"QSL manager", "/manager/man_result.php", QStringLiteral("attesa_qsl_manager"),
+         [&] { w->_cerca_qsl_manager(QStringLiteral("QA1XYZ"), 0); },
+         [&] { return w->findChild<QslManagerDialog*>() != nullptr; }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        server.clear();
+        server.on(c.path, Reply::text(200, "<session><session_id>S</session_id></session>").hold());
+        c.avvia();
+        AttesaRete* a = attesa(c.attesa);
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() == 1; }, 30000));
+        // The main window takes a click meanwhile: the look-up holds nothing of it.
+        bool scattato = false;
+        QTimer::singleShot(0, w.get(), [&] { scattato = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return scattato; }, 30000));
+        const QModelIndex riga = w->tree->model()->index(1, 0);
+        QTest::mouseClick(w->tree->viewport(), Qt::LeftButton, {}, w->tree->visualRect(riga).center());
+        EXPECT_TRUE(w->tree->selectionModel()->isRowSelected(1, {}));
+        // Asked again, the look-up under way is raised, not repeated.
+        c.avvia();
+        EXPECT_EQ(w->findChildren<AttesaRete*>(c.attesa).size(), 1);
+        EXPECT_EQ(server.count(), 1);
+
+        QPointer<AttesaRete> guardia = a;
+        clic(*a, QStringLiteral("btn_annulla"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return guardia.isNull(); }, 30000));
+        server.release();
+        QTest::qWait(0);
+        EXPECT_TRUE(p->calls().empty());
+        EXPECT_FALSE(c.risultato_aperto());
+        for (const QsoPtr& q : w->qsos_caricati)
+            EXPECT_EQ(q->get(u"qsl_via"), "");
+    }
+}
+
+TEST_F(ServiziVivi, HamqthReplyOverItsBoundIsRefusedAndLongValuesKeepTheWindowItsSize)
+{
+    server.on("/xml.php", Reply::text(200, "<session><session_id>" + QByteArray(2 * 1024 * 1024, 'x')
+                                               + "</session_id></session>"));
+    w->_cerca_hamqth(QStringLiteral("QA1XYZ"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p->calls().empty(); }, 60000));
+    EXPECT_EQ(p->calls()[0].title, "HamQTH");
+    EXPECT_EQ(p->calls()[0].text, "Errore login HamQTH:\nRisposta di 127.0.0.1 troppo grande");
+    EXPECT_EQ(w->findChild<HamQTHDialog*>(), nullptr);
+
+    // Within the bound, a value of many lines and kB shows as one short line.
+    QByteArray lungo;
+    for (int i = 0; i < 5000; ++i)
+        lungo += "riga " + QByteArray::number(i) + "\n";
+    server.queue("/xml.php", Reply::text(200, "<session><session_id>S</session_id></session>"));
+    server.queue("/xml.php", Reply::text(200, "<search><callsign>QA1XYZ</callsign><nick>" + lungo + "</nick><qth>" + lungo
+                                                  + "</qth><grid>JN45</grid></search>"));
+    w->_cerca_hamqth(QStringLiteral("QA1XYZ"), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->findChild<HamQTHDialog*>() != nullptr; }, 60000));
+    auto* d = w->findChild<HamQTHDialog*>();
+    ASSERT_NE(d, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d->size(), QSize(480, 420));
+    auto* qth = trova<QLabel>(*d, QStringLiteral("valore_QTH"));
+    ASSERT_NE(qth, nullptr);
+    EXPECT_LE(qth->text().size(), HamQTHDialog::kTestoMassimo);
+    EXPECT_TRUE(qth->text().startsWith(u"riga 0 riga 1 ")) << qth->text().toStdString();
+    // Applying writes the value as the service sent it.
+    clic(*d, QStringLiteral("applica_name"));
+    EXPECT_EQ(w->qsos_caricati[0]->get(u"name"), QString::fromUtf8(lungo).trimmed());
+    d->close();
+}
+
+TEST_F(ServiziVivi, TheMergeSaysHowManyMatchedAndHowManyChanged)
+{
+    const QString prima = lingua();
+    const auto ripristina = qScopeGuard([&] { imposta_lingua(prima); });
+    server.on("/lotwuser/lotwreport.adi", Reply::text(200, kReport));
+    struct Caso {
+        const char* lingua;
+        const char* atteso;
+    };
+    // The same report twice: the second finds its contact already confirmed.
+    const Caso casi[] = {
+        {"IT", "Tutti i 1 QSO scaricati hanno trovato un match nel log aperto.\nQSO aggiornati nel log: 1\n"},
+        {"IT", "Tutti i 1 QSO scaricati hanno trovato un match nel log aperto.\nQSO aggiornati nel log: 0\n"},
+        {"EN", "All 1 downloaded QSOs matched the open log.\nQSOs updated in log: 0\n"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.atteso);
+        imposta_lingua(QString::fromLatin1(c.lingua));
+        p->clear();
+        w->apri_lotw_download();
+        QPointer<DownloadDialog> d = w->findChild<DownloadDialog*>();
+        ASSERT_TRUE(d);
+        clic(*d, QStringLiteral("btn_scarica"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p->calls().empty(); }, 60000));
+        ASSERT_EQ(p->kinds(), QStringList{"info"});
+        EXPECT_TRUE(p->calls()[0].text.contains(QString::fromUtf8(c.atteso))) << p->calls()[0].text.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 30000));
+    }
+    EXPECT_EQ(w->qsos_caricati[0]->get(u"lotw_qsl_rcvd"), "Y");
+    EXPECT_EQ(w->qsos_caricati[1]->get(u"lotw_qsl_rcvd"), "");
+}
+
+TEST_F(ServiziVivi, ClosingTheProgramWhileADownloadAndALookUpWaitEndsBoth)
+{
+    server.on("/lotwuser/lotwreport.adi", Reply::text(200, kReport).hold());
+    server.on("/xml.php", Reply::text(200, "<session><session_id>S</session_id></session>").hold());
+    w->apri_lotw_download();
+    QPointer<DownloadDialog> d = w->findChild<DownloadDialog*>();
+    ASSERT_TRUE(d);
+    clic(*d, QStringLiteral("btn_scarica"));
+    w->_cerca_hamqth(QStringLiteral("QA1XYZ"), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() == 2; }, 30000));
+    QPointer<LudranoApp> finestra = w.get();
+    EXPECT_TRUE(w->close());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finestra.isNull(); }, 60000));
+    EXPECT_TRUE(d.isNull());
+    server.release();
+    QTest::qWait(0);
+    EXPECT_TRUE(p->calls().empty());
+}
