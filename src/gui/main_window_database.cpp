@@ -54,7 +54,7 @@ void importa_database(LudranoApp& app, const ImportDatabase& imp, Sostituisci so
     try {
         letti = database::leggi_database(imp.sorgente, path);
     } catch (const database::ErroreFileDatabase& e) {
-        prompts().error(&app, T("imp_errore_lettura"), T("imp_db_file_err", {{"file", e.file}, {"ex", e.motivo}}));
+        prompts().error(&app, T("imp_errore_lettura"), T("imp_db_file_err", {{"path", e.file}, {"ex", e.motivo}}));
         return;
     } catch (const database::ErroreDatabase&) {
         prompts().error(&app, T("imp_db_errore"), T(imp.db_err));
