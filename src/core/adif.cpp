@@ -666,7 +666,7 @@ std::optional<QsoList> parse_rigoroso_byte(const QByteArray& bytes, ErroreParse*
     NomiDaByte names;
     RecordInCorso current;
     std::vector<char16_t> valori; // the values of the record being read, decoded
-    bool in_body = false;
+    bool eoh_letto = false;
     const auto chiudi = [&] {
         if (!current.solo_header()) {
             auto q = std::make_shared<Qso>();
@@ -691,13 +691,15 @@ std::optional<QsoList> parse_rigoroso_byte(const QByteArray& bytes, ErroreParse*
         if (s[j] == '>') {
             i = j + 1;
             if (name.eoh) {
-                if (!in_body && records.isEmpty()) {
-                    current.svuota(); // the header's fields belong to no record
+                // The header runs to the first <EOH>: an <EOR> in its text ended no record,
+                // and the header's fields belong to none.
+                if (!eoh_letto) {
+                    eoh_letto = true;
+                    records.clear();
+                    current.svuota();
                     valori.clear();
-                    in_body = true;
                 }
             } else if (name.eor) {
-                in_body = true;
                 chiudi();
             }
             continue;
@@ -799,7 +801,7 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore)
 
     Documento doc;
     NameCache names;
-    bool in_body = false;
+    bool eoh_letto = false;
     RecordInCorso current;
     const qsizetype n = s.size();
     qsizetype i = 0;
@@ -818,12 +820,13 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore)
         if (s[j] == u'>') {
             i = j + 1;
             if (equals_ci(name, u"EOH")) {
-                if (!in_body && doc.records.isEmpty()) {
+                // The header runs to the first <EOH>: an <EOR> in its text ended no record.
+                if (!eoh_letto) {
+                    eoh_letto = true;
+                    doc.records.clear();
                     current.prendi(doc.header, s.utf16());
-                    in_body = true;
                 }
             } else if (equals_ci(name, u"EOR")) {
-                in_body = true;
                 if (!current.solo_header()) {
                     auto q = std::make_shared<Qso>();
                     current.prendi(*q, s.utf16());

@@ -43,7 +43,8 @@ struct ErroreParse {
 // The strict, length-driven parser. It refuses a tag that is never closed by ">" or has
 // no name, a length that is not a number, and a value running past the end of the text.
 // Text outside tags and tags without a length (other than <EOH>/<EOR>) are ignored; a
-// last record without <EOR> is kept.
+// last record without <EOR> is kept. The header runs to the first <EOH> (an <EOR> before it
+// is header text); a text without <EOH> is records from its start.
 std::optional<Documento> parse_rigoroso(QStringView testo, ErroreParse* errore = nullptr);
 
 // The tolerant parser: strict first; when that refuses, a field-by-field reading that

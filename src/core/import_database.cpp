@@ -302,15 +302,34 @@ private:
             throw ErroreDatabase(m_cartella.errorString().toStdString());
         const QString copia = m_cartella.filePath(QStringLiteral("db"));
         for (const QString& suffisso : {QString(), QStringLiteral("-wal")}) {
-            QFile origine(path + suffisso);
-            if (!suffisso.isEmpty() && !origine.exists())
+            if (!suffisso.isEmpty() && !QFile::exists(path + suffisso))
                 continue;
-            if (!origine.copy(copia + suffisso))
-                throw ErroreDatabase(origine.errorString().toStdString());
-            // A copy of a file the operator may only read must still be removable.
-            QFile::setPermissions(copia + suffisso, QFile::ReadOwner | QFile::WriteOwner);
+            copia_file(path + suffisso, copia + suffisso);
         }
         return copia;
+    }
+    // The copy is made by hand: a failed QFile::copy names neither the file nor the reason.
+    static void copia_file(const QString& da, const QString& a)
+    {
+        QFile origine(da);
+        if (!origine.open(QIODevice::ReadOnly))
+            throw ErroreFileDatabase(da, origine.errorString());
+        // Made by us, so removable even when the operator may only read the original.
+        QFile destinazione(a);
+        if (!destinazione.open(QIODevice::WriteOnly))
+            throw std::runtime_error((a + QStringLiteral(": ") + destinazione.errorString()).toStdString());
+        QByteArray blocco(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = origine.read(blocco.data(), blocco.size());
+            if (n < 0)
+                throw ErroreFileDatabase(da, origine.errorString());
+            if (n == 0)
+                break;
+            if (destinazione.write(blocco.constData(), n) != n)
+                throw std::runtime_error((a + QStringLiteral(": ") + destinazione.errorString()).toStdString());
+        }
+        if (!destinazione.flush())
+            throw std::runtime_error((a + QStringLiteral(": ") + destinazione.errorString()).toStdString());
     }
     static QString nome_nuovo()
     {

@@ -25,6 +25,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The database, or its -wal file, could not be read (a permission, a missing file): the
+// file and the system's reason.
+class ErroreFileDatabase : public std::runtime_error {
+public:
+    ErroreFileDatabase(const QString& file, const QString& motivo)
+        : std::runtime_error((file + QStringLiteral(": ") + motivo).toStdString()), file(file), motivo(motivo)
+    {
+    }
+    QString file, motivo;
+};
+
 // How the columns of one table become record fields; built once per table, used per row.
 class MappaColonne {
 public:
@@ -61,8 +72,9 @@ struct Lettura {
 };
 
 // Opens the file read-only under a connection of its own, finds the contacts table, reads
-// every row and closes the file again, whatever the outcome. Throws ErroreDatabase for
-// engine failures outside the Log4OM table search.
+// every row and closes the file again, whatever the outcome. Throws ErroreFileDatabase when
+// the file or its -wal file cannot be read, ErroreDatabase for engine failures outside the
+// Log4OM table search.
 Lettura leggi_database(Sorgente sorgente, const QString& path);
 
 } // namespace ludrano::database

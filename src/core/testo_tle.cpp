@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace ludrano {
 
 QList<TernaTle> terne_tle(const QString& testo)
@@ -21,6 +23,18 @@ QList<TernaTle> terne_tle(const QString& testo)
         }
     }
     return out;
+}
+
+bool riga_tle_integra(QStringView riga)
+{
+    const auto cifra = [](QChar c) { return c >= u'0' && c <= u'9' ? c.unicode() - u'0' : -1; };
+    const QStringView r = riga.trimmed();
+    if (r.size() != 69 || cifra(r[68]) < 0)
+        return false;
+    int somma = 0;
+    for (const QChar c : r.first(68))
+        somma += c == u'-' ? 1 : std::max(cifra(c), 0);
+    return somma % 10 == cifra(r[68]);
 }
 
 } // namespace ludrano

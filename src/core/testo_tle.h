@@ -14,4 +14,8 @@ struct TernaTle {
 // line that does not open a triple is passed over on its own.
 QList<TernaTle> terne_tle(const QString& testo);
 
+// Whether an element line, stripped, is whole: 69 columns, the last one the modulo-10 sum of
+// the others' digits (a minus sign counting 1).
+bool riga_tle_integra(QStringView riga);
+
 } // namespace ludrano

@@ -53,6 +53,9 @@ void importa_database(LudranoApp& app, const ImportDatabase& imp, Sostituisci so
     database::Lettura letti;
     try {
         letti = database::leggi_database(imp.sorgente, path);
+    } catch (const database::ErroreFileDatabase& e) {
+        prompts().error(&app, T("imp_errore_lettura"), T("imp_db_file_err", {{"path", e.file}, {"ex", e.motivo}}));
+        return;
     } catch (const database::ErroreDatabase&) {
         prompts().error(&app, T("imp_db_errore"), T(imp.db_err));
         return;

@@ -4,11 +4,13 @@
 #include "core/orologio.h"
 #include "core/testo_tle.h"
 #include "net/http_client.h"
+#include "radio/satellite.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -19,6 +21,12 @@ const QString TLE_URL_ALT = QStringLiteral("https://www.amsat.org/tle/current/na
 
 namespace {
 constexpr qint64 kRispostaMassima = 4 * 1024 * 1024;
+
+bool costruisce_un_set(const QString& testo)
+{
+    const QList<TernaTle> terne = terne_tle(testo);
+    return std::any_of(terne.begin(), terne.end(), [](const TernaTle& t) { return modello_tle(t) != nullptr; });
+}
 } // namespace
 
 QString _cache_path(const QString& cartella)
@@ -62,8 +70,9 @@ EsitoTle scarica_tle(const QString& cartella, double max_age_ore, const FontiTle
             continue;
         }
         const QString testo = QString::fromUtf8(r.corpo);
-        // An error or portal page must not replace a good cache: it has to hold a whole set.
-        if (testo.isEmpty() || !testo.contains(u'\n') || testo.size() <= 100 || terne_tle(testo).isEmpty())
+        // An error or portal page must not replace a good cache, nor a file whose every set is
+        // malformed: it has to hold a set the engine builds.
+        if (testo.isEmpty() || !testo.contains(u'\n') || testo.size() <= 100 || !costruisce_un_set(testo))
             continue;
         try {
             scrivi_file_atomico(path, testo.toUtf8());

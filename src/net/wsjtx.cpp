@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QStringList>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -142,6 +143,26 @@ struct Voce {
 bool voce_minore(const Voce& x, const Voce& y)
 {
     return minore(x.k, y.k);
+}
+
+// A whole dotted quad: four decimal numbers from 0 to 255 (leading zeros read as decimal).
+// Shorter forms such as "127.0.0" are refused, where the address parser would fill them in.
+std::optional<QHostAddress> quaterna_ipv4(const QString& testo)
+{
+    const QStringList parti = testo.split(u'.');
+    if (parti.size() != 4)
+        return std::nullopt;
+    const auto cifra = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    quint32 ip = 0;
+    for (const QString& p : parti) {
+        if (p.isEmpty() || p.size() > 3 || !std::all_of(p.begin(), p.end(), cifra))
+            return std::nullopt;
+        const int n = p.toInt();
+        if (n > 255)
+            return std::nullopt;
+        ip = ip << 8 | quint32(n);
+    }
+    return QHostAddress(ip);
 }
 
 } // namespace
@@ -319,10 +340,11 @@ QString RicevitoreWsjtx::avvia(const QString& indirizzo, qint64 porta)
     if (porta < 0 || porta > 65535)
         return QStringLiteral("port must be 0-65535");
     const QString testo = indirizzo.trimmed();
-    const QString gruppo = indirizzo_multicast(testo) ? testo : QString();
-    const QHostAddress locale(testo.isEmpty() ? QStringLiteral("127.0.0.1") : testo);
-    if (gruppo.isEmpty() && locale.protocol() != QAbstractSocket::IPv4Protocol)
+    const auto ip = quaterna_ipv4(testo.isEmpty() ? QStringLiteral("127.0.0.1") : testo);
+    if (!ip)
         return QStringLiteral("Invalid IPv4 address: %1").arg(testo);
+    const QHostAddress locale = *ip;
+    const QString gruppo = indirizzo_multicast(testo) ? locale.toString() : QString();
     Lavoratore::Esito e;
     QMetaObject::invokeMethod(
         m_lavoratore, [&] { e = m_lavoratore->apri(gruppo, locale, static_cast<quint16>(porta)); },
@@ -331,6 +353,7 @@ QString RicevitoreWsjtx::avvia(const QString& indirizzo, qint64 porta)
         return e.errore;
     m_in_ascolto = true;
     m_porta_locale = e.porta;
+    m_indirizzo = locale.toString();
     return {};
 }
 

@@ -58,13 +58,16 @@ public:
     // For a multicast address, binds 0.0.0.0 at the port and joins that group on the default
     // interface; otherwise binds the port on the address given, 127.0.0.1 when it is empty, so
     // that datagrams sent from other hosts do not reach a listener meant for a local program.
-    // Address (and port) reuse in both cases. Empty on success, else the failure's text
-    // (nothing stays open then). A listening period still open is stopped first.
+    // The address must be a whole dotted quad. Address (and port) reuse in both cases. Empty
+    // on success, else the failure's text (nothing stays open then). A listening period still
+    // open is stopped first.
     QString avvia(const QString& indirizzo, qint64 porta);
     void ferma();
     bool in_ascolto() const { return m_in_ascolto; }
     // The port bound (useful when 0 asked the system for a free one).
     quint16 porta_locale() const { return m_porta_locale; }
+    // The address listened on: the unicast address bound, or the multicast group joined.
+    const QString& indirizzo() const { return m_indirizzo; }
 
 private:
     class Lavoratore;
@@ -73,6 +76,7 @@ private:
     Lavoratore* m_lavoratore;
     bool m_in_ascolto = false;
     quint16 m_porta_locale = 0;
+    QString m_indirizzo;
 };
 
 // Inserts the contacts into the log exactly where appending them and re-sorting the whole

@@ -1,7 +1,6 @@
 #include "radio/satellite.h"
 
 #include "core/orologio.h"
-#include "core/testo_tle.h"
 
 #include <QFile>
 
@@ -56,15 +55,24 @@ InsiemeSatelliti carica_satelliti(const std::optional<QString>& path)
     if (!f.open(QIODevice::ReadOnly))
         return out;
     for (const TernaTle& t : terne_tle(QString::fromUtf8(f.readAll())))
-        if (auto o = sgp4::Orbita::da_tle(t.riga1, t.riga2, t.nome))
-            out.inserisci(t.nome, std::make_shared<sgp4::Orbita>(std::move(*o)));
+        if (Modello m = modello_tle(t))
+            out.inserisci(t.nome, std::move(m));
     return out;
+}
+
+Modello modello_tle(const TernaTle& terna)
+{
+    if (!propagatore_disponibile() || !riga_tle_integra(terna.riga1) || !riga_tle_integra(terna.riga2))
+        return nullptr;
+    auto o = sgp4::Orbita::da_tle(terna.riga1, terna.riga2, terna.nome);
+    return o ? std::make_shared<sgp4::Orbita>(std::move(*o)) : nullptr;
 }
 
 QList<Passaggio> _componi_passaggi(const QString& nome, const QList<sgp4::Evento>& eventi, const VistaAlTempo& vista)
 {
     QList<Passaggio> out;
     std::optional<Passaggio> aperto;
+    double el_culmine = 0; // the unrounded elevation of the pending pass's culmination
     for (const sgp4::Evento& e : eventi) {
         const auto v = vista(e.jd);
         const double el = v ? v->elevazione : 0.0, az = v ? v->azimut : 0.0;
@@ -75,7 +83,9 @@ QList<Passaggio> _componi_passaggi(const QString& nome, const QList<sgp4::Evento
             aperto->aos = quando;
             aperto->az_aos = arrotonda(az, 0.1);
         } else if (e.tipo == 1) {
-            if (aperto) {
+            // A long pass may culminate more than once: the highest culmination is its maximum.
+            if (aperto && (!aperto->el_max || el > el_culmine)) {
+                el_culmine = el;
                 aperto->max = quando;
                 aperto->el_max = arrotonda(el, 0.1);
                 aperto->az_max = arrotonda(az, 0.1);

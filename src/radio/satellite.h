@@ -3,6 +3,7 @@
 // element sets (net/scarica_tle.h fetches it), and the questions the dashboard asks of it
 // (passes, live position, sub-point, footprint, compass names). Functions without state.
 
+#include "core/testo_tle.h"
 #include "radio/sgp4.h"
 
 #include <QDateTime>
@@ -43,6 +44,9 @@ private:
 
 // Whether the orbit propagator can be used (ours is built in).
 bool propagatore_disponibile();
+// The orbit model of one published set; none when a line is not whole (69 columns and its
+// checksum) or the propagator refuses the set.
+Modello modello_tle(const TernaTle& terna);
 // The set of a TLE file; empty when the file is missing or unreadable.
 InsiemeSatelliti carica_satelliti(const std::optional<QString>& path);
 
@@ -65,8 +69,8 @@ QList<Passaggio> prossimi_passaggi(const InsiemeSatelliti& sats, double lat, dou
                                    double elev_min, const std::optional<QSet<QString>>& solo,
                                    const std::optional<QDateTime>& t0 = std::nullopt);
 
-// The passes one satellite's events make: a rise opens a pass, culminations fill it, a set
-// closes it; a set without a rise and a rise without a set give none.
+// The passes one satellite's events make: a rise opens a pass, its highest culmination is its
+// maximum, a set closes it; a set without a rise and a rise without a set give none.
 using VistaAlTempo = std::function<std::optional<sgp4::Vista>(const sgp4::DataGiuliana&)>;
 QList<Passaggio> _componi_passaggi(const QString& nome, const QList<sgp4::Evento>& eventi, const VistaAlTempo& vista);
 // Sorts the passes of all satellites by rise (stable) and keeps the first 200.

@@ -168,6 +168,14 @@ std::optional<Orbita> Orbita::da_tle(const QString& riga1, const QString& riga2,
     // step half a day at a time all the way to the time asked for.
     if (*giorni < 0 || *giorni >= 367)
         return rifiuta(QStringLiteral("epoca non valida"));
+    // Angles and the eccentricity outside their ranges belong to no orbit.
+    if (*inc < 0 || *inc > 180)
+        return rifiuta(QStringLiteral("inclinazione fuori intervallo"));
+    if (*ecc < 0 || *ecc >= 1)
+        return rifiuta(QStringLiteral("eccentricità fuori intervallo"));
+    for (const double angolo : {*nodo, *argp, *m})
+        if (angolo < 0 || angolo > 360)
+            return rifiuta(QStringLiteral("angolo fuori intervallo"));
 
     const double xpdotp = 1440.0 / twopi;
     o.m_satnum = *num;
@@ -1105,8 +1113,13 @@ std::optional<QList<Evento>> cerca_eventi(Orbita& orbita, const Osservatore& o, 
     for (double x = 0;;) {
         double y = 0;
         const double passo = campione(x, y);
-        if (fallito)
-            return std::nullopt;
+        if (fallito) {
+            // The window ends where the model fails: the passes before that point stand.
+            if (xs.isEmpty())
+                return std::nullopt;
+            fallito = false;
+            break;
+        }
         xs.append(x);
         ys.append(y);
         if (x >= durata)

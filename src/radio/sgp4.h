@@ -133,8 +133,9 @@ struct Evento {
 };
 
 // The events of [inizio, fine] in time order. A pass under way at `inizio` shows only its
-// culmination and set, one under way at `fine` only its rise and culmination. Nothing when
-// the model fails inside the window.
+// culmination and set, one under way at `fine` only its rise and culmination. When the model
+// fails inside the window, the window ends at the last time it propagated; nothing when it
+// fails at `inizio`.
 std::optional<QList<Evento>> cerca_eventi(Orbita& orbita, const Osservatore& o, const DataGiuliana& inizio,
                                           const DataGiuliana& fine, double soglia_deg);
 

@@ -138,6 +138,34 @@ TEST_F(HomeTest, OpenFromTheBytesReadsWhatTheDecodedTextReads)
     }
 }
 
+// The header runs to <EOH>: an "<EOR>" in its free text ends neither the header nor a first
+// contact, on the open road (from the bytes, and from the repaired text) and on the tolerant one.
+TEST_F(HomeTest, AnEorInTheHeaderTextIsHeaderText)
+{
+    const QByteArray header = "Log export. Each contact ends with <EOR>, the header with EOH.\n"
+                              "<ADIF_VER:5>3.1.4 <PROGRAMID:4>TEST <USERDEF1:3>EME <EOR>\n";
+    const QByteArray corpo = "\n<CALL:4>QX1A<QSO_DATE:8>20240101<EOR>\n<CALL:4>QX2B<QSO_DATE:8>20240102<EOR>\n";
+    const QList<QStringList> attesi = {{"call=QX1A", "qso_date=20240101"}, {"call=QX2B", "qso_date=20240102"}};
+    // "<EOH" without '>' sends the open road through the repair and the text parser.
+    for (const QByteArray& fine_header : {QByteArray("<EOH>"), QByteArray("<eoh")}) {
+        const QByteArray bytes = header + fine_header + corpo;
+        SCOPED_TRACE(bytes.toStdString());
+        const QString testo = adif::fix_adif(adif::decodifica_utf8(bytes));
+        for (const QsoList& letti : {adif::apri_log(scrivi(home.file(QStringLiteral("header.adi")), bytes)),
+                                     adif::parse_rigoroso(testo).value_or(adif::Documento{}).records,
+                                     adif::leggi_adif_sicuro(testo)}) {
+            QList<QStringList> l;
+            for (const QsoPtr& q : letti)
+                l << campi(*q);
+            EXPECT_EQ(l, attesi);
+        }
+    }
+    // Without any <EOH>, <EOR> ends each record from the first character on.
+    const auto senza = adif::parse_rigoroso(u"<CALL:4>QX1A<EOR><CALL:4>QX2B<EOR>");
+    ASSERT_TRUE(senza);
+    EXPECT_EQ(calls(senza->records), (QStringList{"QX1A", "QX2B"}));
+}
+
 TEST_F(HomeTest, BadFilesFailWithAReasonAndNeverCrash)
 {
     QByteArray binario;

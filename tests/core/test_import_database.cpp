@@ -6,6 +6,7 @@
 
 #include "config.h"
 #include "database_test.h"
+#include "permessi_vincolanti.h"
 #include "test_env.h"
 
 #include <QCryptographicHash>
@@ -259,7 +260,7 @@ TEST_F(ImportDatabase, EngineFailuresAreDatabaseErrors)
     const QStringList connessioni = QSqlDatabase::connectionNames();
     for (Sorgente s : {Sorgente::Log4om, Sorgente::Hrd}) {
         EXPECT_THROW(leggi_database(s, testo), ErroreDatabase);
-        EXPECT_THROW(leggi_database(s, mancante), ErroreDatabase);
+        EXPECT_THROW(leggi_database(s, mancante), ErroreFileDatabase);
     }
     EXPECT_FALSE(QFileInfo::exists(mancante)); // a read-only open never creates the file
     EXPECT_EQ(QSqlDatabase::connectionNames(), connessioni);
@@ -351,4 +352,36 @@ TEST_F(ImportDatabase, AWriteAheadDatabaseInAReadOnlyFolderIsReadWhole)
               (QStringList{"QA1HR", "QA2HR"}));
     EXPECT_EQ(QDir(sola_lettura).entryList(QDir::Files | QDir::Hidden), elenco);
     QFile::setPermissions(sola_lettura, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A database, or its -wal file, that the operator may not read is no engine failure: the
+// error names that file and the system's reason, and nothing is left open.
+TEST_F(ImportDatabase, AnUnreadableFileOrWalNamesTheFileAndTheReason)
+{
+    const QString db = crea_db(file("log.sqlite"), {"PRAGMA journal_mode=WAL", "CREATE TABLE Log (callsign TEXT)",
+                                                    "INSERT INTO Log VALUES ('QA1AA')"});
+    const QString wal = scrivi(db + "-wal", {});
+    const QStringList connessioni = QSqlDatabase::connectionNames();
+    for (const QString& chiuso : {wal, db}) {
+        SCOPED_TRACE(chiuso.toStdString());
+        ASSERT_TRUE(QFile::setPermissions(chiuso, {}));
+        {
+            PermessiVincolanti vincoli;
+            QFile prova(chiuso);
+            if (prova.open(QIODevice::ReadOnly))
+                GTEST_SKIP() << "a file with no permissions is still readable here";
+            for (Sorgente s : {Sorgente::Log4om, Sorgente::Hrd}) {
+                try {
+                    leggi_database(s, db);
+                    ADD_FAILURE() << "read";
+                } catch (const ErroreFileDatabase& e) {
+                    EXPECT_EQ(e.file, chiuso);
+                    EXPECT_EQ(e.motivo, prova.errorString());
+                }
+            }
+        }
+        QFile::setPermissions(chiuso, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    EXPECT_EQ(calls(leggi_database(Sorgente::Log4om, db).records), QStringList{"QA1AA"});
+    EXPECT_EQ(QSqlDatabase::connectionNames(), connessioni);
 }

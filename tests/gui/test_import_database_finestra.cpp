@@ -4,8 +4,10 @@
 #include "config.h"
 #include "scripted_prompts.h"
 #include "database_test.h"
+#include "permessi_vincolanti.h"
 #include "test_env.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -200,6 +202,27 @@ TEST_P(ImportDatabaseFinestra, CancelAndFailuresChangeNothing)
         invariato();
     }
     EXPECT_EQ(QSqlDatabase::connectionNames(), connessioni);
+}
+
+// A -wal file beside the database that the operator may not read: the box names that file and
+// the reason, where the engine's refusal would call the database not valid.
+TEST_P(ImportDatabaseFinestra, AnUnreadableWalFileIsNamedWithTheReason)
+{
+    const QString wal = scrivi(db + "-wal", {});
+    ASSERT_TRUE(QFile::setPermissions(wal, {}));
+    {
+        PermessiVincolanti vincoli;
+        QFile prova(wal);
+        if (prova.open(QIODevice::ReadOnly))
+            GTEST_SKIP() << "a file with no permissions is still readable here";
+        p->queue(db);
+        importa();
+        EXPECT_EQ(p->kinds(), (QStringList{"open_file", "error"}));
+        EXPECT_EQ(p->calls().back().title, "Errore lettura");
+        EXPECT_EQ(p->calls().back().text, "Impossibile leggere il file " + wal + ":\n" + prova.errorString());
+    }
+    invariato();
+    QFile::setPermissions(wal, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sorgenti, ImportDatabaseFinestra, ::testing::Values(LOG4OM, HRD),

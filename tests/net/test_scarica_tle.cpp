@@ -23,15 +23,15 @@ using test::Reply;
 
 namespace {
 
-// Two sets as a source publishes them; the download only checks their form.
+// Two sets as a source publishes them.
 QByteArray elementi_validi()
 {
     return "ISS (ZARYA)\n"
-           "1 25544U 98067A   24001.50000000  .00016717  00000-0  30306-3 0  9990\n"
-           "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50377579434270\n"
+           "1 25544U 98067A   24001.50000000  .00016717  00000-0  30306-3 0  9999\n"
+           "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50377579434278\n"
            "SO-50\n"
-           "1 27607U 02058C   24001.50000000  .00000900  00000-0  12000-3 0  9990\n"
-           "2 27607  64.5550 100.0000 0050000 200.0000 160.0000 14.80000000100000\n";
+           "1 27607U 02058C   24001.50000000  .00000900  00000-0  12000-3 0  9994\n"
+           "2 27607  64.5550 100.0000 0050000 200.0000 160.0000 14.80000000100008\n";
 }
 
 class TleDownload : public test::HomeTest {
@@ -103,6 +103,42 @@ TEST_F(TleDownload, ShortGarbageAndSilentSourcesFallThrough)
     e = scarica_tle(cartella(), 6, fonti());
     EXPECT_FALSE(e.path);
     EXPECT_EQ(e.stato, "Impossibile scaricare le TLE: rete assente");
+}
+
+// A reply in the form of element sets none of which the engine can build (a line cut short, a
+// wrong checksum, a blank epoch, two catalogue numbers) is refused like a portal page.
+TEST_F(TleDownload, AReplyWithoutOneSetTheEngineBuildsIsRefused)
+{
+    const QByteArray malformati =
+        "CORTO\n"
+        "1 25544U 98067A   24001.50000000  .00016717  00000-0  30306-3 0  999\n"
+        "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50377579434278\n"
+        "CHECKSUM\n"
+        "1 25544U 98067A   24001.50000000  .00016717  00000-0  30306-3 0  9998\n"
+        "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50377579434278\n"
+        "EPOCA\n"
+        "1 25544U 98067A                   .00016717  00000-0  30306-3 0  9997\n"
+        "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50377579434278\n"
+        "DUE NUMERI\n"
+        "1 27607U 02058C   24001.50000000  .00000900  00000-0  12000-3 0  9994\n"
+        "2 27608  64.5550 100.0000 0050000 200.0000 160.0000 14.80000000100009\n";
+    server.on("/uno", Reply::text(200, malformati));
+    server.on("/due", Reply::text(200, malformati));
+    cache(elementi_validi(), 7);
+    EsitoTle e = scarica_tle(cartella(), 6, fonti());
+    EXPECT_EQ(e.stato, "Download fallito, uso TLE vecchie in cache");
+    EXPECT_FALSE(e.scaricato);
+    EXPECT_EQ(e.path, _cache_path(cartella()));
+    EXPECT_EQ(test::leggi(_cache_path(cartella())), elementi_validi());
+    EXPECT_EQ(server.count(), 2);
+
+    // One good set among them is enough.
+    server.clear();
+    server.on("/uno", Reply::text(200, malformati + elementi_validi()));
+    e = scarica_tle(cartella(), 6, fonti());
+    EXPECT_TRUE(e.scaricato);
+    EXPECT_EQ(e.stato, "TLE scaricate da 127.0.0.1");
+    EXPECT_EQ(test::leggi(_cache_path(cartella())), malformati + elementi_validi());
 }
 
 TEST_F(TleDownload, OversizedReplyIsRefusedAndTheCacheKept)

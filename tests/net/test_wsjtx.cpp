@@ -334,8 +334,13 @@ TEST(RicevitoreWsjtx, PortThatCannotBeBoundLeavesNothingOpen)
     EXPECT_FALSE(r.in_ascolto());
     EXPECT_NE(r.avvia(QStringLiteral("239.1.2.x"), 0), "");
     EXPECT_FALSE(r.in_ascolto());
-    EXPECT_EQ(r.avvia(QStringLiteral("localhost"), 0), "Invalid IPv4 address: localhost");
-    EXPECT_FALSE(r.in_ascolto());
+    // Only a whole dotted quad: the shorter forms an address parser fills in are refused.
+    for (const char* t : {"localhost", "127.0.0", "127.1", "239.255", "127.0.0.256", "1.2.3.4.5", "1.2.3.+4", "1..2.3"}) {
+        EXPECT_EQ(r.avvia(QString::fromLatin1(t), 0), "Invalid IPv4 address: " + QString::fromLatin1(t));
+        EXPECT_FALSE(r.in_ascolto());
+    }
+    ASSERT_EQ(r.avvia(QStringLiteral("127.0.0.010"), 0), "");
+    EXPECT_EQ(r.indirizzo(), "127.0.0.10"); // decimal, where the address parser reads octal
 }
 
 TEST(RicevitoreWsjtx, MulticastGroupIsJoinedAndSharedWithAnotherListener)

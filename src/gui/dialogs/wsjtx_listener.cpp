@@ -243,10 +243,8 @@ void WSJTXListener::_start()
         prompts().error(this, T("wsx_errore"), T("wsx_porta_apri_err", {{"porta", porta}, {"ex", errore}}));
         return;
     }
-    if (multicast)
-        stato(T("wsx_ascolto_mc", {{"addr", indirizzo}, {"porta", porta}}), "#48BB78");
-    else
-        stato(T("wsx_ascolto", {{"porta", porta}}), "#48BB78");
+    stato(T(multicast ? "wsx_ascolto_mc" : "wsx_ascolto", {{"addr", m_ricevitore.indirizzo()}, {"porta", porta}}),
+          "#48BB78");
     pulsante(true);
 }
 

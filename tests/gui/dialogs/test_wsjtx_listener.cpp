@@ -130,7 +130,7 @@ TEST_F(FinestraWsjtx, DatagramAppearsAndWithAutoAddEntersTheSortedLogWithTheFlag
     ASSERT_TRUE(l);
     avvia(l, QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(l->_running());
-    EXPECT_EQ(stato(l), QStringLiteral("● In ascolto su :%1").arg(porta));
+    EXPECT_EQ(stato(l), QStringLiteral("● In ascolto su 127.0.0.1:%1").arg(porta));
     EXPECT_EQ(trova<QPushButton>(*l, "btn_avvia")->text(), "⏹ Ferma");
 
     // Without auto-add the contact is only listed.
@@ -223,6 +223,39 @@ TEST_F(FinestraWsjtx, BadPortsWarnAndLeaveTheWindowStopped)
         EXPECT_FALSE(l->_running());
         EXPECT_EQ(stato(l), "○ Fermo");
     }
+}
+
+// "127.0.0" would be read as 127.0.0.0, a listener nothing ever reaches: only a whole dotted
+// quad is listened on, and the status names the address listened on.
+TEST_F(FinestraWsjtx, OnlyAWholeDottedQuadIsListenedOnAndTheStatusNamesIt)
+{
+    WSJTXListener* l = apri();
+    for (const char* indirizzo : {"127.0.0", "127.1", "239.255", "127.0.0.256", "127.0.0.1.1", "localhost"}) {
+        SCOPED_TRACE(indirizzo);
+        p->clear();
+        avvia(l, QString::fromLatin1(indirizzo));
+        ASSERT_EQ(p->calls().size(), 1u);
+        EXPECT_EQ(p->calls()[0].kind, "error");
+        EXPECT_EQ(p->calls()[0].title, "Errore");
+        EXPECT_EQ(p->calls()[0].text, QStringLiteral("Impossibile aprire la porta %1:\nInvalid IPv4 address: %2")
+                                          .arg(porta)
+                                          .arg(QString::fromLatin1(indirizzo)));
+        EXPECT_FALSE(l->_running());
+        EXPECT_EQ(stato(l), "○ Fermo");
+    }
+
+    p->clear();
+    avvia(l);
+    ASSERT_TRUE(l->_running());
+    EXPECT_EQ(stato(l), QStringLiteral("● In ascolto su 127.0.0.1:%1").arg(porta));
+    clic(*l, "btn_avvia");
+    imposta_lingua(QStringLiteral("EN"));
+    avvia(l, QStringLiteral(" 127.000.0.01 "));
+    ASSERT_TRUE(l->_running());
+    EXPECT_EQ(stato(l), QStringLiteral("● Listening on 127.0.0.1:%1").arg(porta));
+    imposta_lingua(QStringLiteral("IT"));
+    invia(l, {"K1AA"});
+    EXPECT_TRUE(p->calls().empty());
 }
 
 TEST_F(FinestraWsjtx, AddSelectedAddsEachRowAsANewContactEveryTime)
