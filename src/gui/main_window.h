@@ -465,9 +465,12 @@ public:
     bool _banda_non_valida(const QString& banda) const;
     int _correggi_banda_satellite(const QsoList& qsos);
     normalizza::EsitoFase1 _normalizza_fase1_omogenizza(const QsoList& qsos);
+    // `dove`: the list that must still hold the records when the dialog is applied (the log
+    // when not given; nothing when it has gone): if any has left it, nothing is written.
     void _normalizza_fase2_dialogo(const QsoList& qsos, const QSet<QString>& tutti_campi, int n_omogenea,
                                    QWidget* parent, std::function<void()> on_done = {}, int n_sat_corretti = 0,
-                                   bool silenzioso = false, const QStringList& campi_critici_assenti = {});
+                                   bool silenzioso = false, const QStringList& campi_critici_assenti = {},
+                                   std::function<const QsoList*()> dove = {});
     void deduci_country_da_nominativo();
     void _controlla_campi_post_apertura();
     // The log editor window (Edit menu): opener, heading sort, the empty hook, the view reset

@@ -96,7 +96,8 @@ void LudranoApp::carica_da_storico(const QString& path)
         return;
     }
     ordina_per_data_ora(letti);
-    // Unlike Open, the flag stays as it was and the profile's last log is not touched.
+    // The log on screen is now its file's, as after Open; the profile's last log is not touched.
+    _log_modificato = false;
     mostra_log_letto(*this, path, std::move(letti));
 }
 

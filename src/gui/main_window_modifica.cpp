@@ -19,8 +19,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QSet>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ludrano {
 
@@ -67,7 +70,36 @@ int posizione(const QsoList& l, const QsoPtr& q)
     return -1;
 }
 
+// True when every record of `qsos` is in `lista` (by identity).
+bool contiene_tutti(const QsoList& lista, const QsoList& qsos)
+{
+    QSet<const Qso*> dentro;
+    dentro.reserve(lista.size());
+    for (const QsoPtr& q : lista)
+        dentro.insert(q.get());
+    return std::all_of(qsos.begin(), qsos.end(), [&](const QsoPtr& q) { return dentro.contains(q.get()); });
+}
+
 const QString kBordoSatellite = QStringLiteral("QLineEdit{border:2px solid #F6AD55;}");
+
+// The value a panel entry got when the panel was filled: Apply writes only the entries the
+// operator changed since, so a change another command made to the record meanwhile stays.
+constexpr char kMostrato[] = "ep_mostrato";
+
+bool cambiata(const QLineEdit& e)
+{
+    return e.text().trimmed() != e.property(kMostrato).toString();
+}
+
+// The panel's record, found again in the log; when it has left the log, the operator is told
+// that nothing was written. Nothing at all when the panel is empty.
+std::pair<std::optional<int>, QsoPtr> record_pannello(LudranoApp& app)
+{
+    auto trovato = app._ep_get_qso_originale();
+    if (!trovato.second && app._ep_qso)
+        prompts().warning(&app, T("attenzione"), T("ep_non_nel_log"));
+    return trovato;
+}
 
 // The width that shows `caratteri` characters of the entry's own font whole: the font asked
 // for may be missing, and the one found instead is often wider.
@@ -149,6 +181,7 @@ void LudranoApp::_ep_on_select()
     for (std::size_t i = 0; i < mostrati.size(); ++i) {
         QLineEdit* e = _ep_entries[i].second;
         e->setText(mostrati[i].second);
+        e->setProperty(kMostrato, mostrati[i].second);
         e->setCursorPosition(0);
         if (_ep_entries[i].first == u"sat_name") {
             const bool vuoto = mostrati[i].second.isEmpty();
@@ -170,14 +203,14 @@ std::pair<std::optional<int>, QsoPtr> LudranoApp::_ep_get_qso_originale() const
 
 void LudranoApp::_ep_applica()
 {
-    const auto [pos, q] = _ep_get_qso_originale();
+    const auto [pos, q] = record_pannello(*this);
     if (!q)
         return;
     // Every value is checked first: a refused entry changes nothing. A value left as it was
     // is not checked, so an odd stored value never blocks an edit of another field.
     for (const auto& [campo, e] : _ep_entries) {
         const QString testo = e->text().trimmed();
-        if (testo == q->view(campo).trimmed())
+        if (!cambiata(*e) || testo == q->view(campo).trimmed())
             continue;
         const QLabel* l = _ep_field_labels.value(campo);
         const QString errore = errore_campo(campo, testo, l ? l->text() : campo);
@@ -189,6 +222,8 @@ void LudranoApp::_ep_applica()
     }
     bool cambiato = false;
     for (const auto& [campo, e] : _ep_entries) {
+        if (!cambiata(*e))
+            continue;
         const QString testo = e->text().trimmed();
         if (testo.isEmpty() && !q->contains(campo))
             continue;
@@ -212,7 +247,7 @@ void LudranoApp::_ep_applica()
 
 void LudranoApp::_ep_duplica()
 {
-    const auto [pos, q] = _ep_get_qso_originale();
+    const auto [pos, q] = record_pannello(*this);
     if (!q)
         return;
     const QsoPtr copia = std::make_shared<Qso>(*q);
@@ -226,7 +261,7 @@ void LudranoApp::_ep_duplica()
 
 void LudranoApp::_ep_su()
 {
-    const auto [pos, q] = _ep_get_qso_originale();
+    const auto [pos, q] = record_pannello(*this);
     if (!q || *pos == 0)
         return;
     qsos_caricati.move(*pos, *pos - 1);
@@ -239,7 +274,7 @@ void LudranoApp::_ep_su()
 
 void LudranoApp::_ep_giu()
 {
-    const auto [pos, q] = _ep_get_qso_originale();
+    const auto [pos, q] = record_pannello(*this);
     if (!q || *pos == qsos_caricati.size() - 1)
         return;
     qsos_caricati.move(*pos, *pos + 1);
@@ -252,12 +287,17 @@ void LudranoApp::_ep_giu()
 
 void LudranoApp::_ep_elimina()
 {
-    const auto [pos, q] = _ep_get_qso_originale();
+    const auto [pos, q] = record_pannello(*this);
     if (!q)
         return;
     if (!prompts().ask_yes_no(this, QStringLiteral("Elimina QSO"),
                               QStringLiteral("Eliminare il QSO con %1?").arg(q->get(u"call").toUpper())))
         return;
+    // The question may have let another log take the place of this one.
+    if (!qsos_caricati.contains(q)) {
+        prompts().warning(this, T("attenzione"), T("ep_non_nel_log"));
+        return;
+    }
     _elimina_qsos({q});
     _ep_qso.reset();
     _ep_idx.reset();
@@ -272,10 +312,17 @@ void LudranoApp::_ep_colonna()
         prompts().warning(this, T("attenzione"), T("warn_carica_prima"));
         return;
     }
-    ImpostaColonnaDialog d(this, qsos_caricati.size());
+    // The records the dialog counts: the value goes into these or, when the log has changed
+    // under the dialog, nowhere.
+    const QsoList bersagli = qsos_caricati;
+    ImpostaColonnaDialog d(this, bersagli.size());
     if (d.exec() != QDialog::Accepted)
         return;
-    normalizza::compila_campo(qsos_caricati, d.campo(), d.valore());
+    if (!contiene_tutti(qsos_caricati, bersagli)) {
+        prompts().warning(this, T("attenzione"), T("log_cambiato_nulla_scritto"));
+        return;
+    }
+    normalizza::compila_campo(bersagli, d.campo(), d.valore());
     _log_modificato = true;
     _aggiorna_tree();
 }
@@ -328,7 +375,8 @@ normalizza::EsitoFase1 LudranoApp::_normalizza_fase1_omogenizza(const QsoList& q
 
 void LudranoApp::_normalizza_fase2_dialogo(const QsoList& qsos, const QSet<QString>& tutti_campi, int n_omogenea,
                                            QWidget* parent, std::function<void()> on_done, int n_sat_corretti,
-                                           bool silenzioso, const QStringList& campi_critici_assenti)
+                                           bool silenzioso, const QStringList& campi_critici_assenti,
+                                           std::function<const QsoList*()> dove)
 {
     const QList<normalizza::CampoAssente> assenti =
         normalizza::campi_assenti(tutti_campi, entry_owner->text(), entry_details->text());
@@ -353,7 +401,16 @@ void LudranoApp::_normalizza_fase2_dialogo(const QsoList& qsos, const QSet<QStri
     QString avviso = normalizza::prefisso_messaggi(campi_critici_assenti, 0);
     auto* d = new CompletaCampiDialog(sopra, assenti, n_omogenea, n_sat_corretti, avviso);
     d->setAttribute(Qt::WA_DeleteOnClose);
-    connect(d, &QDialog::finished, this, [this, d, qsos, prefisso, n_omogenea, in_primo_piano, sopra, on_done] {
+    connect(d, &QDialog::finished, this, [this, d, qsos, prefisso, n_omogenea, in_primo_piano, sopra, on_done, dove] {
+        // The records the dialog was opened on, found again by identity: another log may have
+        // taken their place meanwhile, and that one is left exactly as it is, follow-up included.
+        const QsoList* lista = dove ? dove() : &qsos_caricati;
+        if (!lista || !contiene_tutti(*lista, qsos)) {
+            in_primo_piano();
+            if (d->scelti())
+                prompts().warning(sopra, T("attenzione"), T("log_cambiato_nulla_scritto"));
+            return;
+        }
         if (const auto& scelti = d->scelti()) {
             int scritti = 0;
             for (const auto& [campo, valore] : *scelti)

@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTreeView>
 
 namespace ludrano {
@@ -28,6 +29,8 @@ void LudranoApp::_elimina_qsos(const QsoList& da_togliere)
     if (da_togliere.isEmpty())
         return;
     duplicati::Passo passo = duplicati::togli(qsos_caricati, da_togliere);
+    if (passo.rimossi.isEmpty())
+        return; // none of them is in the log: no step, no change
     if (!qsos_filtrati.isEmpty())
         qsos_filtrati = duplicati::senza(qsos_filtrati, passo.rimossi);
     _coda_export = duplicati::senza(_coda_export, passo.rimossi);
@@ -57,6 +60,16 @@ void LudranoApp::_elimina_selezione()
                               QStringLiteral("Eliminare %1 QSO selezionati dal log?\n\nPuoi annullare con ↩ Annulla o Ctrl+Z.")
                                   .arg(n)))
         return;
+    // The records asked about, found again by identity: the question may have let another log
+    // take the place of this one, and that one is left exactly as it is.
+    QSet<const Qso*> nel_log;
+    for (const QsoPtr& q : qsos_caricati)
+        nel_log.insert(q.get());
+    for (const QsoPtr& q : da_togliere)
+        if (!nel_log.contains(q.get())) {
+            prompts().warning(this, T("attenzione"), T("log_cambiato_nulla_scritto"));
+            return;
+        }
     _coda_export.clear();
     _elimina_qsos(da_togliere);
     prompts().info(this, QStringLiteral("Eliminazione completata"), QStringLiteral("%1 QSO eliminati dal log.").arg(n));

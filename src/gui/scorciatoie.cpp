@@ -20,6 +20,11 @@ void Scorciatoie::aggiungi(const QKeySequence& tasto, std::function<void()> coma
     m_voci.push_back({tasto, std::move(comando), solo_finestra_principale});
 }
 
+void Scorciatoie::aggiungi_sostituisce_log(const QKeySequence& tasto, std::function<void()> comando)
+{
+    m_voci.push_back({tasto, std::move(comando), false, true});
+}
+
 bool Scorciatoie::eventFilter(QObject* obj, QEvent* e)
 {
     if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride)
@@ -44,6 +49,9 @@ bool Scorciatoie::eventFilter(QObject* obj, QEvent* e)
             e->accept();
             return true;
         }
+        // The key is taken either way, so the dialog in front stays as it is.
+        if (v.sostituisce_log && QApplication::activeModalWidget())
+            return true;
         if (!k->isAutoRepeat() && v.comando)
             v.comando();
         return true;

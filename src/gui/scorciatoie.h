@@ -1,7 +1,9 @@
 #pragma once
 // Keyboard shortcuts that must work in every window of the program, modal dialogs
 // included (Qt's own application shortcuts stay silent under a modal dialog), and the
-// main window's Ctrl+Z, which must also reach it from inside a text entry.
+// main window's Ctrl+Z, which must also reach it from inside a text entry. A key that puts
+// another log in place of the one on screen does nothing while a modal dialog or question
+// is open: such a window may hold rows, columns or records of the log under it.
 
 #include <QKeySequence>
 #include <QObject>
@@ -21,6 +23,9 @@ public:
 
     // A key for every window, or only while the focus is inside the main window.
     void aggiungi(const QKeySequence& tasto, std::function<void()> comando, bool solo_finestra_principale = false);
+    // A key for every window whose command replaces or reopens the log: silent (and kept from
+    // the window in front) while a modal dialog or question is open.
+    void aggiungi_sostituisce_log(const QKeySequence& tasto, std::function<void()> comando);
     void svuota() { m_voci.clear(); }
 
 protected:
@@ -31,6 +36,7 @@ private:
         QKeySequence tasto;
         std::function<void()> comando;
         bool solo_principale;
+        bool sostituisce_log = false;
     };
     QPointer<QWidget> m_main;
     std::vector<Voce> m_voci;

@@ -1,6 +1,6 @@
 // Windows that hold records of the log while another log takes its place underneath (Ctrl+O
-// inside the window, a reopen from the recent files, an import that replaces the log): none
-// of them writes the old log's records or steps into the new one.
+// inside a window that is not modal, a reopen from the recent files, an import that replaces
+// the log): none of them writes the old log's records or steps into the new one.
 
 #include "gui/dialogs/duplicati_dialog.h"
 #include "gui/dialogs/log_editor.h"
@@ -43,6 +43,8 @@ struct Strada {
     const char* nome;
     // Puts another log in place of the open one; `sopra` is the window in front.
     std::function<void(LudranoApp&, ScriptedPrompts&, TempHome&, QWidget* sopra)> sostituisci;
+    // The key does nothing while a modal window is in front: only other roads reach one.
+    bool solo_finestre_non_modali = false;
 };
 
 // Each road meets the unsaved-changes question first and answers "don't save".
@@ -54,7 +56,8 @@ const std::vector<Strada>& strade()
              p.queue(ScriptedPrompts::Answer(scrivi(home.file(QStringLiteral("nuovo.adi")), kLogNuovo)));
              p.queue(false);
              QTest::keyClick(sopra, Qt::Key_O, Qt::ControlModifier);
-         }},
+         },
+         true},
         {"reopen from the recent files",
          [](LudranoApp& w, ScriptedPrompts& p, TempHome& home, QWidget*) {
              p.queue(false);
@@ -115,6 +118,8 @@ protected:
 TEST_F(LogSostituito, DuplicateWindowStartsAgainWithNoStepOfTheOldLog)
 {
     for (const Strada& s : strade()) {
+        if (s.solo_finestre_non_modali)
+            continue;
         SCOPED_TRACE(s.nome);
         apri_vecchio();
         w->apri_duplicati();
@@ -205,6 +210,8 @@ TEST_F(LogSostituito, QslWindowClosesWithoutOfferingToSaveTheOldMarks)
 {
     w->entry_owner->setText(QStringLiteral("QX0VEK"));
     for (const Strada& s : strade()) {
+        if (s.solo_finestre_non_modali)
+            continue;
         SCOPED_TRACE(s.nome);
         apri_vecchio();
         ASSERT_TRUE(w->apri_qsl_card());

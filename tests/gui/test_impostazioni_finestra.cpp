@@ -40,7 +40,8 @@ TEST_F(HomeTest, OpenedLogsJoinTheHistoryAndTheOpenOptionIsStored)
 }
 
 // Reopening from the recent-files window reads the file with the tolerant parser, after the
-// question of an open; it keeps the flag and leaves the profile's last log alone.
+// question of an open; the log then equals its file, so the flag is cleared, and the profile's
+// last log is left alone.
 TEST_F(HomeTest, ReopenFromHistoryIsTolerantAndLeavesTheLastLogAlone)
 {
     PromptsScope p;
@@ -69,11 +70,12 @@ TEST_F(HomeTest, ReopenFromHistoryIsTolerantAndLeavesTheLastLogAlone)
     EXPECT_EQ(p->calls()[0].title, "Aprire un altro file?");
     EXPECT_EQ(calls(w->qsos_caricati), (QStringList{"K1AA", "K1BB"}));
     EXPECT_EQ(w->filepath, b);
-    EXPECT_TRUE(w->_log_modificato);
+    EXPECT_FALSE(w->_log_modificato);
     QFile profili(w->profili_path);
     ASSERT_TRUE(profili.open(QIODevice::ReadOnly));
     EXPECT_TRUE(profili.readAll().contains("\"ultimo_log_path\": \"x\""));
 
+    w->_log_modificato = true;
     p->clear();
     p->queue(false);
     riapri(home.path());
@@ -82,4 +84,5 @@ TEST_F(HomeTest, ReopenFromHistoryIsTolerantAndLeavesTheLastLogAlone)
     EXPECT_TRUE(p->calls()[1].text.startsWith(u"Impossibile aprire il file:\n"));
     EXPECT_EQ(calls(w->qsos_caricati), (QStringList{"K1AA", "K1BB"}));
     EXPECT_EQ(w->filepath, b);
+    EXPECT_TRUE(w->_log_modificato); // a reopen that failed read nothing
 }

@@ -241,7 +241,8 @@ TEST_F(Pannello, ARecordGoneFromTheLogIsNeverWritten)
     w->_ep_su();
     EXPECT_EQ(q->get(u"call"), "K2AA");
     EXPECT_EQ(w->qsos_caricati.size(), 4);
-    EXPECT_TRUE(p->calls().empty());
+    // Each says that nothing was written.
+    EXPECT_EQ(p->kinds(), (QStringList{"warning", "warning", "warning"}));
 }
 
 TEST_F(Pannello, SetColumnWritesEveryRecordOfTheLogAfterTheQuestion)

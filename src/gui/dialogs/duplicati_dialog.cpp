@@ -83,6 +83,24 @@ public:
         m_scuro = tema_scuro();
         endResetModel();
     }
+    // Drops the rows of these records; the other rows keep their group and their tick.
+    void togli(const QSet<const Qso*>& via)
+    {
+        beginResetModel();
+        QsoList qsos;
+        QList<int> gruppo;
+        QList<bool> spunte;
+        for (qsizetype r = 0; r < m_qsos.size(); ++r)
+            if (!via.contains(m_qsos[r].get())) {
+                qsos.append(m_qsos[r]);
+                gruppo.append(m_gruppo[r]);
+                spunte.append(m_spunte[r]);
+            }
+        m_qsos = std::move(qsos);
+        m_gruppo = std::move(gruppo);
+        m_spunte = std::move(spunte);
+        endResetModel();
+    }
     const QsoList& qsos() const { return m_qsos; }
     bool spuntata(int riga) const { return m_spunte.value(riga); }
     void imposta_spunta(int riga, bool si)
@@ -440,6 +458,14 @@ qsizetype DuplicatiDialog::elimina(const QsoList& qsos)
     const QsoList via = passo.rimossi;
     m_undo.append(std::move(passo));
     btn_annulla->setEnabled(true);
+    // The deleted rows leave the list at once, also while the next search runs on its worker.
+    QSet<const Qso*> tolti;
+    for (const QsoPtr& q : via)
+        tolti.insert(q.get());
+    m_modello->togli(tolti);
+    for (duplicati::Gruppo& g : m_gruppi)
+        g.qsos.removeIf([&](const QsoPtr& q) { return tolti.contains(q.get()); });
+    m_gruppi.removeIf([](const duplicati::Gruppo& g) { return g.qsos.isEmpty(); });
     if (!m_app->qsos_filtrati.isEmpty())
         m_app->qsos_filtrati = duplicati::senza(m_app->qsos_filtrati, via);
     // A deleted contact must not be exported or saved from the queue later.

@@ -380,7 +380,9 @@ bool LogEditor::ancora_presenti(const QsoList& qsos)
     for (const QsoPtr& q : qsos)
         if (!nel_log.contains(q.get())) {
             prompts().warning(this, kAttenzione,
-                              QStringLiteral("Il QSO selezionato non è più nel log: nessuna modifica scritta."));
+                              qsos.size() == 1
+                                  ? QStringLiteral("Il QSO selezionato non è più nel log: nessuna modifica scritta.")
+                                  : T("log_cambiato_nulla_scritto"));
             ricarica_tree();
             return false;
         }
@@ -514,8 +516,11 @@ void LogEditor::duplica_riga()
 
 void LogEditor::modifica_colonna()
 {
+    // The dialog keeps the field names and the records as they are now: the table's columns
+    // and the log may be rebuilt by another window while it is open.
     const QsoList sel = selezionati();
-    const auto& colonne = m_model->colonne();
+    const QsoList tutti_i_qso = log();
+    const std::vector<FieldId> colonne = m_model->colonne();
     if (colonne.empty())
         return;
     QDialog d(this);
@@ -556,7 +561,7 @@ void LogEditor::modifica_colonna()
     if (!ok)
         return;
     const FieldId id = colonne[scelta->currentIndex()];
-    const QsoList bersagli = solo->isChecked() && !sel.isEmpty() ? sel : log();
+    const QsoList bersagli = solo->isChecked() && !sel.isEmpty() ? sel : tutti_i_qso;
     if (!ancora_presenti(bersagli))
         return;
     for (const QsoPtr& q : bersagli)
@@ -584,7 +589,7 @@ void LogEditor::normalizza_adif()
         if (io->su_file())
             io->m_app->_log_modificato = flag_log;
         io->fine_modifica(false);
-    }, n_sat, false, f1.critici_assenti);
+    }, n_sat, false, f1.critici_assenti, [io]() -> const QsoList* { return io ? &io->log() : nullptr; });
 }
 
 void LogEditor::sposta_su()
