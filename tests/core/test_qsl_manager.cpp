@@ -103,14 +103,6 @@ TEST(ClientQm7dir, FollowsRedirectsAndFailsOnErrorsSilenceAndHugeBodies)
     EXPECT_TRUE(errore.righe.isEmpty());
     EXPECT_TRUE(errore.errore.contains("500")) << errore.errore.toStdString();
 
-<<<<<<< HEAD
-    // A reply held back for as long as the test needs: the short wait runs out whatever the machine.
-    server.queue("/manager/man_result.php", Reply::text(200, pagina(righe)).hold());
-    const auto muto = client.cerca("QA9XYZ", ClientQm7dir::kUserAgentBatch, 300ms);
-    EXPECT_FALSE(muto.ok());
-    EXPECT_TRUE(muto.errore.contains("0.3 s")) << muto.errore.toStdString();
-    server.release(); // to a connection the client has given up: no later request reads it
-=======
     // A silent directory: the reply is held, and from here on each step's reply stands for the
     // path, so that the held request, however late the server reads it, takes no other step's.
     server.on("/manager/man_result.php", Reply::text(200, pagina(righe)).hold());
@@ -118,7 +110,6 @@ TEST(ClientQm7dir, FollowsRedirectsAndFailsOnErrorsSilenceAndHugeBodies)
     EXPECT_FALSE(muto.ok());
     EXPECT_TRUE(muto.errore.contains("entro 2 s")) << muto.errore.toStdString();
     server.release();
->>>>>>> h49b
 
     server.on("/manager/man_result.php", Reply::text(200, pagina(righe) + QByteArray(ClientQm7dir::kCorpoMassimo, ' ')));
     const auto enorme = client.cerca("QA9XYZ", ClientQm7dir::kUserAgentBatch, 5s);
