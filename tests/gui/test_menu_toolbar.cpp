@@ -175,11 +175,13 @@ TEST_F(MenuToolbar, ApplicationKeysWorkUnderAModalDialog)
     Finestra w;
     QDialog modale(w.get());
     QTimer::singleShot(0, [&] {
+        QTest::keyClick(&modale, Qt::Key_S, Qt::ControlModifier); // an empty log: the warning
+        // Nothing replaces the log under a modal window: Open is not reached.
         QTest::keyClick(&modale, Qt::Key_O, Qt::ControlModifier);
         modale.reject();
     });
     modale.exec();
-    EXPECT_EQ(p->kinds(), QStringList{"open_file"});
+    EXPECT_EQ(p->kinds(), QStringList{"warning"});
 
     // Ctrl+S in the search box of the main window reaches Save (an empty log: the warning).
     p->clear();
