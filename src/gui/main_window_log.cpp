@@ -168,7 +168,7 @@ void LudranoApp::salva_adif()
         const QFileInfo f(path);
         const auto risposta = prompts().ask_yes_no_cancel(
             this, T("salva_esiste_titolo"),
-            T("salva_esiste_msg", {{"f", f.fileName()}, {"d", QDir::toNativeSeparators(f.absolutePath())}}));
+            T("salva_esiste_msg", {{"f", f.fileName()}, {"path", QDir::toNativeSeparators(f.absolutePath())}}));
         if (!risposta)
             return;
         if (!*risposta) {
