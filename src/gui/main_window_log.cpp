@@ -108,15 +108,17 @@ std::optional<QString> LudranoApp::_chiedi_cartella_output(const QString& nome_f
 
 namespace {
 
-// The name Save proposes. A log read from a copy that Save wrote (its name ends in "_QSL")
-// goes back to that same file; any other log gets a copy beside it, so its own file is
-// never written unless the operator picks it in the save dialog.
+// The name Save proposes. A log read from a copy that Save wrote (a name ending in "_QSL",
+// or a file in the dedicated folder) goes back to that same file; any other log gets a
+// copy beside it, so its own file is never written unless the operator picks it in the
+// save dialog.
 QString nome_salvataggio(const QString& filepath)
 {
     if (filepath.isEmpty())
         return QStringLiteral("ADIF_VEK_%1.adif").arg(adesso().date().toString(u"yyyyMMdd"));
     const QFileInfo f(filepath);
-    if (f.completeBaseName().endsWith(QStringLiteral("_QSL"), Qt::CaseInsensitive))
+    if (f.completeBaseName().endsWith(QStringLiteral("_QSL"), Qt::CaseInsensitive)
+        || f.absoluteDir().dirName() == u"ADIF_Output")
         return f.fileName();
     return f.completeBaseName() + QStringLiteral("_QSL.adif");
 }
@@ -167,7 +169,7 @@ void LudranoApp::salva_adif()
         const QFileInfo f(path);
         const auto risposta = prompts().ask_yes_no_cancel(
             this, T("salva_esiste_titolo"),
-            T("salva_esiste_msg", {{"f", f.fileName()}, {"d", QDir::toNativeSeparators(f.absolutePath())}}));
+            T("salva_esiste_msg", {{"f", f.fileName()}, {"path", QDir::toNativeSeparators(f.absolutePath())}}));
         if (!risposta)
             return;
         if (!*risposta) {

@@ -277,10 +277,10 @@ TEST_F(DueSerate, AnExistingFileIsReplacedOnlyAfterAQuestion)
         p->clear();
         p->queue(OF::Create);
         w->salva_adif();
-        EXPECT_EQ(p->calls()[1].text, "Il file log_QSL.adif esiste già in:\n"
-                                      + QDir::toNativeSeparators(QFileInfo(copia).absolutePath())
-                                      + "\n\nSostituendolo, ciò che contiene e non è in questo salvataggio va perso."
-                                        "\n\n• Sì = sostituiscilo\n• No = scegli un altro nome\n• Annulla = non salvare");
+        EXPECT_EQ(p->calls()[1].text,
+                  "Il file log_QSL.adif esiste già in:\n" + QDir::toNativeSeparators(QFileInfo(copia).absolutePath())
+                      + "\n\nSostituendolo, ciò che contiene e non è in questo salvataggio va perso.\n\n"
+                        "• Sì = sostituiscilo\n• No = scegli un altro nome\n• Annulla = non salvare");
     }
 }
 
@@ -326,14 +326,9 @@ TEST_F(DueSerate, OnlyTheLogsOwnFileSavedWholeIsReplacedWithoutAQuestion)
     w->salva_adif();
     EXPECT_EQ(p->kinds(), (QStringList{"output_folder", "yes_no_cancel"}));
 
-    // The copy opened: a whole save goes back to it (same name, same folder) silently;
-    // a filtered one asks before writing part of the log over it.
+    // The copy opened: a filtered save asks before writing part of the log over it.
     w->_carica_adif_da_path(copia);
     ASSERT_EQ(w->qsos_caricati.size(), 2);
-    p->clear();
-    p->queue(OF::Create);
-    w->salva_adif();
-    EXPECT_EQ(p->kinds(), (QStringList{"output_folder", "info"}));
     w->qsos_filtrati = {w->qsos_caricati[0]};
     p->clear();
     p->queue(true);
@@ -342,4 +337,42 @@ TEST_F(DueSerate, OnlyTheLogsOwnFileSavedWholeIsReplacedWithoutAQuestion)
     w->salva_adif();
     EXPECT_EQ(p->kinds(), (QStringList{"yes_no", "output_folder", "yes_no_cancel"}));
     EXPECT_EQ(adif::apri_log(copia).size(), 2);
+}
+
+// Where the folder button puts the save: a copy beside a log from anywhere else, and back
+// into the same file for a log read from a saved copy, whose name or folder shows it.
+TEST_F(DueSerate, ALogReadFromASavedCopySavesBackToIt)
+{
+    const struct {
+        const char* letto;
+        const char* scritto;
+    } casi[] = {
+        {"radio/log.adi", "radio/ADIF_Output/log_QSL.adif"},
+        {"radio/ADIF_Output/log_QSL.adif", "radio/ADIF_Output/log_QSL.adif"},
+        {"radio/ADIF_Output/serata.adi", "radio/ADIF_Output/serata.adi"},
+        {"radio/altro_QSL.adif", "radio/ADIF_Output/altro_QSL.adif"},
+    };
+    ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("radio/ADIF_Output"))));
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.letto);
+        const QString letto = scrivi(home.file(QString::fromLatin1(c.letto)), kLog);
+        const QString scritto = home.file(QString::fromLatin1(c.scritto));
+        Finestra w;
+        w->profilo_attivo = QStringLiteral("Stazione");
+        w->_carica_adif_da_path(letto);
+        w->qsos_caricati.removeLast(); // a change that shows which file got the save
+        w->qsos_filtrati = w->qsos_caricati;
+        p->clear();
+        p->queue(OF::Create);
+        w->salva_adif();
+        ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "info"}));
+        EXPECT_EQ(p->calls()[1].text, "File ADIF salvato:\n" + QFileInfo(scritto).fileName());
+        EXPECT_EQ(adif::apri_log(scritto).size(), 1);
+        EXPECT_EQ(ultimo_log(), scritto);
+        if (letto != scritto) {
+            EXPECT_EQ(leggi(letto), kLog);
+        }
+        QFile::remove(scritto);
+    }
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("radio/ADIF_Output/ADIF_Output"))));
 }

@@ -237,6 +237,7 @@ TEST_F(Undo, AnUndoAfterASaveMarksTheLogChangedAgain)
                                        "<CALL:4>K1AC<QSO_DATE:8>20240103<TIME_ON:4>1000<EOR>"));
         c.elimina(*w.get(), *p);
         ASSERT_EQ(w->qsos_caricati.size(), 2);
+        QFile::remove(home.file(QStringLiteral("ADIF_Output/s_QSL.adif"))); // the last case's copy
         p->clear();
         p->queue(Prompts::OutputFolder::Create);
         w->salva_adif();
