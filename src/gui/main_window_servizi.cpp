@@ -82,10 +82,24 @@ void mostra(QDialog* d)
     in_primo_piano(d);
 }
 
+// An upload window of that kind still open (its run may be going) is raised, not opened twice.
+template <typename D>
+bool rialza(QWidget* app)
+{
+    for (D* d : app->findChildren<D*>(Qt::FindDirectChildrenOnly))
+        if (!d->chiusa()) {
+            mostra(d);
+            return true;
+        }
+    return false;
+}
+
 } // namespace
 
 std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_cloudlog_upload()
 {
+    if (rialza<CloudlogUploadDialog>(this))
+        return ConfigServizio{};
     auto c = _config_servizio({true, false, {"cloudlog_url", "cloudlog_api_key", "cloudlog_station"}, {}, false, false,
                                "cl_no_config"});
     if (c)
@@ -96,6 +110,8 @@ std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_cloudlog_upload()
 
 std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_clublog_upload()
 {
+    if (rialza<ClublogUploadDialog>(this))
+        return ConfigServizio{};
     auto c = _config_servizio(
         {true, false, {"clublog_email", "clublog_password"}, {"clublog_api_key"}, true, true, "cb_no_config"});
     if (c)
@@ -106,6 +122,8 @@ std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_clublog_upload()
 
 std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_lotw_upload()
 {
+    if (rialza<LotwUploadDialog>(this))
+        return ConfigServizio{};
     auto c = _config_servizio(
         {true, false, {"lotw_tqsl_path", "lotw_station_location"}, {}, false, false, "lw_no_config"});
     if (c)
@@ -116,6 +134,8 @@ std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_lotw_upload()
 
 std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_eqsl_upload()
 {
+    if (rialza<EqslUploadDialog>(this))
+        return ConfigServizio{};
     auto c = _config_servizio(
         {true, false, {"eqsl_username", "eqsl_password"}, {"eqsl_qth_nickname"}, false, false, "eq_no_config"});
     if (c)
@@ -126,6 +146,8 @@ std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_eqsl_upload()
 
 std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_qo100_upload()
 {
+    if (rialza<QO100UploadDialog>(this))
+        return ConfigServizio{};
     auto c = _config_servizio(
         {true, false, {"qo100_api_key"}, {"qo100_my_grid", "locator"}, true, false, "qo100_no_config"});
     if (!c)

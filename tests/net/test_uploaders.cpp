@@ -122,16 +122,17 @@ TEST(CloudlogUploaderTest, ConstructorTrimsAndTurnsTheIdIntoText)
     EXPECT_EQ(b.station_profile_id, "12");
 }
 
+// A case that holds its reply ends at a short time-out; every other case has the client's own
+// time-out, which no reply of a busy machine comes near.
+std::chrono::milliseconds timeout_per(const Reply& r, std::chrono::milliseconds proprio)
+{
+    return r.held ? 300ms : proprio;
+}
+
 class CloudlogWire : public ::testing::Test {
 protected:
     HttpServer server;
     CloudlogUploader client{server.url() + "//", QStringLiteral(" KEY-1 "), 7};
-
-    void SetUp() override
-    {
-        client.timeout_upload = 300ms;
-        client.timeout_test = 300ms;
-    }
 };
 
 TEST_F(CloudlogWire, UploadPostsOrderedJsonWithTheRecordText)
@@ -190,11 +191,12 @@ TEST_F(CloudlogWire, UploadRepliesTable)
         {"400 not json", Reply::text(400, "<h1>Bad</h1>"), false, false, "HTTP 400: Bad Request"},
         {"503 bad bytes", Reply::text(503, "\xFF\xFE"), false, false, "HTTP 503: Service Unavailable"},
         {"closed", Reply::closed(), false, false, kNonRipetuta},
-        {"time-out", Reply::json(200, R"({"status":"created"})").after(3s), false, false, kScaduta},
+        {"time-out", Reply::json(200, R"({"status":"created"})").hold(), false, false, kScaduta},
     };
     const Qso q{{"call", "QA9XYZ"}, {"band", "20m"}};
     for (const Caso& c : casi) {
         server.on("/index.php/api/qso", c.risposta);
+        client.timeout_upload = timeout_per(c.risposta, 20s);
         const EsitoUpload e = client.upload_qso(q);
         EXPECT_EQ(e.ok, c.ok) << c.nome;
         EXPECT_EQ(e.dup, c.dup) << c.nome;
@@ -226,11 +228,12 @@ TEST_F(CloudlogWire, ConnectionTestTable)
         {"404 page", Reply::text(404, "<html>404</html>"), {false, "HTTP Error 404: Not Found"}},
         {"500 json without reason", Reply::json(500, R"({"x":1})"), {false, "HTTP Error 500: Internal Server Error"}},
         {"closed", Reply::closed(), {false, kChiusa}},
-        {"time-out", Reply::text(200, "<auth><status>Valid</status></auth>").after(3s), {false, kScaduta}},
+        {"time-out", Reply::text(200, "<auth><status>Valid</status></auth>").hold(), {false, kScaduta}},
     };
     for (const Caso& c : casi) {
         server.clear();
         server.on(percorso, c.risposta);
+        client.timeout_test = timeout_per(c.risposta, 15s);
         EXPECT_EQ(client.test_connection(), c.atteso) << c.nome;
         ASSERT_GE(server.count(), 1) << c.nome;
         for (const auto& req : server.requests()) {
@@ -286,12 +289,6 @@ protected:
     HttpServer server;
     ClublogUploader client{QStringLiteral("io@example.org"), QStringLiteral("p@ss w&rd+ü"), QStringLiteral("qa9xyz"),
                            QStringLiteral(""), server.url() + "/"};
-
-    void SetUp() override
-    {
-        client.timeout_realtime = 300ms;
-        client.timeout_bulk = 300ms;
-    }
 };
 
 TEST_F(ClublogWire, RealtimePostsTheFormInOrderWithAnEmptyApiKey)
@@ -335,11 +332,12 @@ TEST_F(ClublogWire, RealtimeRepliesTable)
         {"500 bad bytes", Reply::text(500, "oops \xFF"), false, false, "HTTP 500: oops \uFFFD"},
         {"400 empty", Reply::text(400, ""), false, false, "HTTP 400: "},
         {"closed", Reply::closed(), false, false, kNonRipetuta},
-        {"time-out", Reply::text(200, "QSO OK").after(3s), false, false, kScaduta},
+        {"time-out", Reply::text(200, "QSO OK").hold(), false, false, kScaduta},
     };
     const Qso q{{"call", "QA9XYZ"}};
     for (const Caso& c : casi) {
         server.on("/realtime.php", c.risposta);
+        client.timeout_realtime = timeout_per(c.risposta, 20s);
         const EsitoUpload e = client.upload_qso_realtime(q);
         EXPECT_EQ(e.ok, c.ok) << c.nome;
         EXPECT_EQ(e.dup, c.dup) << c.nome;
@@ -395,10 +393,11 @@ TEST_F(ClublogWire, BulkRepliesTable)
         {"403", Reply::text(403, "Invalid callsign"), {false, "HTTP 403: Invalid callsign"}},
         {"500", Reply::text(500, ""), {false, "HTTP 500: "}},
         {"closed", Reply::closed(), {false, kNonRipetuta}},
-        {"time-out", Reply::text(200, "").after(3s), {false, kScaduta}},
+        {"time-out", Reply::text(200, "").hold(), {false, kScaduta}},
     };
     for (const Caso& c : casi) {
         server.on("/putlogs.php", c.risposta);
+        client.timeout_bulk = timeout_per(c.risposta, 120s);
         EXPECT_EQ(client.upload_bulk_adif(QStringLiteral("<EOH>")), c.atteso) << c.nome;
     }
 }
@@ -424,8 +423,6 @@ TEST(UploaderSecrets, NoSecretInAnyMessageOrLogLine)
     CloudlogUploader cloudlog(server.url(), chiave, 1);
     ClublogUploader clublog(QStringLiteral("io@example.org"), password, QStringLiteral("QA9XYZ"), api,
                             server.url());
-    cloudlog.timeout_test = cloudlog.timeout_upload = 300ms;
-    clublog.timeout_realtime = clublog.timeout_bulk = 300ms;
     const Qso q{{"call", "QA9XYZ"}};
 
     const QtMessageHandler gestore_precedente = qInstallMessageHandler(raccogli);
@@ -450,9 +447,12 @@ TEST(UploaderSecrets, NoSecretInAnyMessageOrLogLine)
                                 QByteArray("/putlogs.php")})
         server.on(p, Reply::closed());
     tutti();
+    // Replies that never come end at a short time-out.
+    cloudlog.timeout_test = cloudlog.timeout_upload = 300ms;
+    clublog.timeout_realtime = clublog.timeout_bulk = 300ms;
     for (const QByteArray& p : {QByteArray("/index.php/api/qso"), auth, QByteArray("/realtime.php"),
                                 QByteArray("/putlogs.php")})
-        server.on(p, Reply::text(200, "").after(3s));
+        server.on(p, Reply::text(200, "").hold());
     tutti();
 
     qInstallMessageHandler(gestore_precedente);

@@ -3,13 +3,12 @@
 #include "config.h"
 #include "core/adif.h"
 #include "core/conferme.h"
+#include "gui/dialogs/online_dialogs.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
-#include "net/http_client.h"
 #include "net/uploaders.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,10 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace ludrano {
@@ -321,70 +318,11 @@ void EqslUnconfirmedDialog::_upload_swl_log_eqsl()
         prompts().error(this, QStringLiteral("Errore lettura file"), f.errorString());
         return;
     }
-    const QString testo = QString::fromUtf8(f.readAll());
-
-    auto* dlg = new QDialog(this);
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->setWindowModality(Qt::WindowModal);
-    dlg->setWindowTitle(QStringLiteral("Upload swl_log.adi su eQSL…"));
-    dlg->setFixedSize(420, 160);
-    auto* l = new QVBoxLayout(dlg);
-    l->addWidget(etichetta_testo(QStringLiteral("📤 Caricamento swl_log.adi su eQSL…"), 12, nullptr, true));
-    l->addWidget(etichetta_testo(QString(), 9, "#718096"));
-    auto* barra = new QProgressBar(dlg);
-    barra->setFixedWidth(380);
-    barra->setValue(30);
-    l->addWidget(barra);
+    // The request runs on the progress window's worker, whose Cancel aborts it.
+    auto* dlg = new SwlUploadDialog(this, m_user, m_pass);
     progresso_upload = dlg;
     dlg->show();
-
-    // The worker touches no widget: its outcome reaches the UI thread through a queued call on
-    // the main window, which shows it even when this window has closed meanwhile.
-    const QString url = net::indirizzi_servizi().eqsl + QStringLiteral("/qslcard/ImportADIF.cfm");
-    const QByteArray corpo = net::corpo_form({{QStringLiteral("Callsign"), m_user},
-                                              {QStringLiteral("Password"), m_pass},
-                                              {QStringLiteral("ADIFData"), testo},
-                                              {QStringLiteral("Compete"), QStringLiteral("Y")}});
-    QPointer<LudranoApp> app = app_ref;
-    QPointer<QDialog> progresso = dlg;
-    QPointer<EqslUnconfirmedDialog> finestra = this;
-    const QString pass = m_pass;
-    QThreadPool::globalInstance()->start([url, corpo, app, progresso, finestra, pass] {
-        net::RichiestaHttp req;
-        req.metodo = "POST";
-        req.url = QUrl(url);
-        req.intestazioni = {{"Content-Type", "application/x-www-form-urlencoded"}, {"User-Agent", "ADIF-VEK/2.4"}};
-        req.corpo = corpo;
-        req.timeout = std::chrono::seconds(30);
-        net::RispostaHttp r;
-        {
-            net::HttpClient http;
-            r = http.invia(req);
-        }
-        QString errore;
-        if (r.fallita())
-            errore = r.errore;
-        else if (!r.successo())
-            errore = QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason));
-        QString risposta = net::testo_pagina(QString::fromUtf8(r.corpo));
-        if (!pass.isEmpty())
-            risposta.replace(pass, QStringLiteral("***"));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [app, progresso, finestra, errore, risposta] {
-                if (progresso)
-                    progresso->close();
-                if (!app)
-                    return;
-                QWidget* sopra = finestra ? static_cast<QWidget*>(finestra.data()) : app.data();
-                if (errore.isEmpty())
-                    prompts().info(sopra, QStringLiteral("Upload completato"),
-                                   QStringLiteral("📤 swl_log.adi caricato su eQSL.\n\nRisposta eQSL:\n") + risposta.left(300));
-                else
-                    prompts().error(sopra, QStringLiteral("Errore upload"), errore);
-            },
-            Qt::QueuedConnection);
-    });
+    dlg->avvia(QString::fromUtf8(f.readAll()));
 }
 
 void EqslUnconfirmedDialog::done(int r)
