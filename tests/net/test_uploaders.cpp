@@ -7,9 +7,18 @@
 
 #include "http_server.h"
 #include "test_env.h"
+#include "tqsl_finto.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
+
+#include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +28,7 @@ using ludrano::net::CloudlogUploader;
 using ludrano::net::ClublogUploader;
 using ludrano::net::Esito;
 using ludrano::net::EsitoUpload;
+using ludrano::net::LotwUploader;
 using ludrano::test::HttpServer;
 using ludrano::test::Items;
 using ludrano::test::Reply;
@@ -400,6 +410,44 @@ TEST_F(ClublogWire, BulkRepliesTable)
         client.timeout_bulk = timeout_per(c.risposta, 120s);
         EXPECT_EQ(client.upload_bulk_adif(QStringLiteral("<EOH>")), c.atteso) << c.nome;
     }
+}
+
+// The window's Cancel reaches TQSL while a worker waits for it: TQSL is ended at once (its own
+// time-out is far away), its file removed, and a later run does not start it again.
+TEST(LotwUploaderCancel, CancelFromAnotherThreadEndsTqsl)
+{
+    ludrano::test::TqslFinto lento(0, 0, true);
+    LotwUploader up(lento.path(), QStringLiteral("Casa"));
+    up.timeout = 600s;
+    const ludrano::QsoList lista = {ludrano::make_qso({{"call", "QA9XYZ"}, {"qso_date", "20240101"}})};
+    std::optional<LotwUploader::Errore> errore;
+    std::thread worker([&] {
+        try {
+            up.upload(lista);
+        } catch (const LotwUploader::Errore& e) {
+            errore = e;
+        }
+    });
+    QDeadlineTimer limite(60s);
+    while (lento.argv().isEmpty() && !limite.hasExpired())
+        QThread::msleep(5);
+    const QStringList argv = lento.argv();
+    up.annulla();
+    worker.join();
+    ASSERT_FALSE(argv.isEmpty()) << "TQSL never started";
+    ASSERT_TRUE(errore.has_value());
+    EXPECT_TRUE(errore->annullato);
+    EXPECT_FALSE(errore->timeout);
+    EXPECT_FALSE(QFile::exists(argv.value(7)));
+
+    ASSERT_TRUE(QFile::remove(QFileInfo(lento.path()).dir().filePath(QStringLiteral("argv"))));
+    try {
+        up.upload(lista);
+        ADD_FAILURE() << "ran again";
+    } catch (const LotwUploader::Errore& e) {
+        EXPECT_TRUE(e.annullato);
+    }
+    EXPECT_TRUE(lento.argv().isEmpty());
 }
 
 QMutex registro_mutex;
