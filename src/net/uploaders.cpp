@@ -99,12 +99,24 @@ QString http_error(const RispostaHttp& r)
     return QStringLiteral("HTTP Error %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason));
 }
 
-// Service texts are shown as they come, save for a secret the server may echo back.
+// How much of a reply a client reads: the services answer an upload with a short text or page,
+// and eQSL's import page has a line for each refused record of a large log.
+constexpr qint64 kRispostaMassima = 1 << 20;
+constexpr qint64 kPaginaEqslMassima = 16 << 20;
+// How much of a service's text a message shows.
+constexpr qsizetype kTestoMassimo = 1000;
+
+// Service texts are shown as they come, save for a secret the server may echo back, and cut
+// to a length a window can show.
 QString maschera(QString testo, std::initializer_list<const QString*> segreti)
 {
     for (const QString* s : segreti)
         if (!s->isEmpty())
             testo.replace(*s, QStringLiteral("***"));
+    if (testo.size() > kTestoMassimo) {
+        testo.truncate(testo[kTestoMassimo - 1].isHighSurrogate() ? kTestoMassimo - 1 : kTestoMassimo);
+        testo += u'…';
+    }
     return testo;
 }
 
@@ -161,6 +173,7 @@ Esito CloudlogUploader::test_connection()
     req.url = QUrl(base_url + QStringLiteral("/index.php/api/auth/")
                    + QString::fromLatin1(QUrl::toPercentEncoding(api_key)));
     req.timeout = timeout_test;
+    req.corpo_massimo = kRispostaMassima;
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
         return {false, r.errore};
@@ -215,6 +228,7 @@ EsitoUpload CloudlogUploader::upload_qso(const Qso& qso)
     req.intestazioni = {{"Content-Type", "application/json"}};
     req.corpo = QByteArray::fromStdString(corpo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     req.timeout = timeout_upload;
+    req.corpo_massimo = kRispostaMassima;
 
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
@@ -286,6 +300,7 @@ EsitoUpload ClublogUploader::upload_qso_realtime(const Qso& qso)
         {QStringLiteral("api"), api_key},
     });
     req.timeout = timeout_realtime;
+    req.corpo_massimo = kRispostaMassima;
 
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
@@ -323,6 +338,7 @@ Esito ClublogUploader::upload_bulk_adif(const QString& adif_text, const QString&
                                 },
                                 {{QStringLiteral("file"), filename, "application/octet-stream", adif_text.toUtf8()}});
     req.timeout = timeout_bulk;
+    req.corpo_massimo = kRispostaMassima;
 
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
@@ -563,6 +579,7 @@ EsitoEqsl EqslUploader::upload_adif(const QString& adif_text)
         BOUNDARY, campi,
         {{QStringLiteral("Filename"), QString::fromLatin1(NOME_FILE), "application/octet-stream", adif_text.toUtf8()}});
     req.timeout = timeout_upload;
+    req.corpo_massimo = kPaginaEqslMassima;
 
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
@@ -585,6 +602,7 @@ Esito EqslUploader::upload_swl_log(const QString& adif_text)
                             {QStringLiteral("ADIFData"), adif_text},
                             {QStringLiteral("Compete"), QStringLiteral("Y")}});
     req.timeout = timeout_swl;
+    req.corpo_massimo = kPaginaEqslMassima;
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
         return {false, r.errore};
@@ -660,6 +678,7 @@ Esito QO100Uploader::upload_qso(const Qso& qso)
                         {"User-Agent", "ADIF-VEK/2.3"}};
     req.corpo = oggetto_qso(qso);
     req.timeout = timeout_upload;
+    req.corpo_massimo = kRispostaMassima;
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
         return {false, r.errore};

@@ -17,6 +17,7 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -28,7 +29,9 @@ using ludrano::net::CloudlogUploader;
 using ludrano::net::ClublogUploader;
 using ludrano::net::Esito;
 using ludrano::net::EsitoUpload;
+using ludrano::net::EqslUploader;
 using ludrano::net::LotwUploader;
+using ludrano::net::QO100Uploader;
 using ludrano::test::HttpServer;
 using ludrano::test::Items;
 using ludrano::test::Reply;
@@ -409,6 +412,58 @@ TEST_F(ClublogWire, BulkRepliesTable)
         server.on("/putlogs.php", c.risposta);
         client.timeout_bulk = timeout_per(c.risposta, 120s);
         EXPECT_EQ(client.upload_bulk_adif(QStringLiteral("<EOH>")), c.atteso) << c.nome;
+    }
+}
+
+// Each upload client reads a reply only up to a bound that fits its service (eQSL's import page
+// lists the refused records of a whole log), and a message quotes at most 1,000 characters of
+// what the service said.
+TEST(UploaderLimiti, AReplyOverItsBoundIsRefusedAndALongTextIsCut)
+{
+    HttpServer server;
+    CloudlogUploader cloudlog(server.url(), QStringLiteral("k"), 1);
+    ClublogUploader clublog(QStringLiteral("a@b.c"), QStringLiteral("pw"), QStringLiteral("QX0AB"), {}, server.url());
+    EqslUploader eqsl(QStringLiteral("QX0AB"), QStringLiteral("pw"), {}, server.url());
+    QO100Uploader qo100(QStringLiteral("q"), QStringLiteral("QX0AB"), {}, server.url());
+    const Qso q{{"call", "QA9XYZ"}};
+    const QByteArray lungo(5000, 'x');
+    struct Cliente {
+        const char* nome;
+        QByteArray path;
+        Reply testo_lungo;
+        qint64 limite;
+        std::function<std::pair<bool, QString>()> invia;
+    };
+    const Cliente clienti[] = {
+        {"cloudlog", "/index.php/api/qso", Reply::json(200, R"({"status":"failed","reason":")" + lungo + "\"}"),
+         1 << 20, [&] { const EsitoUpload e = cloudlog.upload_qso(q); return std::pair{e.ok, e.msg}; }},
+        {"cloudlog key check", "/index.php/api/auth/k", Reply::text(200, "<auth><message>" + lungo + "</message></auth>"),
+         1 << 20, [&] { return cloudlog.test_connection(); }},
+        {"clublog real time", "/realtime.php", Reply::text(200, "Rejected " + lungo), 1 << 20,
+         [&] { const EsitoUpload e = clublog.upload_qso_realtime(q); return std::pair{e.ok, e.msg}; }},
+        {"clublog bulk", "/putlogs.php", Reply::text(403, lungo), 1 << 20,
+         [&] { return clublog.upload_bulk_adif(QStringLiteral("<EOH>")); }},
+        {"eqsl", "/qslcard/ImportADIF.cfm", Reply::text(200, "Error: " + lungo + "."), 16 << 20,
+         [&] { const auto e = eqsl.upload_adif(QStringLiteral("<EOH>")); return std::pair{e.ok, e.msg}; }},
+        {"eqsl side log", "/qslcard/ImportADIF.cfm", Reply::text(200, lungo), 16 << 20,
+         [&] { return eqsl.upload_swl_log(QStringLiteral("<EOH>")); }},
+        {"qo100", "/api/qso", Reply::text(500, lungo), 1 << 20, [&] { return qo100.upload_qso(q); }},
+    };
+    for (const Cliente& c : clienti) {
+        SCOPED_TRACE(c.nome);
+        server.on(c.path, c.testo_lungo);
+        const QString corto = c.invia().second;
+        EXPECT_GE(corto.size(), 1001);
+        EXPECT_LE(corto.size(), 1020); // with a prefix such as "HTTP 500: "
+        EXPECT_TRUE(corto.endsWith(u"xxx…")) << corto.left(40).toStdString();
+
+        server.on(c.path, Reply::text(200, QByteArray(c.limite + 1, 'x')));
+        EXPECT_EQ(c.invia(), (std::pair<bool, QString>{false, "Risposta di 127.0.0.1 troppo grande"}));
+        // Below its bound a reply is read whole, also when it is larger than another service's.
+        if (c.limite > (1 << 20)) {
+            server.on(c.path, Reply::text(200, "Result: 1 out of 1 records added " + QByteArray(2 << 20, ' ')));
+            EXPECT_TRUE(c.invia().first);
+        }
     }
 }
 
