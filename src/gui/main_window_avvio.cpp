@@ -4,6 +4,7 @@
 
 #include "config.h"
 #include "core/avvio.h"
+#include "gui/dialogs/online_dialogs.h"
 #include "gui/prompts.h"
 #include "radio/omnirig.h"
 
@@ -202,6 +203,8 @@ void LudranoApp::closeEvent(QCloseEvent* e)
         if (_radiobar_job)
             _radiobar_job->stop();
     }
+    // An upload still running is stopped: its request in flight is aborted.
+    UploadDialog::ferma_tutte(this);
     e->accept();
 }
 

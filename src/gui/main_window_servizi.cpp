@@ -82,15 +82,21 @@ void mostra(QDialog* d)
     in_primo_piano(d);
 }
 
-// The download window already open (its download may be under way), raised: one at a time.
+// A command's window of that kind still open (its run may be going) is raised, not opened twice.
 template <typename D>
 bool rialza(QWidget* app)
 {
-    for (D* d : app->findChildren<D*>(QString(), Qt::FindDirectChildrenOnly))
-        if (d->isVisible()) {
-            in_primo_piano(d);
+    for (D* d : app->findChildren<D*>(Qt::FindDirectChildrenOnly)) {
+        bool aperta = false;
+        if constexpr (requires { d->chiusa(); })
+            aperta = !d->chiusa();
+        else
+            aperta = d->isVisible();
+        if (aperta) {
+            mostra(d);
             return true;
         }
+    }
     return false;
 }
 
@@ -98,6 +104,8 @@ bool rialza(QWidget* app)
 
 std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_cloudlog_upload()
 {
+    if (rialza<CloudlogUploadDialog>(this))
+        return ConfigServizio{};
     auto c = _config_servizio({true, false, {"cloudlog_url", "cloudlog_api_key", "cloudlog_station"}, {}, false, false,
                                "cl_no_config"});
     if (c)
@@ -108,6 +116,8 @@ std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_cloudlog_upload()
 
 std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_clublog_upload()
 {
+    if (rialza<ClublogUploadDialog>(this))
+        return ConfigServizio{};
     auto c = _config_servizio(
         {true, false, {"clublog_email", "clublog_password"}, {"clublog_api_key"}, true, true, "cb_no_config"});
     if (c)
@@ -118,6 +128,8 @@ std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_clublog_upload()
 
 std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_lotw_upload()
 {
+    if (rialza<LotwUploadDialog>(this))
+        return ConfigServizio{};
     auto c = _config_servizio(
         {true, false, {"lotw_tqsl_path", "lotw_station_location"}, {}, false, false, "lw_no_config"});
     if (c)
@@ -128,6 +140,8 @@ std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_lotw_upload()
 
 std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_eqsl_upload()
 {
+    if (rialza<EqslUploadDialog>(this))
+        return ConfigServizio{};
     auto c = _config_servizio(
         {true, false, {"eqsl_username", "eqsl_password"}, {"eqsl_qth_nickname"}, false, false, "eq_no_config"});
     if (c)
@@ -138,6 +152,8 @@ std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_eqsl_upload()
 
 std::optional<LudranoApp::ConfigServizio> LudranoApp::apri_qo100_upload()
 {
+    if (rialza<QO100UploadDialog>(this))
+        return ConfigServizio{};
     auto c = _config_servizio(
         {true, false, {"qo100_api_key"}, {"qo100_my_grid", "locator"}, true, false, "qo100_no_config"});
     if (!c)

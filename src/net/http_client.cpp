@@ -106,31 +106,52 @@ private:
 // How many redirects in a row one request follows.
 constexpr int kMassimoRedirect = 5;
 
+int porta_di(const QUrl& u)
+{
+    return u.port(u.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
+
+// Two addresses are the same place for credentials when scheme, host name and port all agree.
+bool stessa_origine(const QUrl& a, const QUrl& b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && porta_di(a) == porta_di(b);
+}
+
+// An address as the messages name it: its host, with scheme and port when only those tell it
+// from the other one. Never the path or the query, which may carry a key or a password.
+QString luogo(const QUrl& u, const QUrl& altro)
+{
+    if (stessa_origine(u, altro) || u.host().compare(altro.host(), Qt::CaseInsensitive) != 0)
+        return u.host();
+    return QStringLiteral("%1://%2:%3").arg(u.scheme().toLower(), u.host()).arg(porta_di(u));
+}
+
 // Why a redirect from `da` to `verso`, answering `originale`, is not followed; empty when it is.
-// `originale` is the request as the caller made it: its host is the configured one.
+// `originale` is the request as the caller made it: its origin is the configured one.
 QString redirect_rifiutato(const RichiestaHttp& originale, const QUrl& da, const QUrl& verso, int status,
                            const QByteArray& reason)
 {
-    // Hosts only: the addresses may carry a key or a password.
     const QString host = da.host();
-    const QString dest = verso.host().isEmpty() ? QStringLiteral("un indirizzo non valido") : verso.host();
     const QString risposta = QStringLiteral("HTTP %1 %2").arg(status).arg(QString::fromLatin1(reason)).trimmed();
     const QString schema = verso.scheme().toLower();
     if (!verso.isValid() || verso.host().isEmpty() || (schema != u"http" && schema != u"https")
         || (da.scheme().compare(u"https", Qt::CaseInsensitive) == 0 && schema != u"https"))
         return QStringLiteral("%1 ha risposto %2 con un reindirizzamento non sicuro verso %3: non seguito")
-            .arg(host, risposta, dest);
-    const bool stesso_host = verso.host().compare(originale.url.host(), Qt::CaseInsensitive) == 0;
+            .arg(host, risposta, verso.host().isEmpty() ? QStringLiteral("un indirizzo non valido") : verso.host());
+    const QUrl& casa = originale.url;
+    const bool stesso_posto = stessa_origine(verso, casa);
+    const QString dest = luogo(verso, casa);
     if (originale.metodo != "GET" && originale.metodo != "HEAD") {
-        if ((status == 307 || status == 308) && stesso_host)
+        if ((status == 307 || status == 308) && stesso_posto)
             return {};
         return QStringLiteral("Invio non riuscito: %1 ha risposto %2, un reindirizzamento a %3 (non seguito)")
             .arg(host, risposta, dest);
     }
-    if (!stesso_host && originale.con_credenziali)
+    if (!stesso_posto && originale.con_credenziali)
         return QStringLiteral("%1 ha risposto %2, un reindirizzamento a %3: non seguito, perché le credenziali "
                               "restano a %4")
-            .arg(host, risposta, dest, originale.url.host());
+            .arg(host, risposta, dest, luogo(casa, verso));
     return {};
 }
 

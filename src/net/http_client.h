@@ -33,8 +33,8 @@ struct RichiestaHttp {
     // A reply body longer than this many bytes fails the transfer; 0 sets no limit.
     qint64 corpo_massimo = 0;
     // The request carries credentials (a key, a password or a session, in the address, a
-    // header or the body): a redirect to another host is refused instead of followed. Only a
-    // request with nothing private in it clears this.
+    // header or the body): a redirect to another origin (scheme, host name or port) is refused
+    // instead of followed. Only a request with nothing private in it clears this.
     bool con_credenziali = true;
 };
 
@@ -65,9 +65,10 @@ public:
     // Never throws; TLS errors are never ignored. Redirects are followed by these rules, and a
     // refused one comes back as a failure naming the status and the host it pointed to:
     // - never to a less safe scheme, and at most a few in a row;
-    // - a request with a body (an upload) follows only a 307 or 308 to the same host, which
-    //   sends the same request there: any other redirect means nothing was delivered;
-    // - a request with credentials follows no redirect to another host.
+    // - a request with a body (an upload) follows only a 307 or 308 to the same origin (scheme,
+    //   host name and port), which sends the same request there: any other redirect means
+    //   nothing was delivered;
+    // - a request with credentials follows no redirect to another origin.
     RispostaHttp invia(const RichiestaHttp& richiesta);
 
     // Aborts the request in flight at once; it and every later one come back as failures

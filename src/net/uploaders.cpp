@@ -3,6 +3,7 @@
 #include "core/adif.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,11 +12,13 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <mutex>
 #include <optional>
 
 namespace ludrano::net {
@@ -96,12 +99,24 @@ QString http_error(const RispostaHttp& r)
     return QStringLiteral("HTTP Error %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason));
 }
 
-// Service texts are shown as they come, save for a secret the server may echo back.
+// How much of a reply a client reads: the services answer an upload with a short text or page,
+// and eQSL's import page has a line for each refused record of a large log.
+constexpr qint64 kRispostaMassima = 1 << 20;
+constexpr qint64 kPaginaEqslMassima = 16 << 20;
+// How much of a service's text a message shows.
+constexpr qsizetype kTestoMassimo = 1000;
+
+// Service texts are shown as they come, save for a secret the server may echo back, and cut
+// to a length a window can show.
 QString maschera(QString testo, std::initializer_list<const QString*> segreti)
 {
     for (const QString* s : segreti)
         if (!s->isEmpty())
             testo.replace(*s, QStringLiteral("***"));
+    if (testo.size() > kTestoMassimo) {
+        testo.truncate(testo[kTestoMassimo - 1].isHighSurrogate() ? kTestoMassimo - 1 : kTestoMassimo);
+        testo += u'…';
+    }
     return testo;
 }
 
@@ -158,6 +173,7 @@ Esito CloudlogUploader::test_connection()
     req.url = QUrl(base_url + QStringLiteral("/index.php/api/auth/")
                    + QString::fromLatin1(QUrl::toPercentEncoding(api_key)));
     req.timeout = timeout_test;
+    req.corpo_massimo = kRispostaMassima;
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
         return {false, r.errore};
@@ -212,6 +228,7 @@ EsitoUpload CloudlogUploader::upload_qso(const Qso& qso)
     req.intestazioni = {{"Content-Type", "application/json"}};
     req.corpo = QByteArray::fromStdString(corpo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     req.timeout = timeout_upload;
+    req.corpo_massimo = kRispostaMassima;
 
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
@@ -283,6 +300,7 @@ EsitoUpload ClublogUploader::upload_qso_realtime(const Qso& qso)
         {QStringLiteral("api"), api_key},
     });
     req.timeout = timeout_realtime;
+    req.corpo_massimo = kRispostaMassima;
 
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
@@ -320,6 +338,7 @@ Esito ClublogUploader::upload_bulk_adif(const QString& adif_text, const QString&
                                 },
                                 {{QStringLiteral("file"), filename, "application/octet-stream", adif_text.toUtf8()}});
     req.timeout = timeout_bulk;
+    req.corpo_massimo = kRispostaMassima;
 
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
@@ -382,10 +401,19 @@ QString LotwUploader::percorso_tqsl(const QString& testo)
     return s;
 }
 
+struct LotwUploader::Controllo {
+    std::mutex mutex;
+    QProcess* tqsl = nullptr;  // the running TQSL, on the thread of upload()
+    bool annullato = false;
+};
+
 LotwUploader::LotwUploader(const QString& tqsl_path_, const QString& station_location_, const QString& password_)
-    : tqsl_path(percorso_tqsl(tqsl_path_)), station_location(station_location_.trimmed()), password(password_)
+    : tqsl_path(percorso_tqsl(tqsl_path_)), station_location(station_location_.trimmed()), password(password_),
+      m_controllo(std::make_unique<Controllo>())
 {
 }
+
+LotwUploader::~LotwUploader() = default;
 
 bool LotwUploader::is_valido() const
 {
@@ -420,23 +448,66 @@ LotwUploader::Esito LotwUploader::upload(const QsoList& qsos)
         argomenti << QStringLiteral("-p") << password;
     argomenti << QFileInfo(file.fileName()).absoluteFilePath();
 
+    // TQSL runs under a local event loop of this thread, which also takes a cancel from another
+    // thread: annulla() posts the kill to the process, handled here.
     QProcess tqsl;
     tqsl.setProgram(tqsl_path);
     tqsl.setArguments(argomenti);
     tqsl.setStandardInputFile(QProcess::nullDevice());
-    tqsl.start();
-    if (!tqsl.waitForStarted(30000))
-        throw Errore(QStringLiteral("Impossibile avviare tqsl (%1)").arg(QFileInfo(tqsl_path).fileName()), false);
-    if (!tqsl.waitForFinished(static_cast<int>(timeout.count()))) {
+    QEventLoop attesa;
+    bool finito = false, non_partito = false, scaduto = false;
+    QObject::connect(&tqsl, &QProcess::finished, &attesa, [&] {
+        finito = true;
+        attesa.quit();
+    });
+    QObject::connect(&tqsl, &QProcess::errorOccurred, &attesa, [&](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return;
+        non_partito = finito = true;
+        attesa.quit();
+    });
+    QTimer limite;
+    limite.setSingleShot(true);
+    QObject::connect(&limite, &QTimer::timeout, &tqsl, [&] {
+        scaduto = true;
         tqsl.kill();
-        tqsl.waitForFinished(5000);
-        throw Errore(QStringLiteral("Timeout: tqsl non ha risposto entro %1 s.").arg(timeout.count() / 1000), true);
+    });
+    {
+        std::lock_guard lock(m_controllo->mutex);
+        if (m_controllo->annullato)
+            throw Errore(QStringLiteral("Invio annullato."), false, true);
+        m_controllo->tqsl = &tqsl;
     }
+    tqsl.start();
+    limite.start(timeout);
+    if (!finito)
+        attesa.exec();
+    limite.stop();
+    bool annullato = false;
+    {
+        std::lock_guard lock(m_controllo->mutex);
+        m_controllo->tqsl = nullptr;
+        annullato = m_controllo->annullato;
+    }
+    if (non_partito)
+        throw Errore(QStringLiteral("Impossibile avviare tqsl (%1)").arg(QFileInfo(tqsl_path).fileName()), false);
+    if (annullato)
+        throw Errore(QStringLiteral("Invio annullato."), false, true);
+    if (scaduto)
+        throw Errore(QStringLiteral("Timeout: tqsl non ha risposto entro %1 s.").arg(timeout.count() / 1000), true);
     const QString errori = QString::fromUtf8(tqsl.readAllStandardError());
     if (tqsl.exitStatus() != QProcess::NormalExit)
         throw Errore(QStringLiteral("tqsl è terminato in modo anomalo."), false);
     const int code = tqsl.exitCode();
     return {code, messaggio_exit(code), errori};
+}
+
+void LotwUploader::annulla()
+{
+    std::lock_guard lock(m_controllo->mutex);
+    m_controllo->annullato = true;
+    if (QProcess* p = m_controllo->tqsl)
+        QMetaObject::invokeMethod(p, [p] { p->kill(); }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -508,6 +579,7 @@ EsitoEqsl EqslUploader::upload_adif(const QString& adif_text)
         BOUNDARY, campi,
         {{QStringLiteral("Filename"), QString::fromLatin1(NOME_FILE), "application/octet-stream", adif_text.toUtf8()}});
     req.timeout = timeout_upload;
+    req.corpo_massimo = kPaginaEqslMassima;
 
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
@@ -517,6 +589,26 @@ EsitoEqsl EqslUploader::upload_adif(const QString& adif_text)
     EsitoEqsl e = leggi_pagina(QString::fromUtf8(r.corpo));
     e.msg = maschera(e.msg, {&password});
     return e;
+}
+
+Esito EqslUploader::upload_swl_log(const QString& adif_text)
+{
+    RichiestaHttp req;
+    req.metodo = "POST";
+    req.url = QUrl(URL);
+    req.intestazioni = {{"Content-Type", "application/x-www-form-urlencoded"}, {"User-Agent", "ADIF-VEK/2.4"}};
+    req.corpo = corpo_form({{QStringLiteral("Callsign"), username},
+                            {QStringLiteral("Password"), password},
+                            {QStringLiteral("ADIFData"), adif_text},
+                            {QStringLiteral("Compete"), QStringLiteral("Y")}});
+    req.timeout = timeout_swl;
+    req.corpo_massimo = kPaginaEqslMassima;
+    const RispostaHttp r = m_http->invia(req);
+    if (r.fallita())
+        return {false, r.errore};
+    if (!r.successo())
+        return {false, QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason))};
+    return {true, maschera(testo_pagina(QString::fromUtf8(r.corpo)), {&password})};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -586,6 +678,7 @@ Esito QO100Uploader::upload_qso(const Qso& qso)
                         {"User-Agent", "ADIF-VEK/2.3"}};
     req.corpo = oggetto_qso(qso);
     req.timeout = timeout_upload;
+    req.corpo_massimo = kRispostaMassima;
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
         return {false, r.errore};

@@ -1,8 +1,10 @@
 #pragma once
 // The upload clients: Cloudlog, Club Log, LoTW (through TQSL), eQSL and the QO-100 DX Club.
-// Each call blocks its caller (the UI thread) until the reply or the time-out and returns its
-// outcome; nothing is retried, and only the LoTW client throws (a TQSL time-out or a TQSL that
-// could not run). No returned text ever holds the API key or the password.
+// Each call blocks its caller, a worker of the upload window, until the reply or the time-out
+// and returns its outcome; nothing is retried, and only the LoTW client throws (a TQSL time-out,
+// a TQSL that could not run, a cancelled run). annulla(), from any thread (the window's Cancel),
+// aborts the request in flight, which then comes back as a failure, and every later one. No
+// returned text ever holds the API key or the password.
 
 #include "core/qso.h"
 #include "net/http_client.h"
@@ -66,6 +68,7 @@ public:
     // server's own texts as they came (the calls above mask the key in them).
     static Esito leggi_risposta_auth(const RispostaHttp& r);
     static EsitoUpload leggi_risposta_qso(const RispostaHttp& r);
+    void annulla() { m_http->annulla(); }
 
     const QString base_url;
     const QString api_key;
@@ -95,6 +98,7 @@ public:
     // as it came (the calls above mask the secrets in it).
     static EsitoUpload leggi_risposta_realtime(const RispostaHttp& r);
     static Esito leggi_risposta_bulk(const RispostaHttp& r);
+    void annulla() { m_http->annulla(); }
 
     const QString email;
     const QString password;
@@ -123,15 +127,17 @@ public:
         QString messaggio;
         QString stderr_tqsl;
     };
-    // A TQSL that did not end in time (it is then killed) or could not run, or a temporary
-    // file that could not be written.
+    // A TQSL that did not end in time (it is then killed), could not run or was cancelled, or a
+    // temporary file that could not be written.
     struct Errore : std::runtime_error {
-        Errore(const QString& testo, bool scaduto)
-            : std::runtime_error(testo.toStdString()), timeout(scaduto) {}
+        Errore(const QString& testo, bool scaduto, bool annullato_ = false)
+            : std::runtime_error(testo.toStdString()), timeout(scaduto), annullato(annullato_) {}
         bool timeout;
+        bool annullato;
     };
 
     LotwUploader(const QString& tqsl_path, const QString& station_location, const QString& password = {});
+    ~LotwUploader();
 
     // A TQSL path as stored, without the blanks and the double quotes at its ends.
     static QString percorso_tqsl(const QString& testo);
@@ -140,6 +146,8 @@ public:
     // Writes the records to a temporary file readable by the owner only, runs TQSL on it and
     // removes it on every road. Throws Errore.
     Esito upload(const QsoList& qsos);
+    // Ends TQSL at once (any thread); upload() then throws a cancelled Errore, now and later.
+    void annulla();
     static QString messaggio_exit(int exit_code);
 
     const QString tqsl_path;
@@ -147,7 +155,9 @@ public:
     std::chrono::milliseconds timeout{180000};
 
 private:
+    struct Controllo;
     const QString password;
+    std::unique_ptr<Controllo> m_controllo;
 };
 
 // What eQSL's import page says: counts when it gives them, and its sentences.
@@ -167,13 +177,18 @@ public:
                  const QString& base_url = indirizzi_servizi().eqsl);
 
     EsitoEqsl upload_adif(const QString& adif_text);
+    // The SWL side log sent to the same import page as a form (Callsign, Password, ADIFData,
+    // Compete): (true, the page's text) or (false, why not).
+    Esito upload_swl_log(const QString& adif_text);
     // The reading of the import page (tags stripped, counts, error/bad-field/caution sentences).
     static EsitoEqsl leggi_pagina(const QString& pagina);
+    void annulla() { m_http->annulla(); }
 
     const QString username;
     const QString qth_nickname;
     const QString URL;
     std::chrono::milliseconds timeout_upload{120000};
+    std::chrono::milliseconds timeout_swl{30000};
 
 private:
     const QString password;
@@ -190,6 +205,7 @@ public:
     // The JSON object of one contact, members in their fixed order.
     QByteArray oggetto_qso(const Qso& qso) const;
     Esito upload_qso(const Qso& qso);
+    void annulla() { m_http->annulla(); }
 
     const QString station_callsign;
     const QString my_gridsquare;

@@ -24,8 +24,10 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -73,6 +75,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !vivo || !vivo->in_corso(); }, 60000));
     }
 
+    // Waits for the run's summary box and for its worker to end; false when neither came.
+    bool fine_corsa(UploadDialog* d, std::size_t boxes = 1)
+    {
+        return QTest::qWaitFor([&] { return p->calls().size() >= boxes && !d->in_corsa(); }, 60000);
+    }
+
     net::IndirizziServizi salvati;
     HttpServer server;
     PromptsScope p;
@@ -85,7 +93,7 @@ TEST_F(Online, CancelDuringTheThirdOfFiveCloudlogRequestsSendsThree)
 {
     w->qsos_caricati = log(5);
     profilo(R"({"cloudlog_url":")" + server.url().toUtf8() + R"(/","cloudlog_api_key":"k","cloudlog_station":"1"})");
-    // The third reply is held until the cancel has been clicked: that request is the one in flight.
+    // The third reply is held: that request is the one in flight when Cancel is pressed.
     const QByteArray api = "/index.php/api/qso";
     server.queue(api, Reply::json(200, R"({"status":"created"})"));
     server.queue(api, Reply::json(200, R"({"status":"created"})"));
@@ -95,20 +103,24 @@ TEST_F(Online, CancelDuringTheThirdOfFiveCloudlogRequestsSendsThree)
     QPointer<CloudlogUploadDialog> d = finestra<CloudlogUploadDialog>();
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->isModal());
-    std::thread premi([&] {
-        QDeadlineTimer limite(30000);
-        while (server.count() < 3 && !limite.hasExpired())
-            QThread::msleep(5);
-        if (server.count() >= 3)
-            QMetaObject::invokeMethod(d->btn_annulla, "click", Qt::BlockingQueuedConnection);
-        server.release();
-    });
-    d->_avvia_upload();
-    premi.join();
+    d->uploader->timeout_upload = 600s;
+    clic(*d, QStringLiteral("btn_carica"));
+    // Two outcomes logged, the third record on its way.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return server.count() == 3 && testo_log(d).count(u'\n') == 1
+                   && d->lbl_progress->text() == u"Caricamento in corso… 3/5";
+        },
+        60000));
+    EXPECT_FALSE(d->btn_carica->isEnabled());
+    // Opened again meanwhile, the command raises its window.
+    EXPECT_TRUE(w->apri_cloudlog_upload());
+    EXPECT_EQ(w->findChildren<CloudlogUploadDialog*>().size(), 1);
+    clic(*d, QStringLiteral("btn_annulla"));
+    // Only the aborted request ends the worker, and the window goes with it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 60000));
     EXPECT_EQ(server.count(), 3);
     EXPECT_TRUE(p->calls().empty()); // no summary
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(d.isNull());
 }
 
 TEST_F(Online, CloudlogRunLogsEachOutcomeAndSumsUp)
@@ -125,6 +137,7 @@ TEST_F(Online, CloudlogRunLogsEachOutcomeAndSumsUp)
     EXPECT_EQ(d->rb_tutti->text(), "Tutti i QSO visibili (3)");
     EXPECT_TRUE(d->rb_coda->isEnabled());
     d->_avvia_upload();
+    ASSERT_TRUE(fine_corsa(d));
     EXPECT_EQ(testo_log(d), "✓ QA0XYZ — caricato\n⊘ QA1XYZ — duplicato, scartato da Cloudlog\n"
                             "✗ QA2XYZ — ERRORE: HTTP 500 — Parser ADIF Cloudlog in errore (carattere speciale nel QSO?)");
     ASSERT_EQ(p->kinds(), QStringList{"info"});
@@ -147,6 +160,7 @@ TEST_F(Online, ClublogSendsTheWholeListInOneRequestOrTheQueueOneByOne)
     auto* d = finestra<ClublogUploadDialog>();
     ASSERT_TRUE(d);
     d->_avvia_upload();
+    ASSERT_TRUE(fine_corsa(d));
     ASSERT_EQ(server.count(), 1);
     const auto parti = server.last().parts();
     ASSERT_EQ(parti.size(), 5);
@@ -157,6 +171,7 @@ TEST_F(Online, ClublogSendsTheWholeListInOneRequestOrTheQueueOneByOne)
     d->rb_coda->setChecked(true);
     d->pausa = 0ms;
     d->_avvia_upload();
+    ASSERT_TRUE(fine_corsa(d, 2));
     EXPECT_EQ(server.count(), 2);
     EXPECT_EQ(server.last().path, "/realtime.php");
     EXPECT_EQ(p->calls().back().text, "Caricamento completato.\n\nOK: 1\nDuplicati: 0\nErrori: 0");
@@ -174,6 +189,7 @@ TEST_F(Online, LotwReportsExitNineAndATimeOut)
     EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("lbl_tqsl_non_trovato")), nullptr);
     d->entry_pw->setText(QStringLiteral("segreto"));
     d->_avvia_upload();
+    ASSERT_TRUE(fine_corsa(d));
     const QString atteso = QStringLiteral(
         "Avvio tqsl in corso…\n[exit code 9] Alcuni QSO sono stati processati, altri ignorati perché duplicati o fuori "
         "intervallo date.\n  riga 5\n  riga 6\n  riga 7\n  riga 8\n  riga 9\n  riga 10");
@@ -191,6 +207,7 @@ TEST_F(Online, LotwReportsExitNineAndATimeOut)
     auto* l = w->findChildren<LotwUploadDialog*>().back();
     l->timeout_tqsl = 500ms;
     l->_avvia_upload();
+    ASSERT_TRUE(fine_corsa(l));
     EXPECT_TRUE(testo_log(l).endsWith(u"[exit code -1] Timeout: tqsl non ha risposto entro 3 minuti."));
     ASSERT_EQ(p->kinds(), QStringList{"error"});
     EXPECT_FALSE(QFile::exists(lento.argv().value(7)));
@@ -224,6 +241,7 @@ TEST_F(Online, EqslAndQo100Uploads)
     ASSERT_TRUE(e);
     EXPECT_FALSE(e->rb_coda->isEnabled()); // an empty queue
     e->_avvia_upload();
+    ASSERT_TRUE(fine_corsa(e));
     EXPECT_EQ(testo_log(e), "✓ Result: 3 out of 3 records added");
     EXPECT_EQ(p->calls().back().text, "Upload completato.\n\nRisposta eQSL:\nResult: 3 out of 3 records added");
     e->close();
@@ -237,6 +255,7 @@ TEST_F(Online, EqslAndQo100Uploads)
     EXPECT_EQ(q->btn_carica->text(), "🛰 Carica 2 QSO su QO-100 DX Club");
     q->pausa = 0ms;
     q->_avvia_upload();
+    ASSERT_TRUE(fine_corsa(q, 2));
     EXPECT_EQ(testo_log(q), "✓ QA0XYZ — ok\n✗ QB1AB — ERRORE: HTTP 500: no");
     EXPECT_EQ(p->calls().back().title, "Completato");
     EXPECT_EQ(p->calls().back().text, "Upload QO-100 DX Club completato.\n\nOK: 1\nErrori: 1");
@@ -250,6 +269,187 @@ TEST_F(Online, EqslAndQo100Uploads)
     EXPECT_EQ(vuota->btn_carica, nullptr);
     EXPECT_EQ(vuota->progress, nullptr);
     clic(*vuota, QStringLiteral("btn_chiudi"));
+}
+
+// Every upload road against a peer that holds its answer (the server its reply, the TQSL
+// stand-in its exit): the window takes a timer and a click while the request is in flight, and
+// Cancel aborts it. The client's own time-out is far away, so only the abort ends the worker;
+// the window goes, and nothing more is sent, shown or changed in the log.
+TEST_F(Online, EveryUploadRoadStaysLiveWhileItsPeerIsSilentAndCancelEndsIt)
+{
+    TqslFinto tqsl(0, 0, true);
+    w->qsos_caricati = log(3);
+    w->qsos_caricati[1]->set(u"sat_name", u"QO-100");
+    w->_coda_export = {w->qsos_caricati[0]};
+    profilo(R"({"cloudlog_url":")" + server.url().toUtf8() + R"(","cloudlog_api_key":"k","cloudlog_station":"1",)"
+            R"("clublog_email":"a@b.c","clublog_password":"pw","callsign":"QX0AB","eqsl_username":"QX0AB",)"
+            R"("eqsl_password":"pw","qo100_api_key":"q","lotw_tqsl_path":")" + tqsl.path().toUtf8()
+            + R"(","lotw_station_location":"Casa"})");
+    QList<QStringList> prima;
+    for (const QsoPtr& q : w->qsos_caricati)
+        prima << campi(*q);
+
+    constexpr auto lontano = 600s;
+    struct Strada {
+        const char* nome;
+        QByteArray path;  // empty: TQSL
+        std::function<UploadDialog*()> apri;
+        const char* pulsante = "btn_carica";
+    };
+    const Strada strade[] = {
+        {"cloudlog", "/index.php/api/qso",
+         [&]() -> UploadDialog* {
+             w->apri_cloudlog_upload();
+             auto* d = w->findChild<CloudlogUploadDialog*>();
+             if (d)
+                 d->uploader->timeout_upload = lontano;
+             return d;
+         }},
+        {"cloudlog key check", "/index.php/api/auth/k",
+         [&]() -> UploadDialog* {
+             w->apri_cloudlog_upload();
+             auto* d = w->findChild<CloudlogUploadDialog*>();
+             if (d)
+                 d->uploader->timeout_test = lontano;
+             return d;
+         },
+         "btn_test"},
+        {"clublog real time", "/realtime.php",
+         [&]() -> UploadDialog* {
+             w->apri_clublog_upload();
+             auto* d = w->findChild<ClublogUploadDialog*>();
+             if (d) {
+                 d->uploader->timeout_realtime = lontano;
+                 d->rb_coda->setChecked(true);
+             }
+             return d;
+         }},
+        {"clublog bulk", "/putlogs.php",
+         [&]() -> UploadDialog* {
+             w->apri_clublog_upload();
+             auto* d = w->findChild<ClublogUploadDialog*>();
+             if (d)
+                 d->uploader->timeout_bulk = lontano;
+             return d;
+         }},
+        {"eqsl", "/qslcard/ImportADIF.cfm",
+         [&]() -> UploadDialog* {
+             w->apri_eqsl_upload();
+             auto* d = w->findChild<EqslUploadDialog*>();
+             if (d)
+                 d->uploader->timeout_upload = lontano;
+             return d;
+         }},
+        {"qo100", "/api/qso",
+         [&]() -> UploadDialog* {
+             w->apri_qo100_upload();
+             auto* d = w->findChild<QO100UploadDialog*>();
+             if (d)
+                 d->uploader->timeout_upload = lontano;
+             return d;
+         }},
+        {"lotw", "",
+         [&]() -> UploadDialog* {
+             w->apri_lotw_upload();
+             auto* d = w->findChild<LotwUploadDialog*>();
+             if (d)
+                 d->timeout_tqsl = lontano;
+             return d;
+         }},
+    };
+    for (const Strada& s : strade) {
+        SCOPED_TRACE(s.nome);
+        p->clear();
+        server.clear();
+        if (!s.path.isEmpty())
+            server.on(s.path, Reply::text(200, "QSO OK").hold());
+        QPointer<UploadDialog> d = s.apri();
+        ASSERT_TRUE(d);
+        clic(*d, QString::fromLatin1(s.pulsante));
+        const auto in_volo = [&] { return s.path.isEmpty() ? !tqsl.argv().isEmpty() : server.count() == 1; };
+        ASSERT_TRUE(QTest::qWaitFor(in_volo, 60000));
+        const QString log_in_volo = testo_log(d);
+
+        std::optional<bool> timer_in_corsa;
+        QTimer::singleShot(0, d, [&] { timer_in_corsa = d->in_corsa(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return timer_in_corsa.has_value(); }, 60000));
+        EXPECT_TRUE(*timer_in_corsa);
+        if (d->rb_coda && d->rb_coda->isEnabled()) {
+            QRadioButton* altro = d->rb_coda->isChecked() ? d->rb_tutti : d->rb_coda;
+            // On the button's mark: the row is wider than what a press on it takes.
+            QTest::mouseClick(altro, Qt::LeftButton, {}, QPoint(6, altro->height() / 2));
+            EXPECT_TRUE(altro->isChecked());
+        }
+        EXPECT_TRUE(d->in_corsa());
+        EXPECT_EQ(testo_log(d), log_in_volo);
+
+        clic(*d, QStringLiteral("btn_annulla"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 60000));
+        EXPECT_EQ(server.count(), s.path.isEmpty() ? 0 : 1);
+        EXPECT_TRUE(p->calls().empty());
+        for (int i = 0; i < w->qsos_caricati.size(); ++i)
+            EXPECT_EQ(campi(*w->qsos_caricati[i]), prima[i]);
+        if (s.path.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(tqsl.argv().value(7)));
+        }
+        server.release();
+    }
+}
+
+// Closing the program asks its question first; a Cancel there leaves the upload running, and
+// the close that goes on stops it.
+TEST_F(Online, ClosingTheProgramStopsARunningUploadAfterItsQuestion)
+{
+    w->qsos_caricati = log(2);
+    w->_log_modificato = true;
+    profilo(R"({"cloudlog_url":")" + server.url().toUtf8() + R"(","cloudlog_api_key":"k","cloudlog_station":"1"})");
+    server.on("/index.php/api/qso", Reply::json(200, R"({"status":"created"})").hold());
+    w->apri_cloudlog_upload();
+    QPointer<CloudlogUploadDialog> d = finestra<CloudlogUploadDialog>();
+    ASSERT_TRUE(d);
+    d->uploader->timeout_upload = 600s;
+    clic(*d, QStringLiteral("btn_carica"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() == 1; }, 60000));
+
+    QPointer<LudranoApp> app = w.get();
+    p->queue(ScriptedPrompts::Cancel{});
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->in_corsa());
+
+    p->queue(false); // leave without saving
+    w->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.isNull() && d.isNull(); }, 60000));
+    EXPECT_EQ(server.count(), 1);
+    EXPECT_EQ(p->kinds(), (QStringList{"yes_no_cancel", "yes_no_cancel"}));
+    server.release();
+}
+
+// The side log's progress window: live while eQSL is silent, and its Cancel aborts the request.
+TEST_F(Online, SwlUploadWindowStaysLiveAndItsCancelAbortsTheRequest)
+{
+    server.on("/qslcard/ImportADIF.cfm", Reply::text(200, "Result: 1 out of 1 records added").hold());
+    auto* revisione = new QDialog(w.get());
+    revisione->show();
+    QPointer<SwlUploadDialog> d = new SwlUploadDialog(revisione, QStringLiteral("QX0AB"), QStringLiteral("pw"));
+    d->uploader->timeout_swl = 600s;
+    d->show();
+    d->avvia(QStringLiteral("<EOH>\n<CALL:7>DE12345 <EOR>"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() == 1; }, 60000));
+    std::optional<bool> timer_in_corsa;
+    QTimer::singleShot(0, d, [&] { timer_in_corsa = d->in_corsa(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timer_in_corsa.has_value(); }, 60000));
+    EXPECT_TRUE(*timer_in_corsa);
+    EXPECT_EQ(server.last().form_items().value(2).second, "<EOH>\n<CALL:7>DE12345 <EOR>");
+
+    clic(*d, QStringLiteral("btn_annulla"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 60000));
+    EXPECT_TRUE(p->calls().empty());
+    EXPECT_EQ(server.count(), 1);
+    server.release();
+    delete revisione;
 }
 
 TEST_F(Online, LotwDownloadMergesTheRealReportIntoTheLog)
@@ -381,7 +581,7 @@ TEST_F(Online, ReviewWindowSavesSwlReportsOnceAndUploadsTheSideLog)
     p->queue(true);
     d->_upload_swl_log_eqsl();
     // The worker's outcome arrives as a queued call: the box after the question.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p->calls().size() >= 2; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->calls().size() >= 2; }, 60000));
     ASSERT_EQ(p->kinds(), (QStringList{"yes_no", "info"}));
     EXPECT_EQ(p->calls()[1].text,
               "📤 swl_log.adi caricato su eQSL.\n\nRisposta eQSL:\nResult: 1 out of 1 records added");
@@ -401,7 +601,7 @@ TEST_F(Online, ReviewWindowSavesSwlReportsOnceAndUploadsTheSideLog)
     p->clear();
     p->queue(true);
     d->_upload_swl_log_eqsl();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p->calls().size() >= 2; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->calls().size() >= 2; }, 60000));
     ASSERT_EQ(p->kinds(), (QStringList{"yes_no", "error"}));
     EXPECT_EQ(p->calls()[1].title, "Errore upload");
     EXPECT_TRUE(p->calls()[1].text.contains(u"307") && p->calls()[1].text.contains(u"127.0.0.2"))

@@ -286,6 +286,68 @@ TEST(HttpClient, RedirectsOfUploadsAndOfRequestsWithCredentials)
     EXPECT_LE(server.count(), 20);
 }
 
+// Another port, or another scheme, of the same host name is another server: an upload is not
+// delivered there and no credential goes there.
+TEST(HttpClient, ARedirectToAnotherPortOrSchemeOfTheSameHostIsAnotherOrigin)
+{
+    HttpServer server;
+    HttpServer vicino;  // 127.0.0.1 too, on a port of its own
+    ASSERT_NE(server.port(), vicino.port());
+    vicino.on("/moved", Reply::text(200, "preso dal vicino"));
+    HttpClient http;
+    const QString porta = QString::number(vicino.port());
+    const QString altra_porta = "http://127.0.0.1:" + porta;
+    const QString altro_schema = "https://127.0.0.1:" + QString::number(server.port());
+
+    struct Caso {
+        const char* metodo;
+        int status;
+        QString verso;
+        bool con_credenziali;
+        QString errore;  // empty: followed to the other port
+    };
+    const Caso casi[] = {
+        {"POST", 307, altra_porta, true,
+         "Invio non riuscito: 127.0.0.1 ha risposto HTTP 307 Temporary Redirect, un reindirizzamento a " + altra_porta
+             + " (non seguito)"},
+        {"PUT", 308, altra_porta, false,
+         "Invio non riuscito: 127.0.0.1 ha risposto HTTP 308 Permanent Redirect, un reindirizzamento a " + altra_porta
+             + " (non seguito)"},
+        {"POST", 307, altro_schema, true,
+         "Invio non riuscito: 127.0.0.1 ha risposto HTTP 307 Temporary Redirect, un reindirizzamento a " + altro_schema
+             + " (non seguito)"},
+        {"GET", 302, altra_porta, true,
+         "127.0.0.1 ha risposto HTTP 302 Found, un reindirizzamento a " + altra_porta
+             + ": non seguito, perché le credenziali restano a " + server.url()},
+        {"GET", 307, altro_schema, true,
+         "127.0.0.1 ha risposto HTTP 307 Temporary Redirect, un reindirizzamento a " + altro_schema
+             + ": non seguito, perché le credenziali restano a " + server.url()},
+        {"GET", 302, altra_porta, false, ""},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE((QByteArray(c.metodo) + ' ' + QByteArray::number(c.status) + ' ' + c.verso.toUtf8()).toStdString());
+        server.clear();
+        vicino.clear();
+        server.queue("/invio", Reply::redirect(c.status, c.verso.toUtf8() + "/moved"));
+        RichiestaHttp r = richiesta(server.url() + "/invio?key=segreta");
+        r.metodo = c.metodo;
+        r.intestazioni = {{"X-API-Key", "segreta"}};
+        if (r.metodo != "GET")
+            r.corpo = "record";
+        r.con_credenziali = c.con_credenziali;
+        const RispostaHttp risposta = http.invia(r);
+        EXPECT_EQ(server.count(), 1);
+        if (c.errore.isEmpty()) {
+            EXPECT_EQ(risposta.corpo, "preso dal vicino") << risposta.errore.toStdString();
+            EXPECT_EQ(vicino.count(), 1);
+            continue;
+        }
+        EXPECT_EQ(risposta.errore, c.errore);
+        EXPECT_FALSE(risposta.successo());
+        EXPECT_EQ(vicino.count(), 0);
+    }
+}
+
 TEST(HttpClient, FormBodyEncodesEverythingButUnreservedCharacters)
 {
     struct Caso {

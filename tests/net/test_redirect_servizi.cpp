@@ -88,9 +88,12 @@ TEST(RedirectServizi, ARedirectIsAnErrorAndTheOtherHostGetsNothing)
 {
     HttpServer server;
     HttpServer altro(QStringLiteral("127.0.0.2"));
+    HttpServer vicino;  // the same host name on another port: another server all the same
+    const QByteArray porta_vicina = ":" + QByteArray::number(vicino.port());
     for (const Servizio& s : servizi()) {
         SCOPED_TRACE(s.nome);
         altro.on(s.path, s.successo);
+        vicino.on(s.path, s.successo);
         server.on("/moved", s.successo);
         // Its own path elsewhere, and (answering a GET as the service would) a path of its own host.
         struct Rimando {
@@ -100,14 +103,17 @@ TEST(RedirectServizi, ARedirectIsAnErrorAndTheOtherHostGetsNothing)
         };
         for (const Rimando& r : {Rimando{302, altro.url().toUtf8() + s.path, "127.0.0.2"},
                                  Rimando{307, altro.url().toUtf8() + s.path, "127.0.0.2"},
+                                 Rimando{307, vicino.url().toUtf8() + s.path, porta_vicina.constData()},
                                  Rimando{301, "/moved", "127.0.0.1"}}) {
-            SCOPED_TRACE(r.status);
+            SCOPED_TRACE(r.verso.toStdString());
             server.clear();
             altro.clear();
+            vicino.clear();
             server.queue(s.path, Reply::redirect(r.status, r.verso));
             const auto [ok, msg] = s.chiama(server.url());
             const bool get = server.last().method == "GET";
             EXPECT_EQ(altro.count(), 0);
+            EXPECT_EQ(vicino.count(), 0);
             for (const QString& segreto : kSegreti)
                 EXPECT_FALSE(msg.contains(segreto)) << msg.toStdString();
             // A GET may follow a redirect on its own host; anything else is refused.

@@ -7,9 +7,19 @@
 
 #include "http_server.h"
 #include "test_env.h"
+#include "tqsl_finto.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
+
+#include <functional>
+#include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +29,9 @@ using ludrano::net::CloudlogUploader;
 using ludrano::net::ClublogUploader;
 using ludrano::net::Esito;
 using ludrano::net::EsitoUpload;
+using ludrano::net::EqslUploader;
+using ludrano::net::LotwUploader;
+using ludrano::net::QO100Uploader;
 using ludrano::test::HttpServer;
 using ludrano::test::Items;
 using ludrano::test::Reply;
@@ -122,16 +135,17 @@ TEST(CloudlogUploaderTest, ConstructorTrimsAndTurnsTheIdIntoText)
     EXPECT_EQ(b.station_profile_id, "12");
 }
 
+// A case that holds its reply ends at a short time-out; every other case has the client's own
+// time-out, which no reply of a busy machine comes near.
+std::chrono::milliseconds timeout_per(const Reply& r, std::chrono::milliseconds proprio)
+{
+    return r.held ? 300ms : proprio;
+}
+
 class CloudlogWire : public ::testing::Test {
 protected:
     HttpServer server;
     CloudlogUploader client{server.url() + "//", QStringLiteral(" KEY-1 "), 7};
-
-    void SetUp() override
-    {
-        client.timeout_upload = 300ms;
-        client.timeout_test = 300ms;
-    }
 };
 
 TEST_F(CloudlogWire, UploadPostsOrderedJsonWithTheRecordText)
@@ -190,11 +204,12 @@ TEST_F(CloudlogWire, UploadRepliesTable)
         {"400 not json", Reply::text(400, "<h1>Bad</h1>"), false, false, "HTTP 400: Bad Request"},
         {"503 bad bytes", Reply::text(503, "\xFF\xFE"), false, false, "HTTP 503: Service Unavailable"},
         {"closed", Reply::closed(), false, false, kNonRipetuta},
-        {"time-out", Reply::json(200, R"({"status":"created"})").after(3s), false, false, kScaduta},
+        {"time-out", Reply::json(200, R"({"status":"created"})").hold(), false, false, kScaduta},
     };
     const Qso q{{"call", "QA9XYZ"}, {"band", "20m"}};
     for (const Caso& c : casi) {
         server.on("/index.php/api/qso", c.risposta);
+        client.timeout_upload = timeout_per(c.risposta, 20s);
         const EsitoUpload e = client.upload_qso(q);
         EXPECT_EQ(e.ok, c.ok) << c.nome;
         EXPECT_EQ(e.dup, c.dup) << c.nome;
@@ -226,11 +241,12 @@ TEST_F(CloudlogWire, ConnectionTestTable)
         {"404 page", Reply::text(404, "<html>404</html>"), {false, "HTTP Error 404: Not Found"}},
         {"500 json without reason", Reply::json(500, R"({"x":1})"), {false, "HTTP Error 500: Internal Server Error"}},
         {"closed", Reply::closed(), {false, kChiusa}},
-        {"time-out", Reply::text(200, "<auth><status>Valid</status></auth>").after(3s), {false, kScaduta}},
+        {"time-out", Reply::text(200, "<auth><status>Valid</status></auth>").hold(), {false, kScaduta}},
     };
     for (const Caso& c : casi) {
         server.clear();
         server.on(percorso, c.risposta);
+        client.timeout_test = timeout_per(c.risposta, 15s);
         EXPECT_EQ(client.test_connection(), c.atteso) << c.nome;
         ASSERT_GE(server.count(), 1) << c.nome;
         for (const auto& req : server.requests()) {
@@ -286,12 +302,6 @@ protected:
     HttpServer server;
     ClublogUploader client{QStringLiteral("io@example.org"), QStringLiteral("p@ss w&rd+ü"), QStringLiteral("qa9xyz"),
                            QStringLiteral(""), server.url() + "/"};
-
-    void SetUp() override
-    {
-        client.timeout_realtime = 300ms;
-        client.timeout_bulk = 300ms;
-    }
 };
 
 TEST_F(ClublogWire, RealtimePostsTheFormInOrderWithAnEmptyApiKey)
@@ -335,11 +345,12 @@ TEST_F(ClublogWire, RealtimeRepliesTable)
         {"500 bad bytes", Reply::text(500, "oops \xFF"), false, false, "HTTP 500: oops \uFFFD"},
         {"400 empty", Reply::text(400, ""), false, false, "HTTP 400: "},
         {"closed", Reply::closed(), false, false, kNonRipetuta},
-        {"time-out", Reply::text(200, "QSO OK").after(3s), false, false, kScaduta},
+        {"time-out", Reply::text(200, "QSO OK").hold(), false, false, kScaduta},
     };
     const Qso q{{"call", "QA9XYZ"}};
     for (const Caso& c : casi) {
         server.on("/realtime.php", c.risposta);
+        client.timeout_realtime = timeout_per(c.risposta, 20s);
         const EsitoUpload e = client.upload_qso_realtime(q);
         EXPECT_EQ(e.ok, c.ok) << c.nome;
         EXPECT_EQ(e.dup, c.dup) << c.nome;
@@ -395,12 +406,103 @@ TEST_F(ClublogWire, BulkRepliesTable)
         {"403", Reply::text(403, "Invalid callsign"), {false, "HTTP 403: Invalid callsign"}},
         {"500", Reply::text(500, ""), {false, "HTTP 500: "}},
         {"closed", Reply::closed(), {false, kNonRipetuta}},
-        {"time-out", Reply::text(200, "").after(3s), {false, kScaduta}},
+        {"time-out", Reply::text(200, "").hold(), {false, kScaduta}},
     };
     for (const Caso& c : casi) {
         server.on("/putlogs.php", c.risposta);
+        client.timeout_bulk = timeout_per(c.risposta, 120s);
         EXPECT_EQ(client.upload_bulk_adif(QStringLiteral("<EOH>")), c.atteso) << c.nome;
     }
+}
+
+// Each upload client reads a reply only up to a bound that fits its service (eQSL's import page
+// lists the refused records of a whole log), and a message quotes at most 1,000 characters of
+// what the service said.
+TEST(UploaderLimiti, AReplyOverItsBoundIsRefusedAndALongTextIsCut)
+{
+    HttpServer server;
+    CloudlogUploader cloudlog(server.url(), QStringLiteral("k"), 1);
+    ClublogUploader clublog(QStringLiteral("a@b.c"), QStringLiteral("pw"), QStringLiteral("QX0AB"), {}, server.url());
+    EqslUploader eqsl(QStringLiteral("QX0AB"), QStringLiteral("pw"), {}, server.url());
+    QO100Uploader qo100(QStringLiteral("q"), QStringLiteral("QX0AB"), {}, server.url());
+    const Qso q{{"call", "QA9XYZ"}};
+    const QByteArray lungo(5000, 'x');
+    struct Cliente {
+        const char* nome;
+        QByteArray path;
+        Reply testo_lungo;
+        qint64 limite;
+        std::function<std::pair<bool, QString>()> invia;
+    };
+    const Cliente clienti[] = {
+        {"cloudlog", "/index.php/api/qso", Reply::json(200, R"({"status":"failed","reason":")" + lungo + "\"}"),
+         1 << 20, [&] { const EsitoUpload e = cloudlog.upload_qso(q); return std::pair{e.ok, e.msg}; }},
+        {"cloudlog key check", "/index.php/api/auth/k", Reply::text(200, "<auth><message>" + lungo + "</message></auth>"),
+         1 << 20, [&] { return cloudlog.test_connection(); }},
+        {"clublog real time", "/realtime.php", Reply::text(200, "Rejected " + lungo), 1 << 20,
+         [&] { const EsitoUpload e = clublog.upload_qso_realtime(q); return std::pair{e.ok, e.msg}; }},
+        {"clublog bulk", "/putlogs.php", Reply::text(403, lungo), 1 << 20,
+         [&] { return clublog.upload_bulk_adif(QStringLiteral("<EOH>")); }},
+        {"eqsl", "/qslcard/ImportADIF.cfm", Reply::text(200, "Error: " + lungo + "."), 16 << 20,
+         [&] { const auto e = eqsl.upload_adif(QStringLiteral("<EOH>")); return std::pair{e.ok, e.msg}; }},
+        {"eqsl side log", "/qslcard/ImportADIF.cfm", Reply::text(200, lungo), 16 << 20,
+         [&] { return eqsl.upload_swl_log(QStringLiteral("<EOH>")); }},
+        {"qo100", "/api/qso", Reply::text(500, lungo), 1 << 20, [&] { return qo100.upload_qso(q); }},
+    };
+    for (const Cliente& c : clienti) {
+        SCOPED_TRACE(c.nome);
+        server.on(c.path, c.testo_lungo);
+        const QString corto = c.invia().second;
+        EXPECT_GE(corto.size(), 1001);
+        EXPECT_LE(corto.size(), 1020); // with a prefix such as "HTTP 500: "
+        EXPECT_TRUE(corto.endsWith(u"xxx…")) << corto.left(40).toStdString();
+
+        server.on(c.path, Reply::text(200, QByteArray(c.limite + 1, 'x')));
+        EXPECT_EQ(c.invia(), (std::pair<bool, QString>{false, "Risposta di 127.0.0.1 troppo grande"}));
+        // Below its bound a reply is read whole, also when it is larger than another service's.
+        if (c.limite > (1 << 20)) {
+            server.on(c.path, Reply::text(200, "Result: 1 out of 1 records added " + QByteArray(2 << 20, ' ')));
+            EXPECT_TRUE(c.invia().first);
+        }
+    }
+}
+
+// The window's Cancel reaches TQSL while a worker waits for it: TQSL is ended at once (its own
+// time-out is far away), its file removed, and a later run does not start it again.
+TEST(LotwUploaderCancel, CancelFromAnotherThreadEndsTqsl)
+{
+    ludrano::test::TqslFinto lento(0, 0, true);
+    LotwUploader up(lento.path(), QStringLiteral("Casa"));
+    up.timeout = 600s;
+    const ludrano::QsoList lista = {ludrano::make_qso({{"call", "QA9XYZ"}, {"qso_date", "20240101"}})};
+    std::optional<LotwUploader::Errore> errore;
+    std::thread worker([&] {
+        try {
+            up.upload(lista);
+        } catch (const LotwUploader::Errore& e) {
+            errore = e;
+        }
+    });
+    QDeadlineTimer limite(60s);
+    while (lento.argv().isEmpty() && !limite.hasExpired())
+        QThread::msleep(5);
+    const QStringList argv = lento.argv();
+    up.annulla();
+    worker.join();
+    ASSERT_FALSE(argv.isEmpty()) << "TQSL never started";
+    ASSERT_TRUE(errore.has_value());
+    EXPECT_TRUE(errore->annullato);
+    EXPECT_FALSE(errore->timeout);
+    EXPECT_FALSE(QFile::exists(argv.value(7)));
+
+    ASSERT_TRUE(QFile::remove(QFileInfo(lento.path()).dir().filePath(QStringLiteral("argv"))));
+    try {
+        up.upload(lista);
+        ADD_FAILURE() << "ran again";
+    } catch (const LotwUploader::Errore& e) {
+        EXPECT_TRUE(e.annullato);
+    }
+    EXPECT_TRUE(lento.argv().isEmpty());
 }
 
 QMutex registro_mutex;
@@ -424,8 +526,6 @@ TEST(UploaderSecrets, NoSecretInAnyMessageOrLogLine)
     CloudlogUploader cloudlog(server.url(), chiave, 1);
     ClublogUploader clublog(QStringLiteral("io@example.org"), password, QStringLiteral("QA9XYZ"), api,
                             server.url());
-    cloudlog.timeout_test = cloudlog.timeout_upload = 300ms;
-    clublog.timeout_realtime = clublog.timeout_bulk = 300ms;
     const Qso q{{"call", "QA9XYZ"}};
 
     const QtMessageHandler gestore_precedente = qInstallMessageHandler(raccogli);
@@ -450,9 +550,12 @@ TEST(UploaderSecrets, NoSecretInAnyMessageOrLogLine)
                                 QByteArray("/putlogs.php")})
         server.on(p, Reply::closed());
     tutti();
+    // Replies that never come end at a short time-out.
+    cloudlog.timeout_test = cloudlog.timeout_upload = 300ms;
+    clublog.timeout_realtime = clublog.timeout_bulk = 300ms;
     for (const QByteArray& p : {QByteArray("/index.php/api/qso"), auth, QByteArray("/realtime.php"),
                                 QByteArray("/putlogs.php")})
-        server.on(p, Reply::text(200, "").after(3s));
+        server.on(p, Reply::text(200, "").hold());
     tutti();
 
     qInstallMessageHandler(gestore_precedente);

@@ -14,7 +14,7 @@ TqslFinto::TqslFinto(int codice, int righe_errore, bool dorme)
     for (int i = 1; i <= righe_errore; ++i)
         s += QStringLiteral("echo 'riga %1' >&2\n").arg(i);
     if (dorme)
-        s += QStringLiteral("sleep 30\n");
+        s += QStringLiteral("exec sleep 600\n");
     s += QStringLiteral("exit %1\n").arg(codice);
     scrivi(path(), s.toUtf8());
     QFile(path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -3,14 +3,12 @@
 #include "config.h"
 #include "core/adif.h"
 #include "core/conferme.h"
-#include "gui/lavoro_rete.h"
+#include "gui/dialogs/online_dialogs.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
-#include "net/http_client.h"
 #include "net/uploaders.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -321,65 +318,11 @@ void EqslUnconfirmedDialog::_upload_swl_log_eqsl()
         prompts().error(this, QStringLiteral("Errore lettura file"), f.errorString());
         return;
     }
-    const QString testo = QString::fromUtf8(f.readAll());
-
-    // The request runs on a worker behind a window-modal progress window, which holds the job:
-    // its Cancel, or closing this window, ends the request, and nothing is reported then.
-    auto* attesa = new AttesaRete(this, QStringLiteral("attesa_upload_swl"), QStringLiteral("Upload swl_log.adi su eQSL…"),
-                                  QStringLiteral("📤 Caricamento swl_log.adi su eQSL…"));
-    attesa->setWindowModality(Qt::WindowModal);
-    attesa->setFixedSize(420, 160);
-    progresso_upload = attesa;
-
-    const QString url = net::indirizzi_servizi().eqsl + QStringLiteral("/qslcard/ImportADIF.cfm");
-    const QByteArray corpo = net::corpo_form({{QStringLiteral("Callsign"), m_user},
-                                              {QStringLiteral("Password"), m_pass},
-                                              {QStringLiteral("ADIFData"), testo},
-                                              {QStringLiteral("Compete"), QStringLiteral("Y")}});
-    const QString pass = m_pass;
-    auto http = std::make_shared<net::HttpClient>();
-    struct Esito {
-        QString errore, risposta;
-        bool annullato = false;
-    };
-    attesa->lavoro.avvia<Esito>(
-        [http, url, corpo, pass] {
-            net::RichiestaHttp req;
-            req.metodo = "POST";
-            req.url = QUrl(url);
-            req.intestazioni = {{"Content-Type", "application/x-www-form-urlencoded"},
-                                {"User-Agent", "ADIF-VEK/2.4"}};
-            req.corpo = corpo;
-            req.timeout = std::chrono::seconds(30);
-            // The reply is a short page of counts.
-            req.corpo_massimo = 1024 * 1024;
-            const net::RispostaHttp r = http->invia(req);
-            Esito e;
-            e.annullato = r.annullata;
-            if (r.fallita())
-                e.errore = r.errore;
-            else if (!r.successo())
-                e.errore = QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason));
-            e.risposta = net::testo_pagina(QString::fromUtf8(r.corpo.left(64 * 1024)));
-            if (!pass.isEmpty()) {
-                e.risposta.replace(pass, QStringLiteral("***"));
-                e.errore.replace(pass, QStringLiteral("***"));
-            }
-            return e;
-        },
-        [this, attesa](const Esito& e) {
-            const bool annullato = attesa->lavoro.annullato() || e.annullato;
-            attesa->close();
-            if (annullato)
-                return;
-            if (e.errore.isEmpty())
-                prompts().info(this, QStringLiteral("Upload completato"),
-                               QStringLiteral("📤 swl_log.adi caricato su eQSL.\n\nRisposta eQSL:\n") + e.risposta.left(300));
-            else
-                prompts().error(this, QStringLiteral("Errore upload"), e.errore);
-        },
-        [http] { http->annulla(); });
-    attesa->show();
+    // The request runs on the progress window's worker, whose Cancel aborts it.
+    auto* dlg = new SwlUploadDialog(this, m_user, m_pass);
+    progresso_upload = dlg;
+    dlg->show();
+    dlg->avvia(QString::fromUtf8(f.readAll()));
 }
 
 void EqslUnconfirmedDialog::done(int r)

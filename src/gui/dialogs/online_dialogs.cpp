@@ -6,7 +6,6 @@
 #include "gui/stile.h"
 #include "gui/tema.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -19,15 +18,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QThread>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ludrano {
 
 namespace {
 
 // The progress text of the Cloudlog and Club Log runs.
-QString testo_in_corso(int i, int n, const Qso&)
+QString testo_in_corso(int i, int n, const QString&)
 {
     return T("cl_in_corso", {{"n", QString::number(i)}, {"tot", QString::number(n)}});
 }
@@ -61,6 +61,7 @@ UploadDialog::UploadDialog(QWidget* parent, QsoList* qsos_visibili_, QsoList qso
     sotto->setObjectName(QStringLiteral("sottotitolo"));
     sotto->setWordWrap(true);
     m_layout->addWidget(sotto);
+    segui(m_lavoro);
 }
 
 void UploadDialog::aggiungi_scope(const char* chiave_tutti, const char* chiave_coda)
@@ -129,6 +130,15 @@ QsoList UploadDialog::lista_scelta() const
     return var_scope() == u"coda" ? qsos_coda : *qsos_visibili;
 }
 
+QsoList UploadDialog::copie(const QsoList& lista)
+{
+    QsoList out;
+    out.reserve(lista.size());
+    for (const QsoPtr& q : lista)
+        out << std::make_shared<Qso>(*q);
+    return out;
+}
+
 void UploadDialog::_log(const QString& testo)
 {
     txt_log->appendPlainText(testo);
@@ -141,65 +151,41 @@ void UploadDialog::_chiudi()
     close();
 }
 
-void UploadDialog::done(int r)
+bool UploadDialog::in_corsa() const
 {
-    _annulla = true;
-    QDialog::done(r);
-    if (m_in_corsa > 0)
-        m_chiusa = true;
-    else
+    return std::any_of(m_lavori.begin(), m_lavori.end(), [](const LavoroServizio* l) { return l->in_corso(); });
+}
+
+void UploadDialog::segui(LavoroServizio& lavoro)
+{
+    m_lavori.push_back(&lavoro);
+    lavoro.al_termine = [this] { lavoro_finito(); };
+}
+
+void UploadDialog::lavoro_finito()
+{
+    if (m_chiusa && !in_corsa())
         deleteLater();
 }
 
-UploadDialog::Corsa::Corsa(UploadDialog* d) : m_d(d)
+void UploadDialog::done(int r)
 {
-    ++m_d->m_in_corsa;
+    _annulla = true;
+    for (LavoroServizio* l : m_lavori)
+        l->ferma();
+    QDialog::done(r);
+    m_chiusa = true;
+    if (!in_corsa())
+        deleteLater();
 }
 
-UploadDialog::Corsa::~Corsa()
+void UploadDialog::ferma_tutte(QWidget* finestra)
 {
-    if (--m_d->m_in_corsa == 0 && m_d->m_chiusa)
-        m_d->deleteLater();
-}
-
-bool UploadDialog::gestisci_input()
-{
-    repaint();
-    QCoreApplication::processEvents();
-    return !m_chiusa && !_annulla;
-}
-
-bool UploadDialog::corsa_per_record(const QsoList& lista,
-                                    const std::function<QString(int i, int n, const Qso&)>& testo_progresso,
-                                    const std::function<Riga(const Qso&)>& invia, std::chrono::milliseconds pausa,
-                                    Conteggi& c)
-{
-    btn_carica->setEnabled(false);
-    _annulla = false;
-    c = {};
-    const int n = static_cast<int>(lista.size());
-    progress->setRange(0, std::max(n, 1));
-    for (int i = 1; i <= n; ++i) {
-        const Qso& q = *lista[i - 1];
-        progress->setValue(i);
-        lbl_progress->setText(testo_progresso(i, n, q));
-        if (!gestisci_input())
-            return false;
-        const Riga r = invia(q);
-        switch (r.tipo) {
-        case Tipo::Caricato: ++c.ok; break;
-        case Tipo::Duplicato: ++c.dup; break;
-        case Tipo::Errore:
-            ++c.err;
-            c.errori << r.errore;
-            break;
-        }
-        _log(r.log);
-        if (pausa.count() > 0)
-            QThread::msleep(static_cast<unsigned long>(pausa.count()));
-    }
-    btn_carica->setEnabled(true);
-    return true;
+    for (UploadDialog* d : finestra->findChildren<UploadDialog*>())
+        if (!d->chiusa())
+            d->done(QDialog::Rejected);
+    for (SwlUploadDialog* d : finestra->findChildren<SwlUploadDialog*>())
+        d->done(QDialog::Rejected);
 }
 
 UploadDialog::Riga UploadDialog::riga_di(const net::EsitoUpload& e, const QString& call, const QString& testo_dup)
@@ -211,23 +197,73 @@ UploadDialog::Riga UploadDialog::riga_di(const net::EsitoUpload& e, const QStrin
     return {Tipo::Errore, QStringLiteral("✗ %1 — ERRORE: %2").arg(call, e.msg), QStringLiteral("%1: %2").arg(call, e.msg)};
 }
 
-bool UploadDialog::inizia_trasferimento(const QString& testo_in_corso)
+void UploadDialog::corsa_per_record(const QsoList& lista, TestoProgresso testo, Invio invia,
+                                    std::function<void()> interrompi, std::chrono::milliseconds pausa,
+                                    std::function<void(const Conteggi&)> riepilogo)
 {
+    if (m_lavoro.in_corso())
+        return;
     btn_carica->setEnabled(false);
-    lbl_progress->setText(testo_in_corso);
-    progress->setRange(0, 0);
-    if (!gestisci_input())
-        return false;
-    return true;
+    _annulla = false;
+    const int n = static_cast<int>(lista.size());
+    progress->setRange(0, std::max(n, 1));
+    // The counters live on the UI thread; the worker only sends and reads.
+    auto c = std::make_shared<Conteggi>();
+    m_lavoro.avvia(
+        [this, record = copie(lista), n, testo, invia, pausa, c, riepilogo](const LavoroServizio::Canale& canale) {
+            for (int i = 1; i <= n; ++i) {
+                const Qso& q = *record[i - 1];
+                canale.consegna([this, i, n, testo, call = call_di(q)] {
+                    progress->setValue(i);
+                    lbl_progress->setText(testo(i, n, call));
+                });
+                if (canale.fermato())
+                    return;
+                canale.consegna([this, c, r = invia(q)] {
+                    switch (r.tipo) {
+                    case Tipo::Caricato: ++c->ok; break;
+                    case Tipo::Duplicato: ++c->dup; break;
+                    case Tipo::Errore:
+                        ++c->err;
+                        c->errori << r.errore;
+                        break;
+                    }
+                    _log(r.log);
+                });
+                if (pausa.count() > 0 && !canale.pausa(pausa))
+                    return;
+            }
+            canale.consegna([this, c, riepilogo] {
+                btn_carica->setEnabled(true);
+                riepilogo(*c);
+            });
+        },
+        std::move(interrompi));
 }
 
-void UploadDialog::fine_trasferimento(bool ok, const QString& msg)
+void UploadDialog::trasferimento(const QString& testo_in_corso, std::function<net::Esito()> invia,
+                                 std::function<void()> interrompi,
+                                 std::function<void(bool ok, const QString& msg)> riepilogo)
 {
-    progress->setRange(0, 100);
-    progress->setValue(ok ? 100 : 0);
-    lbl_progress->clear();
-    _log((ok ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + msg);
-    btn_carica->setEnabled(true);
+    if (m_lavoro.in_corso())
+        return;
+    btn_carica->setEnabled(false);
+    _annulla = false;
+    lbl_progress->setText(testo_in_corso);
+    progress->setRange(0, 0);
+    m_lavoro.avvia(
+        [this, invia, riepilogo](const LavoroServizio::Canale& canale) {
+            canale.consegna([this, riepilogo, esito = invia()] {
+                const auto& [ok, msg] = esito;
+                progress->setRange(0, 100);
+                progress->setValue(ok ? 100 : 0);
+                lbl_progress->clear();
+                _log((ok ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + msg);
+                btn_carica->setEnabled(true);
+                riepilogo(ok, msg);
+            });
+        },
+        std::move(interrompi));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -236,8 +272,9 @@ void UploadDialog::fine_trasferimento(bool ok, const QString& msg)
 CloudlogUploadDialog::CloudlogUploadDialog(QWidget* parent, QsoList* visibili, QsoList coda, const QString& cl_url,
                                            const QString& cl_key, const QString& cl_station)
     : UploadDialog(parent, visibili, std::move(coda), QStringLiteral("📡"), T("cl_titolo"), cl_url, 480),
-      uploader(std::make_unique<net::CloudlogUploader>(cl_url, cl_key, cl_station))
+      uploader(std::make_shared<net::CloudlogUploader>(cl_url, cl_key, cl_station))
 {
+    segui(m_test);
     auto* riga = new QHBoxLayout;
     lbl_test = etichetta_testo(QString(), 11);
     lbl_test->setObjectName(QStringLiteral("lbl_test"));
@@ -256,13 +293,23 @@ CloudlogUploadDialog::CloudlogUploadDialog(QWidget* parent, QsoList* visibili, Q
 
 void CloudlogUploadDialog::_test()
 {
+    if (m_test.in_corso())
+        return;
+    auto colore = [this](const char* c) {
+        lbl_test->setStyleSheet(
+            QStringLiteral("font-size: 11pt; color: %1;").arg(leggibile(QString::fromLatin1(c), tema_scuro())));
+    };
     lbl_test->setText(QStringLiteral("…"));
-    lbl_test->setStyleSheet(QStringLiteral("font-size: 11pt; color: %1;").arg(leggibile(QStringLiteral("#718096"), tema_scuro())));
-    repaint();
-    const auto [ok, msg] = uploader->test_connection();
-    lbl_test->setText(ok ? T("cl_test_ok") : T("cl_test_ko") + msg);
-    lbl_test->setStyleSheet(
-        QStringLiteral("font-size: 11pt; color: %1;").arg(leggibile(QString::fromLatin1(ok ? "#48BB78" : "#E53E3E"), tema_scuro())));
+    colore("#718096");
+    m_test.avvia(
+        [this, up = uploader, colore](const LavoroServizio::Canale& canale) {
+            canale.consegna([this, colore, esito = up->test_connection()] {
+                const auto& [ok, msg] = esito;
+                lbl_test->setText(ok ? T("cl_test_ok") : T("cl_test_ko") + msg);
+                colore(ok ? "#48BB78" : "#E53E3E");
+            });
+        },
+        [up = uploader] { up->annulla(); });
 }
 
 void CloudlogUploadDialog::_avvia_upload()
@@ -272,23 +319,20 @@ void CloudlogUploadDialog::_avvia_upload()
         prompts().warning(this, T("attenzione"), QStringLiteral("Nessun QSO da caricare."));
         return;
     }
-    Corsa corsa(this);
-    Conteggi c;
-    const bool finita = corsa_per_record(
-        lista,
-        testo_in_corso,
-        [this](const Qso& q) {
-            return riga_di(uploader->upload_qso(q), call_di(q), QStringLiteral("duplicato, scartato da Cloudlog"));
+    corsa_per_record(
+        lista, testo_in_corso,
+        [up = uploader](const Qso& q) {
+            return riga_di(up->upload_qso(q), call_di(q), QStringLiteral("duplicato, scartato da Cloudlog"));
         },
-        std::chrono::milliseconds(0), c);
-    if (!finita)
-        return;
-    QString testo = T("cl_riepilogo", {{"ok", QString::number(c.ok)},
-                                       {"dup", QString::number(c.dup)},
-                                       {"err", QString::number(c.err)}});
-    if (!c.errori.isEmpty())
-        testo += QStringLiteral("\n\n") + T("cl_dettaglio_errori") + u'\n' + c.errori.mid(0, 10).join(u'\n');
-    prompts().info(this, T("successo"), testo);
+        [up = uploader] { up->annulla(); }, std::chrono::milliseconds(0),
+        [this](const Conteggi& c) {
+            QString testo = T("cl_riepilogo", {{"ok", QString::number(c.ok)},
+                                               {"dup", QString::number(c.dup)},
+                                               {"err", QString::number(c.err)}});
+            if (!c.errori.isEmpty())
+                testo += QStringLiteral("\n\n") + T("cl_dettaglio_errori") + u'\n' + c.errori.mid(0, 10).join(u'\n');
+            prompts().info(this, T("successo"), testo);
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -298,7 +342,7 @@ ClublogUploadDialog::ClublogUploadDialog(QWidget* parent, QsoList* visibili, Qso
                                          const QString& cb_password, const QString& cb_callsign, const QString& cb_api)
     : UploadDialog(parent, visibili, std::move(coda), QStringLiteral("📋"), T("cb_titolo"),
                    QStringLiteral("%1  ·  %2").arg(cb_callsign, cb_email), 460),
-      uploader(std::make_unique<net::ClublogUploader>(cb_email, cb_password, cb_callsign, cb_api))
+      uploader(std::make_shared<net::ClublogUploader>(cb_email, cb_password, cb_callsign, cb_api))
 {
     aggiungi_scope("cb_scope_tutti", "cb_scope_coda");
     aggiungi_progresso(true, 160);
@@ -307,32 +351,31 @@ ClublogUploadDialog::ClublogUploadDialog(QWidget* parent, QsoList* visibili, Qso
 
 void ClublogUploadDialog::_avvia_upload()
 {
-    Corsa corsa(this);
     if (var_scope() == u"tutti") {
         // The whole active list in one request.
-        _annulla = false;
-        const QsoList lista = *qsos_visibili;
-        if (!inizia_trasferimento(T("cb_in_corso_bulk")))
-            return;
-        const auto [ok, msg] = uploader->upload_bulk_adif(adif::testo_upload(lista), QStringLiteral("adif_vek_export.adi"));
-        fine_trasferimento(ok, msg);
-        prompts().info(this, ok ? T("successo") : T("errore"), T("cb_riepilogo_bulk", {{"msg", msg}}));
+        trasferimento(
+            T("cb_in_corso_bulk"),
+            [up = uploader, lista = copie(*qsos_visibili)] {
+                return up->upload_bulk_adif(adif::testo_upload(lista), QStringLiteral("adif_vek_export.adi"));
+            },
+            [up = uploader] { up->annulla(); },
+            [this](bool ok, const QString& msg) {
+                prompts().info(this, ok ? T("successo") : T("errore"), T("cb_riepilogo_bulk", {{"msg", msg}}));
+            });
         return;
     }
-    Conteggi c;
-    const bool finita = corsa_per_record(
-        qsos_coda,
-        testo_in_corso,
-        [this](const Qso& q) {
-            return riga_di(uploader->upload_qso_realtime(q), call_di(q), QStringLiteral("duplicato"));
+    corsa_per_record(
+        qsos_coda, testo_in_corso,
+        [up = uploader](const Qso& q) {
+            return riga_di(up->upload_qso_realtime(q), call_di(q), QStringLiteral("duplicato"));
         },
-        pausa, c);
-    if (!finita)
-        return;
-    prompts().info(this, T("successo"),
-                   T("cb_riepilogo_rt", {{"ok", QString::number(c.ok)},
-                                         {"dup", QString::number(c.dup)},
-                                         {"err", QString::number(c.err)}}));
+        [up = uploader] { up->annulla(); }, pausa,
+        [this](const Conteggi& c) {
+            prompts().info(this, T("successo"),
+                           T("cb_riepilogo_rt", {{"ok", QString::number(c.ok)},
+                                                 {"dup", QString::number(c.dup)},
+                                                 {"err", QString::number(c.err)}}));
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -369,6 +412,8 @@ LotwUploadDialog::LotwUploadDialog(QWidget* parent, QsoList* visibili, QsoList c
 
 void LotwUploadDialog::_avvia_upload()
 {
+    if (m_lavoro.in_corso())
+        return;
     if (!QFileInfo(tqsl_path).isFile()) {
         prompts().error(this, T("errore"), T("lw_tqsl_non_trovato", {{"path", tqsl_path}}));
         return;
@@ -378,38 +423,45 @@ void LotwUploadDialog::_avvia_upload()
         prompts().warning(this, T("attenzione"), QStringLiteral("Nessun QSO da caricare."));
         return;
     }
-    Corsa corsa(this);
     _annulla = false;
     btn_carica->setEnabled(false);
     _log(T("lw_in_corso"));
-    if (!gestisci_input())
-        return;
-    int code = -1;
-    QString messaggio, errori;
-    try {
-        net::LotwUploader tqsl(tqsl_path, station_location, entry_pw->text());
-        tqsl.timeout = timeout_tqsl;
-        const auto esito = tqsl.upload(lista);
-        code = esito.exit_code;
-        messaggio = esito.messaggio;
-        errori = esito.stderr_tqsl;
-    } catch (const net::LotwUploader::Errore& e) {
-        messaggio = e.timeout ? QStringLiteral("Timeout: tqsl non ha risposto entro 3 minuti.")
-                              : QString::fromStdString(e.what());
-    }
-    btn_carica->setEnabled(true);
-    _log(QStringLiteral("[exit code %1] %2").arg(code).arg(messaggio));
-    if (const QString e = errori.trimmed(); !e.isEmpty()) {
-        const QStringList righe = e.split(u'\n');
-        for (const QString& r : righe.mid(std::max<qsizetype>(0, righe.size() - 6)))
-            _log(QStringLiteral("  ") + r);
-    }
-    if (code == 0)
-        prompts().info(this, T("successo"), messaggio);
-    else if (code == 9)
-        prompts().warning(this, T("lw_esito"), messaggio);
-    else
-        prompts().error(this, T("lw_esito"), messaggio);
+    progress->setRange(0, 0);
+    auto tqsl = std::make_shared<net::LotwUploader>(tqsl_path, station_location, entry_pw->text());
+    tqsl->timeout = timeout_tqsl;
+    struct Fine {
+        int code = -1;
+        QString messaggio, errori;
+    };
+    m_lavoro.avvia(
+        [this, tqsl, lista = copie(lista)](const LavoroServizio::Canale& canale) {
+            Fine f;
+            try {
+                const auto esito = tqsl->upload(lista);
+                f = {esito.exit_code, esito.messaggio, esito.stderr_tqsl};
+            } catch (const net::LotwUploader::Errore& e) {
+                f.messaggio = e.timeout ? QStringLiteral("Timeout: tqsl non ha risposto entro 3 minuti.")
+                                        : QString::fromStdString(e.what());
+            }
+            canale.consegna([this, f] {
+                progress->setRange(0, 100);
+                progress->setValue(f.code == 0 ? 100 : 0);
+                btn_carica->setEnabled(true);
+                _log(QStringLiteral("[exit code %1] %2").arg(f.code).arg(f.messaggio));
+                if (const QString e = f.errori.trimmed(); !e.isEmpty()) {
+                    const QStringList righe = e.split(u'\n');
+                    for (const QString& r : righe.mid(std::max<qsizetype>(0, righe.size() - 6)))
+                        _log(QStringLiteral("  ") + r);
+                }
+                if (f.code == 0)
+                    prompts().info(this, T("successo"), f.messaggio);
+                else if (f.code == 9)
+                    prompts().warning(this, T("lw_esito"), f.messaggio);
+                else
+                    prompts().error(this, T("lw_esito"), f.messaggio);
+            });
+        },
+        [tqsl] { tqsl->annulla(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -418,7 +470,7 @@ void LotwUploadDialog::_avvia_upload()
 EqslUploadDialog::EqslUploadDialog(QWidget* parent, QsoList* visibili, QsoList coda, const QString& eq_user,
                                    const QString& eq_pass, const QString& eq_qth)
     : UploadDialog(parent, visibili, std::move(coda), QStringLiteral("📨"), T("eq_titolo"), eq_user, 440),
-      uploader(std::make_unique<net::EqslUploader>(eq_user, eq_pass, eq_qth))
+      uploader(std::make_shared<net::EqslUploader>(eq_user, eq_pass, eq_qth))
 {
     aggiungi_scope("eq_scope_tutti", "eq_scope_coda");
     aggiungi_progresso(true, 140);
@@ -432,13 +484,16 @@ void EqslUploadDialog::_avvia_upload()
         prompts().warning(this, T("attenzione"), QStringLiteral("Nessun QSO da caricare."));
         return;
     }
-    Corsa corsa(this);
-    _annulla = false;
-    if (!inizia_trasferimento(T("eq_in_corso")))
-        return;
-    const net::EsitoEqsl e = uploader->upload_adif(adif::testo_upload(lista));
-    fine_trasferimento(e.ok, e.msg);
-    prompts().info(this, e.ok ? T("successo") : T("errore"), T("eq_riepilogo", {{"msg", e.msg}}));
+    trasferimento(
+        T("eq_in_corso"),
+        [up = uploader, lista = copie(lista)] {
+            const net::EsitoEqsl e = up->upload_adif(adif::testo_upload(lista));
+            return net::Esito{e.ok, e.msg};
+        },
+        [up = uploader] { up->annulla(); },
+        [this](bool ok, const QString& msg) {
+            prompts().info(this, ok ? T("successo") : T("errore"), T("eq_riepilogo", {{"msg", msg}}));
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -452,7 +507,7 @@ QO100UploadDialog::QO100UploadDialog(QWidget* parent, QsoList* visibili, const Q
                        .arg(net::QO100Uploader::_filtra_qo100(*visibili).size()),
                    460),
       qsos_qo100(net::QO100Uploader::_filtra_qo100(*visibili)),
-      uploader(std::make_unique<net::QO100Uploader>(api_key, station_callsign, my_grid))
+      uploader(std::make_shared<net::QO100Uploader>(api_key, station_callsign, my_grid))
 {
     if (qsos_qo100.isEmpty()) {
         auto* avviso = etichetta_testo(T("qo100_no_qso"), 11, "#F6AD55");
@@ -477,23 +532,73 @@ void QO100UploadDialog::_avvia_upload()
 {
     if (qsos_qo100.isEmpty())
         return;
-    Corsa corsa(this);
-    Conteggi c;
-    const bool finita = corsa_per_record(
-        qsos_qo100, [](int i, int n, const Qso& q) { return QStringLiteral("%1/%2  %3").arg(i).arg(n).arg(call_di(q)); },
-        [this](const Qso& q) {
-            const auto [ok, msg] = uploader->upload_qso(q);
+    corsa_per_record(
+        qsos_qo100, [](int i, int n, const QString& call) { return QStringLiteral("%1/%2  %3").arg(i).arg(n).arg(call); },
+        [up = uploader](const Qso& q) {
+            const auto [ok, msg] = up->upload_qso(q);
             const QString call = call_di(q);
             if (ok)
                 return Riga{Tipo::Caricato, QStringLiteral("✓ %1 — %2").arg(call, msg), {}};
             return Riga{Tipo::Errore, QStringLiteral("✗ %1 — ERRORE: %2").arg(call, msg), {}};
         },
-        pausa, c);
-    if (!finita)
-        return;
-    lbl_progress->clear();
-    prompts().info(this, QStringLiteral("Completato"),
-                   QStringLiteral("Upload QO-100 DX Club completato.\n\nOK: %1\nErrori: %2").arg(c.ok).arg(c.err));
+        [up = uploader] { up->annulla(); }, pausa,
+        [this](const Conteggi& c) {
+            lbl_progress->clear();
+            prompts().info(this, QStringLiteral("Completato"),
+                           QStringLiteral("Upload QO-100 DX Club completato.\n\nOK: %1\nErrori: %2").arg(c.ok).arg(c.err));
+        });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The SWL side log
+
+SwlUploadDialog::SwlUploadDialog(QWidget* parent, const QString& eq_user, const QString& eq_pass)
+    : QDialog(parent), uploader(std::make_shared<net::EqslUploader>(eq_user, eq_pass))
+{
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(QStringLiteral("Upload swl_log.adi su eQSL…"));
+    setFixedSize(420, 160);
+    auto* l = new QVBoxLayout(this);
+    l->addWidget(etichetta_testo(QStringLiteral("📤 Caricamento swl_log.adi su eQSL…"), 12, nullptr, true));
+    l->addWidget(etichetta_testo(QString(), 9, "#718096"));
+    auto* barra = new QProgressBar(this);
+    barra->setFixedWidth(380);
+    barra->setValue(30);
+    l->addWidget(barra);
+    btn_annulla = new QPushButton(T("cm_annulla"), this);
+    btn_annulla->setObjectName(QStringLiteral("btn_annulla"));
+    connect(btn_annulla, &QPushButton::clicked, this, &QDialog::reject);
+    l->addWidget(btn_annulla, 0, Qt::AlignRight);
+    m_lavoro.al_termine = [this] {
+        if (!isVisible())
+            deleteLater();
+    };
+}
+
+void SwlUploadDialog::avvia(const QString& adif_text)
+{
+    m_lavoro.avvia(
+        [this, up = uploader, adif_text](const LavoroServizio::Canale& canale) {
+            canale.consegna([this, esito = up->upload_swl_log(adif_text)] {
+                QWidget* sopra = parentWidget();
+                hide();
+                const auto& [ok, msg] = esito;
+                if (ok)
+                    prompts().info(sopra, QStringLiteral("Upload completato"),
+                                   QStringLiteral("📤 swl_log.adi caricato su eQSL.\n\nRisposta eQSL:\n") + msg.left(300));
+                else
+                    prompts().error(sopra, QStringLiteral("Errore upload"), msg);
+            });
+        },
+        [up = uploader] { up->annulla(); });
+}
+
+void SwlUploadDialog::done(int r)
+{
+    m_lavoro.ferma();
+    QDialog::done(r);
+    if (!m_lavoro.in_corso())
+        deleteLater();
 }
 
 } // namespace ludrano

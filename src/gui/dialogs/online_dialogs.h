@@ -1,13 +1,16 @@
 #pragma once
 // The five upload windows (Cloudlog, Club Log, LoTW, eQSL, QO-100 DX Club) on one shared
-// base: the scope choice, a progress bar, a log pane, the upload and Cancel buttons.
+// base: the scope choice, a progress bar, a log pane, the upload and Cancel buttons; and the
+// progress window of the SWL side log's upload.
 //
-// Transfers run on the UI thread; before each request the window repaints and handles
-// pending input, which is where Cancel takes effect. A run iterates the records its list held
-// when it started (timers may append to the log meanwhile), and a window closed during a run
-// is only deleted once its run has returned.
+// A run goes on a worker (LavoroServizio) while the window stays live: the worker sends copies
+// of the records its list held when the run started (timers may append to the log meanwhile),
+// and each outcome comes back to the window as a queued call. Cancel, the title bar and the
+// closing program stop the run: the request in flight is aborted, nothing more is sent, logged
+// or summed up. A window closed during a run is deleted once its worker has returned.
 
 #include "core/qso.h"
+#include "gui/lavoro_servizio.h"
 #include "net/uploaders.h"
 
 #include <QDialog>
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -34,11 +38,16 @@ public:
     QString var_scope() const;
     // Appends a line to the log pane and scrolls to its end.
     void _log(const QString& testo);
-    // One run (the upload button).
+    // One run (the upload button); it returns at once, the run goes on its worker.
     virtual void _avvia_upload() = 0;
-    // Sets the stop flag and closes the window (Cancel, the title bar).
+    // Sets the stop flag, stops the run and closes the window (Cancel, the title bar).
     void _chiudi();
-    bool in_corsa() const { return m_in_corsa > 0; }
+    // A run (or the Cloudlog key check) is still on its worker.
+    bool in_corsa() const;
+    // Closed, and only waiting for its worker to return.
+    bool chiusa() const { return m_chiusa; }
+    // Stops the run of every upload window of `finestra` and closes them (the program closes).
+    static void ferma_tutte(QWidget* finestra);
 
     bool _annulla = false;
     QProgressBar* progress = nullptr;
@@ -59,18 +68,11 @@ protected:
     void aggiungi_pulsanti(const QString& testo_carica, const QString& testo_annulla, int pt_carica = 11);
     // The records of the chosen scope, as they stand now.
     QsoList lista_scelta() const;
-    // Repaints and handles pending input; false when the window was closed meanwhile.
-    bool gestisci_input();
-
-    // Keeps the window alive while a run is on the stack.
-    class Corsa {
-    public:
-        explicit Corsa(UploadDialog* d);
-        ~Corsa();
-
-    private:
-        UploadDialog* m_d;
-    };
+    // Copies of the records for a worker, which never reads the log's own.
+    static QsoList copie(const QsoList& lista);
+    // A further job of the window (the Cloudlog key check): stopped with it, and the window
+    // waits for it before it goes.
+    void segui(LavoroServizio& lavoro);
 
     enum class Tipo { Caricato, Duplicato, Errore };
     struct Riga {
@@ -84,20 +86,28 @@ protected:
         int ok = 0, dup = 0, err = 0;
         QStringList errori;
     };
-    // The per-record run: false when it was cancelled (no summary then).
-    bool corsa_per_record(const QsoList& lista, const std::function<QString(int i, int n, const Qso&)>& etichetta,
-                          const std::function<Riga(const Qso&)>& invia, std::chrono::milliseconds pausa,
-                          Conteggi& c);
-    // The single-transfer run of Club Log's whole log and of eQSL: false when cancelled.
-    bool inizia_trasferimento(const QString& testo_in_corso);
-    void fine_trasferimento(bool ok, const QString& msg);
+    // The progress text of record i of n (UI thread).
+    using TestoProgresso = std::function<QString(int i, int n, const QString& call)>;
+    // Sends one record and reads the outcome (worker).
+    using Invio = std::function<Riga(const Qso&)>;
+    // The per-record run: `riepilogo` follows on the UI thread unless the run was stopped.
+    // `interrompi` aborts the client's request in flight.
+    void corsa_per_record(const QsoList& lista, TestoProgresso testo, Invio invia, std::function<void()> interrompi,
+                          std::chrono::milliseconds pausa, std::function<void(const Conteggi&)> riepilogo);
+    // The single-transfer run of Club Log's whole log and of eQSL: `invia` runs on the worker,
+    // `riepilogo` on the UI thread after the log line, unless the run was stopped.
+    void trasferimento(const QString& testo_in_corso, std::function<net::Esito()> invia,
+                       std::function<void()> interrompi, std::function<void(bool ok, const QString& msg)> riepilogo);
 
     QsoList* qsos_visibili;
     QsoList qsos_coda;
     QVBoxLayout* m_layout = nullptr;
+    LavoroServizio m_lavoro;
 
 private:
-    int m_in_corsa = 0;
+    void lavoro_finito();
+
+    std::vector<LavoroServizio*> m_lavori;
     bool m_chiusa = false;
 };
 
@@ -107,11 +117,15 @@ public:
     CloudlogUploadDialog(QWidget* parent, QsoList* qsos_visibili, QsoList qsos_coda, const QString& cl_url,
                          const QString& cl_key, const QString& cl_station);
     void _avvia_upload() override;
+    // The key check, on a worker of its own: it may run between two requests of an upload.
     void _test();
 
-    std::unique_ptr<net::CloudlogUploader> uploader;
+    std::shared_ptr<net::CloudlogUploader> uploader;
     QLabel* lbl_test = nullptr;
     QPushButton* btn_test = nullptr;
+
+private:
+    LavoroServizio m_test;
 };
 
 class ClublogUploadDialog : public UploadDialog {
@@ -121,7 +135,7 @@ public:
                         const QString& cb_password, const QString& cb_callsign, const QString& cb_api);
     void _avvia_upload() override;
 
-    std::unique_ptr<net::ClublogUploader> uploader;
+    std::shared_ptr<net::ClublogUploader> uploader;
     std::chrono::milliseconds pausa{300};
 };
 
@@ -145,7 +159,7 @@ public:
                      const QString& eq_pass, const QString& eq_qth);
     void _avvia_upload() override;
 
-    std::unique_ptr<net::EqslUploader> uploader;
+    std::shared_ptr<net::EqslUploader> uploader;
 };
 
 class QO100UploadDialog : public UploadDialog {
@@ -156,8 +170,27 @@ public:
     void _avvia_upload() override;
 
     QsoList qsos_qo100;
-    std::unique_ptr<net::QO100Uploader> uploader;
+    std::shared_ptr<net::QO100Uploader> uploader;
     std::chrono::milliseconds pausa{200};
+};
+
+// The progress window of the SWL side log's upload to eQSL, a modal child of the review window:
+// the upload runs on its worker, the outcome is shown over the review window, and Cancel (or
+// the review window going) stops it: the request in flight is aborted and nothing is shown.
+class SwlUploadDialog : public QDialog {
+    Q_OBJECT
+public:
+    SwlUploadDialog(QWidget* parent, const QString& eq_user, const QString& eq_pass);
+    // Sends the side log's text; returns at once.
+    void avvia(const QString& adif_text);
+    bool in_corsa() const { return m_lavoro.in_corso(); }
+    void done(int r) override;
+
+    std::shared_ptr<net::EqslUploader> uploader;
+    QPushButton* btn_annulla = nullptr;
+
+private:
+    LavoroServizio m_lavoro;
 };
 
 } // namespace ludrano

@@ -1,0 +1,80 @@
+// A Cloudlog upload of 10 contacts against a server that takes each connection and never
+// answers: every request ends at the client's time-out while the window's event loop runs on.
+// The figure is the longest wait of that loop between two ticks of a 5 ms timer, from the
+// press of the upload button to the end of the run (the goal is under 100 ms).
+
+#include "generatore_log.h"
+#include "gui/dialogs/online_dialogs.h"
+#include "gui/prompts.h"
+
+#include "scripted_prompts.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+using namespace ludrano;
+using namespace std::chrono_literals;
+
+namespace {
+
+void BM_CloudlogServerMuto(benchmark::State& s)
+{
+    set_prompts(std::make_shared<test::ScriptedPrompts>());
+    QTcpServer muto;
+    muto.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&muto, &QTcpServer::newConnection, &muto, [&muto] {
+        while (QTcpSocket* c = muto.nextPendingConnection())
+            c->setParent(&muto);  // kept open, never answered
+    });
+    const QString url = QStringLiteral("http://127.0.0.1:%1").arg(muto.serverPort());
+    QsoList lista = bench::genera_log(10);
+    double peggiore_ms = 0, durata_s = 0;
+    for (auto _ : s) {
+        auto* d = new CloudlogUploadDialog(nullptr, &lista, {}, url, QStringLiteral("k"), QStringLiteral("1"));
+        d->uploader->timeout_upload = 1s;
+        d->show();
+        QApplication::processEvents();
+
+        QElapsedTimer orologio;
+        qint64 ultimo = 0, massimo = 0;
+        QTimer tic;
+        tic.setTimerType(Qt::PreciseTimer);
+        tic.setInterval(5);
+        QObject::connect(&tic, &QTimer::timeout, [&] {
+            const qint64 ora = orologio.nsecsElapsed();
+            massimo = std::max(massimo, ora - ultimo);
+            ultimo = ora;
+        });
+        orologio.start();
+        tic.start();
+        d->btn_carica->click();
+        while (d->in_corsa())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        tic.stop();
+        massimo = std::max(massimo, orologio.nsecsElapsed() - ultimo);
+        peggiore_ms = std::max(peggiore_ms, massimo / 1e6);
+        durata_s = orologio.nsecsElapsed() / 1e9;
+        if (!d->txt_log->toPlainText().contains(u"Nessuna risposta"))
+            s.SkipWithError("the requests did not end at their time-out");
+        delete d;
+    }
+    s.counters["peggiore_ms"] = peggiore_ms;
+    s.counters["durata_s"] = durata_s;
+    set_prompts(nullptr);
+}
+
+} // namespace
+
+BENCHMARK(BM_CloudlogServerMuto)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    return ludrano::bench::esegui_benchmark(argc, argv);
+}
