@@ -3,6 +3,7 @@
 #include "gui/dialogs/filtri_dialog.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -47,7 +48,8 @@ protected:
             QApplication::sendEvent(w->entry_search, &su);
         }
     }
-    QPushButton* pulsante(const char* nome) { return w->findChild<QPushButton*>(QString::fromLatin1(nome)); }
+    // A missing button fails the test and gives a stand-in (see trova).
+    QPushButton* pulsante(const char* nome) { return trova<QPushButton>(*w.get(), QString::fromLatin1(nome)); }
 
     PromptsScope p;
     Finestra w;

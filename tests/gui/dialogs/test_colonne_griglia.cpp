@@ -4,6 +4,7 @@
 #include "gui/dialogs/colonne_griglia.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
+#include "widget_test.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -84,7 +85,7 @@ protected:
     static QCheckBox* box(ColonneGrigliaDialog* d, const char* id)
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return d->findChild<QCheckBox*>(QStringLiteral("spunta_") + QString::fromLatin1(id));
+        return trova<QCheckBox>(d, QStringLiteral("spunta_") + QString::fromLatin1(id)); // a stand-in when missing
     }
     PromptsScope p;
 };
