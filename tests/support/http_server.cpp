@@ -389,8 +389,14 @@ void HttpServer::queue(const QByteArray& path, Reply reply)
 
 QList<RecordedRequest> HttpServer::requests() const
 {
+    // A list of its own: one sharing storage with the list the server's thread appends to
+    // would let that thread reallocate it while this one drops its copy.
     QMutexLocker lock(&m_state->mutex);
-    return m_state->requests;
+    QList<RecordedRequest> copia;
+    copia.reserve(m_state->requests.size());
+    for (const RecordedRequest& r : m_state->requests)
+        copia.append(r);
+    return copia;
 }
 
 RecordedRequest HttpServer::last() const

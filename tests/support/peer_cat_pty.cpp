@@ -48,8 +48,14 @@ void PeerCatPty::invia(const QByteArray& byte)
 
 QList<QByteArray> PeerCatPty::comandi() const
 {
+    // A copy that shares nothing with the list the peer's thread goes on growing: a shared
+    // copy would let that thread reallocate storage whose count this thread still changes.
     const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_comandi;
+    QList<QByteArray> copia;
+    copia.reserve(m_comandi.size());
+    for (const QByteArray& c : m_comandi)
+        copia.append(QByteArray(c.constData(), c.size()));
+    return copia;
 }
 
 void PeerCatPty::trattieni(const QByteArray& comando)
