@@ -94,7 +94,7 @@ bool LudranoApp::_aggiorna_tree_con_nuovi(const QsoList& nuovi, const std::vecto
         if (const int c = indice_colonna(id); c >= 0 && tree->header()->isSectionHidden(c))
             return false;
     m_model->inserisci(_qsos_attivi(), posizioni);
-    larghezze(tree)->adatta();
+    larghezze(tree)->aggiungi_righe(std::vector<int>(posizioni.begin(), posizioni.end()));
     // The selection stays on its records, whose row ids move on past the new rows.
     const auto nuovo_id = [&posizioni](int id) {
         for (const qsizetype p : posizioni)
@@ -107,6 +107,8 @@ bool LudranoApp::_aggiorna_tree_con_nuovi(const QsoList& nuovi, const std::vecto
     _last_tree_sel.clear();
     for (const QModelIndex& i : tree->selectionModel()->selectedRows())
         _last_tree_sel << m_model->id_riga(i.row());
+    _indice_log.aggiorna(qsos_caricati);
+    _campi_presenti_nel_log = _indice_log.campi_presenti();
     _aggiorna_statusbar();
     _aggiorna_indicatore_selezione();
     _aggiorna_sidebar_filtri();

@@ -27,7 +27,7 @@ bool LudranoApp::esito_profili(const EsitoScrittura& e, QWidget* sopra)
         if (e.credenziali_di_sessione)
             righe << T(e.portachiavi_muto ? "prof_cred_muto" : "prof_cred_rifiutate");
         else
-            righe << T("prof_cred_guasto");
+            righe << T(e.portachiavi_muto ? "prof_cred_guasto" : "prof_cred_non_disponibile");
         if (e.segreti_in_chiaro)
             righe << T("prof_cred_in_chiaro");
         if (e.portachiavi_muto) {

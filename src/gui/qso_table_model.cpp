@@ -97,14 +97,18 @@ void QsoTableModel::inserisci(const QsoList& righe, const std::vector<qsizetype>
         const int prima = static_cast<int>(posizioni[i]);
         const int ultima = static_cast<int>(posizioni[j - 1]);
         beginInsertRows({}, prima, ultima);
-        for (int r = prima; r <= ultima; ++r)
-            m_righe.insert(r, righe[r]);
+        if (passi == 1)
+            m_righe = righe; // the shown list itself, without a copy of its own
+        else
+            for (int r = prima; r <= ultima; ++r)
+                m_righe.insert(r, righe[r]);
         const std::size_t n = m_ordine.size();
         m_ordine.resize(n + std::size_t(ultima - prima + 1));
         std::iota(m_ordine.begin() + std::ptrdiff_t(n), m_ordine.end(), int(n)); // rows in id order
         endInsertRows();
         i = j;
     }
+    m_righe = righe;
     // A row's stripe and number follow its position.
     const int dopo = static_cast<int>(posizioni.front()) + 1;
     if (dopo < rowCount())

@@ -454,33 +454,52 @@ std::optional<std::vector<qsizetype>> OrdineLog::inserisci(QsoList& log, const Q
             return std::nullopt;
     }
 
+    std::vector<Voce> arrivi = arrivi_in_ordine(nuovi);
+    // Where each goes among the old records, in the order of arrival.
+    std::vector<qsizetype> dove;
+    dove.reserve(arrivi.size());
+    qsizetype da = 0;
+    for (const Voce& v : arrivi)
+        dove.push_back(da = dopo_gli_uguali(log, da, v.k));
+    std::vector<qsizetype> posizioni;
+    posizioni.reserve(arrivi.size());
+    for (std::size_t j = 0; j < arrivi.size(); ++j)
+        posizioni.push_back(dove[j] + qsizetype(j));
+
+    if (arrivi.size() <= 16) {
+        // A few: into their places, the last first, so that the places found stay right.
+        for (std::size_t j = arrivi.size(); j-- > 0;) {
+            const auto p = std::ptrdiff_t(dove[j]);
+            m_record.insert(m_record.begin() + p, arrivi[j].q.get());
+            m_versioni.insert(m_versioni.begin() + p, arrivi[j].q->versione());
+            log.insert(dove[j], std::move(arrivi[j].q));
+        }
+        return posizioni;
+    }
+    // Many: one pass that copies the old records with what is remembered of them.
     const qsizetype n = log.size();
-    const std::size_t totale = std::size_t(n) + std::size_t(nuovi.size());
+    const std::size_t totale = std::size_t(n) + arrivi.size();
     QsoList out;
     out.reserve(qsizetype(totale));
     std::vector<const Qso*> record;
     std::vector<std::uint64_t> versioni;
     record.reserve(totale);
     versioni.reserve(totale);
-    std::vector<qsizetype> posizioni;
-    posizioni.reserve(nuovi.size());
-    // The old records are copied with what is remembered of them, never read.
-    const auto copia_fino_a = [&](qsizetype& da, qsizetype a) {
+    da = 0;
+    const auto copia_fino_a = [&](qsizetype a) {
         for (qsizetype i = da; i < a; ++i)
             out.append(log[i]);
         record.insert(record.end(), m_record.begin() + da, m_record.begin() + a);
         versioni.insert(versioni.end(), m_versioni.begin() + da, m_versioni.begin() + a);
         da = a;
     };
-    qsizetype da = 0;
-    for (Voce& v : arrivi_in_ordine(nuovi)) {
-        copia_fino_a(da, dopo_gli_uguali(log, da, v.k));
-        posizioni.push_back(out.size());
-        record.push_back(v.q.get());
-        versioni.push_back(v.q->versione());
-        out.append(std::move(v.q));
+    for (std::size_t j = 0; j < arrivi.size(); ++j) {
+        copia_fino_a(dove[j]);
+        record.push_back(arrivi[j].q.get());
+        versioni.push_back(arrivi[j].q->versione());
+        out.append(std::move(arrivi[j].q));
     }
-    copia_fino_a(da, n);
+    copia_fino_a(n);
     log = std::move(out);
     m_record = std::move(record);
     m_versioni = std::move(versioni);

@@ -452,6 +452,27 @@ TEST_F(GestioneProfili, AKeyringThatHoldsItsAnswersNeverHoldsTheWindow)
     EXPECT_TRUE(p->calls().empty());
 }
 
+// A keyring that refuses: said once, each line a sentence of its own (the store's reason
+// after "Motivo:", capitalised), and the secret never goes to the file.
+TEST_F(GestioneProfili, AKeyringThatRefusesIsSaidOnceInWholeSentences)
+{
+    scrivi_file(DUE);
+    store->rifiuta(false, true);
+    Finestra w;
+    GestioneProfiliDialog d(*w.get());
+    al_modulo({{"nome", "C"}, {"callsign", "QX0CC"}, {"eqsl_password", "s3"}});
+    d.nuovo();
+    ASSERT_EQ(p->kinds(), QStringList{"warning"});
+    const QStringList righe = p->calls()[0].text.split(u'\n');
+    ASSERT_EQ(righe.size(), 2);
+    EXPECT_EQ(righe[0], T("prof_cred_rifiutate"));
+    EXPECT_TRUE(righe[1].startsWith("Motivo: Archivio di prova: ")) << righe[1].toStdString();
+    EXPECT_FALSE(grezzo().contains("s3"));
+    al_modulo({{"nome", "D"}, {"callsign", "QX0DD"}, {"lotw_password", "s4"}});
+    d.nuovo();
+    EXPECT_EQ(p->kinds(), QStringList{"warning"});
+}
+
 TEST_F(GestioneProfili, TheManagerOpensModalOverTheMainWindow)
 {
     scrivi_file(DUE);
