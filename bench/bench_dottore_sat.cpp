@@ -1,11 +1,15 @@
 // The satellite-contact checker opened on a log of QO-100 contacts written without PROP_MODE,
-// every one of them listed: the time until the window is on screen and the memory it holds.
+// every one of them listed: the time until the window is on screen, the memory it holds, and
+// the longest wait of the event loop meanwhile (a 10 ms probe timer), as the analysis of a
+// large log runs on a worker.
 
 #include "generatore_log.h"
 #include "gui/dialogs/dottore_sat.h"
 #include "gui/main_window.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -27,33 +31,56 @@ QsoList qo100_senza_prop_mode(int n)
     return log;
 }
 
+DottoreSatDialog* dottore_aperto()
+{
+    for (QWidget* d : QApplication::topLevelWidgets())
+        if (auto* dd = qobject_cast<DottoreSatDialog*>(d); dd && dd->isVisible())
+            return dd;
+    return nullptr;
+}
+
 void BM_AperturaDottore(benchmark::State& s)
 {
     LudranoApp::tempi.mostra_splash = false;
+    LudranoApp::tempi.profilo_all_avvio = false;
     auto* w = new LudranoApp;
     w->qsos_caricati = qo100_senza_prop_mode(int(s.range(0)));
     // What the main window leaves for the loop is not the checker's.
     QApplication::processEvents();
-    double memoria = 0;
+    double memoria = 0, attesa_max_ms = 0;
     for (auto _ : s) {
         const double prima = bench::rss_kb() / 1024.0;
+        QElapsedTimer orologio;
+        orologio.start();
+        qint64 ultimo = 0;
+        QTimer sonda;
+        sonda.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&sonda, &QTimer::timeout, [&] {
+            const qint64 ora = orologio.nsecsElapsed();
+            attesa_max_ms = std::max(attesa_max_ms, (ora - ultimo) / 1e6 - 10.0);
+            ultimo = ora;
+        });
+        sonda.start(10);
         w->apri_dottore_sat();
+        while (!dottore_aperto())
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
         QApplication::processEvents();
+        sonda.stop();
         s.PauseTiming();
         memoria = bench::rss_kb() / 1024.0 - prima;
-        for (QWidget* d : QApplication::topLevelWidgets())
-            if (qobject_cast<DottoreSatDialog*>(d))
-                delete d;
+        while (DottoreSatDialog* d = dottore_aperto())
+            delete d;
         QApplication::processEvents();
         s.ResumeTiming();
     }
     s.counters["MB"] = memoria;
+    s.counters["attesa_max_ms"] = attesa_max_ms;
     delete w;
 }
 
 } // namespace
 
-BENCHMARK(BM_AperturaDottore)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AperturaDottore)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {

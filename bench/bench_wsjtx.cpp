@@ -83,6 +83,54 @@ void BM_InserisciInOrdine(benchmark::State& s)
     }
 }
 
+// The same, remembering the order between inserts as the main window does: a binary search
+// instead of a pass over every record's key.
+void BM_OrdineLog(benchmark::State& s)
+{
+    QsoList log = bench::genera_log(kLog);
+    ordina_per_data_ora(log);
+    OrdineLog ordine;
+    ordine.inserisci(log, {}); // nothing to add: the order is read at the first real insert
+    std::mt19937 rng(4);
+    int i = 0;
+    ordine.inserisci(log, {_decodifica(datagramma_casuale(rng, i++).bytes())});
+    for (auto _ : s) {
+        s.PauseTiming();
+        QsoList nuovi;
+        for (int k = 0; k < s.range(0); ++k)
+            nuovi.append(_decodifica(datagramma_casuale(rng, i++).bytes()));
+        s.ResumeTiming();
+        benchmark::DoNotOptimize(ordine.inserisci(log, nuovi));
+    }
+}
+
+// One contact logged in WSJT-X joining the sorted 100,000-contact log on screen, as the drain
+// hands it over with auto-add: the sorted insert, the grid taking the new row, the status bar
+// and the sidebar lists, and what the event loop then does for the view. Arg 1: the same
+// insert followed by the whole refresh, the road it replaced.
+void BM_UnContattoNelLogAVista(benchmark::State& s)
+{
+    LudranoApp* w = finestra();
+    w->show();
+    QApplication::processEvents();
+    std::mt19937 rng(6);
+    int i = 0;
+    for (auto _ : s) {
+        s.PauseTiming();
+        const QsoList nuovi{_decodifica(datagramma_casuale(rng, 1000000 + i++).bytes())};
+        s.ResumeTiming();
+        if (s.range(0) == 0) {
+            w->_add_al_log(nuovi);
+        } else {
+            inserisci_in_ordine(w->qsos_caricati, nuovi);
+            w->_log_modificato = true;
+            w->_azzera_filtro();
+        }
+        QApplication::processEvents();
+    }
+    w->hide();
+}
+
 // The whole road: a sender thread paced at one datagram per millisecond for 10 s, the
 // receiver thread, and on the UI thread the 400 ms drain with auto-add (sorted insert, view
 // reset, grid refresh of the 100,000-contact log).
@@ -186,6 +234,8 @@ void BM_FlussoContinuo(benchmark::State& s)
 
 BENCHMARK(BM_Decodifica);
 BENCHMARK(BM_InserisciInOrdine)->Arg(1)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrdineLog)->Arg(1)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnContattoNelLogAVista)->Arg(0)->Arg(1)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlussoContinuo)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)

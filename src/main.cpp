@@ -15,7 +15,5 @@ int main(int argc, char** argv)
     ludrano::applica_tema(ludrano::tema_iniziale(QDir::homePath()));
     // Qt's own dialogs speak the starting language; a later switch loads its catalogue.
     ludrano::carica_traduzioni_qt(ludrano::lingua());
-    auto* w = new ludrano::LudranoApp;
-    QObject::connect(w, &QObject::destroyed, &app, &QCoreApplication::quit);
-    return QApplication::exec();
+    return ludrano::esegui_fino_alla_chiusura(new ludrano::LudranoApp);
 }

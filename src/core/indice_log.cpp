@@ -152,9 +152,12 @@ void IndiceLog::ricostruisci(const QsoList& log, bool da_capo)
     // else is copied from the index instead of being read again.
     std::vector<qsizetype> da(static_cast<std::size_t>(n), -1);
     qsizetype ritrovati = 0;
+    bool in_fila = true; // the records found keep their order
     if (!da_capo) {
-        QHash<const Qso*, qsizetype> posizioni; // built at the first record out of place
+        QHash<const Qso*, qsizetype> posizioni; // built once many records are out of place
+        qsizetype fuori_posto = 0;
         qsizetype atteso = 0;
+        qsizetype ultimo = -1; // the old place of the last record found unchanged
         const qsizetype m = m_log.size();
         for (qsizetype i = 0; i < n; ++i) {
             const Qso* q = log[i].get();
@@ -165,8 +168,12 @@ void IndiceLog::ricostruisci(const QsoList& log, bool da_capo)
                 j = atteso;
             else if (i < m && m_log[i].get() == q)
                 j = i;
+            else if (atteso + 1 < m && m_log[atteso + 1].get() == q)
+                j = atteso + 1; // one record removed
             else {
-                if (posizioni.isEmpty() && m > 0) {
+                // A few records out of place (new ones, mostly) are simply read again; only a
+                // log rearranged at large is worth a table of where each record stood.
+                if (posizioni.isEmpty() && m > 0 && ++fuori_posto > 64) {
                     posizioni.reserve(m);
                     for (qsizetype k = 0; k < m; ++k)
                         if (m_log[k])
@@ -180,11 +187,19 @@ void IndiceLog::ricostruisci(const QsoList& log, bool da_capo)
             if (m_versioni[j] == q->versione()) {
                 da[i] = j;
                 ++ritrovati;
+                in_fila = in_fila && j > ultimo;
+                ultimo = j;
             }
         }
         // A log mostly new (another file opened) starts over, which also forgets the keys of
         // the records gone.
         da_capo = ritrovati * 2 < n;
+        // Every record of the index still there, unchanged and in order, and a few more (new
+        // contacts): those go into their places, and nothing else is copied.
+        if (!da_capo && in_fila && ritrovati == m_log.size() && n > ritrovati && n - ritrovati <= 16) {
+            inserisci_nuovi(log, da);
+            return;
+        }
     }
     if (da_capo) {
         std::fill(da.begin(), da.end(), -1);
@@ -205,7 +220,6 @@ void IndiceLog::ricostruisci(const QsoList& log, bool da_capo)
                                     insieme_di = std::exchange(m_insieme, {});
     const std::vector<std::uint8_t> opzionali = std::exchange(m_opzionali, {});
 
-    const Ruoli& r = ruoli();
     m_versioni.assign(n, 0);
     m_testo.reserve(testo.size() + 64);
     m_inizio.assign(1, 0);
@@ -235,47 +249,18 @@ void IndiceLog::ricostruisci(const QsoList& log, bool da_capo)
             m_opzionali[i] = opzionali[j];
             m_insieme[i] = insieme_di[j];
         } else if (const Qso* q = log[i].get()) {
-            m_versioni[i] = q->versione();
-            bool lento_qui = false;
-            QStringView propagazione, sat;
-            pieni.clear();
-            for (int k = 0; k < q->size(); ++k) {
-                const FieldId id = q->id_at(k);
-                const QStringView v = q->value_at(k);
-                switch (r.lista_di(id)) {
-                case kModo: m_modo[i] = m_modi.slot(v); break;
-                case kPropagazione: propagazione = v; break;
-                case kSatellite: sat = v; break;
-                case kNessuna: break;
-                }
-                if (!v.trimmed().isEmpty())
-                    pieni.push_back(id);
-                const std::uint8_t ruolo = r.di(id);
-                if (!ruolo)
-                    continue;
-                if (ruolo & kRicerca) {
-                    for (QChar c : v) {
-                        lento_qui = lento_qui || surrogato(c.unicode());
-                        m_testo.push_back(piegato(c.unicode()));
-                    }
-                    m_testo.push_back(u'\0');
-                }
-                if (ruolo & kPaese)
-                    m_paese[i] = m_paesi.slot(v);
-                if (ruolo & kBanda)
-                    m_banda[i] = m_bande.slot(v);
-                if ((ruolo & kOpzionale) && !v.trimmed().isEmpty())
-                    m_opzionali[i] |= ruolo >> 4;
-            }
-            m_lento[i] = lento_qui;
-            if (propagazione.compare(u"SAT", Qt::CaseInsensitive) == 0)
-                m_satellite[i] = m_satelliti.slot(sat);
-            m_insieme[i] = insieme(pieni);
+            m_lento[i] = leggi_record(i, *q, m_testo, pieni);
         }
         if (m_lento[i])
             m_lenti.push_back(static_cast<std::uint32_t>(i));
         m_inizio.push_back(static_cast<std::uint32_t>(m_testo.size()));
     }
+    riassumi();
+}
+
+void IndiceLog::riassumi()
+{
+    const qsizetype n = m_log.size();
     for (Chiavi* c : {&m_paesi, &m_bande, &m_modi, &m_satelliti})
         c->fine_giro();
     m_num_paesi = m_paesi.quante();
@@ -310,6 +295,83 @@ void IndiceLog::ricostruisci(const QsoList& log, bool da_capo)
     for (const QString& s : m_satelliti.ordinate(conta(m_satellite, m_satelliti.quante())))
         if (!griglia::satelliti_fissi().contains(s))
             m_liste.satelliti << s;
+}
+
+bool IndiceLog::leggi_record(qsizetype i, const Qso& q, std::vector<char16_t>& testo, std::vector<FieldId>& pieni)
+{
+    const Ruoli& r = ruoli();
+    m_versioni[i] = q.versione();
+    bool lento = false;
+    QStringView propagazione, sat;
+    pieni.clear();
+    for (int k = 0; k < q.size(); ++k) {
+        const FieldId id = q.id_at(k);
+        const QStringView v = q.value_at(k);
+        switch (r.lista_di(id)) {
+        case kModo: m_modo[i] = m_modi.slot(v); break;
+        case kPropagazione: propagazione = v; break;
+        case kSatellite: sat = v; break;
+        case kNessuna: break;
+        }
+        if (!v.trimmed().isEmpty())
+            pieni.push_back(id);
+        const std::uint8_t ruolo = r.di(id);
+        if (!ruolo)
+            continue;
+        if (ruolo & kRicerca) {
+            for (QChar c : v) {
+                lento = lento || surrogato(c.unicode());
+                testo.push_back(piegato(c.unicode()));
+            }
+            testo.push_back(u'\0');
+        }
+        if (ruolo & kPaese)
+            m_paese[i] = m_paesi.slot(v);
+        if (ruolo & kBanda)
+            m_banda[i] = m_bande.slot(v);
+        if ((ruolo & kOpzionale) && !v.trimmed().isEmpty())
+            m_opzionali[i] |= ruolo >> 4;
+    }
+    if (propagazione.compare(u"SAT", Qt::CaseInsensitive) == 0)
+        m_satellite[i] = m_satelliti.slot(sat);
+    m_insieme[i] = insieme(pieni);
+    return lento;
+}
+
+void IndiceLog::inserisci_nuovi(const QsoList& log, const std::vector<qsizetype>& da)
+{
+    m_log = log;
+    std::vector<FieldId> pieni;
+    std::vector<char16_t> testo;
+    const auto dentro = [](auto& v, qsizetype i, auto x) { v.insert(v.begin() + std::ptrdiff_t(i), x); };
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        if (da[std::size_t(i)] >= 0)
+            continue;
+        // Place i of the new log: the ones before it are in already.
+        dentro(m_versioni, i, std::uint64_t{0});
+        dentro(m_lento, i, std::uint8_t{0});
+        dentro(m_paese, i, -1);
+        dentro(m_banda, i, -1);
+        dentro(m_modo, i, -1);
+        dentro(m_satellite, i, -1);
+        dentro(m_opzionali, i, std::uint8_t{0});
+        dentro(m_insieme, i, -1);
+        testo.clear();
+        if (const Qso* q = log[i].get())
+            m_lento[std::size_t(i)] = leggi_record(i, *q, testo, pieni);
+        const std::uint32_t da_qui = m_inizio[std::size_t(i)];
+        m_testo.insert(m_testo.begin() + da_qui, testo.begin(), testo.end());
+        m_inizio.insert(m_inizio.begin() + i + 1, da_qui);
+        const auto lungo = static_cast<std::uint32_t>(testo.size());
+        for (std::size_t k = std::size_t(i) + 1; k < m_inizio.size(); ++k)
+            m_inizio[k] += lungo;
+        const auto pos = std::lower_bound(m_lenti.begin(), m_lenti.end(), static_cast<std::uint32_t>(i));
+        for (auto it = pos; it != m_lenti.end(); ++it)
+            ++*it;
+        if (m_lento[std::size_t(i)])
+            m_lenti.insert(pos, static_cast<std::uint32_t>(i));
+    }
+    riassumi();
 }
 
 QsoList IndiceLog::cerca(const QString& testo) const

@@ -65,6 +65,14 @@ private:
 
     bool valido(const QsoList& log) const;
     void ricostruisci(const QsoList& log, bool da_capo);
+    // The index of `log`, which is the indexed log with a few records more: da[i] is the old
+    // place of record i, -1 for a new one.
+    void inserisci_nuovi(const QsoList& log, const std::vector<qsizetype>& da);
+    // Reads record q into place i of the per-record tables (all but the text offsets), its
+    // search text appended to `testo`; true when it needs Qt's own comparison.
+    bool leggi_record(qsizetype i, const Qso& q, std::vector<char16_t>& testo, std::vector<FieldId>& pieni);
+    // What the log as a whole holds, from the per-record tables.
+    void riassumi();
     int insieme(const std::vector<FieldId>& campi);
 
     QsoList m_log;

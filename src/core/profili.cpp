@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <exception>
 #include <stdexcept>
@@ -34,7 +35,169 @@ EsitoScrittura fallita(const QString& perche)
 
 } // namespace
 
-ArchivioProfili::ArchivioProfili(QString profili_path) : m_path(std::move(profili_path)) {}
+ArchivioProfili::ArchivioProfili(QString profili_path, std::chrono::milliseconds attesa)
+    : m_path(std::move(profili_path)), m_attesa(attesa), m_contesto(std::make_unique<QObject>())
+{
+}
+
+ArchivioProfili::~ArchivioProfili() = default;
+
+void ArchivioProfili::quando_lette(QObject* contesto, std::function<void()> f)
+{
+    m_dopo_letture.emplace_back(contesto, std::move(f));
+    if (m_letture == 0)
+        fine_lettura();
+}
+
+void ArchivioProfili::fine_lettura()
+{
+    if (m_letture > 0 && --m_letture > 0)
+        return;
+    // From the event loop: a reader that waits for this must not run inside a write.
+    for (auto& [contesto, f] : std::exchange(m_dopo_letture, {}))
+        if (contesto)
+            QTimer::singleShot(0, contesto.data(), std::move(f));
+}
+
+void ArchivioProfili::sostituisci(const Voce& voce, Nota nota)
+{
+    Nota& n = m_note[voce];
+    const bool era_in_lettura = n.stato == Nota::Stato::InLettura;
+    n = std::move(nota);
+    if (era_in_lettura)
+        fine_lettura();
+}
+
+void ArchivioProfili::attendi_risposta(const Voce& voce, unsigned giro)
+{
+    QTimer::singleShot(m_attesa, m_contesto.get(), [this, voce, giro] { scaduta(voce, giro); });
+}
+
+void ArchivioProfili::guasto(const QString& perche, bool muto)
+{
+    if (m_guasto)
+        return;
+    m_guasto = perche;
+    m_muto = muto;
+}
+
+void ArchivioProfili::leggi_dallo_store(const Voce& voce)
+{
+    const unsigned giro = ++m_giro;
+    m_note[voce] = Nota{{}, Nota::Stato::InLettura, giro};
+    ++m_letture;
+    platform::credenziali().leggi(voce.first, latin1(voce.second),
+                                  [this, vivo = std::weak_ptr<bool>(m_vivo), voce, giro](const platform::LetturaCredenziale& r) {
+                                      if (!vivo.expired())
+                                          letta(voce, giro, r);
+                                  });
+    const auto it = m_note.find(voce);
+    if (it != m_note.end() && it->second.giro == giro && it->second.stato == Nota::Stato::InLettura)
+        attendi_risposta(voce, giro);
+}
+
+void ArchivioProfili::letta(const Voce& voce, unsigned giro, const platform::LetturaCredenziale& r)
+{
+    const auto it = m_note.find(voce);
+    // A write since, or the time-out, has taken its place.
+    if (it == m_note.end() || it->second.giro != giro || it->second.stato != Nota::Stato::InLettura)
+        return;
+    switch (r.esito) {
+    case platform::LetturaCredenziale::Esito::Trovata:
+        it->second = Nota{r.valore, Nota::Stato::Letta};
+        break;
+    case platform::LetturaCredenziale::Esito::Assente:
+        it->second = Nota{};
+        break;
+    case platform::LetturaCredenziale::Esito::Errore:
+        m_note.erase(it);
+        guasto(r.errore, false);
+        break;
+    }
+    fine_lettura();
+}
+
+void ArchivioProfili::scritta(const Voce& voce, unsigned giro, const platform::EsitoCredenziale& e)
+{
+    const auto it = m_note.find(voce);
+    if (it == m_note.end() || it->second.giro != giro)
+        return; // a newer value is on its way
+    Nota& n = it->second;
+    const bool chiaro_in_attesa = m_chiaro.erase(voce) > 0;
+    if (e.ok) {
+        // Also when the time-out had passed: the store has it now.
+        n.stato = Nota::Stato::Letta;
+        n.migrazione = false;
+        if (chiaro_in_attesa)
+            ripulisci_file();
+        return;
+    }
+    if (n.stato != Nota::Stato::InScrittura)
+        return; // the time-out has said so already
+    guasto(e.errore, false);
+    if (n.migrazione) {
+        // The file keeps the secret in clear, and readers go on reading it from there.
+        m_note.erase(it);
+        avvisa(false, true);
+    } else {
+        n.stato = Nota::Stato::SoloSessione;
+        avvisa(!n.valore.isEmpty(), false);
+    }
+}
+
+void ArchivioProfili::scaduta(const Voce& voce, unsigned giro)
+{
+    const auto it = m_note.find(voce);
+    if (it == m_note.end() || it->second.giro != giro)
+        return;
+    Nota& n = it->second;
+    if (n.stato == Nota::Stato::InLettura) {
+        guasto({}, true);
+        m_note.erase(it);
+        fine_lettura();
+    } else if (n.stato == Nota::Stato::InScrittura) {
+        guasto({}, true);
+        // In force for this run; an answer that still comes is taken (see scritta).
+        n.stato = Nota::Stato::SoloSessione;
+        avvisa(!n.migrazione && !n.valore.isEmpty(), m_chiaro.count(voce) > 0);
+    }
+}
+
+void ArchivioProfili::avvisa(bool sessione, bool chiaro)
+{
+    m_avviso_sessione = m_avviso_sessione || sessione;
+    m_avviso_chiaro = m_avviso_chiaro || chiaro;
+    if (m_avvisato || m_in_modifica || !(m_avviso_sessione || m_avviso_chiaro))
+        return;
+    m_avvisato = true;
+    if (m_su_avviso)
+        m_su_avviso(avviso());
+}
+
+EsitoScrittura ArchivioProfili::avviso() const
+{
+    EsitoScrittura e;
+    e.avviso_credenziali = true;
+    e.errore_credenziali = m_guasto.value_or(QString());
+    e.portachiavi_muto = m_muto;
+    e.credenziali_di_sessione = m_avviso_sessione;
+    e.segreti_in_chiaro = m_avviso_chiaro;
+    return e;
+}
+
+void ArchivioProfili::ripulisci_file()
+{
+    if (m_ripulitura_chiesta)
+        return;
+    m_ripulitura_chiesta = true;
+    // A secret the store has now taken leaves the file at a rewrite of its own.
+    QTimer::singleShot(0, m_contesto.get(), [this] {
+        m_ripulitura_chiesta = false;
+        const EsitoScrittura e = modifica([](json::Ordered&) { return true; });
+        if (e.avviso_credenziali && m_su_avviso)
+            m_su_avviso(e);
+    });
+}
 
 QString ArchivioProfili::credenziale(const QString& nome, std::string_view chiave, const QString& in_chiaro)
 {
@@ -43,22 +206,23 @@ QString ArchivioProfili::credenziale(const QString& nome, std::string_view chiav
     if (it == m_note.end()) {
         if (m_guasto)
             return in_chiaro;
-        const platform::LetturaCredenziale r = platform::credenziali().leggi(nome, latin1(chiave));
-        switch (r.esito) {
-        case platform::LetturaCredenziale::Esito::Trovata:
-            it = m_note.emplace(voce, Nota{r.valore, false}).first;
-            break;
-        case platform::LetturaCredenziale::Esito::Assente:
-            it = m_note.emplace(voce, Nota{}).first;
-            break;
-        case platform::LetturaCredenziale::Esito::Errore:
-            m_guasto = r.errore;
-            return in_chiaro;
-        }
+        leggi_dallo_store(voce);
+        it = m_note.find(voce);
+        if (it == m_note.end())
+            return in_chiaro; // the store refused at once
     }
     // The file's own value counts only where the store holds none.
     const Nota& nota = it->second;
-    return nota.solo_sessione || !nota.valore.isEmpty() ? nota.valore : in_chiaro;
+    switch (nota.stato) {
+    case Nota::Stato::InLettura:
+        return in_chiaro;
+    case Nota::Stato::SoloSessione:
+        return nota.valore;
+    case Nota::Stato::Letta:
+    case Nota::Stato::InScrittura:
+        break;
+    }
+    return nota.valore.isEmpty() ? in_chiaro : nota.valore;
 }
 
 void ArchivioProfili::riempi(const QString& nome, json::Ordered& profilo)
@@ -76,24 +240,49 @@ void ArchivioProfili::riempi(const QString& nome, json::Ordered& profilo)
 bool ArchivioProfili::nell_archivio(const QString& nome, std::string_view chiave, const QString& valore) const
 {
     const auto it = m_note.find(Voce{nome, std::string(chiave)});
-    return it != m_note.end() && !it->second.solo_sessione && it->second.valore == valore;
+    return it != m_note.end() && it->second.stato == Nota::Stato::Letta && it->second.valore == valore;
 }
 
-bool ArchivioProfili::registra(const QString& nome, std::string_view chiave, const QString& valore)
+bool ArchivioProfili::in_scrittura(const Voce& voce) const
+{
+    const auto it = m_note.find(voce);
+    return it != m_note.end() && it->second.stato == Nota::Stato::InScrittura;
+}
+
+ArchivioProfili::Registrazione ArchivioProfili::registra(const QString& nome, std::string_view chiave,
+                                                         const QString& valore, bool migrazione)
 {
     if (nell_archivio(nome, chiave, valore))
-        return true;
-    if (m_guasto)
-        return false;
-    platform::Credenziali& store = platform::credenziali();
-    const platform::EsitoCredenziale e =
-        valore.isEmpty() ? store.elimina(nome, latin1(chiave)) : store.scrivi(nome, latin1(chiave), valore);
-    if (!e.ok) {
-        m_guasto = e.errore;
-        return false;
+        return Registrazione::Presa;
+    const Voce voce{nome, std::string(chiave)};
+    // A store that refused is not asked again; one that was only silent may still answer, and
+    // takes the value then.
+    if (m_guasto && !m_muto) {
+        if (!migrazione) {
+            sostituisci(voce, Nota{valore, Nota::Stato::SoloSessione});
+            // An empty entry the store could not clear holds no secret worth a warning.
+            avvisa(!valore.isEmpty(), false);
+        }
+        return Registrazione::Rifiutata;
     }
-    m_note[Voce{nome, std::string(chiave)}] = Nota{valore, false};
-    return true;
+    const unsigned giro = ++m_giro;
+    sostituisci(voce, Nota{valore, Nota::Stato::InScrittura, giro, migrazione});
+    auto fatto = [this, vivo = std::weak_ptr<bool>(m_vivo), voce, giro](const platform::EsitoCredenziale& e) {
+        if (!vivo.expired())
+            scritta(voce, giro, e);
+    };
+    platform::Credenziali& store = platform::credenziali();
+    if (valore.isEmpty())
+        store.elimina(nome, latin1(chiave), std::move(fatto));
+    else
+        store.scrivi(nome, latin1(chiave), valore, std::move(fatto));
+    const auto it = m_note.find(voce);
+    if (it == m_note.end() || it->second.stato == Nota::Stato::SoloSessione)
+        return Registrazione::Rifiutata;
+    if (it->second.stato == Nota::Stato::Letta)
+        return Registrazione::Presa;
+    attendi_risposta(voce, giro);
+    return Registrazione::InCorso;
 }
 
 LetturaProfili ArchivioProfili::carica()
@@ -145,13 +334,8 @@ EsitoScrittura ArchivioProfili::modifica(const std::function<bool(json::Ordered&
         return fallita(QStringLiteral("i profili non formano un oggetto JSON"));
 
     // Credentials first: a value found in clear leaves the file only once the store holds it.
-    bool solo_sessione = false;
+    const bool era_in_modifica = std::exchange(m_in_modifica, true);
     bool in_chiaro = false; // secrets of an older file the store did not take stay in it
-    auto tieni_per_la_sessione = [&](const QString& nome, std::string_view chiave, const QString& valore) {
-        m_note[Voce{nome, std::string(chiave)}] = Nota{valore, true};
-        // An empty entry the store could not clear holds no secret worth a warning.
-        solo_sessione = solo_sessione || !valore.isEmpty();
-    };
     for (auto& [nome_file, profilo] : dopo.items()) {
         if (!profilo.is_object())
             continue;
@@ -167,17 +351,21 @@ EsitoScrittura ArchivioProfili::modifica(const std::function<bool(json::Ordered&
             // A credential in clear, written by an older version.
             const QString chiaro = scritto ? testo_profilo(*scritto, chiave) : QString();
             // A profile new to the file may meet entries left behind by an earlier one.
-            if (!letto || nuovo != testo_profilo(*letto, chiave)) {
-                if (!registra(nome, chiave, nuovo))
-                    tieni_per_la_sessione(nome, chiave, nuovo);
-            } else if (!chiaro.isEmpty() && !nuovo.isEmpty()) {
+            if (!letto || nuovo != testo_profilo(*letto, chiave))
                 registra(nome, chiave, nuovo);
-            }
+            else if (!chiaro.isEmpty() && !nuovo.isEmpty())
+                registra(nome, chiave, nuovo, true);
             if (!chiaro.isEmpty() && !nuovo.isEmpty() && !nell_archivio(nome, chiave, nuovo)) {
                 profilo[k] = chiaro.toStdString();
-                in_chiaro = true;
-            } else
+                // One still being written leaves the file when the store has answered.
+                const Voce voce{nome, k};
+                if (in_scrittura(voce))
+                    m_chiaro.insert(voce);
+                else
+                    in_chiaro = true;
+            } else {
                 profilo.erase(k);
+            }
         }
     }
     for (const auto& [nome_file, profilo] : prima.items()) {
@@ -185,9 +373,11 @@ EsitoScrittura ArchivioProfili::modifica(const std::function<bool(json::Ordered&
             continue;
         const QString nome = QString::fromStdString(nome_file);
         for (const std::string_view chiave : CHIAVI_CREDENZIALI)
-            if (!registra(nome, chiave, QString()))
-                tieni_per_la_sessione(nome, chiave, QString());
+            registra(nome, chiave, QString());
     }
+    m_in_modifica = era_in_modifica;
+    if (in_chiaro)
+        m_avviso_chiaro = true;
 
     EsitoScrittura esito;
     try {
@@ -196,12 +386,14 @@ EsitoScrittura ArchivioProfili::modifica(const std::function<bool(json::Ordered&
     } catch (const std::exception& e) {
         esito = fallita(QString::fromUtf8(e.what()));
     }
-    if ((solo_sessione || in_chiaro) && !m_avvisato) {
+    if ((m_avviso_sessione || m_avviso_chiaro) && !m_avvisato && !m_in_modifica) {
         m_avvisato = true;
+        const EsitoScrittura a = avviso();
         esito.avviso_credenziali = true;
-        esito.errore_credenziali = m_guasto.value_or(QString());
-        esito.credenziali_di_sessione = solo_sessione;
-        esito.segreti_in_chiaro = in_chiaro;
+        esito.errore_credenziali = a.errore_credenziali;
+        esito.portachiavi_muto = a.portachiavi_muto;
+        esito.credenziali_di_sessione = a.credenziali_di_sessione;
+        esito.segreti_in_chiaro = a.segreti_in_chiaro;
     }
     return esito;
 }

@@ -7,15 +7,26 @@
 
 #include "core/profili_file.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+namespace ludrano::platform {
+struct LetturaCredenziale;
+struct EsitoCredenziale;
+} // namespace ludrano::platform
 
 namespace ludrano {
 
@@ -36,11 +47,12 @@ struct EsitoScrittura {
     enum class Stato { Scritto, NienteDaScrivere, Fallito };
     Stato stato = Stato::NienteDaScrivere;
     QString errore; // Fallito: the reason, for the text after "Impossibile salvare profili:\n"
-    // True for the first write of the run that found the store not answering while it left
-    // credentials to this run only (never written to the file) or kept secrets of an older
-    // file in the clear; say so once.
+    // True for the first time in the run that the store did not take credentials, leaving
+    // them to this run only (never written to the file) or keeping secrets of an older file
+    // in the clear; say so once.
     bool avviso_credenziali = false;
-    QString errore_credenziali; // with avviso_credenziali: the store's reason
+    QString errore_credenziali; // with avviso_credenziali: the store's reason, empty when it is silent
+    bool portachiavi_muto = false; // with avviso_credenziali: the store has not answered in time
     // Fallito because the file exists but cannot be read: only moving it aside helps.
     bool file_illeggibile = false;
     bool credenziali_di_sessione = false; // with avviso_credenziali: values kept for this run only
@@ -50,10 +62,20 @@ struct EsitoScrittura {
 
 // One per run (the main window's): it remembers what the credential store answered, so
 // readers do not ask it again, and holds the values the store did not take.
+//
+// The store never holds the caller up: a read or write of it is started and its answer
+// taken when it comes. Until a read has answered, readers get the file's own value (empty
+// where the file holds none); a value written is in force at once, and stays for this run
+// when the store refuses it or does not answer within `attesa` (a later acceptance still
+// counts). What goes wrong after the write that caused it has returned comes to al_avviso.
 class ArchivioProfili {
 public:
-    explicit ArchivioProfili(QString profili_path);
+    explicit ArchivioProfili(QString profili_path, std::chrono::milliseconds attesa = std::chrono::seconds(30));
+    ~ArchivioProfili();
+    ArchivioProfili(const ArchivioProfili&) = delete;
+    ArchivioProfili& operator=(const ArchivioProfili&) = delete;
     const QString& path() const { return m_path; }
+    std::chrono::milliseconds attesa() const { return m_attesa; }
 
     // _carica_profili: the whole file; empty when missing or unreadable. Shows nothing.
     LetturaProfili carica();
@@ -84,28 +106,74 @@ public:
     // throws std::runtime_error with the reason when it cannot be moved.
     QString metti_da_parte();
 
-    // Why the credential store stopped answering in this run, if it did: from then on it
-    // is not asked again, and credentials entered are kept for this run only.
+    // Why the credential store stopped answering in this run, if it did (empty when it was
+    // silent): from then on it is not asked again, and credentials entered are kept for this
+    // run only.
     const std::optional<QString>& guasto_credenziali() const { return m_guasto; }
+
+    // Receives a warning learnt after the write that caused it had returned: an
+    // EsitoScrittura with only the credential warning set.
+    void al_avviso(std::function<void(const EsitoScrittura&)> f) { m_su_avviso = std::move(f); }
+    // True while reads of the store are under way.
+    bool letture_in_corso() const { return m_letture > 0; }
+    // Runs f from the event loop once no read of the store is under way (soon, when none
+    // is), unless `contesto` is gone by then.
+    void quando_lette(QObject* contesto, std::function<void()> f);
 
 private:
     struct Nota {
-        QString valore;             // empty: no value
-        bool solo_sessione = false; // the store did not take it: this run only
+        enum class Stato {
+            Letta,        // what the store holds (empty: no entry)
+            InLettura,    // asked, no answer yet
+            InScrittura,  // being written (empty: deleted); in force meanwhile
+            SoloSessione, // the store did not take it: this run only
+        };
+        QString valore;
+        Stato stato = Stato::Letta;
+        unsigned giro = 0;       // the call under way, whose answer is awaited
+        bool migrazione = false; // writing a secret found in clear in the file
     };
     using Voce = std::pair<QString, std::string>;
+    enum class Registrazione { Presa, InCorso, Rifiutata };
 
     // The value to show for one credential, `in_chiaro` being the file's own value.
     QString credenziale(const QString& nome, std::string_view chiave, const QString& in_chiaro);
     void riempi(const QString& nome, json::Ordered& profilo);
     bool nell_archivio(const QString& nome, std::string_view chiave, const QString& valore) const;
-    // Puts the value in the store (empty: deletes the entry); true when the store took it.
-    bool registra(const QString& nome, std::string_view chiave, const QString& valore);
+    bool in_scrittura(const Voce& voce) const;
+    // Puts the value in the store (empty: deletes the entry). `migrazione`: the value is a
+    // secret of the file in clear, which stays there (not for this run only) if refused.
+    Registrazione registra(const QString& nome, std::string_view chiave, const QString& valore, bool migrazione = false);
+    void leggi_dallo_store(const Voce& voce);
+    void sostituisci(const Voce& voce, Nota nota);
+    void attendi_risposta(const Voce& voce, unsigned giro);
+    void letta(const Voce& voce, unsigned giro, const platform::LetturaCredenziale& r);
+    void scritta(const Voce& voce, unsigned giro, const platform::EsitoCredenziale& e);
+    void scaduta(const Voce& voce, unsigned giro);
+    void fine_lettura();
+    void guasto(const QString& perche, bool muto);
+    // Something to warn about, once in the run: at the end of the write under way, or now.
+    void avvisa(bool sessione, bool chiaro);
+    EsitoScrittura avviso() const;
+    void ripulisci_file();
 
     QString m_path;
+    std::chrono::milliseconds m_attesa;
     std::map<Voce, Nota> m_note;
+    std::set<Voce> m_chiaro; // secrets kept in clear in the file until their write is answered
     std::optional<QString> m_guasto;
+    bool m_muto = false;
     bool m_avvisato = false;
+    bool m_avviso_sessione = false, m_avviso_chiaro = false;
+    bool m_in_modifica = false;
+    bool m_ripulitura_chiesta = false;
+    unsigned m_giro = 0;
+    int m_letture = 0;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_dopo_letture;
+    std::function<void(const EsitoScrittura&)> m_su_avviso;
+    // Timers and queued work live with it; the store's late answers check `m_vivo`.
+    std::unique_ptr<QObject> m_contesto;
+    std::shared_ptr<bool> m_vivo = std::make_shared<bool>(true);
 };
 
 // _imposta_default's change: `default` true on `nome`, false on every other profile

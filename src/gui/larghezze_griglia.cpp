@@ -33,7 +33,7 @@ LarghezzeGriglia::LarghezzeGriglia(QTreeView* tree)
     connect(h, &QHeaderView::sectionHandleDoubleClicked, this, [this](int logico) { m_a_mano.insert(logico); });
     // Rows scrolled into view may be wider than the ones measured so far.
     m_dopo_scorrimento->setSingleShot(true);
-    connect(m_dopo_scorrimento, &QTimer::timeout, this, &LarghezzeGriglia::allarga);
+    connect(m_dopo_scorrimento, &QTimer::timeout, this, [this] { allarga(nullptr); });
     connect(tree->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_dopo_scorrimento->start(150); });
 }
 
@@ -81,7 +81,14 @@ bool LarghezzeGriglia::eventFilter(QObject* o, QEvent* e)
     return QObject::eventFilter(o, e);
 }
 
-void LarghezzeGriglia::allarga()
+void LarghezzeGriglia::aggiungi_righe(const std::vector<int>& righe)
+{
+    if (m_tree->isVisible() && !m_bisogno.isEmpty())
+        allarga(&righe);
+    // else nothing has been measured yet: the next fitting measures these rows too
+}
+
+void LarghezzeGriglia::allarga(const std::vector<int>* solo)
 {
     QHeaderView* h = m_tree->header();
     const QAbstractItemModel* m = m_tree->model();
@@ -97,7 +104,11 @@ void LarghezzeGriglia::allarga()
     // The rows on screen, then an even spread over the list.
     const int n = m->rowCount();
     std::vector<int> righe;
-    if (n > 0) {
+    if (solo) {
+        for (const int r : *solo)
+            if (r >= 0 && r < n)
+                righe.push_back(r);
+    } else if (n > 0) {
         const int prima = std::max(0, m_tree->indexAt(QPoint(1, 1)).row());
         const int alta = std::max(20, m_tree->visualRect(m->index(prima, 0)).height());
         const int sullo_schermo = m_tree->viewport()->height() / alta + 2;

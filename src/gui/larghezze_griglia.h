@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QSet>
 
+#include <vector>
+
 class QTimer;
 class QTreeView;
 
@@ -27,6 +29,9 @@ public:
 
     // Fits the shown columns from their table widths: after the rows or the shown set changed.
     void adatta();
+    // Widens the shown columns for these rows too (rows just added), keeping the widths the
+    // others measured.
+    void aggiungi_righe(const std::vector<int>& righe);
     // The column keeps the width the operator gave it.
     bool a_mano(int logico) const { return m_a_mano.contains(logico); }
     // The table width of a column: no column is fitted below it.
@@ -38,7 +43,9 @@ protected:
 private:
     // Measures the rows on screen and the sample, keeps the widest text of each column since
     // the last adatta(), and shares the viewport's room out.
-    void allarga();
+    void allarga() { allarga(nullptr); }
+    // With `solo`, only those rows are measured.
+    void allarga(const std::vector<int>* solo);
 
     QTreeView* m_tree;
     // The two viewports watched, kept so that events sent while the grid is being destroyed

@@ -31,6 +31,8 @@ LudranoApp::LudranoApp()
     impostazioni_apertura_path = home.filePath(QStringLiteral(".adif_vek_apertura.json"));
     var_tema = tema_applicato();
     m_archivio = std::make_unique<ArchivioProfili>(profili_path);
+    // What the credential store says after a write has returned (a refusal, a silence).
+    m_archivio->al_avviso([this](const EsitoScrittura& e) { esito_profili(e); });
     _carica_impostazioni_apertura();
 
     crea_interfaccia();

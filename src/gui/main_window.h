@@ -57,6 +57,7 @@ namespace pdf {
 class LavoroPdf;
 }
 class OmniRigControl;
+class OrdineLog;
 class PreferenzeDialog;
 class WizardPrimoAvvio;
 struct Spot;
@@ -354,6 +355,7 @@ public:
     // The profiles file with credentials, and its writers (a failure shows its box and
     // returns false).
     nlohmann::ordered_json _carica_profili();
+    ArchivioProfili& archivio_profili() { return *m_archivio; }
     bool _salva_profili(const nlohmann::ordered_json& profili);
     bool _imposta_default(const QString& nome);
     void _applica_profilo(const nlohmann::ordered_json& profilo);
@@ -415,6 +417,10 @@ public:
     // the contacts it receives.
     void apri_wsjtx();
     void _add_al_log(const QsoList& nuovi);
+    // The grid after `nuovi` joined the shown log at `posizioni`, without redrawing the rest;
+    // false when the whole refresh is needed (a column to show).
+    bool _aggiorna_tree_con_nuovi(const QsoList& nuovi, const std::vector<qsizetype>& posizioni);
+    std::shared_ptr<OrdineLog> _ordine_log; // the log's order as the WSJT-X insert left it
     QPointer<QWidget> _wsjtx_win;
 
     // Sets keys of the active profile in the profiles file (when the file holds it).
@@ -576,5 +582,8 @@ private:
     // The file this log was last saved to whole, until another log replaces it.
     QString m_salvato_in;
 };
+
+// Runs the application's loop until the main window `w` has been closed and wholly destroyed.
+int esegui_fino_alla_chiusura(LudranoApp* w);
 
 } // namespace ludrano

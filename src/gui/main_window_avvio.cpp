@@ -5,6 +5,7 @@
 #include "config.h"
 #include "core/avvio.h"
 #include "gui/dialogs/online_dialogs.h"
+#include "gui/dialogs/dottore_sat.h"
 #include "gui/prompts.h"
 #include "radio/omnirig.h"
 
@@ -195,6 +196,8 @@ void LudranoApp::closeEvent(QCloseEvent* e)
             return;
         }
         m_chiusura_confermata = true;
+        // A backend on its own thread answers this from what its latest exchange left, without
+        // waiting behind the exchanges queued; those are dropped when the backend goes.
         try {
             if (_omnirig && _omnirig->avviato_da_noi())
                 _omnirig->chiudi_omnirig();
@@ -202,10 +205,44 @@ void LudranoApp::closeEvent(QCloseEvent* e)
         }
         if (_radiobar_job)
             _radiobar_job->stop();
+        // A checker analysis under way is dropped.
+        delete AnalisiDottoreSat::in_corso(this);
+        // The other windows close while this one is whole: their own close handlers still
+        // reach into it (a theme to restore, a question about unsaved labels).
+        const auto nostra = [this](QWidget* w) {
+            if (!w->parentWidget())
+                return !qobject_cast<LudranoApp*>(w);
+            for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+                if (p == this)
+                    return true;
+            return false;
+        };
+        QList<QPointer<QWidget>> altre;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != this && w->isVisible() && nostra(w))
+                altre.append(w);
+        for (const QPointer<QWidget>& w : altre)
+            if (w && w->isVisible())
+                w->close();
     }
     // An upload still running is stopped: its request in flight is aborted.
     UploadDialog::ferma_tutte(this);
     e->accept();
+}
+
+int esegui_fino_alla_chiusura(LudranoApp* w)
+{
+    // The main window closes the other windows before it goes (its close handler), and the
+    // loop ends once it is wholly destroyed: a quit from within its destruction would close
+    // what is left of them into a half-destroyed window, and one on the last window hidden
+    // would end the loop before the window is destroyed.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QPointer<LudranoApp> finestra = w;
+    QObject::connect(w, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    const int esito = QApplication::exec();
+    // A quit from outside (a desktop logout) closed it without destroying it.
+    delete finestra.data();
+    return esito;
 }
 
 void LudranoApp::_apri_manuale()

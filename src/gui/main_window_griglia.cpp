@@ -87,6 +87,34 @@ void LudranoApp::_aggiorna_tree()
     _aggiorna_sidebar_filtri();
 }
 
+bool LudranoApp::_aggiorna_tree_con_nuovi(const QsoList& nuovi, const std::vector<qsizetype>& posizioni)
+{
+    // An optional column that only the new records fill: the whole refresh lays them out.
+    for (const QString& id : opzionali_presenti(nuovi))
+        if (const int c = indice_colonna(id); c >= 0 && tree->header()->isSectionHidden(c))
+            return false;
+    m_model->inserisci(_qsos_attivi(), posizioni);
+    larghezze(tree)->aggiungi_righe(std::vector<int>(posizioni.begin(), posizioni.end()));
+    // The selection stays on its records, whose row ids move on past the new rows.
+    const auto nuovo_id = [&posizioni](int id) {
+        for (const qsizetype p : posizioni)
+            if (p <= id)
+                ++id;
+        return id;
+    };
+    if (_ultima_riga_toggle)
+        _ultima_riga_toggle = nuovo_id(*_ultima_riga_toggle);
+    _last_tree_sel.clear();
+    for (const QModelIndex& i : tree->selectionModel()->selectedRows())
+        _last_tree_sel << m_model->id_riga(i.row());
+    _indice_log.aggiorna(qsos_caricati);
+    _campi_presenti_nel_log = _indice_log.campi_presenti();
+    _aggiorna_statusbar();
+    _aggiorna_indicatore_selezione();
+    _aggiorna_sidebar_filtri();
+    return true;
+}
+
 void LudranoApp::mostra_colonne(const QStringList& ordine, const QSet<QString>* presenti)
 {
     QHeaderView* h = tree->header();

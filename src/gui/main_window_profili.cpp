@@ -23,15 +23,21 @@ json::Ordered LudranoApp::_carica_profili()
 bool LudranoApp::esito_profili(const EsitoScrittura& e, QWidget* sopra)
 {
     if (e.avviso_credenziali) {
-        QString testo = e.credenziali_di_sessione
-                            ? QStringLiteral("Il portachiavi del sistema non risponde: password e chiavi API inserite "
-                                             "valgono solo per questa sessione e non sono state salvate.\n")
-                            : QStringLiteral("Il portachiavi del sistema non risponde.\n");
+        QStringList righe;
+        if (e.credenziali_di_sessione)
+            righe << T(e.portachiavi_muto ? "prof_cred_muto" : "prof_cred_rifiutate");
+        else
+            righe << T(e.portachiavi_muto ? "prof_cred_guasto" : "prof_cred_non_disponibile");
         if (e.segreti_in_chiaro)
-            testo += QStringLiteral("Il file dei profili contiene ancora in chiaro password o chiavi API scritte da "
-                                    "una versione precedente: vi restano finché il portachiavi non le prende in "
-                                    "custodia.\n");
-        prompts().warning(sopra ? sopra : this, T("attenzione"), testo + e.errore_credenziali);
+            righe << T("prof_cred_in_chiaro");
+        if (e.portachiavi_muto) {
+            righe << T("prof_cred_attesa", {{"s", qlonglong(std::chrono::duration_cast<std::chrono::seconds>(m_archivio->attesa()).count())}});
+        } else if (!e.errore_credenziali.isEmpty()) {
+            QString perche = e.errore_credenziali;
+            perche[0] = perche[0].toUpper();
+            righe << T("prof_cred_motivo", {{"err", perche}});
+        }
+        prompts().warning(sopra ? sopra : this, T("attenzione"), righe.join(u'\n'));
     }
     if (e.ok())
         return true;

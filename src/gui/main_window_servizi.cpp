@@ -213,27 +213,14 @@ bool LudranoApp::apri_dottore_sat()
 {
     if (!_config_servizio({true, true, {}, {}, false, false, nullptr}))
         return false;
-    int satellitari = 0;
-    QList<DottoreSatDialog::Voce> voci;
-    const QsoList log = qsos_caricati;
-    if (log.size() < 2000) {
-        voci = DottoreSatDialog::analizza(log, &satellitari);
-    } else {
-        // A large log is checked on a worker while the window stays live (timers, sockets,
-        // painting); keys and clicks wait, so nothing edits the records being read.
-        LavoroInCorso lavoro;
-        QEventLoop attesa;
-        std::thread analisi([&] {
-            voci = DottoreSatDialog::analizza(log, &satellitari);
-            QMetaObject::invokeMethod(&attesa, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        attesa.exec(QEventLoop::ExcludeUserInputEvents);
-        analisi.join();
+    if (qsos_caricati.size() >= DottoreSatDialog::SOGLIA_ANALISI_IN_FONDO) {
+        // The checker opens when its worker is done; the window stays live meanwhile.
+        AnalisiDottoreSat::avvia(this);
+        return true;
     }
-    auto* d = new DottoreSatDialog(this, std::move(voci), satellitari);
-    d->show();
-    d->raise();
-    d->activateWindow();
+    int satellitari = 0;
+    QList<DottoreSatDialog::Voce> voci = DottoreSatDialog::analizza(qsos_caricati, &satellitari);
+    DottoreSatDialog::mostra(this, std::move(voci), satellitari);
     return true;
 }
 

@@ -3,6 +3,9 @@
 
 #include "gui/main_window.h"
 
+#include "config.h"
+#include "gui/qso_table_model.h"
+
 #include "gui/dialogs/wsjtx_listener.h"
 #include "net/wsjtx.h"
 
@@ -26,11 +29,26 @@ void LudranoApp::_add_al_log(const QsoList& nuovi)
 {
     if (nuovi.isEmpty())
         return;
+    if (!_ordine_log)
+        _ordine_log = std::make_shared<OrdineLog>();
+    // The grid can take the new rows in place while it shows the whole log in the log's own
+    // order; a filter in force or a heading sort is dropped by the whole refresh, as before.
+    const bool tutto_in_vista = (qsos_filtrati.isEmpty() || qsos_filtrati == qsos_caricati) &&
+                                m_model->mostra_in_ordine(_qsos_attivi());
+    // The view's own copy of the log would only make the insert copy the whole list.
+    if (tutto_in_vista && qsos_filtrati.constData() == qsos_caricati.constData())
+        qsos_filtrati.clear();
     // The log keeps its date and time order without a sort per contact; windows hold records,
     // not positions, so the moves cannot make them write into another contact.
-    inserisci_in_ordine(qsos_caricati, nuovi);
+    const std::optional<std::vector<qsizetype>> posizioni = _ordine_log->inserisci(qsos_caricati, nuovi);
     _log_modificato = true;
-    // The view becomes the whole log: a filter in force is dropped, and the grid is redrawn.
+    // The view becomes the whole log.
+    if (tutto_in_vista && posizioni) {
+        qsos_filtrati = qsos_caricati;
+        mostra_filtro(T("nessun_filtro"), "grey");
+        if (_aggiorna_tree_con_nuovi(nuovi, *posizioni))
+            return;
+    }
     _azzera_filtro();
 }
 

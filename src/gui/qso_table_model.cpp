@@ -68,6 +68,53 @@ void QsoTableModel::ordina(int col, bool discendente)
     endResetModel();
 }
 
+bool QsoTableModel::mostra_in_ordine(const QsoList& lista) const
+{
+    return !m_ordinato && (m_righe.constData() == lista.constData() ? m_righe.size() == lista.size() : m_righe == lista);
+}
+
+void QsoTableModel::inserisci(const QsoList& righe, const std::vector<qsizetype>& posizioni)
+{
+    if (posizioni.empty())
+        return;
+    std::size_t passi = 1;
+    for (std::size_t i = 1; i < posizioni.size(); ++i)
+        passi += posizioni[i] != posizioni[i - 1] + 1;
+    if (passi > 32) {
+        // Each step moves the rows after it: a burst scattered over the log is shown afresh.
+        beginResetModel();
+        m_righe = righe;
+        m_ordine.resize(m_righe.size());
+        std::iota(m_ordine.begin(), m_ordine.end(), 0);
+        endResetModel();
+        return;
+    }
+    // Runs of adjacent positions go in one step each.
+    for (std::size_t i = 0; i < posizioni.size();) {
+        std::size_t j = i + 1;
+        while (j < posizioni.size() && posizioni[j] == posizioni[j - 1] + 1)
+            ++j;
+        const int prima = static_cast<int>(posizioni[i]);
+        const int ultima = static_cast<int>(posizioni[j - 1]);
+        beginInsertRows({}, prima, ultima);
+        if (passi == 1)
+            m_righe = righe; // the shown list itself, without a copy of its own
+        else
+            for (int r = prima; r <= ultima; ++r)
+                m_righe.insert(r, righe[r]);
+        const std::size_t n = m_ordine.size();
+        m_ordine.resize(n + std::size_t(ultima - prima + 1));
+        std::iota(m_ordine.begin() + std::ptrdiff_t(n), m_ordine.end(), int(n)); // rows in id order
+        endInsertRows();
+        i = j;
+    }
+    m_righe = righe;
+    // A row's stripe and number follow its position.
+    const int dopo = static_cast<int>(posizioni.front()) + 1;
+    if (dopo < rowCount())
+        emit dataChanged(index(dopo, 0), index(rowCount() - 1, kNumColonne - 1));
+}
+
 int QsoTableModel::riga_di(int id) const
 {
     if (!m_ordinato) // rows are still in id order

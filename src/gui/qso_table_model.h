@@ -31,6 +31,14 @@ public:
     // Sorts the rows on screen by a column (stable); rows are then striped by position.
     void ordina(int col, bool discendente);
 
+    // True when the rows on screen are `lista` as it stands, in its own order (no heading
+    // sort since the last refresh).
+    bool mostra_in_ordine(const QsoList& lista) const;
+    // Takes the rows that `righe` (the shown list with some records added) holds at
+    // `posizioni` (ascending), without a refresh of the others; the rows after them move on.
+    // Only while mostra_in_ordine held for the list before the additions.
+    void inserisci(const QsoList& righe, const std::vector<qsizetype>& posizioni);
+
     int id_riga(int riga_schermo) const { return m_ordine[riga_schermo]; }
     // Screen row of a row id, or -1.
     int riga_di(int id) const;

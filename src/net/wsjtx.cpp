@@ -367,22 +367,50 @@ void RicevitoreWsjtx::ferma()
 
 // --- the insert into the log -----------------------------------------------------------------
 
+namespace {
+
+bool in_ordine(const QsoList& log)
+{
+    if (log.isEmpty())
+        return true;
+    Chiave prima = chiave(*log.front());
+    for (qsizetype i = 1; i < log.size(); ++i) {
+        const Chiave k = chiave(*log[i]);
+        if (minore(k, prima))
+            return false;
+        prima = k;
+    }
+    return true;
+}
+
+// The new ones in their own stable order.
+std::vector<Voce> arrivi_in_ordine(const QsoList& nuovi)
+{
+    std::vector<Voce> arrivi;
+    arrivi.reserve(nuovi.size());
+    for (const QsoPtr& q : nuovi)
+        arrivi.push_back({chiave(*q), q});
+    std::stable_sort(arrivi.begin(), arrivi.end(), voce_minore);
+    return arrivi;
+}
+
+// Where the stable sort of the appended log puts a new record: after every record of
+// log[da, fine) whose key is not greater than its own.
+qsizetype dopo_gli_uguali(const QsoList& log, qsizetype da, const Chiave& k)
+{
+    const auto pos = std::upper_bound(log.cbegin() + da, log.cend(), k,
+                                      [](const Chiave& x, const QsoPtr& q) { return minore(x, chiave(*q)); });
+    return pos - log.cbegin();
+}
+
+} // namespace
+
 void inserisci_in_ordine(QsoList& log, const QsoList& nuovi)
 {
     if (nuovi.isEmpty())
         return;
     const QsoList& vecchio = log;
-    bool ordinato = true;
-    if (!vecchio.isEmpty()) {
-        Chiave prima = chiave(*vecchio.front());
-        for (qsizetype i = 1; i < vecchio.size() && ordinato; ++i) {
-            const Chiave k = chiave(*vecchio[i]);
-            ordinato = !minore(k, prima);
-            prima = k;
-        }
-    }
-
-    if (!ordinato) {
+    if (!in_ordine(vecchio)) {
         // Someone left the log out of order: the whole stable sort, with the keys read once.
         std::vector<Voce> tutte;
         tutte.reserve(vecchio.size() + nuovi.size());
@@ -399,27 +427,106 @@ void inserisci_in_ordine(QsoList& log, const QsoList& nuovi)
         return;
     }
 
-    // The new ones in their own stable order, each after every old record of a key not
-    // greater than its own: what the stable sort of the appended log would give.
-    std::vector<Voce> arrivi;
-    arrivi.reserve(nuovi.size());
-    for (const QsoPtr& q : nuovi)
-        arrivi.push_back({chiave(*q), q});
-    std::stable_sort(arrivi.begin(), arrivi.end(), voce_minore);
-
+    // Each new one after every old record of a key not greater than its own: what the stable
+    // sort of the appended log would give.
     QsoList out;
     out.reserve(vecchio.size() + nuovi.size());
-    auto da = vecchio.cbegin();
-    for (Voce& v : arrivi) {
-        const auto pos = std::upper_bound(da, vecchio.cend(), v.k,
-                                          [](const Chiave& k, const QsoPtr& q) { return minore(k, chiave(*q)); });
+    qsizetype da = 0;
+    for (Voce& v : arrivi_in_ordine(nuovi)) {
+        const qsizetype pos = dopo_gli_uguali(vecchio, da, v.k);
         for (; da != pos; ++da)
-            out.append(*da);
+            out.append(vecchio[da]);
         out.append(std::move(v.q));
     }
-    for (; da != vecchio.cend(); ++da)
-        out.append(*da);
+    for (; da != vecchio.size(); ++da)
+        out.append(vecchio[da]);
     log = std::move(out);
+}
+
+bool OrdineLog::ricorda_ancora(const QsoList& log) const
+{
+    const auto n = static_cast<std::size_t>(log.size());
+    if (n != m_record.size())
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Qso* q = log[qsizetype(i)].get();
+        if (q != m_record[i] || !q || q->versione() != m_versioni[i])
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<qsizetype>> OrdineLog::inserisci(QsoList& log, const QsoList& nuovi)
+{
+    if (nuovi.isEmpty())
+        return std::vector<qsizetype>{};
+    if (!ricorda_ancora(log)) {
+        // Another road has changed the log since: its order is read again, once.
+        m_record.clear();
+        m_versioni.clear();
+        const bool ordinato = in_ordine(log);
+        if (!ordinato)
+            inserisci_in_ordine(log, nuovi);
+        m_record.reserve(log.size());
+        m_versioni.reserve(log.size());
+        for (const QsoPtr& q : log) {
+            m_record.push_back(q.get());
+            m_versioni.push_back(q ? q->versione() : 0);
+        }
+        if (!ordinato)
+            return std::nullopt;
+    }
+
+    std::vector<Voce> arrivi = arrivi_in_ordine(nuovi);
+    // Where each goes among the old records, in the order of arrival.
+    std::vector<qsizetype> dove;
+    dove.reserve(arrivi.size());
+    qsizetype da = 0;
+    for (const Voce& v : arrivi)
+        dove.push_back(da = dopo_gli_uguali(log, da, v.k));
+    std::vector<qsizetype> posizioni;
+    posizioni.reserve(arrivi.size());
+    for (std::size_t j = 0; j < arrivi.size(); ++j)
+        posizioni.push_back(dove[j] + qsizetype(j));
+
+    if (arrivi.size() <= 16) {
+        // A few: into their places, the last first, so that the places found stay right.
+        for (std::size_t j = arrivi.size(); j-- > 0;) {
+            const auto p = std::ptrdiff_t(dove[j]);
+            m_record.insert(m_record.begin() + p, arrivi[j].q.get());
+            m_versioni.insert(m_versioni.begin() + p, arrivi[j].q->versione());
+            log.insert(dove[j], std::move(arrivi[j].q));
+        }
+        return posizioni;
+    }
+    // Many: one pass that copies the old records with what is remembered of them.
+    const qsizetype n = log.size();
+    const std::size_t totale = std::size_t(n) + arrivi.size();
+    QsoList out;
+    out.reserve(qsizetype(totale));
+    std::vector<const Qso*> record;
+    std::vector<std::uint64_t> versioni;
+    record.reserve(totale);
+    versioni.reserve(totale);
+    da = 0;
+    const auto copia_fino_a = [&](qsizetype a) {
+        for (qsizetype i = da; i < a; ++i)
+            out.append(log[i]);
+        record.insert(record.end(), m_record.begin() + da, m_record.begin() + a);
+        versioni.insert(versioni.end(), m_versioni.begin() + da, m_versioni.begin() + a);
+        da = a;
+    };
+    for (std::size_t j = 0; j < arrivi.size(); ++j) {
+        copia_fino_a(dove[j]);
+        record.push_back(arrivi[j].q.get());
+        versioni.push_back(arrivi[j].q->versione());
+        out.append(std::move(arrivi[j].q));
+    }
+    copia_fino_a(n);
+    log = std::move(out);
+    m_record = std::move(record);
+    m_versioni = std::move(versioni);
+    return posizioni;
 }
 
 } // namespace ludrano

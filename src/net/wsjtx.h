@@ -12,7 +12,9 @@
 #include <QString>
 #include <QThread>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace ludrano {
 
@@ -84,5 +86,22 @@ private:
 // characters) would put them. A log already in that order costs one pass and a binary
 // search per contact instead of a sort.
 void inserisci_in_ordine(QsoList& log, const QsoList& nuovi);
+
+// inserisci_in_ordine with a memory of the log it left in order. While the log holds the
+// same records in the same places, none of them changed since (their stamps tell), the next
+// contacts find their place by a binary search, reading a few keys instead of every one.
+class OrdineLog {
+public:
+    // Inserts as inserisci_in_ordine does. Gives the positions the new contacts took in the
+    // log, in ascending order, or nothing when the log was out of order and the whole of it
+    // was sorted (the other records moved too).
+    std::optional<std::vector<qsizetype>> inserisci(QsoList& log, const QsoList& nuovi);
+
+private:
+    bool ricorda_ancora(const QsoList& log) const;
+
+    std::vector<const Qso*> m_record; // the log as it was left, in order
+    std::vector<std::uint64_t> m_versioni;
+};
 
 } // namespace ludrano

@@ -1,14 +1,11 @@
 #include "platform/credenziali.h"
 
 #include <QCoreApplication>
-#include <QSemaphore>
 #include <QThread>
 
 #include <qt6keychain/keychain.h>
 
-#include <atomic>
-#include <functional>
-#include <optional>
+#include <mutex>
 
 namespace ludrano::platform {
 
@@ -17,71 +14,73 @@ namespace {
 // Every entry of ours sits under this service prefix followed by the profile name.
 const QString kServizio = QStringLiteral("ADIF VEK/");
 
-struct Risposta {
+struct RispostaPortachiavi {
     QKeychain::Error errore = QKeychain::NoError;
     QString testo;
     QString valore;
 };
 
 // The one thread that runs every keychain job of the run. qtkeychain queues its jobs on an
-// object that lives in the thread of the first job, so that thread must outlive them all;
-// the caller waits on a semaphore, so no event of its own thread runs meanwhile.
-class Esecutore {
+// object that lives in the thread of the first job, so that thread must outlive them all.
+// Answers go to the main thread as queued calls, until the application ends.
+class EsecutorePortachiavi {
 public:
-    static Esecutore& istanza()
+    static EsecutorePortachiavi& istanza()
     {
-        static Esecutore* e = new Esecutore;
+        static EsecutorePortachiavi* e = new EsecutorePortachiavi;
         return *e;
     }
 
-    // Nothing when the job did not finish within `attesa`, or an earlier one is still pending.
-    std::optional<Risposta> esegui(std::function<QKeychain::Job*()> crea, std::chrono::milliseconds attesa)
+    void esegui(std::function<QKeychain::Job*()> crea, std::function<void(const RispostaPortachiavi&)> risposta)
     {
-        if (m_in_sospeso.load() > 0)
-            return std::nullopt;
-        struct Stato {
-            QSemaphore fatto;
-            Risposta risposta;
-        };
-        auto stato = std::make_shared<Stato>();
-        ++m_in_sospeso;
         QMetaObject::invokeMethod(
             m_contesto,
-            [this, stato, crea = std::move(crea)] {
+            [this, crea = std::move(crea), risposta = std::move(risposta)] {
                 QKeychain::Job* job = crea();
                 job->setInsecureFallback(false);
                 job->setAutoDelete(true);
-                QObject::connect(job, &QKeychain::Job::finished, job, [this, stato](QKeychain::Job* j) {
-                    stato->risposta.errore = j->error();
-                    stato->risposta.testo = j->errorString();
-                    if (auto* r = qobject_cast<QKeychain::ReadPasswordJob*>(j))
-                        stato->risposta.valore = r->textData();
-                    --m_in_sospeso;
-                    stato->fatto.release();
+                QObject::connect(job, &QKeychain::Job::finished, job, [this, risposta](QKeychain::Job* j) {
+                    RispostaPortachiavi r;
+                    r.errore = j->error();
+                    r.testo = j->errorString();
+                    if (auto* l = qobject_cast<QKeychain::ReadPasswordJob*>(j))
+                        r.valore = l->textData();
+                    consegna([risposta, r] {
+                        if (risposta)
+                            risposta(r);
+                    });
                 });
                 job->start();
             },
             Qt::QueuedConnection);
-        if (!stato->fatto.tryAcquire(1, static_cast<int>(attesa.count())))
-            return std::nullopt;
-        return stato->risposta;
     }
 
 private:
-    Esecutore()
+    EsecutorePortachiavi()
     {
         m_thread = new QThread;
         m_thread->setObjectName(QStringLiteral("credenziali"));
         m_contesto = new QObject;
         m_contesto->moveToThread(m_thread);
         m_thread->start();
-        qAddPostRoutine(&Esecutore::ferma);
+        qAddPostRoutine(&EsecutorePortachiavi::ferma);
+    }
+
+    void consegna(std::function<void()> f)
+    {
+        const std::lock_guard<std::mutex> l(m_mutex);
+        if (!m_finito)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
     }
 
     // At the application's end; a job stuck in the store must not hold the exit up.
     static void ferma()
     {
-        Esecutore& e = istanza();
+        EsecutorePortachiavi& e = istanza();
+        {
+            const std::lock_guard<std::mutex> l(e.m_mutex);
+            e.m_finito = true;
+        }
         e.m_thread->quit();
         if (e.m_thread->wait(2000)) {
             delete e.m_contesto;
@@ -91,19 +90,13 @@ private:
 
     QThread* m_thread = nullptr;
     QObject* m_contesto = nullptr;
-    std::atomic<int> m_in_sospeso{0};
+    std::mutex m_mutex;
+    bool m_finito = false;
 };
 
-QString non_risponde(std::chrono::milliseconds attesa)
+QString motivo(const RispostaPortachiavi& r)
 {
-    return QStringLiteral("il portachiavi del sistema non risponde (attesa massima %1 s)")
-        .arg(std::chrono::duration_cast<std::chrono::seconds>(attesa).count());
-}
-
-QString motivo(const Risposta& r)
-{
-    return r.testo.isEmpty() ? QStringLiteral("errore del portachiavi del sistema (%1)").arg(int(r.errore))
-                             : r.testo;
+    return r.testo.isEmpty() ? QStringLiteral("errore del portachiavi del sistema (%1)").arg(int(r.errore)) : r.testo;
 }
 
 std::shared_ptr<Credenziali>& installato()
@@ -114,92 +107,125 @@ std::shared_ptr<Credenziali>& installato()
 
 } // namespace
 
-CredenzialiDiSistema::CredenzialiDiSistema(std::chrono::milliseconds attesa) : m_attesa(attesa) {}
-
-LetturaCredenziale CredenzialiDiSistema::leggi(const QString& profilo, const QString& chiave)
+void CredenzialiDiSistema::leggi(const QString& profilo, const QString& chiave, Letta risposta)
 {
-    const auto r = Esecutore::istanza().esegui(
+    if (!risposta)
+        risposta = [](const auto&) {};
+    EsecutorePortachiavi::istanza().esegui(
         [servizio = kServizio + profilo, chiave] {
             auto* job = new QKeychain::ReadPasswordJob(servizio);
             job->setKey(chiave);
             return job;
         },
-        m_attesa);
-    if (!r)
-        return {LetturaCredenziale::Esito::Errore, {}, non_risponde(m_attesa)};
-    if (r->errore == QKeychain::NoError)
-        return {LetturaCredenziale::Esito::Trovata, r->valore, {}};
-    if (r->errore == QKeychain::EntryNotFound)
-        return {LetturaCredenziale::Esito::Assente, {}, {}};
-    return {LetturaCredenziale::Esito::Errore, {}, motivo(*r)};
+        [risposta = std::move(risposta)](const RispostaPortachiavi& r) {
+            if (r.errore == QKeychain::NoError)
+                risposta({LetturaCredenziale::Esito::Trovata, r.valore, {}});
+            else if (r.errore == QKeychain::EntryNotFound)
+                risposta({LetturaCredenziale::Esito::Assente, {}, {}});
+            else
+                risposta({LetturaCredenziale::Esito::Errore, {}, motivo(r)});
+        });
 }
 
-EsitoCredenziale CredenzialiDiSistema::scrivi(const QString& profilo, const QString& chiave, const QString& valore)
+void CredenzialiDiSistema::scrivi(const QString& profilo, const QString& chiave, const QString& valore, Fatto risposta)
 {
-    const auto r = Esecutore::istanza().esegui(
+    if (!risposta)
+        risposta = [](const auto&) {};
+    EsecutorePortachiavi::istanza().esegui(
         [servizio = kServizio + profilo, chiave, valore] {
             auto* job = new QKeychain::WritePasswordJob(servizio);
             job->setKey(chiave);
             job->setTextData(valore);
             return job;
         },
-        m_attesa);
-    if (!r)
-        return {false, non_risponde(m_attesa)};
-    if (r->errore == QKeychain::NoError)
-        return {true, {}};
-    return {false, motivo(*r)};
+        [risposta = std::move(risposta)](const RispostaPortachiavi& r) {
+            risposta(r.errore == QKeychain::NoError ? EsitoCredenziale{true, {}} : EsitoCredenziale{false, motivo(r)});
+        });
 }
 
-EsitoCredenziale CredenzialiDiSistema::elimina(const QString& profilo, const QString& chiave)
+void CredenzialiDiSistema::elimina(const QString& profilo, const QString& chiave, Fatto risposta)
 {
-    const auto r = Esecutore::istanza().esegui(
+    if (!risposta)
+        risposta = [](const auto&) {};
+    EsecutorePortachiavi::istanza().esegui(
         [servizio = kServizio + profilo, chiave] {
             auto* job = new QKeychain::DeletePasswordJob(servizio);
             job->setKey(chiave);
             return job;
         },
-        m_attesa);
-    if (!r)
-        return {false, non_risponde(m_attesa)};
-    if (r->errore == QKeychain::NoError || r->errore == QKeychain::EntryNotFound)
-        return {true, {}};
-    return {false, motivo(*r)};
+        [risposta = std::move(risposta)](const RispostaPortachiavi& r) {
+            const bool ok = r.errore == QKeychain::NoError || r.errore == QKeychain::EntryNotFound;
+            risposta(ok ? EsitoCredenziale{true, {}} : EsitoCredenziale{false, motivo(r)});
+        });
 }
 
-LetturaCredenziale CredenzialiInMemoria::leggi(const QString& profilo, const QString& chiave)
+void CredenzialiInMemoria::esegui(std::function<void()> lavoro)
 {
     ++m_chiamate;
-    if (m_rifiuta_letture)
-        return {LetturaCredenziale::Esito::Errore, {}, QStringLiteral("archivio di prova: lettura rifiutata")};
-    const auto it = m_voci.find({profilo, chiave});
-    if (it == m_voci.end())
-        return {LetturaCredenziale::Esito::Assente, {}, {}};
-    return {LetturaCredenziale::Esito::Trovata, it->second, {}};
+    if (m_trattieni)
+        m_trattenute.push_back(std::move(lavoro));
+    else
+        lavoro();
 }
 
-EsitoCredenziale CredenzialiInMemoria::scrivi(const QString& profilo, const QString& chiave, const QString& valore)
+void CredenzialiInMemoria::leggi(const QString& profilo, const QString& chiave, Letta risposta)
 {
-    ++m_chiamate;
-    if (m_rifiuta_scritture)
-        return {false, QStringLiteral("archivio di prova: scrittura rifiutata")};
-    m_voci[{profilo, chiave}] = valore;
-    return {true, {}};
+    esegui([this, profilo, chiave, risposta = std::move(risposta)] {
+        LetturaCredenziale r;
+        if (m_rifiuta_letture) {
+            r = {LetturaCredenziale::Esito::Errore, {}, QStringLiteral("archivio di prova: lettura rifiutata")};
+        } else if (const auto it = m_voci.find({profilo, chiave}); it != m_voci.end()) {
+            r = {LetturaCredenziale::Esito::Trovata, it->second, {}};
+        }
+        if (risposta)
+            risposta(r);
+    });
 }
 
-EsitoCredenziale CredenzialiInMemoria::elimina(const QString& profilo, const QString& chiave)
+void CredenzialiInMemoria::scrivi(const QString& profilo, const QString& chiave, const QString& valore, Fatto risposta)
 {
-    ++m_chiamate;
-    if (m_rifiuta_scritture)
-        return {false, QStringLiteral("archivio di prova: eliminazione rifiutata")};
-    m_voci.erase({profilo, chiave});
-    return {true, {}};
+    esegui([this, profilo, chiave, valore, risposta = std::move(risposta)] {
+        EsitoCredenziale e{true, {}};
+        if (m_rifiuta_scritture)
+            e = {false, QStringLiteral("archivio di prova: scrittura rifiutata")};
+        else
+            m_voci[{profilo, chiave}] = valore;
+        if (risposta)
+            risposta(e);
+    });
+}
+
+void CredenzialiInMemoria::elimina(const QString& profilo, const QString& chiave, Fatto risposta)
+{
+    esegui([this, profilo, chiave, risposta = std::move(risposta)] {
+        EsitoCredenziale e{true, {}};
+        if (m_rifiuta_scritture)
+            e = {false, QStringLiteral("archivio di prova: eliminazione rifiutata")};
+        else
+            m_voci.erase({profilo, chiave});
+        if (risposta)
+            risposta(e);
+    });
 }
 
 void CredenzialiInMemoria::rifiuta(bool letture, bool scritture)
 {
     m_rifiuta_letture = letture;
     m_rifiuta_scritture = scritture;
+}
+
+void CredenzialiInMemoria::trattieni()
+{
+    m_trattieni = true;
+}
+
+void CredenzialiInMemoria::rilascia()
+{
+    m_trattieni = false;
+    // An answer may lead to further calls, which are done at once now.
+    std::vector<std::function<void()>> lavori = std::exchange(m_trattenute, {});
+    for (auto& l : lavori)
+        l();
 }
 
 Credenziali& credenziali()

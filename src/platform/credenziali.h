@@ -1,13 +1,16 @@
 #pragma once
 // The credential store: one secret per (station profile, key), kept out of every file of
-// ours. Calls are synchronous and never run the caller's event loop.
+// ours. A call never waits for the store: it returns at once and the answer comes later to
+// the callback, on the application's main thread (a store that answers at once may call it
+// before returning).
 
 #include <QString>
 
-#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace ludrano::platform {
 
@@ -25,48 +28,58 @@ struct EsitoCredenziale {
 
 class Credenziali {
 public:
+    using Letta = std::function<void(const LetturaCredenziale&)>;
+    using Fatto = std::function<void(const EsitoCredenziale&)>;
+
     virtual ~Credenziali() = default;
 
-    virtual LetturaCredenziale leggi(const QString& profilo, const QString& chiave) = 0;
-    virtual EsitoCredenziale scrivi(const QString& profilo, const QString& chiave, const QString& valore) = 0;
+    // Each answer comes once; an empty callback drops it.
+    virtual void leggi(const QString& profilo, const QString& chiave, Letta risposta) = 0;
+    virtual void scrivi(const QString& profilo, const QString& chiave, const QString& valore, Fatto risposta) = 0;
     // Removing an entry that does not exist succeeds.
-    virtual EsitoCredenziale elimina(const QString& profilo, const QString& chiave) = 0;
+    virtual void elimina(const QString& profilo, const QString& chiave, Fatto risposta) = 0;
 };
 
 // The system's protected store through qtkeychain: the Secret Service on Linux, with
-// qtkeychain's plain-text fallback always off. Each call waits at most `attesa`; while an
-// earlier call that timed out is still pending, calls fail at once.
+// qtkeychain's plain-text fallback always off. Its jobs run one after the other on a thread
+// of their own, for as long as the store takes.
 class CredenzialiDiSistema final : public Credenziali {
 public:
-    explicit CredenzialiDiSistema(std::chrono::milliseconds attesa = std::chrono::seconds(30));
-
-    LetturaCredenziale leggi(const QString& profilo, const QString& chiave) override;
-    EsitoCredenziale scrivi(const QString& profilo, const QString& chiave, const QString& valore) override;
-    EsitoCredenziale elimina(const QString& profilo, const QString& chiave) override;
-
-private:
-    std::chrono::milliseconds m_attesa;
+    void leggi(const QString& profilo, const QString& chiave, Letta risposta) override;
+    void scrivi(const QString& profilo, const QString& chiave, const QString& valore, Fatto risposta) override;
+    void elimina(const QString& profilo, const QString& chiave, Fatto risposta) override;
 };
 
-// A store in memory, for tests: it can refuse reads or writes like a locked or absent
-// store, and counts the calls it answers.
+// A store in memory, for tests: it answers at once, or holds its answers until released
+// like a store waiting for the operator; it can refuse reads or writes like a locked or
+// absent store, and counts the calls it answers.
 class CredenzialiInMemoria final : public Credenziali {
 public:
-    LetturaCredenziale leggi(const QString& profilo, const QString& chiave) override;
-    EsitoCredenziale scrivi(const QString& profilo, const QString& chiave, const QString& valore) override;
-    EsitoCredenziale elimina(const QString& profilo, const QString& chiave) override;
+    void leggi(const QString& profilo, const QString& chiave, Letta risposta) override;
+    void scrivi(const QString& profilo, const QString& chiave, const QString& valore, Fatto risposta) override;
+    void elimina(const QString& profilo, const QString& chiave, Fatto risposta) override;
 
     // From now on, reads and/or writes (writes include deletions) fail.
     void rifiuta(bool letture, bool scritture);
+    // From now on, calls are taken but neither done nor answered until rilascia(), which
+    // does them in order and answers each.
+    void trattieni();
+    void rilascia();
+    // Calls taken and not yet answered.
+    int in_attesa() const { return int(m_trattenute.size()); }
     // The entries held, (profile, key) to value.
     const std::map<std::pair<QString, QString>, QString>& voci() const { return m_voci; }
     // Every call made so far, refused ones included.
     int chiamate() const { return m_chiamate; }
 
 private:
+    void esegui(std::function<void()> lavoro);
+
     std::map<std::pair<QString, QString>, QString> m_voci;
     bool m_rifiuta_letture = false;
     bool m_rifiuta_scritture = false;
+    bool m_trattieni = false;
+    std::vector<std::function<void()>> m_trattenute;
     int m_chiamate = 0;
 };
 

@@ -63,6 +63,16 @@ QVariant come_intero32(std::int64_t valore)
 
 OmniRigControl::OmniRigControl(std::shared_ptr<platform::AutomationHost> host) : m_host(std::move(host)) {}
 
+std::unique_ptr<OmniRigControl> OmniRigControl::copia_per_thread() const
+{
+    auto c = std::make_unique<OmniRigControl>(m_host);
+    c->rig_num = rig_num;
+    c->exe_path = exe_path;
+    c->rigs_path = rigs_path;
+    c->avvio_auto = avvio_auto;
+    return c;
+}
+
 std::optional<std::int64_t> OmniRigControl::intero(const QVariant& valore)
 {
     switch (valore.typeId()) {

@@ -59,6 +59,11 @@ public:
     bool avviato_da_noi() const override { return _avviato_da_noi.load(); }
     QString diagnostica() override;
 
+    // A backend of the same host and settings (rig, paths, auto-start) that shares nothing
+    // else with this one, for a thread of its own: automation objects belong to the thread
+    // that created them.
+    std::unique_ptr<OmniRigControl> copia_per_thread() const;
+
     // The server's status text, or nothing.
     std::optional<QString> stato();
     // Starts OmniRig.exe unless it runs already; true when it runs afterwards. Safe on a worker

@@ -45,6 +45,9 @@ public:
     virtual QString diagnostica() { return {}; }
     // The thread this backend's exchanges must run on, or none when they run on the caller's.
     virtual RadioSuThread* su_thread() { return nullptr; }
+    // From any thread: the exchange under way ends at its next wake-up and no further one
+    // starts, for a backend that is about to go.
+    virtual void interrompi() {}
 };
 
 } // namespace ludrano

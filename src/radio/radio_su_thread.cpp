@@ -1,44 +1,134 @@
 #include "radio/radio_su_thread.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <vector>
+
 namespace ludrano {
 
-RadioSuThread::RadioSuThread(std::unique_ptr<RadioBackend> interno) : m_interno(std::move(interno))
+namespace {
+
+// The threads of destroyed backends, each still finishing its last exchange; only the UI
+// thread touches the list.
+struct ThreadInChiusura {
+    QThread* thread;
+    QObject* contesto;
+};
+
+std::vector<ThreadInChiusura>& lista_in_chiusura()
 {
-    m_thread.setObjectName(QStringLiteral("radio"));
+    static std::vector<ThreadInChiusura> lista;
+    return lista;
+}
+
+void libera(const ThreadInChiusura& t)
+{
+    delete t.contesto; // its thread has ended
+    delete t.thread;
+}
+
+// Frees the threads that have ended; with `tutti`, waits for the others first.
+void raccogli(bool tutti)
+{
+    auto& lista = lista_in_chiusura();
+    for (auto it = lista.begin(); it != lista.end();) {
+        if (tutti)
+            it->thread->wait();
+        if (it->thread->isFinished()) {
+            libera(*it);
+            it = lista.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void alla_fine_dell_applicazione()
+{
+    raccogli(true);
+}
+
+} // namespace
+
+RadioSuThread::RadioSuThread(std::unique_ptr<RadioBackend> interno) : m_stato(std::make_shared<Stato>())
+{
+    static const bool registrato = [] {
+        qAddPostRoutine(&alla_fine_dell_applicazione);
+        return true;
+    }();
+    (void)registrato;
+    m_stato->interno = std::move(interno);
+    m_stato->avviato = m_stato->interno->avviato_da_noi();
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("radio"));
     m_contesto = new QObject;
-    m_contesto->moveToThread(&m_thread);
-    m_thread.start();
+    m_contesto->moveToThread(m_thread);
+    m_thread->start();
     m_disponibile = attendi([](RadioBackend& r) { return r.disponibile(); });
 }
 
 RadioSuThread::~RadioSuThread()
 {
-    m_fine = true;
-    aspetta([this] { m_interno.reset(); });
-    m_thread.quit();
-    m_thread.wait();
-    delete m_contesto; // its thread has ended
+    raccogli(false);
+    m_stato->fine = true;
+    m_stato->interno->interrompi();
+    // After the exchange under way; everything queued before it is skipped.
+    QMetaObject::invokeMethod(
+        m_contesto,
+        [s = m_stato] {
+            s->interno.reset();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    lista_in_chiusura().push_back({m_thread, m_contesto});
 }
 
-void RadioSuThread::posta(std::function<void()> lavoro)
+void RadioSuThread::attendi_chiusure()
+{
+    raccogli(true);
+}
+
+int RadioSuThread::in_chiusura()
+{
+    raccogli(false);
+    return int(lista_in_chiusura().size());
+}
+
+void RadioSuThread::posta(std::function<std::function<void()>(RadioBackend&)> lavoro)
 {
     QMetaObject::invokeMethod(
         m_contesto,
-        [this, lavoro = std::move(lavoro)] {
-            if (!m_fine)
-                lavoro();
+        [s = m_stato, lavoro = std::move(lavoro)] {
+            if (s->fine)
+                return;
+            std::function<void()> consegna = lavoro(*s->interno);
+            s->avviato = s->interno->avviato_da_noi();
+            // The application object outlives every thread of ours (see attendi_chiusure).
+            if (consegna && !s->fine)
+                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(consegna), Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
 
-void RadioSuThread::aspetta(const std::function<void()>& lavoro) const
+void RadioSuThread::aspetta(const std::function<void(RadioBackend&)>& lavoro) const
 {
-    QMetaObject::invokeMethod(m_contesto, lavoro, Qt::BlockingQueuedConnection);
+    Stato* s = m_stato.get();
+    QMetaObject::invokeMethod(
+        m_contesto,
+        [s, &lavoro] {
+            lavoro(*s->interno);
+            s->avviato = s->interno->avviato_da_noi();
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 void RadioSuThread::esegui(std::function<void(RadioBackend&)> lavoro)
 {
-    posta([this, lavoro = std::move(lavoro)] { lavoro(*m_interno); });
+    posta([lavoro = std::move(lavoro)](RadioBackend& r) -> std::function<void()> {
+        lavoro(r);
+        return {};
+    });
 }
 
 bool RadioSuThread::connetti(bool avvia_se_serve)
@@ -113,9 +203,7 @@ bool RadioSuThread::chiudi_omnirig(bool forza)
 
 bool RadioSuThread::avviato_da_noi() const
 {
-    bool avviato = false;
-    aspetta([&] { avviato = m_interno->avviato_da_noi(); });
-    return avviato;
+    return m_stato->avviato;
 }
 
 QString RadioSuThread::diagnostica()

@@ -1,14 +1,13 @@
 #pragma once
 // A rig backend run on a thread of its own, so that a rig that answers slowly or not at all
 // never holds the window: the backend is used only on that thread (a serial port it opens is
-// created and read there), and each answer comes back to the caller's thread as a queued
-// call. `esegui_radio` lets a caller treat this and a backend that runs in place alike.
+// created and read there), and each answer comes back to the UI thread as a queued call.
+// `esegui_radio` lets a caller treat this and a backend that runs in place alike.
 
 #include "radio/radio_backend.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -16,32 +15,38 @@
 #include <optional>
 #include <type_traits>
 
+class QThread;
+
 namespace ludrano {
 
 class RadioSuThread : public QObject, public RadioBackend {
 public:
     // Takes a backend that has not been used yet; from now on it lives on the new thread.
     explicit RadioSuThread(std::unique_ptr<RadioBackend> interno);
-    // Skips the work still queued, waits for the operation under way, and destroys the
-    // backend on its own thread.
+    // Returns at once: the work still queued is dropped, and the thread destroys the backend
+    // (closing its port) once the exchange under way, if any, has ended; then the thread ends.
     ~RadioSuThread() override;
 
+    // Waits until the threads of every destroyed RadioSuThread have ended. The application
+    // does so as it is destroyed; tests call it to start the next case clean.
+    static void attendi_chiusure();
+    // How many of those threads have not ended yet.
+    static int in_chiusura();
+
     // Runs lavoro(backend) on the backend's thread, after the work queued before it, and hands
-    // the answer to consegna on this object's thread, unless `destinatario` is gone by then.
+    // the answer to consegna on the UI thread, unless `destinatario` is gone by then or this
+    // object was destroyed meanwhile.
     template <typename Lavoro, typename Consegna>
     void esegui(QObject* destinatario, Lavoro lavoro, Consegna consegna)
     {
         using Esito = std::invoke_result_t<Lavoro&, RadioBackend&>;
-        posta([this, dest = QPointer<QObject>(destinatario), lavoro = std::move(lavoro),
-               consegna = std::move(consegna)]() mutable {
-            auto esito = std::make_shared<Esito>(lavoro(*m_interno));
-            QMetaObject::invokeMethod(
-                this,
-                [dest = std::move(dest), consegna = std::move(consegna), esito = std::move(esito)]() mutable {
-                    if (dest)
-                        consegna(std::move(*esito));
-                },
-                Qt::QueuedConnection);
+        posta([dest = QPointer<QObject>(destinatario), lavoro = std::move(lavoro),
+               consegna = std::move(consegna)](RadioBackend& r) mutable -> std::function<void()> {
+            auto esito = std::make_shared<Esito>(lavoro(r));
+            return [dest = std::move(dest), consegna = std::move(consegna), esito = std::move(esito)]() mutable {
+                if (dest)
+                    consegna(std::move(*esito));
+            };
         });
     }
     // Work whose answer nobody waits for, in the same queue.
@@ -53,14 +58,15 @@ public:
     {
         using Esito = std::invoke_result_t<Lavoro&, RadioBackend&>;
         std::optional<Esito> esito;
-        aspetta([&] { esito.emplace(lavoro(*m_interno)); });
+        aspetta([&](RadioBackend& r) { esito.emplace(lavoro(r)); });
         return std::move(*esito);
     }
 
     RadioSuThread* su_thread() override { return this; }
 
     // The operations of the interface wait for the backend's thread (see `attendi`), except
-    // disponibile, which is worked out once when this object is made.
+    // disponibile, which is worked out once when this object is made, and avviato_da_noi,
+    // the backend's answer after its latest operation.
     bool disponibile() override { return m_disponibile; }
     bool connetti(bool avvia_se_serve = true) override;
     bool _assicura() override;
@@ -81,13 +87,20 @@ public:
     QString diagnostica() override;
 
 private:
-    void posta(std::function<void()> lavoro);
-    void aspetta(const std::function<void()>& lavoro) const;
+    // What the queued work shares with the thread, which may outlive this object.
+    struct Stato {
+        std::unique_ptr<RadioBackend> interno;
+        std::atomic<bool> fine{false};
+        std::atomic<bool> avviato{false};
+    };
 
-    std::unique_ptr<RadioBackend> m_interno;
-    QThread m_thread;
+    // Queues lavoro; what it returns, when anything, runs afterwards on the UI thread.
+    void posta(std::function<std::function<void()>(RadioBackend&)> lavoro);
+    void aspetta(const std::function<void(RadioBackend&)>& lavoro) const;
+
+    std::shared_ptr<Stato> m_stato;
+    QThread* m_thread = nullptr;
     QObject* m_contesto = nullptr; // lives on m_thread; the queued work runs through it
-    std::atomic<bool> m_fine{false};
     bool m_disponibile = false;
 };
 

@@ -114,7 +114,7 @@ void SDRConsoleControl::_chiudi()
 
 SDRConsoleControl::Scambio SDRConsoleControl::_invia(const QByteArray& comando)
 {
-    if (!_assicura())
+    if (m_interrotto || !_assicura())
         return {};
     const auto guasto = [this] {
         const auto e = _ser->error();
@@ -144,6 +144,8 @@ SDRConsoleControl::Scambio SDRConsoleControl::_invia(const QByteArray& comando)
                 if (guasto())
                     return fallito();
                 _ser->clearError();
+                if (m_interrotto)
+                    break;
                 continue;
             }
         }

@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 
+#include <atomic>
+
 #include <memory>
 
 class QSerialPort;
@@ -48,6 +50,7 @@ public:
     std::optional<QString> nome_radio() override;
     // Closes the port; there is no program to end, so the answer is always false.
     bool chiudi_omnirig(bool forza = false) override;
+    void interrompi() override { m_interrotto = true; }
 
     // One command and its reply: whether the command was written, and the reply text (possibly
     // empty, or without its ";" when the wait ran out). A port failure closes the port.
@@ -63,6 +66,7 @@ private:
 
     TempiCat m_tempi;
     std::unique_ptr<QSerialPort> _ser;
+    std::atomic<bool> m_interrotto{false};
 };
 
 } // namespace ludrano

@@ -135,6 +135,10 @@ TEST(IndiceLog, IlRinnovoParzialeDaCioCheDaUnIndiceNuovo)
          }},
         {"the contact that held the satellite dropped", [&] { log.removeOne(unico); }},
         {"a record assigned over", [&] { *log[0] = Qso{{"call", "R1NEW"}, {"band", "160m"}, {"notes", "𐐀"}}; }},
+        {"new contacts before and after one that needs Qt's own comparison", [&] {
+             log.insert(0, make_qso({{"call", "S1AB"}, {"band", "2m"}, {"notes", "x𐐀"}}));
+             log.insert(3, make_qso({{"call", "S2AB"}, {"mode", "RTTY"}}));
+         }},
         {"every 6m record gone", [&] {
              log.removeIf([](const QsoPtr& q) { return q->get(u"band") == u"6m"; });
          }},

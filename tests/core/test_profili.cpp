@@ -3,7 +3,12 @@
 #include "platform/credenziali.h"
 #include "test_env.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTest>
+
+#include <chrono>
+#include <vector>
 
 // File contents in assertion messages as text.
 static void PrintTo(const QByteArray& b, std::ostream* os)
@@ -276,6 +281,83 @@ TEST_F(Profili, AClearedSecretStaysClearedAfterARestart)
     EXPECT_TRUE(store->voci().empty());
 }
 
+// A store that holds its answers (a keyring waiting for its unlock prompt): the write
+// returns at once, the value is in force, the silence is said once after the wait, and the
+// store's later acceptance counts, with no failure reported.
+TEST_F(Profili, ASilentStoreNeverHoldsTheWriteAndItsLateAcceptanceCounts)
+{
+    metti(kFileProfili);
+    store->trattieni();
+    std::vector<EsitoScrittura> avvisi;
+    {
+        ArchivioProfili archivio(path(), std::chrono::seconds(1));
+        archivio.al_avviso([&](const EsitoScrittura& e) { avvisi.push_back(e); });
+        const auto e = archivio.imposta_chiavi(QStringLiteral("Portatile"), oggetto({{"clublog_password", "nuova"}}));
+        ASSERT_EQ(e.stato, EsitoScrittura::Stato::Scritto);
+        EXPECT_FALSE(e.avviso_credenziali);
+        EXPECT_TRUE(archivio.letture_in_corso());
+        EXPECT_FALSE(bytes().contains("nuova"));
+        EXPECT_EQ(testo_profilo(archivio.carica_profilo(QStringLiteral("Portatile")), "clublog_password"),
+                  QStringLiteral("nuova"));
+        EXPECT_TRUE(store->voci().empty());
+
+        // Held past the wait: said once, as a silence with the value kept for this run.
+        QTRY_COMPARE_WITH_TIMEOUT(avvisi.size(), std::size_t(1), 30000);
+        EXPECT_TRUE(avvisi[0].avviso_credenziali);
+        EXPECT_TRUE(avvisi[0].portachiavi_muto);
+        EXPECT_TRUE(avvisi[0].credenziali_di_sessione);
+        EXPECT_TRUE(avvisi[0].errore_credenziali.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!archivio.letture_in_corso(), 30000);
+        EXPECT_EQ(testo_profilo(archivio.carica_profilo(QStringLiteral("Portatile")), "clublog_password"),
+                  QStringLiteral("nuova"));
+
+        // The store answers at last and takes the value: nothing more is said.
+        store->rilascia();
+        EXPECT_EQ(nello_store("Portatile", "clublog_password"), QStringLiteral("nuova"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(avvisi.size(), 1u);
+    }
+    EXPECT_FALSE(bytes().contains("nuova"));
+    EXPECT_EQ(testo_profilo(ArchivioProfili(path()).carica_profilo(QStringLiteral("Portatile")), "clublog_password"),
+              QStringLiteral("nuova"));
+}
+
+// A secret of an older file written to a store that answers later leaves the file then,
+// at a rewrite of its own; a refusal later keeps it there and says so.
+TEST_F(Profili, AClearSecretLeavesTheFileWhenTheStoreAnswersLater)
+{
+    for (const bool accetta : {true, false}) {
+        SCOPED_TRACE(accetta ? "accepted" : "refused");
+        metti(R"({"A": {"callsign": "QX0VEK", "eqsl_password": "pw"}})");
+        store = std::make_shared<platform::CredenzialiInMemoria>();
+        platform::imposta_credenziali(store);
+        std::vector<EsitoScrittura> avvisi;
+        ArchivioProfili archivio(path());
+        archivio.al_avviso([&](const EsitoScrittura& e) { avvisi.push_back(e); });
+        EXPECT_EQ(testo_profilo(archivio.carica().profili["A"], "eqsl_password"), QStringLiteral("pw"));
+        store->trattieni();
+        const auto e = archivio.imposta_default(QStringLiteral("A"));
+        ASSERT_EQ(e.stato, EsitoScrittura::Stato::Scritto);
+        EXPECT_FALSE(e.avviso_credenziali);
+        EXPECT_TRUE(bytes().contains("\"eqsl_password\": \"pw\"")); // until the store has it
+        store->rifiuta(false, !accetta);
+        store->rilascia();
+        if (accetta) {
+            QTRY_VERIFY_WITH_TIMEOUT(!bytes().contains("pw"), 30000);
+            EXPECT_TRUE(bytes().contains("\"default\": true"));
+            EXPECT_EQ(nello_store("A", "eqsl_password"), QStringLiteral("pw"));
+            EXPECT_TRUE(avvisi.empty());
+        } else {
+            ASSERT_EQ(avvisi.size(), 1u);
+            EXPECT_TRUE(avvisi[0].segreti_in_chiaro);
+            EXPECT_FALSE(avvisi[0].credenziali_di_sessione);
+            EXPECT_FALSE(avvisi[0].errore_credenziali.isEmpty());
+            EXPECT_TRUE(bytes().contains("\"eqsl_password\": \"pw\""));
+        }
+        EXPECT_EQ(testo_profilo(archivio.carica().profili["A"], "eqsl_password"), QStringLiteral("pw"));
+    }
+}
+
 TEST_F(Profili, RenameCarriesTheEntriesAndDeleteRemovesThem)
 {
     metti(R"({"A": {"eqsl_password": "e"}, "B": {"hamqth_password": "h"}, "C": {}})");
@@ -292,7 +374,7 @@ TEST_F(Profili, RenameCarriesTheEntriesAndDeleteRemovesThem)
     EXPECT_EQ(store->voci().size(), 1u);
 
     // A profile recreated under a name whose entries were left behind does not inherit them.
-    store->scrivi(QStringLiteral("D"), QStringLiteral("qo100_api_key"), QStringLiteral("vecchia"));
+    store->scrivi(QStringLiteral("D"), QStringLiteral("qo100_api_key"), QStringLiteral("vecchia"), {});
     ArchivioProfili(path()).modifica([](json::Ordered& profili) {
         profili["D"] = json::Ordered::object();
         return true;

@@ -238,6 +238,54 @@ TEST(InserisciInOrdine, GivesWhatTheWholeStableSortGivesForSortedAndUnsortedLogs
     }
 }
 
+// The memory of the order, kept across inserts while other roads edit, remove, replace or
+// reorder records in between: every insert still gives the whole stable sort, and the
+// positions it gives are where the new contacts are.
+TEST(OrdineLog, GivesWhatTheWholeStableSortGivesWhateverChangedInBetween)
+{
+    std::mt19937 rng(7);
+    const auto casuale = [&](int i) {
+        static const char* const date[] = {"20230101", "20230102", "20240315", "", " 20230102"};
+        static const char* const ore[] = {"1200", "120000", "115959", "1201", "", "12", "0000", "235959 "};
+        return make_qso({{"call", QString::number(i)}, {"qso_date", date[rng() % 5]}, {"time_on", ore[rng() % 8]}});
+    };
+    OrdineLog ordine;
+    QsoList log;
+    int n = 0;
+    for (int giro = 0; giro < 400; ++giro) {
+        switch (rng() % 8) {
+        case 0: // an edit in place
+            if (!log.isEmpty())
+                log[qsizetype(rng() % log.size())]->set(u"time_on", rng() % 2 ? u"0001" : u"2359");
+            break;
+        case 1: // a record removed
+            if (!log.isEmpty())
+                log.removeAt(qsizetype(rng() % log.size()));
+            break;
+        case 2: // a record replaced by another
+            if (!log.isEmpty())
+                log[qsizetype(rng() % log.size())] = casuale(n++);
+            break;
+        case 3: // reordered in place
+            std::reverse(log.begin(), log.end());
+            break;
+        default: // nothing: the next insert follows the last one
+            break;
+        }
+        QsoList nuovi;
+        for (int i = 0, k = 1 + static_cast<int>(rng() % 4); i < k; ++i)
+            nuovi.append(casuale(n++));
+        const QsoList atteso = riferimento(log, nuovi);
+        const auto posizioni = ordine.inserisci(log, nuovi);
+        ASSERT_EQ(log, atteso) << giro;
+        if (posizioni) {
+            ASSERT_EQ(posizioni->size(), std::size_t(nuovi.size())) << giro;
+            for (const qsizetype p : *posizioni)
+                ASSERT_TRUE(nuovi.contains(log[p])) << giro;
+        }
+    }
+}
+
 // --- the receiver on loopback ----------------------------------------------------------------
 
 TEST(RicevitoreWsjtx, UnicastQueuesOnlyQsoLoggedDatagrams)

@@ -4,8 +4,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QTest>
 #include <QTimer>
 #include <QUuid>
+
+#include <optional>
+#include <vector>
 
 using namespace ludrano::platform;
 using EsitoLettura = LetturaCredenziale::Esito;
@@ -25,65 +29,115 @@ QStringList file_che_contengono(const QString& cartella, const QString& testo)
     return trovati;
 }
 
+// The answer of one call, waited for (nothing when none came).
+std::optional<LetturaCredenziale> letta(Credenziali& store, const QString& profilo, const QString& chiave)
+{
+    std::optional<LetturaCredenziale> r;
+    store.leggi(profilo, chiave, [&](const LetturaCredenziale& x) { r = x; });
+    (void)QTest::qWaitFor([&] { return r.has_value(); }, 30000);
+    return r;
+}
+
+template <typename Chiamata>
+std::optional<EsitoCredenziale> fatta(Chiamata chiamata)
+{
+    std::optional<EsitoCredenziale> r;
+    chiamata([&](const EsitoCredenziale& x) { r = x; });
+    (void)QTest::qWaitFor([&] { return r.has_value(); }, 30000);
+    return r;
+}
+
 } // namespace
 
 // CI runs the tests inside a private D-Bus session with an unlocked gnome-keyring, so a
 // missing Secret Service is a broken set-up, never a reason to pass.
 TEST(CredenzialiDiSistema, SecretServiceRoundTrip)
 {
-    CredenzialiDiSistema store(std::chrono::seconds(10));
+    CredenzialiDiSistema store;
     const QString profilo = QStringLiteral("Città ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString segreto = QStringLiteral("s3gr€to-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString chiave = QStringLiteral("eqsl_password");
+    const auto scrivi = [&](const QString& k, const QString& v) {
+        return fatta([&](Credenziali::Fatto f) { store.scrivi(profilo, k, v, std::move(f)); });
+    };
+    const auto elimina = [&](const QString& k) {
+        return fatta([&](Credenziali::Fatto f) { store.elimina(profilo, k, std::move(f)); });
+    };
 
-    // A timer due at once must not fire while the caller waits for the store.
-    bool scattato = false;
-    QObject contesto;
-    QTimer::singleShot(0, &contesto, [&] { scattato = true; });
-
-    const EsitoCredenziale w = store.scrivi(profilo, chiave, segreto);
-    ASSERT_TRUE(w.ok) << "No Secret Service took the entry. Run the tests inside a D-Bus session with an "
-                         "unlocked gnome-keyring: dbus-run-session -- bash -c 'printf ci | "
-                         "gnome-keyring-daemon --unlock --components=secrets >/dev/null; tests/core_tests'. "
-                         "The store said: "
-                      << w.errore.toStdString();
-    LetturaCredenziale r = store.leggi(profilo, chiave);
-    EXPECT_EQ(r.esito, EsitoLettura::Trovata) << r.errore.toStdString();
-    EXPECT_EQ(r.valore, segreto);
+    // The call returns before the store has answered; the answer comes from the event loop.
+    bool risposto = false;
+    store.scrivi(profilo, chiave, segreto, [&](const EsitoCredenziale&) { risposto = true; });
+    EXPECT_FALSE(risposto);
+    const auto w = scrivi(chiave, segreto);
+    ASSERT_TRUE(w && w->ok) << "No Secret Service took the entry. Run the tests inside a D-Bus session with an "
+                               "unlocked gnome-keyring: dbus-run-session -- bash -c 'printf ci | "
+                               "gnome-keyring-daemon --unlock --components=secrets >/dev/null; tests/core_tests'. "
+                               "The store said: "
+                            << (w ? w->errore.toStdString() : std::string("nothing"));
+    EXPECT_TRUE(risposto);
+    auto r = letta(store, profilo, chiave);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->esito, EsitoLettura::Trovata) << r->errore.toStdString();
+    EXPECT_EQ(r->valore, segreto);
 
     // Entries are per profile and key.
-    ASSERT_TRUE(store.scrivi(profilo, QStringLiteral("lotw_password"), QStringLiteral("altro")).ok);
-    EXPECT_EQ(store.leggi(profilo + u'x', chiave).esito, EsitoLettura::Assente);
-    ASSERT_TRUE(store.scrivi(profilo, chiave, segreto + u'2').ok);
-    EXPECT_EQ(store.leggi(profilo, chiave).valore, segreto + u'2');
-    EXPECT_EQ(store.leggi(profilo, QStringLiteral("lotw_password")).valore, QStringLiteral("altro"));
+    ASSERT_TRUE(scrivi(QStringLiteral("lotw_password"), QStringLiteral("altro")).value_or(EsitoCredenziale{}).ok);
+    EXPECT_EQ(letta(store, profilo + u'x', chiave).value_or(LetturaCredenziale{}).esito, EsitoLettura::Assente);
+    ASSERT_TRUE(scrivi(chiave, segreto + u'2').value_or(EsitoCredenziale{}).ok);
+    EXPECT_EQ(letta(store, profilo, chiave).value_or(LetturaCredenziale{}).valore, segreto + u'2');
+    EXPECT_EQ(letta(store, profilo, QStringLiteral("lotw_password")).value_or(LetturaCredenziale{}).valore,
+              QStringLiteral("altro"));
 
-    EXPECT_TRUE(store.elimina(profilo, chiave).ok);
-    EXPECT_EQ(store.leggi(profilo, chiave).esito, EsitoLettura::Assente);
-    EXPECT_TRUE(store.elimina(profilo, chiave).ok) << "deleting a missing entry is no failure";
-    EXPECT_TRUE(store.elimina(profilo, QStringLiteral("lotw_password")).ok);
+    EXPECT_TRUE(elimina(chiave).value_or(EsitoCredenziale{}).ok);
+    EXPECT_EQ(letta(store, profilo, chiave).value_or(LetturaCredenziale{}).esito, EsitoLettura::Assente);
+    EXPECT_TRUE(elimina(chiave).value_or(EsitoCredenziale{}).ok) << "deleting a missing entry is no failure";
+    EXPECT_TRUE(elimina(QStringLiteral("lotw_password")).value_or(EsitoCredenziale{}).ok);
 
-    EXPECT_FALSE(scattato);
     // No plain-text fallback: nothing under the home folder holds the secret.
     EXPECT_EQ(file_che_contengono(QDir::homePath(), segreto), QStringList());
 }
 
-TEST(CredenzialiInMemoria, RefusalsAreFailuresNotMissingEntries)
+TEST(CredenzialiInMemoria, RefusalsAreFailuresAndHeldCallsAnswerInOrderWhenReleased)
 {
     CredenzialiInMemoria store;
-    EXPECT_EQ(store.leggi(QStringLiteral("A"), QStringLiteral("k")).esito, EsitoLettura::Assente);
-    ASSERT_TRUE(store.scrivi(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("v")).ok);
+    std::vector<QString> risposte;
+    const auto leggi = [&] {
+        store.leggi(QStringLiteral("A"), QStringLiteral("k"), [&](const LetturaCredenziale& r) {
+            risposte.push_back(r.esito == EsitoLettura::Errore ? QStringLiteral("errore")
+                                                               : r.esito == EsitoLettura::Assente ? QStringLiteral("assente")
+                                                                                                  : r.valore);
+        });
+    };
+    const auto scrivi = [&](const char* v) {
+        store.scrivi(QStringLiteral("A"), QStringLiteral("k"), QString::fromLatin1(v),
+                     [&](const EsitoCredenziale& e) { risposte.push_back(e.ok ? QStringLiteral("ok") : QStringLiteral("no")); });
+    };
+    leggi();
+    scrivi("v");
+    leggi();
+    EXPECT_EQ(risposte, (std::vector<QString>{"assente", "ok", "v"}));
 
+    risposte.clear();
     store.rifiuta(true, false);
-    const LetturaCredenziale r = store.leggi(QStringLiteral("A"), QStringLiteral("k"));
-    EXPECT_EQ(r.esito, EsitoLettura::Errore);
-    EXPECT_FALSE(r.errore.isEmpty());
-
+    leggi();
     store.rifiuta(false, true);
-    EXPECT_FALSE(store.scrivi(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("w")).ok);
-    EXPECT_FALSE(store.elimina(QStringLiteral("A"), QStringLiteral("k")).ok);
-    EXPECT_EQ(store.leggi(QStringLiteral("A"), QStringLiteral("k")).valore, QStringLiteral("v"));
-    EXPECT_EQ(store.chiamate(), 6);
+    scrivi("w");
+    store.elimina(QStringLiteral("A"), QStringLiteral("k"), [&](const EsitoCredenziale& e) { risposte.push_back(e.ok ? "ok" : "no"); });
+    EXPECT_EQ(risposte, (std::vector<QString>{"errore", "no", "no"}));
+    EXPECT_EQ(store.voci().at({QStringLiteral("A"), QStringLiteral("k")}), QStringLiteral("v"));
+
+    // Held: taken, neither done nor answered until released, then in order.
+    risposte.clear();
+    store.rifiuta(false, false);
+    store.trattieni();
+    scrivi("x");
+    leggi();
+    EXPECT_TRUE(risposte.empty());
+    EXPECT_EQ(store.in_attesa(), 2);
+    EXPECT_EQ(store.voci().at({QStringLiteral("A"), QStringLiteral("k")}), QStringLiteral("v"));
+    store.rilascia();
+    EXPECT_EQ(risposte, (std::vector<QString>{"ok", "x"}));
+    EXPECT_EQ(store.chiamate(), 8);
 }
 
 TEST(Credenziali, InstalledStoreIsTheOneInUse)
@@ -94,4 +148,3 @@ TEST(Credenziali, InstalledStoreIsTheOneInUse)
     imposta_credenziali(nullptr);
     EXPECT_NE(dynamic_cast<CredenzialiDiSistema*>(&credenziali()), nullptr);
 }
-

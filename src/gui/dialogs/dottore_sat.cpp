@@ -7,8 +7,10 @@
 #include "gui/stile.h"
 #include "gui/tema.h"
 #include "gui/widgets/cartella_output.h"
+#include "gui/lavoro_in_corso.h"
 #include "gui/widgets/elenco_schede.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -78,11 +81,14 @@ bool DottoreSatDialog::Voce::irrisolto() const
     return false;
 }
 
-QList<DottoreSatDialog::Voce> DottoreSatDialog::analizza(const QsoList& log, int* satellitari)
+QList<DottoreSatDialog::Voce> DottoreSatDialog::analizza(const QsoList& log, int* satellitari,
+                                                         const std::atomic<bool>* fermo)
 {
     QList<Voce> out;
     int n = 0;
     for (int i = 0; i < log.size(); ++i) {
+        if (fermo && fermo->load(std::memory_order_relaxed))
+            break;
         if (!e_qso_satellite(*log[i]))
             continue;
         ++n;
@@ -161,6 +167,15 @@ DottoreSatDialog::DottoreSatDialog(LudranoApp* app, QList<Voce> voci, int satell
     connect(annulla, &QPushButton::clicked, this, &QDialog::close);
     bottoni->addWidget(annulla);
     l->addLayout(bottoni);
+}
+
+DottoreSatDialog* DottoreSatDialog::mostra(LudranoApp* app, QList<Voce> voci, int satellitari)
+{
+    auto* d = new DottoreSatDialog(app, std::move(voci), satellitari);
+    d->show();
+    d->raise();
+    d->activateWindow();
+    return d;
 }
 
 QWidget* DottoreSatDialog::scheda(int i, QWidget* parent)
@@ -294,6 +309,80 @@ void DottoreSatDialog::esporta_non_risolti()
         return;
     }
     prompts().info(this, QStringLiteral("Dazerod UDO"), T("sat_export_fatto", {{"n", lista.size()}, {"path", path}}));
+}
+
+// --- the analysis of a large log --------------------------------------------------------------
+
+std::function<void()> AnalisiDottoreSat::prima_dell_analisi;
+
+AnalisiDottoreSat::AnalisiDottoreSat(LudranoApp* app) : QObject(app), m_app(app)
+{
+    setObjectName(QStringLiteral("analisi_dottore_sat"));
+    // A quit that never closes the main window still ends the worker at once.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AnalisiDottoreSat::ferma);
+}
+
+AnalisiDottoreSat::~AnalisiDottoreSat()
+{
+    *m_fermo = true;
+}
+
+AnalisiDottoreSat* AnalisiDottoreSat::in_corso(LudranoApp* app)
+{
+    for (AnalisiDottoreSat* a : app->findChildren<AnalisiDottoreSat*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!*a->m_fermo)
+            return a;
+    return nullptr;
+}
+
+AnalisiDottoreSat* AnalisiDottoreSat::avvia(LudranoApp* app)
+{
+    if (AnalisiDottoreSat* a = in_corso(app))
+        return a;
+    auto* a = new AnalisiDottoreSat(app);
+    a->m_segno = std::make_unique<LavoroInCorso>(app->lbl_status, T("sat_analisi_in_corso"));
+
+    // The worker reads copies: the records themselves stay the UI thread's, which may edit
+    // them meanwhile. It hands back the log's own records, never reading them.
+    const QsoList log = app->qsos_caricati;
+    QsoList copie;
+    copie.reserve(log.size());
+    for (const QsoPtr& q : log)
+        copie.append(q ? std::make_shared<Qso>(*q) : std::make_shared<Qso>());
+    QThreadPool::globalInstance()->start(
+        [guardia = QPointer<AnalisiDottoreSat>(a), fermo = a->m_fermo, log, copie = std::move(copie)]() mutable {
+            if (prima_dell_analisi)
+                prima_dell_analisi();
+            int satellitari = 0;
+            QList<DottoreSatDialog::Voce> voci = DottoreSatDialog::analizza(copie, &satellitari, fermo.get());
+            for (DottoreSatDialog::Voce& v : voci)
+                v.qso = log[v.posizione];
+            copie.clear();
+            if (*fermo)
+                return;
+            QMetaObject::invokeMethod(
+                qApp,
+                [guardia = std::move(guardia), fermo = std::move(fermo), voci = std::move(voci), satellitari]() mutable {
+                    if (guardia && !*fermo)
+                        guardia->consegna(std::move(voci), satellitari);
+                },
+                Qt::QueuedConnection);
+        });
+    return a;
+}
+
+void AnalisiDottoreSat::ferma()
+{
+    *m_fermo = true;
+    m_segno.reset();
+}
+
+void AnalisiDottoreSat::consegna(QList<DottoreSatDialog::Voce> voci, int satellitari)
+{
+    LudranoApp* app = m_app;
+    delete this; // the cursor and the status text go back first
+    if (!app->chiusura_confermata())
+        DottoreSatDialog::mostra(app, std::move(voci), satellitari);
 }
 
 } // namespace ludrano

@@ -1,6 +1,7 @@
 #include "gui/dialogs/gestione_profili.h"
 
 #include "config.h"
+#include "core/profili.h"
 #include "core/profili_file.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
@@ -311,6 +312,17 @@ void GestioneProfiliDialog::aggiorna_lista()
     righe->setSpacing(3);
 
     const json::Ordered profili = m_app._carica_profili();
+    if (m_app.archivio_profili().letture_in_corso()) {
+        // The keyring has not answered yet: no row may offer a form that would show a stored
+        // credential as empty. The list comes when it has answered (or given up).
+        auto* attesa = new QLabel(T("prof_lettura_portachiavi"), m_elenco);
+        attesa->setObjectName(QStringLiteral("lettura_portachiavi"));
+        attesa->setStyleSheet(QStringLiteral("color:grey;"));
+        righe->addWidget(attesa);
+        righe->addStretch(1);
+        m_app.archivio_profili().quando_lette(this, [this] { aggiorna_lista(); });
+        return;
+    }
     if (profili.empty()) {
         auto* vuoto = new QLabel(T("pref_no_profili"), m_elenco);
         vuoto->setObjectName(QStringLiteral("nessun_profilo"));

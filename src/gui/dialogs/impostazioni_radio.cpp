@@ -8,6 +8,7 @@
 #include "gui/tema.h"
 #include "radio/omnirig.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace ludrano {
@@ -278,15 +280,35 @@ void ImpostazioniRadioWindow::_applica_percorsi()
 void ImpostazioniRadioWindow::_test()
 {
     _applica_percorsi();
+    // The diagnostics search folders, run system tools and talk to the server: they run on a
+    // worker, through a backend of their own, and the answer comes back as a queued call.
     OmniRigControl* omni = m_app->_omnirig_reale;
-    QString errore;
-    const std::optional<QString> ini = omni->diagnostica_ini(&errore);
-    if (!ini) {
-        mostra_stato(QStringLiteral("Errore: ") + errore, QStringLiteral("#E53E3E"));
-        return;
-    }
-    mostra_stato(*ini + QStringLiteral("\n\n── SPLIT ──\n") + omni->diagnostica_split(),
-                 tema_scuro() ? QStringLiteral("#90CDF4") : QStringLiteral("#1A365D"));
+    std::shared_ptr<OmniRigControl> prova = omni->copia_per_thread();
+    const unsigned giro = ++m_test_giro;
+    mostra_stato(T("radio_test_in_corso"), QStringLiteral("grey"));
+    QThreadPool::globalInstance()->start([prova = std::move(prova), io = QPointer<ImpostazioniRadioWindow>(this),
+                                          app = QPointer<LudranoApp>(m_app), omni, giro]() mutable {
+        QString errore;
+        const std::optional<QString> ini = prova->diagnostica_ini(&errore);
+        const QString split = ini ? prova->diagnostica_split() : QString();
+        const bool avviato = prova->avviato_da_noi();
+        prova.reset(); // its automation objects end on the thread that made them
+        QMetaObject::invokeMethod(
+            qApp,
+            [io = std::move(io), app = std::move(app), omni, giro, ini, errore, split, avviato] {
+                // A start of OmniRig by the test is this program's, for closing to end it.
+                if (avviato && app && app->_omnirig_reale == omni)
+                    omni->_avviato_da_noi = true;
+                if (!io || giro != io->m_test_giro)
+                    return;
+                if (!ini)
+                    io->mostra_stato(QStringLiteral("Errore: ") + errore, QStringLiteral("#E53E3E"));
+                else
+                    io->mostra_stato(*ini + QStringLiteral("\n\n── SPLIT ──\n") + split,
+                                     tema_scuro() ? QStringLiteral("#90CDF4") : QStringLiteral("#1A365D"));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void ImpostazioniRadioWindow::_avvia_ora()

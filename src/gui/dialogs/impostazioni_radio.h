@@ -72,6 +72,7 @@ private:
     void mostra_stato(const QString& testo, const QString& colore);
 
     LudranoApp* m_app;
+    unsigned m_test_giro = 0; // the latest Test: an older one's answer is not shown
 };
 
 } // namespace ludrano

@@ -7,16 +7,20 @@
 #include "test_env.h"
 #include "widget_test.h"
 
+#include "config.h"
+
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QTimer>
 
-#include <cstdio>
+#include <condition_variable>
+#include <mutex>
 
 using namespace ludrano;
 using namespace ludrano::test;
@@ -203,41 +207,101 @@ TEST_F(Dottore, ExportWritesTheUnresolvedContactsAndStaysOpen)
     QTRY_VERIFY_WITH_TIMEOUT(!aperto(), 30000);
 }
 
-TEST_F(Dottore, TenThousandListedContactsOpenAtOnceAndKeepTheirTicks)
+namespace {
+
+// The worker of a large log's analysis, held at the start until the test opens the latch.
+class AnalisiTrattenuta {
+public:
+    AnalisiTrattenuta()
+    {
+        AnalisiDottoreSat::prima_dell_analisi = [this] {
+            std::unique_lock<std::mutex> l(m_mutex);
+            m_in_attesa = true;
+            m_cv.wait(l, [this] { return m_aperta; });
+        };
+    }
+    ~AnalisiTrattenuta()
+    {
+        apri();
+        // The worker ends (its result dropped or delivered) before the next case.
+        QThreadPool::globalInstance()->waitForDone(60000);
+        AnalisiDottoreSat::prima_dell_analisi = nullptr;
+    }
+    bool in_attesa()
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        return m_in_attesa;
+    }
+    void apri()
+    {
+        {
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_aperta = true;
+        }
+        m_cv.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_in_attesa = false;
+    bool m_aperta = false;
+};
+
+void log_qo100_senza_prop_mode(LudranoApp* w, int n)
 {
     // QO-100 contacts written without PROP_MODE: every one of them is listed.
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < n; ++i)
         w->qsos_caricati.append(make_qso({{"call", QStringLiteral("IK%1AA").arg(i)},
                                           {"qso_date", "20240102"},
                                           {"sat_name", "QO-100"},
                                           {"band", "13cm"},
                                           {"freq", QStringLiteral("2400.%1").arg(100 + i % 400)}}));
-    // A beat every 10 ms; a long gap between two beats is a frozen window.
-    QElapsedTimer orologio;
-    orologio.start();
-    qint64 ultimo = 0, buco = 0;
+}
+
+} // namespace
+
+TEST_F(Dottore, TenThousandListedContactsAreAnalysedWhileTheWindowStaysLiveAndKeepTheirTicks)
+{
+    log_qo100_senza_prop_mode(w.get(), 10000);
+    const double memoria_prima = memoria_mb();
+    {
+        AnalisiTrattenuta analisi;
+        ASSERT_TRUE(w->apri_dottore_sat());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return analisi.in_attesa(); }, 30000));
+        // While the worker is held: the busy sign is up, a click on the main window is
+        // handled, and a record of the log can be edited (the worker reads copies).
+        EXPECT_EQ(w->lbl_status->text(), T("sat_analisi_in_corso"));
+        bool cliccato = false;
+        QPushButton prova(w.get());
+        QObject::connect(&prova, &QPushButton::clicked, [&] { cliccato = true; });
+        prova.show();
+        QTest::mouseClick(&prova, Qt::LeftButton);
+        EXPECT_TRUE(cliccato);
+        w->qsos_caricati[0]->set(u"prop_mode", u"SAT");
+        EXPECT_FALSE(aperto());
+        EXPECT_TRUE(w->apri_dottore_sat()); // a second request joins the analysis under way
+        analisi.apri();
+        QTRY_VERIFY_WITH_TIMEOUT(aperto(), 30000);
+    }
+    DottoreSatDialog* d = aperto();
+    ASSERT_TRUE(d);
+    EXPECT_NE(w->lbl_status->text(), T("sat_analisi_in_corso"));
+    EXPECT_EQ(d->voci().size(), 10000);
+    EXPECT_TRUE(trova<QLabel>(*d, "lbl_esito")->text().startsWith("Trovati 10000 QSO con possibili problemi su 10000"));
+    // The cards hold the log's own records, not the worker's copies.
+    EXPECT_EQ(d->voci()[0].qso, w->qsos_caricati[0]);
+    QTRY_VERIFY_WITH_TIMEOUT(d->elenco()->misurato(), 30000);
+
+    // A beat of the event loop: what a scroll leaves for the loop has run once it comes.
     int battiti = 0;
     QTimer battito;
-    battito.setInterval(10);
-    QObject::connect(&battito, &QTimer::timeout, [&] {
-        buco = std::max(buco, orologio.elapsed() - ultimo);
-        ultimo = orologio.elapsed();
-        ++battiti;
-    });
+    QObject::connect(&battito, &QTimer::timeout, [&] { ++battiti; });
+    battito.start(10);
     auto un_battito = [&] {
         const int prima = battiti;
         QTRY_VERIFY_WITH_TIMEOUT(battiti > prima, 30000);
     };
-    const double memoria_prima = memoria_mb();
-    battito.start();
-    QTimer::singleShot(0, [&] { w->apri_dottore_sat(); });
-    QTRY_VERIFY_WITH_TIMEOUT(aperto(), 30000);
-    DottoreSatDialog* d = aperto();
-    un_battito();
-    EXPECT_EQ(d->voci().size(), 10000);
-    EXPECT_TRUE(trova<QLabel>(*d, "lbl_esito")->text().startsWith("Trovati 10000 QSO con possibili problemi su 10000"));
-    QTRY_VERIFY_WITH_TIMEOUT(d->elenco()->misurato(), 30000);
-
     // Down the list in 50 jumps, each followed by a page: only the cards in sight exist.
     QScrollBar* barra = d->elenco()->verticalScrollBar();
     int piu_schede = 0;
@@ -254,10 +318,7 @@ TEST_F(Dottore, TenThousandListedContactsOpenAtOnceAndKeepTheirTicks)
     QWidget* ultima = d->elenco()->scheda(9999);
     ASSERT_TRUE(ultima);
     EXPECT_EQ(trova<QLabel>(*ultima, "titolo")->text(), "QSO #10000 — IK9999AA  02/01/2024  —  SAT: QO-100");
-    EXPECT_LE(buco, 500 * kLentezzaBuild);
     EXPECT_LT(memoria_mb() - memoria_prima, 200.0 + kQuarantenaMb);
-    std::printf("[checker] 10000 listed contacts: longest wait of the event loop %lld ms, %.0f MB more, at most %d cards\n",
-                static_cast<long long>(buco), memoria_mb() - memoria_prima, piu_schede);
 
     // A tick taken off survives its card going out of sight and coming back.
     ASSERT_EQ(caselle_dottore(d, 5000).size(), 1);
@@ -271,4 +332,35 @@ TEST_F(Dottore, TenThousandListedContactsOpenAtOnceAndKeepTheirTicks)
     EXPECT_EQ(w->qsos_caricati[5000]->get(u"prop_mode"), "");
     EXPECT_EQ(w->qsos_caricati[9999]->get(u"prop_mode"), "SAT");
     QTRY_VERIFY_WITH_TIMEOUT(!aperto(), 30000);
+}
+
+// Closing the main window, or quitting the application, while the worker analyses: the
+// result is dropped, nothing opens over a window that is gone, and the busy sign ends.
+TEST_F(Dottore, ClosingOrQuittingDuringTheAnalysisDropsItsResult)
+{
+    for (const bool esci : {false, true}) {
+        SCOPED_TRACE(esci ? "quit" : "close");
+        Finestra f;
+        log_qo100_senza_prop_mode(f.get(), 3000);
+        AnalisiTrattenuta analisi;
+        ASSERT_TRUE(f->apri_dottore_sat());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return analisi.in_attesa(); }, 30000));
+        QPointer<LudranoApp> finestra = f.get();
+        if (esci) {
+            QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+            QApplication::exec();
+            // The windows it closed asked for a quit of their own, left for no later case.
+            QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+            // The quit closes the main window too; one left open has stopped the analysis.
+            EXPECT_TRUE(!f.get() || !AnalisiDottoreSat::in_corso(f.get()));
+        } else {
+            EXPECT_TRUE(f->close());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !finestra; }, 30000));
+        }
+        EXPECT_FALSE(QGuiApplication::overrideCursor());
+        analisi.apri();
+        QThreadPool::globalInstance()->waitForDone(60000);
+        QApplication::processEvents();
+        EXPECT_FALSE(aperto());
+    }
 }

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -429,6 +430,58 @@ TEST_F(GestioneProfili, FailedWritesAreReportedAndLeaveTheFileAsItWas)
     EXPECT_EQ(w->profilo_attivo.value_or(""), "B");
     EXPECT_EQ(w->entry_owner->text(), "QX0BB");
     EXPECT_TRUE(d.elenco()->findChild<QLabel*>(QStringLiteral("nessun_profilo")));
+}
+
+// The keyring holds its answers (waiting for its unlock prompt): the manager opens and takes
+// clicks, a new profile with a secret is saved without waiting, and once the keyring answers
+// the list comes with the credentials it held and the secret is in its keeping.
+TEST_F(GestioneProfili, AKeyringThatHoldsItsAnswersNeverHoldsTheWindow)
+{
+    scrivi_file(DUE);
+    store->scrivi(QStringLiteral("A"), QStringLiteral("cloudlog_api_key"), QStringLiteral("chiave-A"), {});
+    store->trattieni();
+    Finestra w;
+    GestioneProfiliDialog d(*w.get());
+    d.show();
+    EXPECT_TRUE(d.elenco()->findChild<QLabel*>(QStringLiteral("lettura_portachiavi")));
+    EXPECT_FALSE(riga(d, 0)); // no form may show a held credential as empty
+
+    al_modulo({{"nome", "C"}, {"callsign", "QX0CC"}, {"eqsl_password", "s3"}});
+    QPushButton* nuovo = d.findChild<QPushButton*>(QStringLiteral("nuovo"));
+    ASSERT_TRUE(nuovo);
+    QTest::mouseClick(nuovo, Qt::LeftButton);
+    EXPECT_EQ(nomi(file()), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_FALSE(grezzo().contains("s3"));
+    EXPECT_GT(store->in_attesa(), 0);
+    EXPECT_TRUE(p->calls().empty());
+
+    store->rilascia();
+    QTRY_VERIFY_WITH_TIMEOUT(riga(d, 2), 30000);
+    EXPECT_FALSE(d.elenco()->findChild<QLabel*>(QStringLiteral("lettura_portachiavi")));
+    EXPECT_EQ(store->voci().at({QStringLiteral("C"), QStringLiteral("eqsl_password")}), "s3");
+    EXPECT_EQ(w->_carica_profili()["A"].value("cloudlog_api_key", std::string()), "chiave-A");
+    EXPECT_TRUE(p->calls().empty());
+}
+
+// A keyring that refuses: said once, each line a sentence of its own (the store's reason
+// after "Motivo:", capitalised), and the secret never goes to the file.
+TEST_F(GestioneProfili, AKeyringThatRefusesIsSaidOnceInWholeSentences)
+{
+    scrivi_file(DUE);
+    store->rifiuta(false, true);
+    Finestra w;
+    GestioneProfiliDialog d(*w.get());
+    al_modulo({{"nome", "C"}, {"callsign", "QX0CC"}, {"eqsl_password", "s3"}});
+    d.nuovo();
+    ASSERT_EQ(p->kinds(), QStringList{"warning"});
+    const QStringList righe = p->calls()[0].text.split(u'\n');
+    ASSERT_EQ(righe.size(), 2);
+    EXPECT_EQ(righe[0], T("prof_cred_rifiutate"));
+    EXPECT_TRUE(righe[1].startsWith("Motivo: Archivio di prova: ")) << righe[1].toStdString();
+    EXPECT_FALSE(grezzo().contains("s3"));
+    al_modulo({{"nome", "D"}, {"callsign", "QX0DD"}, {"lotw_password", "s4"}});
+    d.nuovo();
+    EXPECT_EQ(p->kinds(), QStringList{"warning"});
 }
 
 TEST_F(GestioneProfili, TheManagerOpensModalOverTheMainWindow)

@@ -119,9 +119,12 @@ TEST_F(ImpostazioniRadio, TestStartAndMonitorOnASystemWithoutOmniRig)
     ImpostazioniRadioWindow* f = apri();
     w->_imposta_backend_radio(QStringLiteral("sdrconsole"), QStringLiteral("COM9"));
     f->entry_exe->clear();
-    f->_test();
-    EXPECT_EQ(f->lbl_stato->text(), "OmniRig.exe: NON TROVATO\nIn esecuzione: no\nCartella Rigs: NON TROVATA\n"
-                                    "Radio dal config: NON RILEVATA\n\n── SPLIT ──\nOmniRig non connesso.");
+    f->_test(); // on a worker: the window says so until the answer comes
+    EXPECT_EQ(f->lbl_stato->text(), T("radio_test_in_corso"));
+    QTRY_COMPARE_WITH_TIMEOUT(f->lbl_stato->text(),
+                              QStringLiteral("OmniRig.exe: NON TROVATO\nIn esecuzione: no\nCartella Rigs: NON TROVATA\n"
+                                             "Radio dal config: NON RILEVATA\n\n── SPLIT ──\nOmniRig non connesso."),
+                              30000);
     f->_avvia_ora();
     EXPECT_EQ(f->lbl_stato->text(), "✗ OmniRig.exe non trovato. Imposta il percorso a mano.");
     EXPECT_FALSE(f->_monitor_split());

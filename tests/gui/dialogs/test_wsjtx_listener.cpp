@@ -7,6 +7,7 @@
 #include "config.h"
 #include "datagrammi_wsjtx.h"
 #include "gui/dialogs/aggiungi_qso.h"
+#include "gui/qso_table_model.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
 #include "widget_test.h"
@@ -165,6 +166,46 @@ TEST_F(FinestraWsjtx, DatagramAppearsAndWithAutoAddEntersTheSortedLogWithTheFlag
     EXPECT_EQ(trova<QPushButton>(*l, "btn_avvia")->text(), "▶ Avvia ascolto");
 }
 
+// With the whole log in view, a contact joins the grid as one new row: the other rows are
+// not reset, the selection stays on its record and the status bar counts the new one. A
+// heading sort in force is dropped by the whole refresh, as a filter is.
+TEST_F(FinestraWsjtx, AutoAddedContactsJoinTheGridInPlaceOfAWholeRefresh)
+{
+    QAbstractItemModel* m = w->tree->model();
+    int azzerate = 0;
+    QList<int> inserite;
+    QObject::connect(m, &QAbstractItemModel::modelReset, [&] { ++azzerate; });
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int da, int a) {
+        for (int r = da; r <= a; ++r)
+            inserite << r;
+    });
+    w->tree->selectionModel()->select(m->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(w->_last_tree_sel, QList<int>{1}); // BB1B
+
+    const QsoPtr nuovo = make_qso({{"call", "W1AW"}, {"qso_date", "20230224"}, {"time_on", "1300"}});
+    w->_add_al_log({nuovo});
+    EXPECT_EQ(calls(w->qsos_caricati), (QStringList{"AA1A", "W1AW", "BB1B", "CC1C"}));
+    EXPECT_EQ(azzerate, 0);
+    EXPECT_EQ(inserite, QList<int>{1});
+    ASSERT_EQ(m->rowCount(), 4);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(m->index(r, 0).data(QsoTableModel::RuoloIdRiga).toInt(), r);
+    EXPECT_EQ(w->_last_tree_sel, QList<int>{2}); // still BB1B
+    EXPECT_TRUE(w->tree->selectionModel()->isRowSelected(2, {}));
+    EXPECT_EQ(w->qsos_filtrati, w->qsos_caricati);
+    EXPECT_TRUE(w->sb_qso->text().contains(u'4')) << w->sb_qso->text().toStdString();
+    EXPECT_TRUE(w->_log_modificato);
+
+    // Sorted by a heading: the whole refresh shows the log in its own order again.
+    w->_sort_tree(QStringLiteral("call"));
+    inserite.clear();
+    w->_add_al_log({make_qso({{"call", "AB1C"}, {"qso_date", "20250101"}, {"time_on", "0000"}})});
+    EXPECT_EQ(azzerate, 2); // the sort, then the refresh
+    EXPECT_TRUE(inserite.isEmpty());
+    EXPECT_EQ(m->index(4, 0).data(QsoTableModel::RuoloIdRiga).toInt(), 4);
+    EXPECT_EQ(calls(w->qsos_caricati).last(), "AB1C");
+}
+
 TEST_F(FinestraWsjtx, StopThenStartWithinASecondGivesOneRowPerDatagram)
 {
     WSJTXListener* l = apri();
@@ -296,7 +337,8 @@ TEST_F(FinestraWsjtx, AddQsoDialogOpenDuringTheResortWritesOnlyItsOwnContact)
     ASSERT_TRUE(d);
     QTest::keyClicks(d->_aq_call, QStringLiteral("i1abc"));
 
-    // The grid row the operator selected before the re-sort is not carried onto another contact.
+    // The grid row the operator selected before the re-sort is not carried onto another
+    // contact: the selection stays on its own.
     w->tree->selectionModel()->select(w->tree->model()->index(2, 0),
                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     WSJTXListener* l = apri();
@@ -305,7 +347,9 @@ TEST_F(FinestraWsjtx, AddQsoDialogOpenDuringTheResortWritesOnlyItsOwnContact)
     avvia(l);
     invia(l, {"K1AA", "K2BB"}, 0); // 00:00, before every contact of that day
     EXPECT_EQ(calls(w->qsos_caricati), (QStringList{"K1AA", "K2BB", "AA1A", "BB1B", "CC1C"}));
-    EXPECT_TRUE(w->tree->selectionModel()->selectedRows().isEmpty());
+    const QModelIndexList scelte = w->tree->selectionModel()->selectedRows();
+    ASSERT_EQ(scelte.size(), 1);
+    EXPECT_EQ(w->qsos_caricati[scelte[0].data(QsoTableModel::RuoloIdRiga).toInt()], c);
 
     clic(*d, "addqso_btn_inserisci");
     ASSERT_EQ(w->qsos_caricati.size(), 6);
