@@ -53,8 +53,8 @@ std::optional<QString> difetto_formato(const FormatoEtichetta& f)
         if (!std::isfinite(v))
             return T("etq_formato_finito");
     if (f.LW_MM < kLarghezzaMinimaEtichetta || f.LH_MM < kAltezzaMinimaEtichetta)
-        return T("etq_formato_misure", {{"w", QString::number(kLarghezzaMinimaEtichetta)},
-                                        {"h", QString::number(kAltezzaMinimaEtichetta)}});
+        return T("etq_formato_misure", {{"n1", QString::number(kLarghezzaMinimaEtichetta)},
+                                        {"n2", QString::number(kAltezzaMinimaEtichetta)}});
     if (f.COLS < 1 || f.ROWS < 1 || f.COLS > kMassimoColonneRighe || f.ROWS > kMassimoColonneRighe)
         return T("etq_formato_conteggi", {{"n", kMassimoColonneRighe}});
     // Label edges as the PDF places them: columns from the left margin a gap apart, rows
