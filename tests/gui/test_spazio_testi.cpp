@@ -54,6 +54,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -614,6 +615,34 @@ const std::vector<std::pair<const char*, Apri>>& finestre()
              auto* f = qobject_cast<ImpostazioniRadioWindow*>(nuova([&] { b.w->apri_impostazioni_radio(); }));
              if (f)
                  f->_test(); // the set-up and split texts under the buttons' row
+             return static_cast<QWidget*>(f);
+         }},
+        {"impostazioni_radio_test_percorso",
+         [](Banco& b) {
+             // The set-up text with a program path that wraps at the status label's own width
+             // (500) and would not at the window's inner width (520).
+             auto* f = qobject_cast<ImpostazioniRadioWindow*>(nuova([&] { b.w->apri_impostazioni_radio(); }));
+             if (!f)
+                 return static_cast<QWidget*>(f);
+             static QTemporaryDir disco;
+             f->lbl_stato->ensurePolished();
+             const QFontMetrics fm(f->lbl_stato->font());
+             QString exe = disco.filePath(QStringLiteral("Programmi/OmniRig.exe"));
+             for (QString cartella = QStringLiteral("Programmi");
+                  fm.horizontalAdvance(QStringLiteral("OmniRig.exe: ") + exe) <= 504;
+                  exe = disco.filePath(cartella + QStringLiteral("/OmniRig.exe")))
+                 cartella += QStringLiteral(" x");
+             QDir().mkpath(QFileInfo(exe).path());
+             scrivi(exe, "MZ");
+             // A computer without the automation server, so no rig lines follow.
+             auto host = std::make_shared<HostWindowsScriptato>();
+             host->com = false;
+             OmniRigControl altro(host);
+             OmniRigControl* reale = b.w->_omnirig_reale;
+             b.w->_omnirig_reale = &altro;
+             f->entry_exe->setText(exe);
+             f->_test();
+             b.w->_omnirig_reale = reale;
              return static_cast<QWidget*>(f);
          }},
         {"display_radio", [](Banco& b) { return nuova([&] { b.w->apri_display_radio(); }); }},
