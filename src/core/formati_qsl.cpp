@@ -52,8 +52,9 @@ std::optional<QString> difetto_formato(const FormatoEtichetta& f)
     for (const double v : {f.LW_MM, f.LH_MM, f.ML_MM, f.MT_MM, f.GH_MM, f.GV_MM})
         if (!std::isfinite(v))
             return T("etq_formato_finito");
-    if (f.LW_MM <= 0 || f.LH_MM <= 0)
-        return T("etq_formato_misure");
+    if (f.LW_MM < kLarghezzaMinimaEtichetta || f.LH_MM < kAltezzaMinimaEtichetta)
+        return T("etq_formato_misure", {{"n1", QString::number(kLarghezzaMinimaEtichetta)},
+                                        {"n2", QString::number(kAltezzaMinimaEtichetta)}});
     if (f.COLS < 1 || f.ROWS < 1 || f.COLS > kMassimoColonneRighe || f.ROWS > kMassimoColonneRighe)
         return T("etq_formato_conteggi", {{"n", kMassimoColonneRighe}});
     // Label edges as the PDF places them: columns from the left margin a gap apart, rows

@@ -20,13 +20,20 @@ using FormatiQsl = QList<std::pair<QString, FormatoEtichetta>>; // menu text -> 
 
 // Columns and rows a sheet may have at most.
 inline constexpr int kMassimoColonneRighe = 1000;
+// The smallest label that holds its lines apart, in millimetres: down, one contact row
+// between the locator line (18 mm below the top) and the footer line (1.5 mm above the
+// bottom); across, the contact row's second part, which starts 24 mm from the left edge,
+// with room for an ordinary band, mode and reports at the smallest size labels use.
+inline constexpr double kLarghezzaMinimaEtichetta = 41.0;
+inline constexpr double kAltezzaMinimaEtichetta = 25.0;
 
 // The paper of a format in millimetres: US Letter for "LETTER", A4 for any other key.
 QSizeF carta_mm(const FormatoEtichetta& f);
 
 // Why a format cannot be printed, or nothing when it can: sizes, margins and gaps must be
-// finite, the label's width and height above 0, columns and rows whole numbers from 1 to
-// kMassimoColonneRighe, and every label of the sheet inside the paper. The dialog, the file
+// finite, the label at least kLarghezzaMinimaEtichetta wide and kAltezzaMinimaEtichetta
+// high, columns and rows whole numbers from 1 to kMassimoColonneRighe, and every label of
+// the sheet inside the paper. The dialog, the file
 // reader and the PDF writer all judge a format by this one check.
 std::optional<QString> difetto_formato(const FormatoEtichetta& f);
 

@@ -153,6 +153,11 @@ LetturaTemplate carica_template(const QString& path)
             return out;
         }
         out.t.elementi.push_back(e);
+        // A size far outside what the card can show (a typing slip, a file edited by hand)
+        // would print nothing or a black block: it takes the nearest size the panel allows.
+        json::Ordered& corpo = out.t.elementi.back()["font_size"];
+        if (const double v = corpo.get<double>(); v < CORPO_MIN || v > CORPO_MAX)
+            corpo = v < CORPO_MIN ? CORPO_MIN : CORPO_MAX;
     }
     return out;
 }

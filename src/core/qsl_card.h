@@ -15,6 +15,10 @@ namespace ludrano::card {
 
 inline constexpr double CARD_W = 140.0;
 inline constexpr double CARD_H = 90.0;
+// The sizes an element's text takes, in points: the properties panel keeps what is typed
+// within them, and a template read from its file is brought within them too.
+inline constexpr int CORPO_MIN = 6;
+inline constexpr int CORPO_MAX = 48;
 // The key of a fixed text.
 inline constexpr char16_t STATICO[] = u"__static__";
 

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -45,6 +46,25 @@ W* con_nome(W* w, const char* nome)
     w->setObjectName(QString::fromLatin1(nome));
     return w;
 }
+
+// A closed drop-down box of a scrolling panel takes the wheel only while it has the focus;
+// otherwise the wheel goes on to the panel, which scrolls, and no value changes under a
+// pointer that was only passing over the box.
+class RotellaConFuoco : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Wheel) {
+            auto* w = static_cast<QWidget*>(o);
+            if (!w->hasFocus()) {
+                e->ignore();
+                return true;
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
 
 QFrame* riquadro(QWidget* parent, const char* nome = nullptr)
 {
@@ -295,9 +315,13 @@ QWidget* LudranoApp::crea_filtri_sidebar(QWidget* parent)
         riga->addWidget(cal);
         lay->addLayout(riga);
     };
+    auto* rotella = new RotellaConFuoco(f);
     auto menu = [&](QComboBox*& c, const char* nome, QStringList voci) {
         c = con_nome(new QComboBox(f), nome);
         c->addItems(voci);
+        // A click or Tab gives it the focus, the wheel does not.
+        c->setFocusPolicy(Qt::StrongFocus);
+        c->installEventFilter(rotella);
         lay->addWidget(c);
     };
     etichetta("sb_fil_data_dal");

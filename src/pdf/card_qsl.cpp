@@ -40,7 +40,8 @@ void disegna_card(ElegantNumberedCanvas& c, const CardPdf& card, const QImage& s
         if (t.isEmpty())
             continue;
         const QFont f = font_pdf(nome_font(card::flag(e, "bold"), card::flag(e, "italic")),
-                                 std::max(6.0, card::numero(e, "font_size", 10)));
+                                 std::clamp(card::numero(e, "font_size", 10), double(card::CORPO_MIN),
+                                            double(card::CORPO_MAX)));
         const QColor colore = qsl::colore_esadecimale(card::testo(e, "color", QStringLiteral("#000000")))
                                   .value_or(QColor(Qt::black));
         double x = o.x() + card::numero(e, "x_mm", 0) * mm;

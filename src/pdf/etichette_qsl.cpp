@@ -23,11 +23,75 @@ double altezza_riga()
            / mm;
 }
 
+// The smallest size, in points, a label's text is set in before it is cut short.
+constexpr double kCorpoMinimo = 4.0;
+// Where the second part of a contact row starts, in millimetres from the left edge.
+constexpr double kColonnaBanda = 24.0;
+
+// A text made to fit its room: its own size when it fits, else smaller down to
+// kCorpoMinimo, else cut at the end with "…". Empty when not even "…" fits.
+struct Adattato {
+    QString testo;
+    double corpo = 0;
+    double larghezza = 0; // millimetres
+};
+
+Adattato adatta(const QString& t, QStringView faccia, double corpo, double spazio)
+{
+    const auto larghezza = [faccia](const QString& s, int decimi) {
+        return metriche_pdf(font_pdf(faccia, decimi / 10.0)).horizontalAdvance(s) / mm;
+    };
+    int decimi = static_cast<int>(std::lround(corpo * 10));
+    const double w = larghezza(t, decimi);
+    if (w <= spazio)
+        return {t, decimi / 10.0, w};
+    // Width grows with the size: start from the size the ratio gives and step down to one that fits.
+    const int minimo = std::min(decimi, static_cast<int>(std::lround(kCorpoMinimo * 10)));
+    decimi = std::clamp(static_cast<int>(std::floor(decimi * spazio / w)), minimo, decimi);
+    while (decimi > minimo && larghezza(t, decimi) > spazio)
+        --decimi;
+    if (const double v = larghezza(t, decimi); v <= spazio)
+        return {t, decimi / 10.0, v};
+    // The longest start that fits with the ellipsis, found by halving.
+    const QString puntini = QStringLiteral("…");
+    const auto taglio = [&](qsizetype n) {
+        // Never between the two halves of a character outside the basic plane.
+        if (n > 0 && n < t.size() && t[n].isLowSurrogate())
+            --n;
+        QString s = t.left(n);
+        while (!s.isEmpty() && s.back().isSpace())
+            s.chop(1);
+        return s + puntini;
+    };
+    qsizetype si = 0, no = t.size();
+    while (no - si > 1) {
+        const qsizetype m = (si + no) / 2;
+        (larghezza(taglio(m), decimi) <= spazio ? si : no) = m;
+    }
+    const QString corto = taglio(si);
+    const double v = larghezza(corto, decimi);
+    if (v > spazio)
+        return {QString(), decimi / 10.0, 0};
+    return {corto, decimi / 10.0, v};
+}
+
 QColor colore(const char* hex, double opacita = 1.0)
 {
     QColor c(QString::fromLatin1(hex));
     c.setAlphaF(static_cast<float>(opacita));
     return c;
+}
+
+// The highest baseline a contact row may have, in millimetres below the label's top: its
+// text then clears the locator line. On a label with room for a single row only, the rows
+// area is too low to hold it, and the row goes down to here.
+double prima_base_riga()
+{
+    static const double base = 18 + metriche_pdf(font_pdf(u"Helvetica", 5)).descent() / mm
+                               + std::max(metriche_pdf(font_pdf(u"Helvetica-Bold", 5.5)).ascent(),
+                                          metriche_pdf(font_pdf(u"Helvetica", 5.5)).ascent())
+                                     / mm;
+    return base;
 }
 
 // Draws one label with its top-left corner at `o` (points).
@@ -43,47 +107,53 @@ public:
         m_orig = o;
         const Qso& primo = *gruppo.front();
         m_c.rettangolo(QRectF(o, QSizeF(m_lw * mm, m_lh * mm)), Qt::white);
-        testo(2, 5, m_o.stazione.isEmpty() ? QStringLiteral("STATION") : m_o.stazione, u"Helvetica-Bold", 8,
+        const double destra = m_lw - 2; // every text ends before this, in millimetres
+        testo(2, destra, 5, m_o.stazione.isEmpty() ? QStringLiteral("STATION") : m_o.stazione, u"Helvetica-Bold", 8,
               m_primario);
-        testo(2, 7.5, QStringLiteral("CONFERMA QSO CON / CONFIRMING QSO WITH:"), u"Helvetica", 4.5,
+        testo(2, destra, 7.5, QStringLiteral("CONFERMA QSO CON / CONFIRMING QSO WITH:"), u"Helvetica", 4.5,
               colore(m_o.colori ? "#C53030" : "#718096"));
         const QString dx = primo.get(u"call").toUpper();
-        testo(2, 14, dx, u"Helvetica-Bold", 10, colore(m_o.colori ? "#1A365D" : "#000000"));
-        const double dopo_dx = 2 + metriche_pdf(font_pdf(u"Helvetica-Bold", 10)).horizontalAdvance(dx) / mm;
+        const double dopo_dx = testo(2, destra, 14, dx, u"Helvetica-Bold", 10, colore(m_o.colori ? "#1A365D" : "#000000"));
 
         const QString via = primo.get(u"qsl_via").trimmed().toUpper();
         const QString paese = primo.get(u"country").toUpper();
         const bool usa = qsl::paese_usa(paese);
         if (!via.isEmpty()) {
-            testo(dopo_dx + 2, 13.5, QStringLiteral("via ") + via, u"Helvetica-BoldOblique", 6, colore("#C05621"));
+            testo(dopo_dx + 2, destra, 13.5, QStringLiteral("via ") + via, u"Helvetica-BoldOblique", 6,
+                  colore("#C05621"));
         } else if (qsl::ha_bureau(primo) && !usa) {
-            testo(dopo_dx + 2, 13.5, QStringLiteral("via (bureau)"), u"Helvetica-Oblique", 5.5, colore("#718096"));
+            testo(dopo_dx + 2, destra, 13.5, QStringLiteral("via (bureau)"), u"Helvetica-Oblique", 5.5,
+                  colore("#718096"));
         } else if (m_o.paese && !paese.isEmpty()) {
             const QString stato = primo.get(u"state").trimmed().toUpper();
             const QString t = !usa ? paese : stato.isEmpty() ? QStringLiteral("USA") : QStringLiteral("USA (%1)").arg(stato);
-            testo(dopo_dx + 3, 14, t, u"Helvetica", 5.5, colore("#4A5568"));
+            testo(dopo_dx + 3, destra, 14, t, u"Helvetica", 5.5, colore("#4A5568"));
         }
         const QString loc = primo.get(u"gridsquare");
         if (m_o.paese && !loc.isEmpty())
-            testo(2, 18, QStringLiteral("LOC: ") + loc.toUpper(), u"Helvetica", 5, colore("#718096"));
+            testo(2, destra, 18, QStringLiteral("LOC: ") + loc.toUpper(), u"Helvetica", 5, colore("#718096"));
 
         const double h = (m_lh - kAreaRighe) / gruppo.size();
         for (qsizetype i = 0; i < gruppo.size(); ++i) {
             if (i > 0)
                 m_c.linea(punto(2, 19 + i * h), punto(m_lw - 2, 19 + i * h), {colore("#CBD5E0", 0.5), 0.3});
-            riga(*gruppo[i], 19 + (i + 0.6) * h);
+            riga(*gruppo[i], std::max(19 + (i + 0.6) * h, prima_base_riga()));
         }
 
+        double dopo_conferme = 0;
         if (m_o.conferme) {
             conferma(2, QStringLiteral("LoTW"), qsl::codice(primo, u"lotw_qsl_rcvd") == u"Y"
                                                     || qsl::codice(primo, u"lotw_qsl_rcvd") == u"V");
-            conferma(9, QStringLiteral("eQSL"), qsl::codice(primo, u"eqsl_qsl_rcvd") == u"Y");
+            dopo_conferme = conferma(9, QStringLiteral("eQSL"), qsl::codice(primo, u"eqsl_qsl_rcvd") == u"Y");
         }
         const QString msg = m_o.messaggio.trimmed();
         if (!msg.isEmpty()) {
-            const QFont f = font_pdf(u"Helvetica-Oblique", 4.5);
-            const double w = metriche_pdf(f).horizontalAdvance(m_o.messaggio) / mm;
-            testo(m_lw - 2 - w, m_lh - 1.5, m_o.messaggio, u"Helvetica-Oblique", 4.5, colore("#718096"));
+            // Right-aligned, and never over the marks on its left.
+            const double inizio = dopo_conferme > 0 ? dopo_conferme + 1 : 2;
+            const Adattato a = adatta(m_o.messaggio, u"Helvetica-Oblique", 4.5, destra - inizio);
+            if (!a.testo.isEmpty())
+                m_c.testo(punto(destra - a.larghezza, m_lh - 1.5), a.testo, font_pdf(u"Helvetica-Oblique", a.corpo),
+                          colore("#718096"));
         }
         if (m_o.bordo)
             m_c.rettangolo(QRectF(o, QSizeF(m_lw * mm, m_lh * mm)), Qt::transparent,
@@ -92,15 +162,24 @@ public:
 
 private:
     QPointF punto(double x_mm, double y_mm) const { return m_orig + QPointF(x_mm * mm, y_mm * mm); }
-    void testo(double x_mm, double y_mm, const QString& t, QStringView font, double corpo, const QColor& c)
+    // Draws `t` from x to no further than `fine` (millimetres), made to fit; returns where it
+    // ends, x itself when nothing fits.
+    double testo(double x_mm, double fine_mm, double y_mm, const QString& t, QStringView font, double corpo,
+                 const QColor& c)
     {
-        m_c.testo(punto(x_mm, y_mm), t, font_pdf(font, corpo), c);
+        const Adattato a = adatta(t, font, corpo, fine_mm - x_mm);
+        if (a.testo.isEmpty())
+            return x_mm;
+        m_c.testo(punto(x_mm, y_mm), a.testo, font_pdf(font, a.corpo), c);
+        return x_mm + a.larghezza;
     }
 
     void riga(const Qso& q, double base)
     {
         const QString ora = q.get(u"time_on");
-        testo(2, base, filtro_qso::data_visualizzata(q.get(u"qso_date")) + QStringLiteral("  ") + qsl::ora_breve(ora) + QStringLiteral("UTC"),
+        testo(2, kColonnaBanda, base,
+              filtro_qso::data_visualizzata(q.get(u"qso_date")) + QStringLiteral("  ") + qsl::ora_breve(ora)
+                  + QStringLiteral("UTC"),
               u"Helvetica-Bold", 5.5, colore("#2D3748"));
         QString banda = q.get(u"band").toUpper();
         if (!q.get(u"sat_name").trimmed().isEmpty())
@@ -111,24 +190,26 @@ private:
             modo += u'/' + q.get(u"submode").toUpper();
         const QString rs = q.contains(u"rst_sent") ? q.get(u"rst_sent") : QStringLiteral("599");
         const QString rr = q.contains(u"rst_rcvd") ? q.get(u"rst_rcvd") : QStringLiteral("599");
-        testo(24, base, banda + QStringLiteral("  ") + modo + QStringLiteral("  RST:") + rs + u'/' + rr, u"Helvetica",
-              5.5, colore("#2D3748"));
+        testo(kColonnaBanda, m_lw - 2, base, banda + QStringLiteral("  ") + modo + QStringLiteral("  RST:") + rs + u'/' + rr,
+              u"Helvetica", 5.5, colore("#2D3748"));
     }
 
     // "LoTW✓" or "LoTW-": the standard faces have no check mark, so it comes from a face
-    // that has one, right after the name.
-    void conferma(double x_mm, const QString& nome, bool confermato)
+    // that has one, right after the name. Returns where the mark ends, in millimetres.
+    double conferma(double x_mm, const QString& nome, bool confermato)
     {
         const QColor c = colore(confermato ? "#48BB78" : "#A0AEC0");
         const QFont f = font_pdf(u"Helvetica", 5);
         const QPointF p = punto(x_mm, m_lh - 1.5);
         if (!confermato) {
             m_c.testo(p, nome + u'-', f, c);
-            return;
+            return x_mm + metriche_pdf(f).horizontalAdvance(nome + u'-') / mm;
         }
         m_c.testo(p, nome, f, c);
-        m_c.testo(p + QPointF(metriche_pdf(f).horizontalAdvance(nome), 0), QStringLiteral("✓"),
-                  font_pdf(u"DejaVu Sans", 5), c);
+        const QFont spunta = font_pdf(u"DejaVu Sans", 5);
+        const double dopo = metriche_pdf(f).horizontalAdvance(nome);
+        m_c.testo(p + QPointF(dopo, 0), QStringLiteral("✓"), spunta, c);
+        return x_mm + (dopo + metriche_pdf(spunta).horizontalAdvance(QStringLiteral("✓"))) / mm;
     }
 
     ElegantNumberedCanvas& m_c;
@@ -175,8 +256,9 @@ int scrivi_etichette(const QString& percorso, const FormatoEtichetta& f, const Q
     c.decorazioni = false;
     Etichetta e(c, o, *primario, f.LW_MM, f.LH_MM);
     const qint64 per_foglio = qint64(f.COLS) * f.ROWS;
+    const qint64 primo = std::clamp<qint64>(offset, 0, per_foglio - 1);
     for (qsizetype k = 0; k < etichette.size(); ++k) {
-        const qint64 p = k + std::max(0, offset);
+        const qint64 p = k + primo;
         if (p > 0 && p % per_foglio == 0)
             c.showPage();
         const qint64 col = p % f.COLS;

@@ -32,9 +32,11 @@ int qso_per_etichetta(const FormatoEtichetta& f);
 // "Letter" or "A4", as the operator reads it.
 QString nome_carta(const FormatoEtichetta& f);
 
-// Writes the labels, the first at slot `offset` of the first sheet, and returns how many
+// Writes the labels, the first at slot `offset` of the first sheet (0 for its first slot;
+// an offset outside the sheet's slots is brought to its nearest one), and returns how many
 // it printed: a group of more contacts than a label holds goes on over further labels of
-// the same station. The file is whole or absent. `f` carries the margins and gap actually
+// the same station. Every text ends inside its label: made smaller down to a readable
+// size, then cut with "…". The file is whole or absent. `f` carries the margins and gap actually
 // used. Throws std::runtime_error (a format that difetto_formato refuses, a primary colour
 // that is not #RRGGBB, a file that cannot be written).
 int scrivi_etichette(const QString& percorso, const FormatoEtichetta& f, const QList<QsoList>& gruppi, int offset,

@@ -49,7 +49,12 @@ TEST(FormatoEtichetta, OneCheckRefusesWhatCannotBePrintedAndKeepsEveryBuiltInLab
         bool valido;
     } casi[] = {
         {"51x27 to the last millimetre", {51, 27, 4, 11, 3, 0, 0, 0, "A4"}, true},
-        {"negative gap, columns still on the paper", {50, 20, 3, 2, 20, 0, -5, 0, "A4"}, true},
+        {"negative gap, columns still on the paper", {50, 25, 3, 2, 20, 0, -5, 0, "A4"}, true},
+        {"the smallest label", {41, 25, 5, 11, 0, 0, 1, 0, "A4"}, true},
+        {"too low for its contact row", {38.1, 21.2, 5, 13, 4.7, 10.7, 2.5, 0, "A4"}, false},
+        {"too narrow for its contact row", {40.9, 27, 4, 11, 3, 0, 0, 0, "A4"}, false},
+        {"1e-300 mm labels", {1e-300, 1e-300, 4, 11, 3, 0, 0, 0, "A4"}, false},
+        {"the smallest double", {4.9e-324, 4.9e-324, 4, 11, 3, 0, 0, 0, "A4"}, false},
         {"65536 columns and rows", {51, 27, 65536, 65536, 3, 0, 0, 0, "A4"}, false},
         {"1e308 mm labels", {1e308, 1e308, 2, 3, 3, 0, 0, 0, "A4"}, false},
         {"infinite margin", {51, 27, 4, 11, inf, 0, 0, 0, "A4"}, false},
@@ -57,8 +62,8 @@ TEST(FormatoEtichetta, OneCheckRefusesWhatCannotBePrintedAndKeepsEveryBuiltInLab
         {"no columns", {51, 27, 0, 11, 3, 0, 0, 0, "A4"}, false},
         {"the old 70x36 margins", {70, 36, 3, 8, 5, 11, 0, 0, "A4"}, false},
         {"row below the paper through the gap", {51, 27, 4, 10, 3, 0, 0, 3, "A4"}, false},
-        {"left of the paper", {50, 20, 3, 2, -1, 0, 0, 0, "A4"}, false},
-        {"negative gap pushes the last column off", {50, 20, 3, 2, 20, 0, -80, 0, "A4"}, false},
+        {"left of the paper", {50, 25, 3, 2, -1, 0, 0, 0, "A4"}, false},
+        {"negative gap pushes the last column off", {50, 25, 3, 2, 20, 0, -80, 0, "A4"}, false},
         {"wider than A4, within Letter", {71, 25.4, 3, 10, 0, 0, 0, 0, "LETTER"}, true},
         {"wider than A4", {71, 25.4, 3, 10, 0, 0, 0, 0, "A4"}, false},
     };

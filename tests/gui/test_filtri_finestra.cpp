@@ -11,7 +11,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <QTreeView>
 
 using namespace ludrano;
@@ -91,6 +96,48 @@ TEST_F(Filtri, IlResetDellaSidebarRiportaTutto)
     EXPECT_EQ(w->_fil_modo_om->currentText(), "Tutti");
     EXPECT_EQ(vista().size(), 3);
     EXPECT_NE(&w->qsos_filtrati, &w->qsos_caricati);
+}
+
+// The wheel over the sidebar scrolls it, also when a closed drop-down box comes under the
+// pointer; a box takes the wheel only once the operator has given it the focus.
+TEST_F(Filtri, LaRotellaSullaSidebarScorreSenzaCambiareIFiltri)
+{
+    w->resize(1100, 500);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 30000));
+    auto* sidebar = w->findChild<QScrollArea*>(QStringLiteral("sidebar"));
+    ASSERT_NE(sidebar, nullptr);
+    QScrollBar* barra = sidebar->verticalScrollBar();
+    ASSERT_GT(barra->maximum(), 0) << "the sidebar must have room to scroll";
+    w->entry_search->setFocus();
+    // A wheel step down, as the window system delivers it: to the widget under the pointer.
+    const auto rotella = [](QWidget* sotto) {
+        const QPointF dove(sotto->width() / 2.0, sotto->height() / 2.0);
+        QWheelEvent e(dove, sotto->mapToGlobal(dove), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        // Straight to notify: sendEvent would clear the mark of an event from the window system.
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        qApp->notify(sotto, &e);
+    };
+    for (QComboBox* c : {w->_fil_banda_om, w->_fil_modo_om, w->_fil_sat_om}) {
+        const QString prima = c->currentText();
+        barra->setValue(0);
+        rotella(c);
+        EXPECT_EQ(c->currentText(), prima) << c->objectName().toStdString();
+        EXPECT_FALSE(c->hasFocus()) << c->objectName().toStdString();
+        EXPECT_GT(barra->value(), 0) << c->objectName().toStdString();
+    }
+    EXPECT_EQ(w->_fil_banda_om->currentText(), "Tutte");
+    barra->setValue(0);
+
+    // Clicked into, the box goes on to its next entry with the wheel; the panel stays put.
+    ASSERT_GT(w->_fil_banda_om->count(), 1);
+    w->_fil_banda_om->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(w->_fil_banda_om->hasFocus());
+    rotella(w->_fil_banda_om);
+    EXPECT_EQ(w->_fil_banda_om->currentIndex(), 1);
+    EXPECT_EQ(barra->value(), 0);
 }
 
 TEST_F(Filtri, FinestraDeiFiltri)

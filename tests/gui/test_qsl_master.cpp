@@ -5,6 +5,7 @@
 #include "core/orologio.h"
 #include "gui/dialogs/qsl_master.h"
 #include "lettore_pdf.h"
+#include "pdf/etichette_qsl.h"
 #include "platform/opener.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
@@ -240,18 +241,26 @@ TEST_F(QslMaster, SheetsThatCannotBePrintedAreRefusedByTheDialogAndTheFile)
         EXPECT_EQ(trova<QLabel>(*f, QStringLiteral("lbl_info"))->text(),
                   "65536×65536 = 4294967296 etichette/foglio  |  51.0×27.0mm");
         clic(*f, QStringLiteral("applica"));
-        const std::pair<const char*, const char*> infinito[] = {
-            {"LW_MM", "1e308"}, {"LH_MM", "1e308"}, {"COLS", "2"}, {"ROWS", "3"}};
-        for (const auto& [campo, valore] : infinito)
-            trova<QLineEdit>(*f, QString::fromLatin1(campo))->setText(QString::fromLatin1(valore));
-        clic(*f, QStringLiteral("applica"));
+        // Far too large, a 38.1 x 21.2 mm sheet too low for its lines, next to nothing.
+        const std::vector<std::pair<const char*, const char*>> prove[] = {
+            {{"LW_MM", "1e308"}, {"LH_MM", "1e308"}, {"COLS", "2"}, {"ROWS", "3"}},
+            {{"LW_MM", "38.1"}, {"LH_MM", "21.2"}, {"COLS", "5"}, {"ROWS", "13"}, {"ML_MM", "4.7"},
+             {"MT_MM", "10.7"}, {"GH_MM", "2.5"}},
+            {{"LW_MM", "1e-300"}, {"LH_MM", "4.9e-324"}}};
+        for (const auto& prova : prove) {
+            for (const auto& [campo, valore] : prova)
+                trova<QLineEdit>(*f, QString::fromLatin1(campo))->setText(QString::fromLatin1(valore));
+            clic(*f, QStringLiteral("applica"));
+        }
         EXPECT_TRUE(f->isVisible());
         f->reject();
     });
     d->_on_formato_cambiato(QStringLiteral("▶ Formato personalizzato…"));
-    ASSERT_EQ(p->kinds(), (QStringList{"warning", "warning"}));
+    ASSERT_EQ(p->kinds(), (QStringList{"warning", "warning", "warning", "warning"}));
     for (const auto& c : p->calls())
         EXPECT_TRUE(c.text.startsWith(u"Formato non utilizzabile: ")) << c.text.toStdString();
+    for (int i : {2, 3})
+        EXPECT_TRUE(p->calls()[i].text.contains(u"almeno 41 mm e alta almeno 25 mm")) << p->calls()[i].text.toStdString();
     EXPECT_EQ(d->_menu_formato->count(), 7);
     EXPECT_FALSE(QFile::exists(w->formati_qsl_path));
 
@@ -262,6 +271,7 @@ TEST_F(QslMaster, SheetsThatCannotBePrintedAreRefusedByTheDialogAndTheFile)
     const QByteArray originale = R"({"Buono": [50.0, 25.0, 4, 10, 3.0, 5.5, 0.0, 0.0, "A4"],
         "Enorme": [51.0, 27.0, 65536, 65536, 3.0, 0.0, 0.0, 0.0, "A4"],
         "Infinito": [1e308, 1e308, 2, 3, 3.0, 0.0, 0.0, 0.0, "A4"],
+        "Piccolo": [38.1, 21.2, 5, 13, 4.7, 10.7, 2.5, 0.0, "A4"],
         "Tagliato": [50.0, 25.0, 4]})";
     scrivi(w->formati_qsl_path, originale);
     ASSERT_TRUE(w->apri_qsl_card());
@@ -323,6 +333,39 @@ TEST_F(QslMaster, LabelsFollowTheRowsTheFormatHoldsAndABadMarginMarksNothing)
               "PDF generato!\n2 etichette su 1 fogli A4.\n2 QSO aggiornati a QSL_SENT=Y\n\nAprire il file?");
     EXPECT_EQ(testo_pdf(pdf, 1).count(QStringLiteral("QB1AA")), 2);
     EXPECT_EQ(w->qsos_caricati[3]->get(u"qsl_sent"), "Y");
+}
+
+TEST_F(QslMaster, AStartPositionOffTheSheetTakesItsNearestSlot)
+{
+    if (!poppler_presente())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    d->_selected = {1}; // QA8CLB
+    d->_on_formato_cambiato(QStringLiteral("Personalizzato  51x27mm  — 4x11 = 44/A4"));
+    const QString pdf = home.file(QStringLiteral("ADIF_Output/QSL_QX0VEK_P_etichette.pdf"));
+    // Where the callsign starts: 2 mm into the label, 14 mm below its top.
+    const struct {
+        const char* posizione;
+        double x_mm, y_mm;
+    } casi[] = {
+        {"-2147483648", 3 + 2, 14}, {"0", 3 + 2, 14}, {"6", 3 + 51 + 2, 27 + 14},
+        {"45", 3 + 3 * 51 + 2, 10 * 27 + 14}, {"2147483647", 3 + 3 * 51 + 2, 10 * 27 + 14},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.posizione);
+        d->entry_offset->setText(QString::fromLatin1(c.posizione));
+        p->clear();
+        p->queue(Prompts::OutputFolder::Create);
+        p->queue(false);
+        d->_genera();
+        ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "yes_no"}));
+        EXPECT_EQ(info_pdf(pdf, "Pages"), "1");
+        const QList<Parola> parole = parole_pdf(pdf, 1);
+        const auto call = std::find_if(parole.begin(), parole.end(), [](const Parola& w) { return w.testo == u"QA8CLB"; });
+        ASSERT_NE(call, parole.end());
+        EXPECT_NEAR(call->box.left(), c.x_mm * pdf::mm, 0.3);
+        EXPECT_LT(call->box.top(), c.y_mm * pdf::mm);
+        EXPECT_GT(call->box.bottom(), c.y_mm * pdf::mm);
+    }
 }
 
 TEST_F(QslMaster, PrintMarksThePrintedCallsignsOnlyAfterTheFileIsWhole)

@@ -1,7 +1,8 @@
 // Every window of the program, at the size it opens with, in both languages and both
 // appearances: each label, button, box title and entry hint has room for its text (a label
-// that elides shows the whole text as its tooltip), no form scrolls sideways, and every text
-// stands out from the background it is drawn on.
+// that elides shows the whole text as its tooltip, a wrapping label has the height of all
+// its lines), no form scrolls sideways, no control is laid over its neighbour, and every
+// text stands out from the background it is drawn on.
 
 #include "config.h"
 #include "core/importazione.h"
@@ -31,6 +32,7 @@
 #include "gui/dialogs/preferenze.h"
 #include "gui/dialogs/progresso_pdf.h"
 #include "gui/dialogs/qsl_manager.h"
+#include "gui/dialogs/qsl_master.h"
 #include "gui/dialogs/satellite.h"
 #include "gui/dialogs/storico_dialog.h"
 #include "gui/dialogs/unisci_dialog.h"
@@ -53,9 +55,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -97,8 +101,19 @@ QStringList testi_tagliati(QWidget* radice)
 {
     QStringList out;
     for (QLabel* l : radice->findChildren<QLabel*>()) {
-        if (!l->isVisibleTo(radice) || l->text().isEmpty() || l->wordWrap() || l->width() <= 1)
+        if (!l->isVisibleTo(radice) || l->text().isEmpty() || l->width() <= 1)
             continue;
+        // A wrapping label needs the height of all its lines at the width it has.
+        if (l->wordWrap()) {
+            const int serve = l->heightForWidth(l->width());
+            if (serve > l->height() + 1)
+                out << QStringLiteral("%1 \"%2\": %3 high at its width %4 > %5")
+                           .arg(nome(l), l->text().left(40))
+                           .arg(serve)
+                           .arg(l->width())
+                           .arg(l->height());
+            continue;
+        }
         if (auto* e = qobject_cast<EtichettaRidotta*>(l); e && (!e->ridotta() || e->toolTip() == e->text()))
             continue;
         int necessaria = 0;
@@ -170,6 +185,44 @@ QStringList testi_tagliati(QWidget* radice)
         const int necessaria = e->fontMetrics().horizontalAdvance(e->placeholderText());
         if (necessaria > spazio + 1)
             out << QStringLiteral("%1 hint \"%2\": %3 > %4").arg(nome(e), e->placeholderText()).arg(necessaria).arg(spazio);
+    }
+    return out;
+}
+
+// Whether the layout `l`, or one nested in it, places `w`.
+bool dispone(QLayout* l, const QWidget* w)
+{
+    for (int i = 0; i < l->count(); ++i) {
+        QLayoutItem* voce = l->itemAt(i);
+        if (voce->widget() == w || (voce->layout() && dispone(voce->layout(), w)))
+            return true;
+    }
+    return false;
+}
+
+// Visible widgets that a layout of `radice` sets over one another, a pair per line: a
+// button drawn across its neighbour, whatever the texts.
+QStringList fratelli_sovrapposti(QWidget* radice)
+{
+    QStringList out;
+    QList<QWidget*> genitori = radice->findChildren<QWidget*>();
+    genitori.prepend(radice);
+    for (QWidget* g : genitori) {
+        if (!g->layout() || (g != radice && !g->isVisibleTo(radice)))
+            continue;
+        QList<QWidget*> figli;
+        for (QWidget* w : g->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!w->isWindow() && w->isVisibleTo(radice) && !w->size().isEmpty() && dispone(g->layout(), w))
+                figli << w;
+        for (qsizetype i = 0; i < figli.size(); ++i)
+            for (qsizetype j = i + 1; j < figli.size(); ++j) {
+                const QRect comune = figli[i]->geometry().intersected(figli[j]->geometry());
+                if (!comune.isEmpty())
+                    out << QStringLiteral("%1 / %2 in %3: %4 x %5 px")
+                               .arg(nome(figli[i]), nome(figli[j]), nome(g))
+                               .arg(comune.width())
+                               .arg(comune.height());
+            }
     }
     return out;
 }
@@ -565,6 +618,34 @@ const std::vector<std::pair<const char*, Apri>>& finestre()
                  f->_test(); // the set-up and split texts under the buttons' row
              return static_cast<QWidget*>(f);
          }},
+        {"impostazioni_radio_test_percorso",
+         [](Banco& b) {
+             // The set-up text with a program path that wraps at the status label's own width
+             // (500) and would not at the window's inner width (520).
+             auto* f = qobject_cast<ImpostazioniRadioWindow*>(nuova([&] { b.w->apri_impostazioni_radio(); }));
+             if (!f)
+                 return static_cast<QWidget*>(f);
+             static QTemporaryDir disco;
+             f->lbl_stato->ensurePolished();
+             const QFontMetrics fm(f->lbl_stato->font());
+             QString exe = disco.filePath(QStringLiteral("Programmi/OmniRig.exe"));
+             for (QString cartella = QStringLiteral("Programmi");
+                  fm.horizontalAdvance(QStringLiteral("OmniRig.exe: ") + exe) <= 504;
+                  exe = disco.filePath(cartella + QStringLiteral("/OmniRig.exe")))
+                 cartella += QStringLiteral(" x");
+             QDir().mkpath(QFileInfo(exe).path());
+             scrivi(exe, "MZ");
+             // A computer without the automation server, so no rig lines follow.
+             auto host = std::make_shared<HostWindowsScriptato>();
+             host->com = false;
+             OmniRigControl altro(host);
+             OmniRigControl* reale = b.w->_omnirig_reale;
+             b.w->_omnirig_reale = &altro;
+             f->entry_exe->setText(exe);
+             f->_test();
+             b.w->_omnirig_reale = reale;
+             return static_cast<QWidget*>(f);
+         }},
         {"display_radio", [](Banco& b) { return nuova([&] { b.w->apri_display_radio(); }); }},
         {"diagnostica_modi", [](Banco& b) { return nuova([&] { b.w->_diagnostica_modi(); }); }},
         {"monitor_split", [](Banco& b) { return costruisci<MonitorSplit>(b.w, b.omni); }},
@@ -697,6 +778,14 @@ const std::vector<std::pair<const char*, Apri>>& finestre()
         {"opzioni_registro_pdf", [](Banco& b) { return costruisci<OpzioniRegistroPDFDialog>(b.w, b.w->aspetto); }},
         {"colonne_pdf", [](Banco& b) { return costruisci<ColonnePdfDialog>(b.w, b.w->aspetto.checkboxes); }},
         {"formato_pdf", [](Banco& b) { return costruisci<FormatoPdfDialog>(b.w, b.w->aspetto.formato_pdf); }},
+        {"formato_etichette",
+         [](Banco& b) {
+             // The custom label format dialog, over a label window of its own that goes with it.
+             auto* etichette = new QSLMasterDialog(b.w, b.log, QStringLiteral("QX0AB"), b.w->aspetto.colori_pdf);
+             QDialog* d = etichette->crea_formato_custom();
+             QObject::connect(d, &QObject::destroyed, etichette, &QObject::deleteLater);
+             return static_cast<QWidget*>(d);
+         }},
     };
     return tabella;
 }
@@ -827,6 +916,7 @@ TEST_P(SpazioTesti, OgniFinestra)
         EXPECT_EQ(scorrono_di_lato(d), QStringList()) << nome_finestra;
         EXPECT_EQ(fuori_dalla_vista(d), QStringList()) << nome_finestra;
         EXPECT_EQ(su_ogni_scheda(d, pulsanti_bassi), QStringList()) << nome_finestra;
+        EXPECT_EQ(su_ogni_scheda(d, fratelli_sovrapposti), QStringList()) << nome_finestra;
         EXPECT_EQ(su_ogni_scheda(d, poco_contrasto), QStringList()) << nome_finestra;
         if (d != b.w)
             delete d.data();

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QTemporaryDir>
 
 using namespace ludrano;
@@ -141,4 +142,27 @@ TEST_F(CardPdfTest, AHugeOrBrokenBackgroundIsReducedOrSkipped)
     EXPECT_TRUE(pdf::sfondo_card(scrivi(file("finta.png"), "not a picture")).isNull());
     EXPECT_TRUE(pdf::sfondo_card(std::nullopt).isNull());
     EXPECT_THROW(pdf::scrivi_card(file("no/such/dir/x.pdf"), {}, cinque()), std::runtime_error);
+}
+
+TEST_F(CardPdfTest, TemplateSizesOutsideTheCardsRangeAreBroughtIntoIt)
+{
+    // Sizes from a template file edited by hand: far too large, absurd, too small.
+    const QString tpl = file("template.json");
+    scrivi(tpl, R"({"bg_image_path": null, "elementi": [
+        {"campo": "call", "x_mm": 10, "y_mm": 20, "font_size": 1e308},
+        {"campo": "__static__", "testo_statico": "GRAZIE", "x_mm": 10, "y_mm": 50, "font_size": 100000},
+        {"campo": "qso_date", "x_mm": 10, "y_mm": 80, "font_size": 2},
+        {"campo": "time_on", "x_mm": 80, "y_mm": 80, "font_size": 14}]})");
+    const card::LetturaTemplate letto = card::carica_template(tpl);
+    ASSERT_EQ(letto.stato, card::LetturaTemplate::Stato::Completa) << letto.errore.toStdString();
+    ASSERT_EQ(letto.t.elementi.size(), 4u);
+    pdf::CardPdf c;
+    c.elementi = letto.t.elementi;
+    const QString pdf = file("corpi.pdf");
+    pdf::scrivi_card(pdf, c, {cinque().front()});
+    const QList<double> corpi = corpi_pdf(pdf, 1);
+    EXPECT_EQ(QSet<double>(corpi.begin(), corpi.end()), (QSet<double>{48, 6, 14}));
+    const QString t = testo_pdf(pdf, 1);
+    for (const char* atteso : {"QA1AA", "GRAZIE", "15/03/2024", "14:05 UTC"})
+        EXPECT_TRUE(t.contains(QString::fromLatin1(atteso))) << atteso << "\n" << t.toStdString();
 }

@@ -11,6 +11,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace ludrano;
 using ludrano::pdf::mm;
 using namespace ludrano::test;
@@ -140,7 +143,7 @@ TEST_F(EtichettePdf, HalfPointSizesAreWrittenExactlyAndRowsStayOnTheLabel)
     gruppi.append({make_qso({{"call", "QA9XYZ"}, {"qsl_via", "QA1MGR"}, {"lotw_qsl_rcvd", "Y"}})});
     gruppi.append({make_qso({{"call", "IK1AAA"}, {"country", "Italy"}})});
     gruppi.append({make_qso({{"call", "K1ABC"}, {"country", "USA"}, {"state", "tx"}, {"gridsquare", "em10"},
-                             {"qso_date", "20240315"}, {"time_on", "1405"}, {"band", "70cm"}, {"sat_name", "ao-91"},
+                             {"qso_date", "20240315"}, {"time_on", "1405"}, {"band", "2m"}, {"sat_name", "ao-91"},
                              {"mode", "FM"}, {"rst_sent", "59"}, {"rst_rcvd", "59"}})});
     pdf::OpzioniEtichette o;
     o.messaggio = QStringLiteral("73 de QX0VEK");
@@ -192,7 +195,13 @@ TEST_F(EtichettePdf, AFormatOffItsPaperIsRefusedBeforeAnythingIsWritten)
     pdf::OpzioniEtichette o;
     for (const FormatoEtichetta& f : {FormatoEtichetta{51, 27, 65536, 65536, 3, 0, 0, 0, "A4"},
                                       FormatoEtichetta{1e308, 1e308, 2, 3, 3, 0, 0, 0, "A4"},
-                                      FormatoEtichetta{51, 27, 4, 11, 3, 1e308, 0, 0, "A4"}}) {
+                                      FormatoEtichetta{51, 27, 4, 11, 3, 1e308, 0, 0, "A4"},
+                                      // Too low for the contact row to clear the locator line,
+                                      // too narrow for the row's second part, or next to nothing.
+                                      FormatoEtichetta{38.1, 21.2, 5, 13, 4.7, 10.7, 2.5, 0, "A4"},
+                                      FormatoEtichetta{40.9, 27, 4, 10, 3, 0, 0, 0, "A4"},
+                                      FormatoEtichetta{1e-300, 1e-300, 4, 11, 3, 0, 0, 0, "A4"},
+                                      FormatoEtichetta{4.9e-324, 4.9e-324, 4, 11, 3, 0, 0, 0, "A4"}}) {
         const QString pdf = file("fuori.pdf");
         try {
             pdf::scrivi_etichette(pdf, f, gruppi, 0, o);
@@ -202,4 +211,98 @@ TEST_F(EtichettePdf, AFormatOffItsPaperIsRefusedBeforeAnythingIsWritten)
         }
         EXPECT_FALSE(QFile::exists(pdf));
     }
+}
+
+namespace {
+
+// Every word of a page, each given to the label whose rectangle holds its left end.
+struct Parole {
+    QList<Parola> dentro;   // words inside their label
+    QStringList fuori;      // words that reach past their label's edges
+};
+
+Parole per_etichetta(const QList<Parola>& parole, const FormatoEtichetta& f)
+{
+    Parole out;
+    for (const Parola& p : parole) {
+        const int col = static_cast<int>(std::floor((p.box.left() / mm - f.ML_MM) / (f.LW_MM + f.GH_MM)));
+        const int riga = static_cast<int>(std::floor((p.box.top() / mm - f.MT_MM - f.GV_MM) / (f.LH_MM + f.GV_MM)));
+        const QRectF etichetta(QPointF(f.ML_MM + col * (f.LW_MM + f.GH_MM), f.MT_MM + f.GV_MM + riga * (f.LH_MM + f.GV_MM)) * mm,
+                               QSizeF(f.LW_MM, f.LH_MM) * mm);
+        // A hundredth of a millimetre for the rounding of the reader's boxes.
+        if (etichetta.adjusted(-0.03, -0.03, 0.03, 0.03).contains(p.box))
+            out.dentro << p;
+        else
+            out.fuori << QStringLiteral("%1 at %2..%3 mm").arg(p.testo).arg(p.box.left() / mm).arg(p.box.right() / mm);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(EtichettePdf, TheSmallestLabelsKeepEveryLineApartAndInside)
+{
+    // Every line a label can hold, on the smallest label the check lets through and on the
+    // lowest built-in one.
+    const QList<QsoList> gruppi = {
+        {make_qso({{"call", "QA9XYZ"}, {"qsl_via", "QA1MGR"}, {"gridsquare", "jn45ab"}, {"qso_date", "20240315"},
+                   {"time_on", "1405"}, {"band", "20m"}, {"mode", "SSB"}, {"rst_sent", "59"}, {"rst_rcvd", "59"},
+                   {"lotw_qsl_rcvd", "Y"}, {"eqsl_qsl_rcvd", "Y"}})},
+        {make_qso({{"call", "DL1ABC"}, {"country", "Germany"}, {"gridsquare", "jo62qm"}, {"qso_date", "20240316"},
+                   {"time_on", "0930"}, {"band", "40m"}, {"mode", "CW"}})}};
+    pdf::OpzioniEtichette o;
+    o.stazione = QStringLiteral("QX0VEK/P");
+    o.messaggio = QStringLiteral("73 de QX0VEK");
+    const FormatoEtichetta casi[] = {
+        {kLarghezzaMinimaEtichetta, kAltezzaMinimaEtichetta, 5, 11, 0, 2, 1, 0, "A4"},
+        qsl::formati_predefiniti()[5].second, // Avery 5160, 25.4 mm high
+    };
+    for (const FormatoEtichetta& f : casi) {
+        SCOPED_TRACE(f.LH_MM);
+        const QString pdf = file("piccole.pdf");
+        ASSERT_EQ(pdf::scrivi_etichette(pdf, f, gruppi, 0, o), 2);
+        const Parole p = per_etichetta(parole_pdf(pdf, 1), f);
+        EXPECT_EQ(p.fuori, QStringList());
+        ASSERT_GE(p.dentro.size(), 20);
+        for (qsizetype a = 0; a < p.dentro.size(); ++a)
+            for (qsizetype b = a + 1; b < p.dentro.size(); ++b)
+                EXPECT_FALSE(p.dentro[a].box.intersects(p.dentro[b].box))
+                    << p.dentro[a].testo.toStdString() << " / " << p.dentro[b].testo.toStdString();
+        const QString t = testo_pdf(pdf, 1);
+        for (const char* atteso : {"LOC: JN45AB", "15/03/2024 14:05UTC", "20M SSB RST:59/59", "40M CW RST:599/599",
+                                   "via QA1MGR", "LoTW✓", "73 de QX0VEK"})
+            EXPECT_TRUE(t.contains(QString::fromUtf8(atteso))) << atteso << "\n" << t.toStdString();
+    }
+}
+
+TEST_F(EtichettePdf, LongTextsEndInsideTheirLabelSmallerOrCut)
+{
+    // Rows, a route, a country and a message longer than the 51 x 27 label has room for.
+    const QList<QsoList> gruppi = {
+        {make_qso({{"call", "QA9XYZ"}, {"qso_date", "20240315"}, {"time_on", "1405"}, {"band", "13cm"},
+                   {"sat_name", "QO-100"}, {"mode", "SSB"}, {"rst_sent", "59"}, {"rst_rcvd", "59"}})},
+        {make_qso({{"call", "DL1ABC"}, {"country", "Federal Republic of Germany"}, {"band", "2m"},
+                   {"mode", "DIGITALVOICE"}, {"submode", "FREEDV"}, {"rst_sent", "59"}, {"rst_rcvd", "59"}})},
+        {make_qso({{"call", "QA1AAA/MM/QRP/PORTABLE"}, {"qsl_via", "QB9ZZZ/QSL/BUREAU/DIRECT/LOTW"},
+                   {"band", "2190m"}, {"mode", "DOMINOEX"}, {"submode", "DOMINOEX16"}, {"rst_sent", "-10"},
+                   {"rst_rcvd", "-12"}})}};
+    pdf::OpzioniEtichette o;
+    o.stazione = QStringLiteral("QX0VEK/P/QRP/PORTABLE/STATION");
+    o.messaggio = QStringLiteral("Thanks for the QSO, 73 and good DX from the whole team!");
+    const FormatoEtichetta f51 = qsl::formati_predefiniti()[0].second;
+    const QString pdf = file("lunghi.pdf");
+    ASSERT_EQ(pdf::scrivi_etichette(pdf, f51, gruppi, 0, o), 3);
+
+    const Parole p = per_etichetta(parole_pdf(pdf, 1), f51);
+    EXPECT_EQ(p.fuori, QStringList());
+    // A text a little too long is set smaller and stays whole; a far longer one is cut.
+    const QString t = testo_pdf(pdf, 1);
+    for (const char* atteso : {"13CM (QO-100) SSB RST:59/59", "FEDERAL REPUBLIC OF GERMANY", "2M DIGITALVOICE/FREEDV"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(atteso))) << atteso << "\n" << t.toStdString();
+    EXPECT_TRUE(t.contains(QString::fromUtf8("…"))) << t.toStdString();
+    EXPECT_FALSE(t.contains(u"whole team!"));
+    // Nothing is set below the readable floor of 4 points.
+    const QList<double> corpi = corpi_pdf(pdf, 1);
+    ASSERT_FALSE(corpi.isEmpty());
+    EXPECT_GE(*std::min_element(corpi.begin(), corpi.end()), 4.0);
 }

@@ -27,10 +27,12 @@ constexpr int kLarghezzaCanvas = 760;
 constexpr int kAltezzaCanvas = 340;
 constexpr int kSinistra = 55;
 constexpr int kDestra = kLarghezzaCanvas - 20;
-constexpr int kAlto = 20;
+// The plot area starts low enough that the count over the tallest bar (centred 6 above it,
+// 8 points bold) stays clear of the heading centred at y = 8.
+constexpr int kAlto = 40;
 constexpr int kBase = kAltezzaCanvas - 60;
 constexpr int kLarghezzaArea = kDestra - kSinistra; // 685
-constexpr int kAltezzaArea = kBase - kAlto;         // 260
+constexpr int kAltezzaArea = kBase - kAlto;         // 240
 // Above this many bars the labels are turned so that neighbours do not run into each other.
 constexpr int kMaxEtichetteOrizzontali = 12;
 

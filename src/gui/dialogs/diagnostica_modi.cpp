@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ludrano {
 
 DiagnosticaModiWindow::DiagnosticaModiWindow(QWidget* parent, OmniRigControl* omni)
@@ -47,6 +49,9 @@ DiagnosticaModiWindow::DiagnosticaModiWindow(QWidget* parent, OmniRigControl* om
     connect(bottone("dxc_diag_ini", "#4A5568", "#2D3748", 30), &QPushButton::clicked, this,
             &DiagnosticaModiWindow::leggi_ini);
     connect(bottone("dxc_chiudi", "#718096", "#4A5568", 30), &QPushButton::clicked, this, &QWidget::close);
+    // With its instructions wrapped the form is taller than 380: the window opens as tall as
+    // it needs, so that no button lies over the text box.
+    resize(width(), std::max(height(), lay->totalHeightForWidth(width())));
 }
 
 void DiagnosticaModiWindow::showEvent(QShowEvent* e)

@@ -20,6 +20,8 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ludrano {
 
 namespace {
@@ -41,6 +43,22 @@ QPushButton* bottone(QWidget* parent, const QString& testo, const char* nome, co
         b->setFixedWidth(larghezza);
     b->setFixedHeight(altezza);
     return b;
+}
+
+// After a wrapping label of a window got its text: the label keeps the height its lines
+// need at the width it really has (the window's inner width, or its own maximum when that
+// is narrower: the layout would ask at the window's width and give it too few lines), and
+// the window grows when its layout then needs more height than it has.
+void altezza_per_testo(QWidget* finestra, QLabel* l)
+{
+    l->ensurePolished();
+    const QMargins m = finestra->layout()->contentsMargins();
+    const int larghezza = std::min(l->maximumWidth(), finestra->width() - m.left() - m.right());
+    l->setMinimumHeight(l->text().isEmpty() ? 0 : l->heightForWidth(larghezza));
+    finestra->layout()->activate();
+    const int serve = finestra->layout()->totalHeightForWidth(finestra->width());
+    if (serve > finestra->height())
+        finestra->resize(finestra->width(), serve);
 }
 
 } // namespace
@@ -102,6 +120,7 @@ void MonitorSplit::_upd()
         const auto [a, b] = m_omni->get_freq_ab();
         valore->setText(testo(*split, a, b));
     }
+    altezza_per_testo(this, valore); // a long value wraps onto a further line
     m_timer.start(m_periodo_ms);
 }
 
@@ -250,10 +269,7 @@ void ImpostazioniRadioWindow::mostra_stato(const QString& testo, const QString& 
     lbl_stato->setText(testo);
     lbl_stato->setStyleSheet(QStringLiteral("QLabel{font-size:11pt;color:%1;}").arg(colore));
     // A window grows to hold a longer text, so its last line never hides under the buttons.
-    layout()->activate();
-    const int serve = layout()->totalHeightForWidth(width());
-    if (serve > height())
-        resize(width(), serve);
+    altezza_per_testo(this, lbl_stato);
 }
 
 void ImpostazioniRadioWindow::_sfoglia_exe()

@@ -10,6 +10,7 @@
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/widgets/riga_a_capo.h"
 #include "gui/widgets/tooltip.h"
 
 #include <QButtonGroup>
@@ -225,7 +226,9 @@ LogEditor::LogEditor(LudranoApp* app)
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(6, 6, 6, 6);
-    auto* barra = new QHBoxLayout;
+    // The buttons go on to a second row when the window is too narrow for all of them, so
+    // that none is drawn over its neighbour.
+    auto* barra = new RigaACapo(nullptr, 6);
     m_conteggio = new QLabel(this);
     m_conteggio->setObjectName(QStringLiteral("conteggio"));
     m_conteggio->setStyleSheet(QStringLiteral("font-weight:bold;font-size:12pt;"));
@@ -265,7 +268,7 @@ LogEditor::LogEditor(LudranoApp* app)
             m_salva = b;
     }
     m_salva->setEnabled(false);
-    barra->addStretch(1);
+    barra->aggiungi_spinta();
     QPushButton* chiudi_b = pulsante(this, QStringLiteral("editor_chiudi"), T("editor_chiudi"), 80, "#718096");
     _tip(chiudi_b, T("tip_chiudi"));
     connect(chiudi_b, &QPushButton::clicked, this, &LogEditor::chiudi);

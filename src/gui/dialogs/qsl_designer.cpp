@@ -345,7 +345,7 @@ void QSLCardDesignerDialog::_aggiorna_props()
             const auto n = qsl::leggi_intero(t);
             if (!n)
                 return;
-            _elementi[idx].dati["font_size"] = std::clamp(*n, 6, 48);
+            _elementi[idx].dati["font_size"] = std::clamp(*n, card::CORPO_MIN, card::CORPO_MAX);
             _disegna_elemento(idx);
         });
         r->addWidget(s);

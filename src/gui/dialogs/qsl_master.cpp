@@ -85,7 +85,8 @@ public:
         v->addLayout(g);
         info = new QLabel(this);
         info->setObjectName(QStringLiteral("lbl_info"));
-        info->setStyleSheet(QStringLiteral("color: #276749; font-weight: bold;"));
+        info->setStyleSheet(
+            QStringLiteral("color: %1; font-weight: bold;").arg(leggibile(QStringLiteral("#276749"), tema_scuro())));
         v->addWidget(info);
         v->addStretch(1);
         QPushButton* applica = nullptr;
@@ -575,9 +576,14 @@ void QSLMasterDialog::_reset_margini()
 void QSLMasterDialog::_apri_formato_custom()
 {
     _menu_formato->setCurrentText(qsl::voce_formato_personalizzato());
-    FormatoCustomDialog d(this);
-    d.exec();
+    std::unique_ptr<QDialog> d(crea_formato_custom());
+    d->exec();
     _aggiorna_count();
+}
+
+QDialog* QSLMasterDialog::crea_formato_custom()
+{
+    return new FormatoCustomDialog(this);
 }
 
 void QSLMasterDialog::aggiungi_formato(const QString& nome, const FormatoEtichetta& f)
@@ -825,7 +831,10 @@ void QSLMasterDialog::_genera()
     else
         for (const QsoPtr& q : da_stampare)
             gruppi.append(QsoList{q});
-    const int offset = std::max(0, qsl::leggi_intero(entry_offset->text()).value_or(1) - 1);
+    // A start position outside the sheet's slots takes the nearest one.
+    const qint64 per_foglio = qint64(f.COLS) * f.ROWS;
+    const int offset =
+        static_cast<int>(std::clamp<qint64>(qsl::leggi_intero(entry_offset->text()).value_or(1), 1, per_foglio) - 1);
     int etichette = 0;
     try {
         etichette = _genera_pdf(path, gruppi, offset);
@@ -835,7 +844,6 @@ void QSLMasterDialog::_genera()
     }
 
     // The file is whole on disk: now the printed callsigns are marked.
-    const qint64 per_foglio = qint64(f.COLS) * f.ROWS;
     const qint64 fogli = (etichette + per_foglio - 1) / per_foglio;
     const int segnati = qsl::segna_inviati(qsos_tutti, qsl::nominativi(da_stampare), adesso().date(), true);
     if (segnati > 0) {

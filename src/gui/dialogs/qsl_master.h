@@ -85,6 +85,8 @@ public:
     FormatoEtichetta _formato_attivo() const;
     void _on_formato_cambiato(const QString& valore);
     void _apri_formato_custom();
+    // The custom format dialog over this window, not yet shown; the caller owns it.
+    QDialog* crea_formato_custom();
     void _reset_margini();
     // Stores a custom format in the window's table, makes it active and writes the file.
     void aggiungi_formato(const QString& nome, const FormatoEtichetta& f);

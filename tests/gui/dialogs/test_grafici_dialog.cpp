@@ -171,14 +171,14 @@ TEST(GraficiMisure, BarWidthAndGapRoundTowardsMinusInfinity)
 
 TEST(GraficiCanvas, DrawsGridBarsCountsLabelsAxesAndHeadingAtFixedPlaces)
 {
-    // n = 3: bars 60 wide with 126 between; the largest count 7 fills the 260-pixel height.
+    // n = 3: bars 60 wide with 126 between; the largest count 7 fills the 240-pixel height.
     Grafico g({{"A", 3}, {"B", 7}, {"C", 0}});
     EXPECT_EQ(g.v->scene()->sceneRect(), QRectF(0, 0, 760, 340));
     EXPECT_EQ(g.v->backgroundBrush().color(), QColor(0xF7, 0xFA, 0xFC));
 
     const auto griglia = come<QGraphicsLineItem>(parti(g.v, Parte::Griglia));
     ASSERT_EQ(griglia.size(), 6);
-    const int ys[] = {280, 228, 176, 124, 72, 20};
+    const int ys[] = {280, 232, 184, 136, 88, 40};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(griglia[i]->line(), QLineF(55, ys[i], 740, ys[i]));
         EXPECT_EQ(griglia[i]->pen().dashPattern(), (QList<qreal>{3, 4}));
@@ -191,7 +191,7 @@ TEST(GraficiCanvas, DrawsGridBarsCountsLabelsAxesAndHeadingAtFixedPlaces)
         vicino(valori[i]->mapToScene(r.right(), r.center().y()), QPointF(50, ys[i]), "grid value: right end");
     }
 
-    EXPECT_EQ(barre(g.v), (QList<QRectF>{{181, 169, 60, 111}, {367, 20, 60, 260}, {553, 280, 60, 0}}));
+    EXPECT_EQ(barre(g.v), (QList<QRectF>{{181, 178, 60, 102}, {367, 40, 60, 240}, {553, 280, 60, 0}}));
     for (auto* r : come<QGraphicsRectItem>(parti(g.v, Parte::Barra))) {
         EXPECT_EQ(r->brush().color(), QColor(0x11, 0x22, 0x33));
         EXPECT_EQ(r->pen().style(), Qt::NoPen);
@@ -199,7 +199,7 @@ TEST(GraficiCanvas, DrawsGridBarsCountsLabelsAxesAndHeadingAtFixedPlaces)
 
     EXPECT_EQ(parole(g.v, Parte::Conteggio), QStringList({"3", "7", "0"}));
     EXPECT_EQ(parole(g.v, Parte::Etichetta), QStringList({"a!", "b!", "c!"}));
-    const QPointF centri_conteggio[] = {{211, 163}, {397, 14}, {583, 274}};
+    const QPointF centri_conteggio[] = {{211, 172}, {397, 34}, {583, 274}};
     const int centri_x[] = {211, 397, 583};
     for (int i = 0; i < 3; ++i) {
         auto* n = testi(g.v, Parte::Conteggio)[i];
@@ -216,7 +216,7 @@ TEST(GraficiCanvas, DrawsGridBarsCountsLabelsAxesAndHeadingAtFixedPlaces)
 
     const auto assi = come<QGraphicsLineItem>(parti(g.v, Parte::Asse));
     ASSERT_EQ(assi.size(), 2);
-    EXPECT_EQ(assi[0]->line(), QLineF(55, 20, 55, 280));
+    EXPECT_EQ(assi[0]->line(), QLineF(55, 40, 55, 280));
     EXPECT_EQ(assi[1]->line(), QLineF(55, 280, 740, 280));
     EXPECT_EQ(assi[1]->pen().color(), QColor(0x4A, 0x55, 0x68));
     ASSERT_EQ(testi(g.v, Parte::Titolo).size(), 1);
@@ -225,6 +225,22 @@ TEST(GraficiCanvas, DrawsGridBarsCountsLabelsAxesAndHeadingAtFixedPlaces)
     EXPECT_TRUE(titolo->font().bold());
     EXPECT_EQ(titolo->font().pointSize(), 10);
     vicino(punto(titolo, &QRectF::center), QPointF(380, 8), "heading: centre");
+}
+
+TEST(GraficiCanvas, TheTallestBarsCountStaysClearOfTheHeading)
+{
+    // One bar, or a row of bars all as tall as the tallest, under a heading as wide as the real ones.
+    GraficiDialog::Coppie pari;
+    for (int m = 1; m <= 12; ++m)
+        pari.append({QString::number(m), 584});
+    for (const GraficiDialog::Coppie& dati : {GraficiDialog::Coppie{{"2024", 584}}, pari}) {
+        Grafico g(dati, QStringLiteral("QSO per Mese/Anno (tutti gli anni)"));
+        ASSERT_EQ(testi(g.v, Parte::Titolo).size(), 1);
+        auto* titolo = testi(g.v, Parte::Titolo)[0];
+        const QRectF testa = titolo->mapRectToScene(titolo->boundingRect());
+        for (auto* n : testi(g.v, Parte::Conteggio))
+            EXPECT_FALSE(n->mapRectToScene(n->boundingRect()).intersects(testa)) << n->text().toStdString();
+    }
 }
 
 TEST(GraficiCanvas, NoPairsShowsOnlyTheNoDataText)
@@ -247,7 +263,7 @@ TEST(GraficiCanvas, MoreThanTwelveLabelsTurnAndEveryBarIsDrawnEvenOverlapping)
         ASSERT_EQ(r.size(), n);
         const MisureBarre m = misure_barre(n);
         EXPECT_EQ(r[0].left(), 55 + m.spazio);
-        EXPECT_EQ(r[n - 1].height(), 260); // the largest count is the last
+        EXPECT_EQ(r[n - 1].height(), 240); // the largest count is the last
         const auto etichette = testi(g.v, Parte::Etichetta);
         for (int i = 0; i < n; ++i) {
             auto* e = etichette[i];
@@ -281,16 +297,17 @@ TEST(GraficiCanvas, RendersTheBarGridAndAxesInTheirColours)
     ASSERT_GE(img.height(), 340);
     const auto px = [&](int x, int y) { return img.pixelColor(x, y); };
     const QColor sfondo(0xF7, 0xFA, 0xFC);
-    EXPECT_EQ(px(397, 279), QColor(0x11, 0x22, 0x33)); // the one bar: 367..427, up to y 20
-    EXPECT_EQ(px(370, 25), QColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(px(397, 279), QColor(0x11, 0x22, 0x33)); // the one bar: 367..427, up to y 40
+    EXPECT_EQ(px(370, 45), QColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(px(370, 35), sfondo); // room above the tallest bar for its count
     EXPECT_EQ(px(360, 200), sfondo);
     EXPECT_EQ(px(700, 10), sfondo);
     EXPECT_EQ(px(750, 330), sfondo);
     EXPECT_EQ(px(55, 150), QColor(0x4A, 0x55, 0x68));  // left axis
     EXPECT_EQ(px(600, 280), QColor(0x4A, 0x55, 0x68)); // base line over the bottom grid line
-    EXPECT_EQ(px(57, 228), QColor(0xCB, 0xD5, 0xE0));  // a dash: 3 on ...
-    EXPECT_EQ(px(59, 228), sfondo);                    // ... 4 off
-    EXPECT_EQ(px(397, 228), QColor(0x11, 0x22, 0x33)); // the bar covers the grid
+    EXPECT_EQ(px(57, 232), QColor(0xCB, 0xD5, 0xE0));  // a dash: 3 on ...
+    EXPECT_EQ(px(59, 232), sfondo);                    // ... 4 off
+    EXPECT_EQ(px(397, 232), QColor(0x11, 0x22, 0x33)); // the bar covers the grid
 }
 
 TEST(GraficiDialog_, ThreeTabsChartYearsMonthsAndYearMonthsInTheirColours)
