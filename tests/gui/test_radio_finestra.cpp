@@ -67,11 +67,16 @@ protected:
         return rig;
     }
 
-    // One poll of the radio box, waited for until its reading is shown.
+    // One poll of the radio box, waited for until its reading is shown. A poll the chain
+    // started by itself meanwhile (a slow machine lets its timer come due) ends first, so the
+    // reading shown is the fresh one.
     void leggi_barra()
     {
+        w->_radiobar_job->stop();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->_radiobar_in_corso; }, 60000));
+        w->_radiobar_job->stop();
         w->_aggiorna_barra_radio();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->_radiobar_in_corso; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->_radiobar_in_corso; }, 60000));
     }
     // The SDR Console port, read on the thread that owns it.
     QString porta_sdr()
@@ -186,13 +191,14 @@ TEST_F(BarraRadio, ASlowRadioNeverHoldsTheWindow)
 
         peer.rilascia();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w->_radiobar_in_corso; }, 60000));
+        // The chain goes on; stopped here, so that no poll of its own is left for the next case.
+        EXPECT_TRUE(w->_radiobar_job->isActive());
+        w->_radiobar_job->stop();
         EXPECT_EQ(w->sb_radio_freq->text(), c.freq);
         EXPECT_TRUE(w->sb_radio_vfob->isHidden());
-        EXPECT_TRUE(w->_radiobar_job->isActive()); // the chain goes on
         if (display) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !display->in_attesa(); }, 60000));
         }
-        w->_radiobar_job->stop();
         dialogo()->close();
         if (QWidget* d = w->_display_radio_win)
             d->close();
