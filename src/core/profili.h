@@ -106,9 +106,10 @@ public:
     // throws std::runtime_error with the reason when it cannot be moved.
     QString metti_da_parte();
 
-    // Why the credential store stopped answering in this run, if it did (empty when it was
-    // silent): from then on it is not asked again, and credentials entered are kept for this
-    // run only.
+    // Why the credential store failed in this run, if it did (empty when it was silent): from
+    // then on it is not read again, and credentials entered are in force for this run only; a
+    // store that refused is not written either, one that was silent still takes them if it
+    // answers later.
     const std::optional<QString>& guasto_credenziali() const { return m_guasto; }
 
     // Receives a warning learnt after the write that caused it had returned: an

@@ -109,7 +109,7 @@ bool LudranoApp::_aggiorna_tree_con_nuovi(const QsoList& nuovi, const std::vecto
         _last_tree_sel << m_model->id_riga(i.row());
     _indice_log.aggiorna(qsos_caricati);
     _campi_presenti_nel_log = _indice_log.campi_presenti();
-    _aggiorna_statusbar();
+    _aggiorna_statusbar(_indice_log.conteggi(_qsos_attivi()));
     _aggiorna_indicatore_selezione();
     _aggiorna_sidebar_filtri();
     return true;

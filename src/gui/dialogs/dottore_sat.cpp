@@ -356,7 +356,7 @@ AnalisiDottoreSat* AnalisiDottoreSat::avvia(LudranoApp* app)
             int satellitari = 0;
             QList<DottoreSatDialog::Voce> voci = DottoreSatDialog::analizza(copie, &satellitari, fermo.get());
             for (DottoreSatDialog::Voce& v : voci)
-                v.qso = log[v.posizione];
+                v.qso = log.at(v.posizione);
             copie.clear();
             if (*fermo)
                 return;

@@ -41,11 +41,20 @@ DottoreSatDialog* aperto()
     return nullptr;
 }
 
-// The card of listed contact i, scrolled into sight.
+// The card of listed contact i, scrolled into sight; null when there is no list.
 QWidget* scheda_dottore(DottoreSatDialog* d, int i)
 {
+    if (!d->elenco())
+        return nullptr;
     d->elenco()->mostra(i);
     return d->elenco()->scheda(i);
+}
+
+// The text of the named label, or a note that there is none (the test then fails on it).
+QString testo_di(QWidget* w, const char* nome)
+{
+    const QLabel* l = w ? w->findChild<QLabel*>(QString::fromLatin1(nome)) : nullptr;
+    return l ? l->text() : QStringLiteral("(no label %1)").arg(QLatin1String(nome));
 }
 
 QList<QCheckBox*> caselle_dottore(DottoreSatDialog* d, int i)
@@ -127,7 +136,7 @@ TEST_F(Dottore, CleanLogShowsOnlyTheCountAndEmptyLogRefuses)
     DottoreSatDialog* d = aperto();
     ASSERT_TRUE(d);
     EXPECT_EQ(d->windowTitle(), "🛰️ Dazerod UDO — Compatibilità LoTW");
-    EXPECT_EQ(trova<QLabel>(*d, "lbl_esito")->text(), "Analizzati 4 QSO satellite — nessun problema rilevato. ✅");
+    EXPECT_EQ(testo_di(d, "lbl_esito"), "Analizzati 4 QSO satellite — nessun problema rilevato. ✅");
     EXPECT_FALSE(d->findChild<QWidget*>("btn_applica"));
     clic(*d, "btn_chiudi");
     QTRY_VERIFY_WITH_TIMEOUT(!aperto(), 30000);
@@ -144,7 +153,7 @@ TEST_F(Dottore, ApplyWritesTickedAndTypedValuesIntoTheSameRecords)
     DottoreSatDialog* d = aperto();
     ASSERT_TRUE(d);
     ASSERT_EQ(d->voci().size(), 3);
-    EXPECT_TRUE(trova<QLabel>(*d, "lbl_esito")->text().startsWith("Trovati 3 QSO con possibili problemi su 3 QSO satellite totali."));
+    EXPECT_TRUE(testo_di(d, "lbl_esito").startsWith("Trovati 3 QSO con possibili problemi su 3 QSO satellite totali."));
     EXPECT_TRUE(d->findChild<QWidget*>("btn_esporta"));
     const auto titoli = d->findChildren<QLabel*>();
     EXPECT_TRUE(std::any_of(titoli.begin(), titoli.end(), [](QLabel* l) {
@@ -155,7 +164,9 @@ TEST_F(Dottore, ApplyWritesTickedAndTypedValuesIntoTheSameRecords)
     EXPECT_FALSE(caselle_dottore(d, 2)[0]->isChecked());
     ASSERT_EQ(caselle_dottore(d, 0).size(), 3);
     EXPECT_TRUE(caselle_dottore(d, 0)[2]->isChecked());
-    QLineEdit* e = scheda_dottore(d, 1)->findChild<QLineEdit*>();
+    QWidget* seconda = scheda_dottore(d, 1);
+    ASSERT_TRUE(seconda);
+    QLineEdit* e = seconda->findChild<QLineEdit*>();
     ASSERT_TRUE(e);
     EXPECT_EQ(e->placeholderText(), "inserisci il valore corretto");
     QTest::keyClicks(e, "13cm");
@@ -287,8 +298,9 @@ TEST_F(Dottore, TenThousandListedContactsAreAnalysedWhileTheWindowStaysLiveAndKe
     DottoreSatDialog* d = aperto();
     ASSERT_TRUE(d);
     EXPECT_NE(w->lbl_status->text(), T("sat_analisi_in_corso"));
-    EXPECT_EQ(d->voci().size(), 10000);
-    EXPECT_TRUE(trova<QLabel>(*d, "lbl_esito")->text().startsWith("Trovati 10000 QSO con possibili problemi su 10000"));
+    ASSERT_EQ(d->voci().size(), 10000);
+    ASSERT_TRUE(d->elenco());
+    EXPECT_TRUE(testo_di(d, "lbl_esito").startsWith("Trovati 10000 QSO con possibili problemi su 10000"));
     // The cards hold the log's own records, not the worker's copies.
     EXPECT_EQ(d->voci()[0].qso, w->qsos_caricati[0]);
     QTRY_VERIFY_WITH_TIMEOUT(d->elenco()->misurato(), 30000);
@@ -317,7 +329,7 @@ TEST_F(Dottore, TenThousandListedContactsAreAnalysedWhileTheWindowStaysLiveAndKe
     EXPECT_LE(piu_schede, 20);
     QWidget* ultima = d->elenco()->scheda(9999);
     ASSERT_TRUE(ultima);
-    EXPECT_EQ(trova<QLabel>(*ultima, "titolo")->text(), "QSO #10000 — IK9999AA  02/01/2024  —  SAT: QO-100");
+    EXPECT_EQ(testo_di(ultima, "titolo"), "QSO #10000 — IK9999AA  02/01/2024  —  SAT: QO-100");
     EXPECT_LT(memoria_mb() - memoria_prima, 200.0 + kQuarantenaMb);
 
     // A tick taken off survives its card going out of sight and coming back.
