@@ -112,7 +112,12 @@ void BM_UnContattoNelLogAVista(benchmark::State& s)
 {
     LudranoApp* w = finestra();
     w->show();
-    QApplication::processEvents();
+    // The window's own start-up work (column layout, colours after the first focus, the
+    // first radio read) runs once on timers after it is shown; it is not the contact's cost.
+    QElapsedTimer avvio;
+    avvio.start();
+    while (avvio.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
     std::mt19937 rng(6);
     int i = 0;
     for (auto _ : s) {

@@ -79,18 +79,14 @@ char16_t piegato(char16_t c)
 
 bool IndiceLog::valido(const QsoList& log) const
 {
-    if (log.size() != m_log.size())
+    if (static_cast<std::size_t>(log.size()) != m_record.size())
         return false;
-    if (log.constData() == m_log.constData()) {
-        // The same list data: only an edit of a record can have changed anything.
-        for (qsizetype i = 0; i < log.size(); ++i)
-            if ((log[i] ? log[i]->versione() : 0) != m_versioni[i])
-                return false;
-        return true;
-    }
-    for (qsizetype i = 0; i < log.size(); ++i)
-        if (log[i] != m_log[i] || (log[i] ? log[i]->versione() : 0) != m_versioni[i])
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        prefetch_avanti(log, i);
+        const Qso* q = log[i].get();
+        if (q != m_record[std::size_t(i)] || (q ? q->versione() : 0) != m_versioni[std::size_t(i)])
             return false;
+    }
     return true;
 }
 
@@ -158,17 +154,18 @@ void IndiceLog::ricostruisci(const QsoList& log, bool da_capo)
         qsizetype fuori_posto = 0;
         qsizetype atteso = 0;
         qsizetype ultimo = -1; // the old place of the last record found unchanged
-        const qsizetype m = m_log.size();
+        const auto m = static_cast<qsizetype>(m_record.size());
         for (qsizetype i = 0; i < n; ++i) {
+            prefetch_avanti(log, i);
             const Qso* q = log[i].get();
             if (!q)
                 continue;
             qsizetype j = -1;
-            if (atteso < m && m_log[atteso].get() == q)
+            if (atteso < m && m_record[std::size_t(atteso)] == q)
                 j = atteso;
-            else if (i < m && m_log[i].get() == q)
+            else if (i < m && m_record[std::size_t(i)] == q)
                 j = i;
-            else if (atteso + 1 < m && m_log[atteso + 1].get() == q)
+            else if (atteso + 1 < m && m_record[std::size_t(atteso + 1)] == q)
                 j = atteso + 1; // one record removed
             else {
                 // A few records out of place (new ones, mostly) are simply read again; only a
@@ -176,8 +173,8 @@ void IndiceLog::ricostruisci(const QsoList& log, bool da_capo)
                 if (posizioni.isEmpty() && m > 0 && ++fuori_posto > 64) {
                     posizioni.reserve(m);
                     for (qsizetype k = 0; k < m; ++k)
-                        if (m_log[k])
-                            posizioni.insert(m_log[k].get(), k);
+                        if (m_record[std::size_t(k)])
+                            posizioni.insert(m_record[std::size_t(k)], k);
                 }
                 j = posizioni.value(q, -1);
             }
@@ -196,7 +193,7 @@ void IndiceLog::ricostruisci(const QsoList& log, bool da_capo)
         da_capo = ritrovati * 2 < n;
         // Every record of the index still there, unchanged and in order, and a few more (new
         // contacts): those go into their places, and nothing else is copied.
-        if (!da_capo && in_fila && ritrovati == m_log.size() && n > ritrovati && n - ritrovati <= 16) {
+        if (!da_capo && in_fila && ritrovati == m && n > ritrovati && n - ritrovati <= 16) {
             inserisci_nuovi(log, da);
             return;
         }
@@ -211,7 +208,10 @@ void IndiceLog::ricostruisci(const QsoList& log, bool da_capo)
         m_id_insiemi.clear();
     }
 
-    const QsoList vecchio = std::exchange(m_log, log);
+    m_record.resize(std::size_t(n));
+    for (qsizetype i = 0; i < n; ++i)
+        m_record[std::size_t(i)] = log[i].get();
+    const std::vector<std::uint64_t> versioni = std::exchange(m_versioni, {});
     const std::vector<char16_t> testo = std::exchange(m_testo, {});
     const std::vector<std::uint32_t> inizio = std::exchange(m_inizio, {});
     const std::vector<std::uint8_t> lento = std::exchange(m_lento, {});
@@ -239,7 +239,7 @@ void IndiceLog::ricostruisci(const QsoList& log, bool da_capo)
         if (i + 8 < n && da[i + 8] < 0)
             __builtin_prefetch(log[i + 8].get());
         if (const qsizetype j = da[i]; j >= 0) {
-            m_versioni[i] = vecchio[j]->versione();
+            m_versioni[i] = versioni[j]; // found with this stamp
             m_testo.insert(m_testo.end(), testo.begin() + inizio[j], testo.begin() + inizio[j + 1]);
             m_lento[i] = lento[j];
             m_paese[i] = paese[j];
@@ -260,7 +260,7 @@ void IndiceLog::ricostruisci(const QsoList& log, bool da_capo)
 
 void IndiceLog::riassumi()
 {
-    const qsizetype n = m_log.size();
+    const auto n = static_cast<qsizetype>(m_record.size());
     for (Chiavi* c : {&m_paesi, &m_bande, &m_modi, &m_satelliti})
         c->fine_giro();
     m_num_paesi = m_paesi.quante();
@@ -340,7 +340,6 @@ bool IndiceLog::leggi_record(qsizetype i, const Qso& q, std::vector<char16_t>& t
 
 void IndiceLog::inserisci_nuovi(const QsoList& log, const std::vector<qsizetype>& da)
 {
-    m_log = log;
     std::vector<FieldId> pieni;
     std::vector<char16_t> testo;
     const auto dentro = [](auto& v, qsizetype i, auto x) { v.insert(v.begin() + std::ptrdiff_t(i), x); };
@@ -348,6 +347,7 @@ void IndiceLog::inserisci_nuovi(const QsoList& log, const std::vector<qsizetype>
         if (da[std::size_t(i)] >= 0)
             continue;
         // Place i of the new log: the ones before it are in already.
+        dentro(m_record, i, log[i].get());
         dentro(m_versioni, i, std::uint64_t{0});
         dentro(m_lento, i, std::uint8_t{0});
         dentro(m_paese, i, -1);
@@ -374,30 +374,36 @@ void IndiceLog::inserisci_nuovi(const QsoList& log, const std::vector<qsizetype>
     riassumi();
 }
 
-QsoList IndiceLog::cerca(const QString& testo) const
+QsoList IndiceLog::cerca(const QsoList& log, const QString& testo) const
 {
     if (testo.isEmpty())
-        return m_log;
+        return log;
+    // Addresses only: the stamps were read by the aggiorna() that comes before.
+    bool indicizzato = static_cast<std::size_t>(log.size()) == m_record.size();
+    for (qsizetype i = 0; indicizzato && i < log.size(); ++i)
+        indicizzato = log[i].get() == m_record[std::size_t(i)];
+    if (!indicizzato)
+        return cerca_qso(log, testo);
     std::u16string ago;
     for (QChar c : testo.toLower()) {
         // A NUL would match across two fields; a surrogate pair folds as a whole.
         if (c.unicode() == 0 || surrogato(c.unicode()))
-            return cerca_qso(m_log, testo);
+            return cerca_qso(log, testo);
         ago.push_back(piegato(c.unicode()));
     }
     QsoList out;
     std::size_t prossimo_lento = 0;
-    const qsizetype n = m_log.size();
+    const qsizetype n = log.size();
     for (qsizetype i = 0; i < n; ++i) {
         if (prossimo_lento < m_lenti.size() && m_lenti[prossimo_lento] == i) {
             ++prossimo_lento;
-            if (!cerca_qso(QsoList{m_log[i]}, testo).isEmpty())
-                out.append(m_log[i]);
+            if (!cerca_qso(QsoList{log[i]}, testo).isEmpty())
+                out.append(log[i]);
             continue;
         }
         const std::u16string_view t(m_testo.data() + m_inizio[i], m_inizio[i + 1] - m_inizio[i]);
         if (t.find(ago) != std::u16string_view::npos)
-            out.append(m_log[i]);
+            out.append(log[i]);
     }
     return out;
 }
@@ -406,7 +412,7 @@ griglia::ListeSidebar IndiceLog::liste_sidebar(const QString& tutte, const QStri
 {
     griglia::ListeSidebar l = m_liste;
     if (l.bande.isEmpty()) // never built
-        return griglia::liste_sidebar(m_log, tutte, tutti);
+        return griglia::liste_sidebar(QsoList{}, tutte, tutti);
     l.bande[0] = tutte;
     l.modi[0] = tutti;
     l.satelliti[0] = tutti;
@@ -418,10 +424,10 @@ std::optional<IndiceLog::Conteggi> IndiceLog::conteggi(const QsoList& parte) con
     std::vector<bool> paesi(m_num_paesi), bande(m_num_bande);
     std::uint8_t opzionali = 0;
     Conteggi c;
-    const qsizetype n = m_log.size();
+    const auto n = static_cast<qsizetype>(m_record.size());
     qsizetype j = 0;
     for (const QsoPtr& q : parte) {
-        while (j < n && m_log[j] != q)
+        while (j < n && m_record[std::size_t(j)] != q.get())
             ++j;
         if (j == n)
             return std::nullopt;

@@ -26,8 +26,9 @@ public:
     // added, removed, replaced or edited since the last call, only those are read again.
     void aggiorna(const QsoList& log);
 
-    // The same records as cerca_qso(log, testo) over the log of the last aggiorna().
-    QsoList cerca(const QString& testo) const;
+    // The same records as cerca_qso(log, testo); `log` is the one of the last aggiorna()
+    // (another log is searched record by record).
+    QsoList cerca(const QsoList& log, const QString& testo) const;
 
     // The names of the fields some record fills with more than blanks.
     const QSet<QString>& campi_presenti() const { return m_campi; }
@@ -75,7 +76,10 @@ private:
     void riassumi();
     int insieme(const std::vector<FieldId>& campi);
 
-    QsoList m_log;
+    // The indexed records by address, not by reference: a share of the caller's list would
+    // make each insert into it copy the whole list. An address alone can be taken again by
+    // another record; with its stamp (which names one content) it cannot mislead.
+    std::vector<const Qso*> m_record;
     std::vector<std::uint64_t> m_versioni;
     // The search fields of record i, case-folded one code unit at a time and joined by a
     // NUL: m_testo[m_inizio[i] .. m_inizio[i + 1]).

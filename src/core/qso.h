@@ -99,6 +99,15 @@ private:
 using QsoPtr = std::shared_ptr<Qso>;
 using QsoList = QList<QsoPtr>;
 
+// A pass over a log that reads each record asks for one further on meanwhile: the records
+// lie scattered in memory, and one read at a time would wait for each of them in turn.
+inline void prefetch_avanti(const QsoList& log, qsizetype i)
+{
+    constexpr qsizetype kAvanti = 16;
+    if (i + kAvanti < log.size())
+        __builtin_prefetch(log[i + kAvanti].get());
+}
+
 inline QsoPtr make_qso(std::initializer_list<std::pair<QString, QString>> fields = {})
 {
     return std::make_shared<Qso>(fields);

@@ -315,7 +315,8 @@ public:
     // The grid: the one refresh every feature calls after changing records or the view.
     void _aggiorna_tree();
     void _aggiorna_statusbar(std::optional<IndiceLog::Conteggi> conteggi = std::nullopt);
-    void _aggiorna_sidebar_filtri();
+    // `indice_in_linea`: the log's index was brought in line with the log just before.
+    void _aggiorna_sidebar_filtri(bool indice_in_linea = false);
     void _sort_tree(const QString& col);
     // (order of column ids, hidden ids) from the active profile.
     std::pair<QStringList, QSet<QString>> _ordine_colonne() const;

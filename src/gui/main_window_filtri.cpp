@@ -81,7 +81,7 @@ void LudranoApp::_esegui_ricerca()
         return;
     }
     _indice_log.aggiorna(qsos_caricati);
-    qsos_filtrati = _indice_log.cerca(testo);
+    qsos_filtrati = _indice_log.cerca(qsos_caricati, testo);
     if (_nessuna_corrispondenza())
         mostra_filtro(T("ricerca_nessun_risultato", {{"testo", testo}}), "#DD6B20");
     else

@@ -84,7 +84,7 @@ void LudranoApp::_aggiorna_tree()
     _aggiorna_statusbar(conteggi);
     _ultima_riga_toggle.reset();
     _aggiorna_indicatore_selezione();
-    _aggiorna_sidebar_filtri();
+    _aggiorna_sidebar_filtri(true);
 }
 
 bool LudranoApp::_aggiorna_tree_con_nuovi(const QsoList& nuovi, const std::vector<qsizetype>& posizioni)
@@ -111,7 +111,7 @@ bool LudranoApp::_aggiorna_tree_con_nuovi(const QsoList& nuovi, const std::vecto
     _campi_presenti_nel_log = _indice_log.campi_presenti();
     _aggiorna_statusbar(_indice_log.conteggi(_qsos_attivi()));
     _aggiorna_indicatore_selezione();
-    _aggiorna_sidebar_filtri();
+    _aggiorna_sidebar_filtri(true);
     return true;
 }
 
@@ -176,7 +176,7 @@ void LudranoApp::_aggiorna_statusbar(std::optional<IndiceLog::Conteggi> conteggi
     sb_filt->setText(_nessuna_corrispondenza() ? T("nessuna_corrispondenza") : t.filtro);
 }
 
-void LudranoApp::_aggiorna_sidebar_filtri()
+void LudranoApp::_aggiorna_sidebar_filtri(bool indice_in_linea)
 {
     if (!lbl_filtri_attivi)
         return;
@@ -184,7 +184,8 @@ void LudranoApp::_aggiorna_sidebar_filtri()
                                                           : etichetta_visibili(_qsos_attivi().size(), qsos_caricati.size()));
     if (qsos_caricati.isEmpty())
         return;
-    _indice_log.aggiorna(qsos_caricati);
+    if (!indice_in_linea)
+        _indice_log.aggiorna(qsos_caricati);
     const ListeSidebar l = _indice_log.liste_sidebar(T("filtri_tutte"), T("filtri_tutti"));
     riempi_menu(_fil_banda_om, l.bande);
     riempi_menu(_fil_modo_om, l.modi);

@@ -35,9 +35,12 @@ void LudranoApp::_add_al_log(const QsoList& nuovi)
     // order; a filter in force or a heading sort is dropped by the whole refresh, as before.
     const bool tutto_in_vista = (qsos_filtrati.isEmpty() || qsos_filtrati == qsos_caricati) &&
                                 m_model->mostra_in_ordine(_qsos_attivi());
-    // The view's own copy of the log would only make the insert copy the whole list.
+    // The view's own reference to the log and the grid's would only make the insert copy the
+    // whole list; both take it again below.
     if (tutto_in_vista && qsos_filtrati.constData() == qsos_caricati.constData())
         qsos_filtrati.clear();
+    if (tutto_in_vista)
+        m_model->lascia_righe();
     // The log keeps its date and time order without a sort per contact; windows hold records,
     // not positions, so the moves cannot make them write into another contact.
     const std::optional<std::vector<qsizetype>> posizioni = _ordine_log->inserisci(qsos_caricati, nuovi);

@@ -75,8 +75,10 @@ bool QsoTableModel::mostra_in_ordine(const QsoList& lista) const
 
 void QsoTableModel::inserisci(const QsoList& righe, const std::vector<qsizetype>& posizioni)
 {
-    if (posizioni.empty())
+    if (posizioni.empty()) {
+        m_righe = righe;
         return;
+    }
     std::size_t passi = 1;
     for (std::size_t i = 1; i < posizioni.size(); ++i)
         passi += posizioni[i] != posizioni[i - 1] + 1;
@@ -88,6 +90,18 @@ void QsoTableModel::inserisci(const QsoList& righe, const std::vector<qsizetype>
         std::iota(m_ordine.begin(), m_ordine.end(), 0);
         endResetModel();
         return;
+    }
+    if (passi > 1 && lasciate()) {
+        // The steps go through the rows as they were: those of `righe` but the new ones.
+        QsoList prima;
+        prima.reserve(righe.size() - qsizetype(posizioni.size()));
+        std::size_t k = 0;
+        for (qsizetype i = 0; i < righe.size(); ++i)
+            if (k < posizioni.size() && posizioni[k] == i)
+                ++k;
+            else
+                prima.append(righe[i]);
+        m_righe = std::move(prima);
     }
     // Runs of adjacent positions go in one step each.
     for (std::size_t i = 0; i < posizioni.size();) {
@@ -127,7 +141,7 @@ int QsoTableModel::riga_di(int id) const
 
 Tag QsoTableModel::tag(int riga) const
 {
-    if (m_ordinato)
+    if (m_ordinato || lasciate())
         return tag_posizione(riga);
     const int id = m_ordine[riga];
     return tag_riga(*m_righe[id], id, m_colora);
@@ -145,7 +159,7 @@ int QsoTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant QsoTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= static_cast<int>(m_ordine.size()))
+    if (!index.isValid() || index.row() >= static_cast<int>(m_ordine.size()) || lasciate())
         return {};
     const int id = m_ordine[index.row()];
     switch (role) {

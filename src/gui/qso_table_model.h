@@ -38,6 +38,10 @@ public:
     // `posizioni` (ascending), without a refresh of the others; the rows after them move on.
     // Only while mostra_in_ordine held for the list before the additions.
     void inserisci(const QsoList& righe, const std::vector<qsizetype>& posizioni);
+    // Lets go of the shown list until the next inserisci() or reimposta(): the caller is about
+    // to insert into that same list, which a second holder would make it copy whole. The
+    // rows read as empty meanwhile.
+    void lascia_righe() { m_righe = QsoList(); }
 
     int id_riga(int riga_schermo) const { return m_ordine[riga_schermo]; }
     // Screen row of a row id, or -1.
@@ -52,6 +56,7 @@ public:
 
 private:
     bool in_coda(int id) const { return m_coda.contains(m_righe[id].get()); }
+    bool lasciate() const { return static_cast<std::size_t>(m_righe.size()) != m_ordine.size(); }
 
     QsoList m_righe;          // the active list at the last refresh (pointers only)
     std::vector<int> m_ordine; // screen row -> row id

@@ -449,6 +449,7 @@ bool OrdineLog::ricorda_ancora(const QsoList& log) const
     if (n != m_record.size())
         return false;
     for (std::size_t i = 0; i < n; ++i) {
+        prefetch_avanti(log, qsizetype(i));
         const Qso* q = log[qsizetype(i)].get();
         if (q != m_record[i] || !q || q->versione() != m_versioni[i])
             return false;

@@ -8,6 +8,8 @@
 
 #include "test_env.h"
 
+#include <memory>
+
 using namespace ludrano;
 using namespace ludrano::test;
 
@@ -29,12 +31,15 @@ TEST(IndiceLog, CercaComeLaRicercaSuiRecord)
     for (const char* testo : {"dl1", "MÜ", "k1a", "ΑΘΉΝΑΣ", "σ", "ς", "STRASSE", "ß", "izm", "i̇", "İ", "\U00010428",
                               "\U00010400", "bc", "abcd", "kk", "x", "k"}) {
         const QString t = QString::fromUtf8(testo);
-        EXPECT_EQ(calls(indice.cerca(t)), calls(cerca_qso(log, t))) << testo;
+        EXPECT_EQ(calls(indice.cerca(log, t)), calls(cerca_qso(log, t))) << testo;
     }
     // A NUL in the text: inside one value it matches, across two fields it must not.
-    EXPECT_EQ(calls(indice.cerca(QString::fromUtf16(u"x\0y", 3))), QStringList{"K1I"});
-    EXPECT_TRUE(indice.cerca(QString::fromUtf16(u"b\0c", 3)).isEmpty());
-    EXPECT_EQ(indice.cerca(QString()).size(), log.size());
+    EXPECT_EQ(calls(indice.cerca(log, QString::fromUtf16(u"x\0y", 3))), QStringList{"K1I"});
+    EXPECT_TRUE(indice.cerca(log, QString::fromUtf16(u"b\0c", 3)).isEmpty());
+    EXPECT_EQ(indice.cerca(log, QString()).size(), log.size());
+    // Another list than the one indexed is read record by record.
+    const QsoList altro = {log.back(), make_qso({{"call", "W1K"}, {"name", "Kix"}})};
+    EXPECT_EQ(calls(indice.cerca(altro, QStringLiteral("x"))), (QStringList{"K1I", "W1K"}));
 }
 
 TEST(IndiceLog, SegueIRecordCambiatiDopoLaRicerca)
@@ -43,7 +48,7 @@ TEST(IndiceLog, SegueIRecordCambiatiDopoLaRicerca)
                    make_qso({{"call", "DL1CCC"}})};
     IndiceLog indice;
     indice.aggiorna(log);
-    ASSERT_EQ(calls(indice.cerca(QStringLiteral("mario"))), QStringList{"IK1AAA"});
+    ASSERT_EQ(calls(indice.cerca(log, QStringLiteral("mario"))), QStringList{"IK1AAA"});
 
     struct Passo {
         const char* nome;
@@ -58,6 +63,13 @@ TEST(IndiceLog, SegueIRecordCambiatiDopoLaRicerca)
         {"a field removed", [&] { log[1]->remove(u"qth"); }, "roma", {}},
         {"a record assigned over", [&] { *log[1] = Qso{{"call", "IK1BBB"}, {"qth", "Napoli"}}; }, "napoli", {"IK1BBB"}},
         {"a record moved from", [&] { Qso preso = std::move(*log[1]); }, "napoli", {}},
+        {"another record at the same address",
+         [&] {
+             Qso* q = log[2].get();
+             std::destroy_at(q);
+             std::construct_at(q, Qso{{"call", "DL1CCC"}, {"qth", "Bari"}});
+         },
+         "mario", {}},
         {"a record replaced", [&] { log[0] = make_qso({{"call", "F1ZZZ"}}); }, "luca", {}},
         {"a record added", [&] { log.append(make_qso({{"call", "F2YYY"}})); }, "f", {"F1ZZZ", "F2YYY"}},
         {"a record dropped", [&] { log.removeFirst(); }, "f", {"F2YYY"}},
@@ -65,7 +77,7 @@ TEST(IndiceLog, SegueIRecordCambiatiDopoLaRicerca)
     for (const Passo& p : passi) {
         p.cambia();
         indice.aggiorna(log);
-        EXPECT_EQ(calls(indice.cerca(QString::fromLatin1(p.testo))), p.attesi) << p.nome;
+        EXPECT_EQ(calls(indice.cerca(log, QString::fromLatin1(p.testo))), p.attesi) << p.nome;
     }
 }
 
@@ -164,7 +176,7 @@ TEST(IndiceLog, IlRinnovoParzialeDaCioCheDaUnIndiceNuovo)
             EXPECT_EQ(c->opzionali, a->opzionali);
         }
         for (const char* testo : {"k1", "imp", "z1", "rômà", "𐐀", "r1", "new"})
-            EXPECT_EQ(calls(indice.cerca(QString::fromUtf8(testo))), calls(nuovo.cerca(QString::fromUtf8(testo))))
+            EXPECT_EQ(calls(indice.cerca(log, QString::fromUtf8(testo))), calls(nuovo.cerca(log, QString::fromUtf8(testo))))
                 << testo;
     }
 }

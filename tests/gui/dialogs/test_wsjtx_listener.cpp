@@ -196,14 +196,35 @@ TEST_F(FinestraWsjtx, AutoAddedContactsJoinTheGridInPlaceOfAWholeRefresh)
     EXPECT_TRUE(w->sb_qso->text().contains(u'4')) << w->sb_qso->text().toStdString();
     EXPECT_TRUE(w->_log_modificato);
 
+    // Each row shows its own record: two contacts of one drain at two places, then one that
+    // fills a column no record filled (laid out by the whole refresh).
+    const auto mostrati = [&] {
+        QStringList l;
+        const int c = griglia::indice_colonna(u"call");
+        for (int r = 0; r < m->rowCount(); ++r)
+            l << m->index(r, c).data().toString();
+        return l;
+    };
+    w->_add_al_log({make_qso({{"call", "ZZ9Z"}, {"qso_date", "20240101"}, {"time_on", "0000"}}),
+                    make_qso({{"call", "A0A"}, {"qso_date", "20000101"}, {"time_on", "0000"}})});
+    EXPECT_EQ(azzerate, 0);
+    EXPECT_EQ(mostrati(), calls(w->qsos_caricati));
+    EXPECT_EQ(calls(w->qsos_caricati), (QStringList{"A0A", "AA1A", "W1AW", "BB1B", "ZZ9Z", "CC1C"}));
+    w->_add_al_log({make_qso({{"call", "SA1T"}, {"qso_date", "20230225"}, {"time_on", "0000"}, {"sat_name", "AO-7"}})});
+    EXPECT_EQ(azzerate, 1);
+    EXPECT_EQ(mostrati(), calls(w->qsos_caricati));
+    EXPECT_EQ(w->qsos_filtrati, w->qsos_caricati);
+    azzerate = 0;
+
     // Sorted by a heading: the whole refresh shows the log in its own order again.
     w->_sort_tree(QStringLiteral("call"));
     inserite.clear();
     w->_add_al_log({make_qso({{"call", "AB1C"}, {"qso_date", "20250101"}, {"time_on", "0000"}})});
     EXPECT_EQ(azzerate, 2); // the sort, then the refresh
     EXPECT_TRUE(inserite.isEmpty());
-    EXPECT_EQ(m->index(4, 0).data(QsoTableModel::RuoloIdRiga).toInt(), 4);
+    EXPECT_EQ(m->index(7, 0).data(QsoTableModel::RuoloIdRiga).toInt(), 7);
     EXPECT_EQ(calls(w->qsos_caricati).last(), "AB1C");
+    EXPECT_EQ(mostrati(), calls(w->qsos_caricati));
 }
 
 TEST_F(FinestraWsjtx, StopThenStartWithinASecondGivesOneRowPerDatagram)
