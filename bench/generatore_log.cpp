@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
+#include <optional>
 #include <random>
 
 #include <unistd.h>
@@ -126,10 +128,15 @@ double SondaCiclo::ritardo_max_ms() const
     return std::max(0.0, pausa_max_ms() - m_intervallo_ms);
 }
 
-int esegui_benchmark(int argc, char** argv)
+int esegui_benchmark(int argc, char** argv, Casa casa)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::optional<QTemporaryDir> home;
+    if (casa == Casa::Propria) {
+        home.emplace();
+        qputenv("HOME", home->path().toUtf8());
+    }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -40,7 +40,11 @@ private:
     qint64 m_pausa_max = 0;
 };
 
+// Where a benchmark program keeps its HOME: the user's, or a fresh folder for the whole run
+// (for benchmarks whose main window reads and writes its settings).
+enum class Casa { Utente, Propria };
+
 // The program of a benchmark file: a headless application, then the registered cases.
-int esegui_benchmark(int argc, char** argv);
+int esegui_benchmark(int argc, char** argv, Casa casa = Casa::Utente);
 
 } // namespace ludrano::bench
