@@ -2,13 +2,13 @@
 // more exchanges queued behind it: the time from the close until the window is destroyed.
 // The rig's thread ends on its own afterwards, once its exchange has run out.
 
+#include "generatore_log.h"
 #include "gui/main_window.h"
 #include "peer_cat_pty.h"
 #include "radio/radio_su_thread.h"
 
 #include <QApplication>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -51,14 +51,6 @@ BENCHMARK(BM_ChiusuraConRadioMuta)->Iterations(5)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     // The main window reads and writes its settings in a home folder of its own.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ludrano::bench::esegui_benchmark(argc, argv, ludrano::bench::Casa::Propria);
 }

@@ -8,8 +8,6 @@
 #include "gui/main_window.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -50,22 +48,14 @@ void BM_AperturaDottore(benchmark::State& s)
     double memoria = 0, attesa_max_ms = 0;
     for (auto _ : s) {
         const double prima = bench::rss_kb() / 1024.0;
-        QElapsedTimer orologio;
-        orologio.start();
-        qint64 ultimo = 0;
-        QTimer sonda;
-        sonda.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&sonda, &QTimer::timeout, [&] {
-            const qint64 ora = orologio.nsecsElapsed();
-            attesa_max_ms = std::max(attesa_max_ms, (ora - ultimo) / 1e6 - 10.0);
-            ultimo = ora;
-        });
-        sonda.start(10);
+        bench::SondaCiclo sonda;
+        sonda.avvia();
         w->apri_dottore_sat();
         while (!dottore_aperto())
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         QApplication::processEvents();
-        sonda.stop();
+        sonda.ferma();
+        attesa_max_ms = std::max(attesa_max_ms, sonda.ritardo_max_ms());
         s.PauseTiming();
         memoria = bench::rss_kb() / 1024.0 - prima;
         while (DottoreSatDialog* d = dottore_aperto())

@@ -16,7 +16,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -133,22 +132,15 @@ void BM_RicercaHamqth(benchmark::State& s)
         const long rss_prima = bench::rss_kb();
         QElapsedTimer orologio;
         orologio.start();
-        qint64 ultimo = 0;
-        QTimer sonda;
-        sonda.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&sonda, &QTimer::timeout, [&] {
-            const qint64 ora = orologio.nsecsElapsed();
-            if (ultimo)
-                gap_max = std::max(gap_max, (ora - ultimo) / 1e6 - 10.0);
-            ultimo = ora;
-        });
-        sonda.start(10);
+        bench::SondaCiclo sonda;
+        sonda.avvia();
         w->_cerca_hamqth(QStringLiteral("QA1XYZ"));
         // Until the outcome's box (the time-out, or the refused reply) has been shown.
         while (prompts_muti->box == 0 && orologio.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         durata = orologio.elapsed();
-        sonda.stop();
+        sonda.ferma();
+        gap_max = std::max(gap_max, sonda.ritardo_max_ms());
         memoria = (bench::rss_kb() - rss_prima) / 1024.0;
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -43,23 +42,14 @@ void BM_CloudlogServerMuto(benchmark::State& s)
         QApplication::processEvents();
 
         QElapsedTimer orologio;
-        qint64 ultimo = 0, massimo = 0;
-        QTimer tic;
-        tic.setTimerType(Qt::PreciseTimer);
-        tic.setInterval(5);
-        QObject::connect(&tic, &QTimer::timeout, [&] {
-            const qint64 ora = orologio.nsecsElapsed();
-            massimo = std::max(massimo, ora - ultimo);
-            ultimo = ora;
-        });
+        bench::SondaCiclo tic(5);
         orologio.start();
-        tic.start();
+        tic.avvia();
         d->btn_carica->click();
         while (d->in_corsa())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        tic.stop();
-        massimo = std::max(massimo, orologio.nsecsElapsed() - ultimo);
-        peggiore_ms = std::max(peggiore_ms, massimo / 1e6);
+        tic.ferma();
+        peggiore_ms = std::max(peggiore_ms, tic.pausa_max_ms());
         durata_s = orologio.nsecsElapsed() / 1e9;
         if (!d->txt_log->toPlainText().contains(u"Nessuna risposta"))
             s.SkipWithError("the requests did not end at their time-out");

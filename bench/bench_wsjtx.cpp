@@ -159,7 +159,7 @@ void BM_FlussoContinuo(benchmark::State& s)
         QApplication::processEvents();
         s.ResumeTiming();
 
-        double drain_totale_ms = 0, drain_max_ms = 0, ritardo_max_ms = 0;
+        double drain_totale_ms = 0, drain_max_ms = 0;
         int drains = 0;
         QTimer drain;
         QObject::connect(&drain, &QTimer::timeout, [&] {
@@ -175,16 +175,8 @@ void BM_FlussoContinuo(benchmark::State& s)
         // The probe: a 10 ms timer; how late it fires is how long the UI was held.
         QElapsedTimer orologio;
         orologio.start();
-        qint64 ultimo = 0;
-        QTimer sonda;
-        sonda.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&sonda, &QTimer::timeout, [&] {
-            const qint64 ora = orologio.nsecsElapsed();
-            if (ultimo)
-                ritardo_max_ms = std::max(ritardo_max_ms, (ora - ultimo) / 1e6 - 10.0);
-            ultimo = ora;
-        });
-        sonda.start(10);
+        bench::SondaCiclo sonda;
+        sonda.avvia();
 
         std::atomic<bool> fine{false};
         std::thread mittente([&] {
@@ -208,7 +200,7 @@ void BM_FlussoContinuo(benchmark::State& s)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         const qint64 tempo_ultimo = orologio.elapsed();
         drain.stop();
-        sonda.stop();
+        sonda.ferma();
 
         s.PauseTiming();
         bool ordinato = true;
@@ -225,7 +217,7 @@ void BM_FlussoContinuo(benchmark::State& s)
         s.counters["svuotamento_max_ms"] = drain_max_ms;
         s.counters["ui_per_datagramma_us"] = 1000.0 * drain_totale_ms / std::max(1, l->righe());
         s.counters["ui_occupata_pct"] = 100.0 * drain_totale_ms / std::max<qint64>(1, tempo_ultimo);
-        s.counters["ritardo_ui_max_ms"] = ritardo_max_ms;
+        s.counters["ritardo_ui_max_ms"] = sonda.ritardo_max_ms();
         l->_chiudi();
         QApplication::processEvents();
         w->qsos_caricati = iniziale;

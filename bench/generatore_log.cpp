@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
+#include <optional>
 #include <random>
 
 #include <unistd.h>
@@ -93,10 +95,48 @@ QString file_log(int n)
     return path;
 }
 
-int esegui_benchmark(int argc, char** argv)
+SondaCiclo::SondaCiclo(int intervallo_ms) : m_intervallo_ms(intervallo_ms)
+{
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(intervallo_ms);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { segna(); });
+}
+
+void SondaCiclo::avvia()
+{
+    m_ultimo = 0;
+    m_pausa_max = 0;
+    m_orologio.start();
+    m_timer.start();
+}
+
+void SondaCiclo::ferma()
+{
+    m_timer.stop();
+    segna();
+}
+
+void SondaCiclo::segna()
+{
+    const qint64 ora = m_orologio.nsecsElapsed();
+    m_pausa_max = std::max(m_pausa_max, ora - m_ultimo);
+    m_ultimo = ora;
+}
+
+double SondaCiclo::ritardo_max_ms() const
+{
+    return std::max(0.0, pausa_max_ms() - m_intervallo_ms);
+}
+
+int esegui_benchmark(int argc, char** argv, Casa casa)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::optional<QTemporaryDir> home;
+    if (casa == Casa::Propria) {
+        home.emplace();
+        qputenv("HOME", home->path().toUtf8());
+    }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
