@@ -62,7 +62,7 @@ void BM_RicercaIndice(benchmark::State& s)
     std::size_t i = 0;
     for (auto _ : s) {
         indice.aggiorna(l);
-        benchmark::DoNotOptimize(indice.cerca(QString::fromLatin1(kTesti[i++ % std::size(kTesti)])));
+        benchmark::DoNotOptimize(indice.cerca(l, QString::fromLatin1(kTesti[i++ % std::size(kTesti)])));
     }
 }
 
