@@ -127,9 +127,7 @@ QsoList filtra(const QsoList& qsos, const Criteri& c)
 {
     QsoList out;
     for (qsizetype i = 0; i < qsos.size(); ++i) {
-        // The records lie scattered in memory: ask for the next ones while this one is read.
-        if (i + 8 < qsos.size())
-            __builtin_prefetch(qsos[i + 8].get());
+        prefetch_avanti(qsos, i);
         if (passa(*qsos[i], c))
             out.append(qsos[i]);
     }

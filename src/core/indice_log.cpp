@@ -79,15 +79,7 @@ char16_t piegato(char16_t c)
 
 bool IndiceLog::valido(const QsoList& log) const
 {
-    if (static_cast<std::size_t>(log.size()) != m_record.size())
-        return false;
-    for (qsizetype i = 0; i < log.size(); ++i) {
-        prefetch_avanti(log, i);
-        const Qso* q = log[i].get();
-        if (q != m_record[std::size_t(i)] || (q ? q->versione() : 0) != m_versioni[std::size_t(i)])
-            return false;
-    }
-    return true;
+    return stessi_record(log, m_record, m_versioni);
 }
 
 int IndiceLog::Chiavi::slot(QStringView grezzo)

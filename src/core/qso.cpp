@@ -289,4 +289,17 @@ void ordina_per_data_ora(QsoList& qsos)
     qsos = std::move(ordinati);
 }
 
+bool stessi_record(const QsoList& log, const std::vector<const Qso*>& record, const std::vector<std::uint64_t>& versioni)
+{
+    if (static_cast<std::size_t>(log.size()) != record.size())
+        return false;
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        prefetch_avanti(log, i);
+        const Qso* q = log[i].get();
+        if (q != record[std::size_t(i)] || (q ? q->versione() : 0) != versioni[std::size_t(i)])
+            return false;
+    }
+    return true;
+}
+
 } // namespace ludrano

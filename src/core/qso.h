@@ -108,6 +108,11 @@ inline void prefetch_avanti(const QsoList& log, qsizetype i)
         __builtin_prefetch(log[i + kAvanti].get());
 }
 
+// Whether `log` holds exactly the records at these addresses, each still with the stamp taken
+// from it (0 for an empty place): nothing added, removed, moved or edited since. An address
+// taken again by another record does not pass, the stamp names one content.
+bool stessi_record(const QsoList& log, const std::vector<const Qso*>& record, const std::vector<std::uint64_t>& versioni);
+
 inline QsoPtr make_qso(std::initializer_list<std::pair<QString, QString>> fields = {})
 {
     return std::make_shared<Qso>(fields);

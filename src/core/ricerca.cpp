@@ -141,9 +141,7 @@ QsoList filtra_sidebar(const QsoList& log, const CriteriSidebar& c)
                   f_modo = field_id(u"mode"), f_sat = field_id(u"sat_name");
     QsoList out;
     for (qsizetype i = 0; i < log.size(); ++i) {
-        // The records lie scattered in memory: ask for the next ones while this one is read.
-        if (i + 8 < log.size())
-            __builtin_prefetch(log[i + 8].get());
+        prefetch_avanti(log, i);
         const QsoPtr& q = log[i];
         if (c.dal || c.al) {
             if (const auto d = data_record(q->view(f_data))) {

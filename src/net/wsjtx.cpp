@@ -443,25 +443,11 @@ void inserisci_in_ordine(QsoList& log, const QsoList& nuovi)
     log = std::move(out);
 }
 
-bool OrdineLog::ricorda_ancora(const QsoList& log) const
-{
-    const auto n = static_cast<std::size_t>(log.size());
-    if (n != m_record.size())
-        return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        prefetch_avanti(log, qsizetype(i));
-        const Qso* q = log[qsizetype(i)].get();
-        if (q != m_record[i] || !q || q->versione() != m_versioni[i])
-            return false;
-    }
-    return true;
-}
-
 std::optional<std::vector<qsizetype>> OrdineLog::inserisci(QsoList& log, const QsoList& nuovi)
 {
     if (nuovi.isEmpty())
         return std::vector<qsizetype>{};
-    if (!ricorda_ancora(log)) {
+    if (!stessi_record(log, m_record, m_versioni)) {
         // Another road has changed the log since: its order is read again, once.
         m_record.clear();
         m_versioni.clear();

@@ -98,8 +98,6 @@ public:
     std::optional<std::vector<qsizetype>> inserisci(QsoList& log, const QsoList& nuovi);
 
 private:
-    bool ricorda_ancora(const QsoList& log) const;
-
     std::vector<const Qso*> m_record; // the log as it was left, in order
     std::vector<std::uint64_t> m_versioni;
 };

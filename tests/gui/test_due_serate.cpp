@@ -42,18 +42,10 @@ class DueSerate : public HomeTest {
 protected:
     void SetUp() override
     {
-        auto& t = LudranoApp::tempi;
-        salvati = t;
-        t.controllo_primo_avvio_ms = 0;
-        t.wizard_ms = 0;
-        t.riapri_ultimo_log_ms = 0;
-        t.colori_avvio_ms = 0;
         ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("radio"))));
         scrivi(profili(), R"({"Stazione":{"callsign":"QX0AA","default":true,"pref_apri_ultimo_log":true,
                               "omnirig_avvio_auto":false}})");
     }
-    void TearDown() override { LudranoApp::tempi = salvati; }
-
     QString profili() const { return home.file(QStringLiteral(".adif_vek_profili.json")); }
     QString ultimo_log() const
     {
@@ -126,7 +118,7 @@ protected:
         w.reset();
     }
 
-    LudranoApp::Tempi salvati;
+    AvvioImmediato avvio;
     PromptsScope p;
 };
 

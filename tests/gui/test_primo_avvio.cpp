@@ -44,25 +44,15 @@ QString titolo_menu(LudranoApp* w, const char* nome)
 
 class PrimoAvvio : public HomeTest {
 protected:
-    void SetUp() override
-    {
-        auto& t = LudranoApp::tempi;
-        salvati = t;
-        t.controllo_primo_avvio_ms = 0;
-        t.wizard_ms = 0;
-        t.riapri_ultimo_log_ms = 0;
-        t.colori_avvio_ms = 0;
-    }
     void TearDown() override
     {
-        LudranoApp::tempi = salvati;
         imposta_lingua(QStringLiteral("IT"));
         applica_tema(QStringLiteral("Light"));
     }
     QString profili() const { return home.file(QStringLiteral(".adif_vek_profili.json")); }
     static bool attendi(const std::function<bool()>& pred) { return QTest::qWaitFor(pred, 30000); }
 
-    LudranoApp::Tempi salvati;
+    AvvioImmediato avvio;
     PromptsScope p;
 };
 

@@ -60,6 +60,25 @@ private:
 };
 
 // A test with its own home folder.
+// For as long as it lives, the main window's start-up steps (first-run check, wizard, reopening
+// the last log, colours) run at once instead of on their timers.
+class AvvioImmediato {
+public:
+    AvvioImmediato() : m_salvati(LudranoApp::tempi)
+    {
+        LudranoApp::tempi.controllo_primo_avvio_ms = 0;
+        LudranoApp::tempi.wizard_ms = 0;
+        LudranoApp::tempi.riapri_ultimo_log_ms = 0;
+        LudranoApp::tempi.colori_avvio_ms = 0;
+    }
+    ~AvvioImmediato() { LudranoApp::tempi = m_salvati; }
+    AvvioImmediato(const AvvioImmediato&) = delete;
+    AvvioImmediato& operator=(const AvvioImmediato&) = delete;
+
+private:
+    LudranoApp::Tempi m_salvati;
+};
+
 class HomeTest : public ::testing::Test {
 protected:
     TempHome home;
