@@ -219,14 +219,14 @@ bool in_modo_wal(const QString& path)
 void copia_sotto_blocco(const QString& path, const QString& copia)
 {
     sqlite3* grezzo = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &grezzo, SQLITE_OPEN_READONLY, nullptr);
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &grezzo, SQLITE_OPEN_READONLY, nullptr);
     const Sqlite sorgente(grezzo);
     if (rc != SQLITE_OK)
         throw ErroreDatabase(sqlite3_errstr(rc));
     sqlite3_extended_result_codes(sorgente.get(), 1);
     sqlite3_busy_timeout(sorgente.get(), kAttesaBloccoMs);
     grezzo = nullptr;
-    rc = sqlite3_open_v2(QFile::encodeName(copia).constData(), &grezzo, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    rc = sqlite3_open_v2(copia.toUtf8().constData(), &grezzo, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                          nullptr);
     const Sqlite destinazione(grezzo);
     if (rc != SQLITE_OK)
