@@ -363,12 +363,86 @@ qint64 leggi_numero(QStringView digits)
 
 bool is_digit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
 
+// Where the header of an ADIF text ends: the place of its <EOH> tag and of the first
+// character after it; no header when `eoh` is negative.
+struct FineHeader {
+    qsizetype eoh = -1;
+    qsizetype corpo = 0;
+};
+
+inline bool is_blank_ascii(char16_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The text of a tag between '<' and '>' is `nome` (capitals), blanks around it aside.
+template <typename Carattere>
+bool tag_di_nome(const Carattere* p, qsizetype n, const char* nome)
+{
+    while (n > 0 && is_blank_ascii(p[0]))
+        ++p, --n;
+    while (n > 0 && is_blank_ascii(p[n - 1]))
+        --n;
+    const auto m = static_cast<qsizetype>(std::strlen(nome));
+    if (n != m)
+        return false;
+    for (qsizetype k = 0; k < n; ++k)
+        if ((p[k] >= 'a' && p[k] <= 'z' ? p[k] - ('a' - 'A') : p[k]) != nome[k])
+            return false;
+    return true;
+}
+
+// A text that starts with anything but '<' (blanks and a byte-order mark aside) has a header
+// up to its first <EOH>. One that starts with '<' has one only when its first <EOH> comes
+// before its first <EOR>: many programs write their header fields first, others start with
+// a contact, and a pasted header further on must not swallow the contacts before it. Tags
+// are found by their text, so a length inside the header never reaches past its <EOH>.
+template <typename Carattere>
+FineHeader trova_fine_header(const Carattere* s, qsizetype n)
+{
+    qsizetype k = 0;
+    for (;;) {
+        if (k < n && is_blank_ascii(s[k])) {
+            ++k;
+        } else if constexpr (sizeof(Carattere) == 1) {
+            if (n - k >= 3 && s[k] == 0xEF && s[k + 1] == 0xBB && s[k + 2] == 0xBF)
+                k += 3;
+            else
+                break;
+        } else if (k < n && s[k] == 0xFEFF) {
+            ++k;
+        } else {
+            break;
+        }
+    }
+    const bool da_tag = k < n && s[k] == '<';
+    for (qsizetype i = k; i < n;) {
+        if (s[i] != '<') {
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < n && s[j] != ':' && s[j] != '>' && s[j] != '<')
+            ++j;
+        if (j < n && s[j] == '>') {
+            if (tag_di_nome(s + i + 1, j - i - 1, "EOH"))
+                return {i, j + 1};
+            if (da_tag && tag_di_nome(s + i + 1, j - i - 1, "EOR"))
+                return {};
+        }
+        i = j;
+    }
+    return {};
+}
+
+FineHeader trova_fine_header(QStringView s)
+{
+    return trova_fine_header(s.utf16(), s.size());
+}
+
 // The field-by-field reading used when the strict parser refuses a text.
 QsoList parse_campo_per_campo(const QString& testo, Ripetuti ripetuti, bool scarta_appdef_userdef)
 {
     const QStringView all(testo);
-    qsizetype start = all.indexOf(u"<EOH>", 0, Qt::CaseInsensitive);
-    const QStringView body = start < 0 ? all : all.mid(start + 5);
+    const FineHeader header = trova_fine_header(all);
+    const QStringView body = header.eoh < 0 ? all : all.mid(header.corpo);
 
     static const FieldId id_call = field_id(u"call");
     static const FieldId id_lotw_rcvd = field_id(u"lotw_qsl_rcvd");
@@ -653,20 +727,17 @@ private:
 // the records, and the whole text never exists. The error position is a byte offset.
 std::optional<QsoList> parse_rigoroso_byte(const QByteArray& bytes, ErroreParse* errore)
 {
-    auto fail = [&](const QString& msg, qsizetype at) -> std::optional<QsoList> {
+    auto fail = [&](const QString& msg, qsizetype at) {
         if (errore)
             *errore = {msg, at};
-        return std::nullopt;
+        return false;
     };
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype n = bytes.size();
-    const unsigned char* const fine = s + n;
 
     QsoList records;
     NomiDaByte names;
     RecordInCorso current;
     std::vector<char16_t> valori; // the values of the record being read, decoded
-    bool eoh_letto = false;
     const auto chiudi = [&] {
         if (!current.solo_header()) {
             auto q = std::make_shared<Qso>();
@@ -677,74 +748,86 @@ std::optional<QsoList> parse_rigoroso_byte(const QByteArray& bytes, ErroreParse*
         }
         valori.clear();
     };
-    qsizetype i = 0;
-    while (const void* trovato = std::memchr(s + i, '<', static_cast<std::size_t>(n - i))) {
-        const qsizetype lt = static_cast<const unsigned char*>(trovato) - s;
-        qsizetype j = lt + 1;
-        while (j < n && s[j] != ':' && s[j] != '>' && s[j] != '<')
-            ++j;
-        if (j >= n || s[j] == '<')
-            return fail(QStringLiteral("tag not closed by '>'"), lt);
-        const NomiDaByte::Nome& name = names.nome(s + lt + 1, j - lt - 1);
-        if (name.testo.isEmpty())
-            return fail(QStringLiteral("tag without a name"), lt);
-        if (s[j] == '>') {
-            i = j + 1;
-            if (name.eoh) {
-                // The header runs to the first <EOH>: an <EOR> in its text ended no record,
-                // and the header's fields belong to none.
-                if (!eoh_letto) {
-                    eoh_letto = true;
-                    records.clear();
-                    current.svuota();
-                    valori.clear();
+    // The tags from i to n, by the rules of parse_rigoroso's own reading.
+    const auto leggi = [&](qsizetype i, const qsizetype n, const bool header) {
+        const unsigned char* const fine = s + n;
+        while (const void* trovato = std::memchr(s + i, '<', static_cast<std::size_t>(n - i))) {
+            const qsizetype lt = static_cast<const unsigned char*>(trovato) - s;
+            qsizetype j = lt + 1;
+            while (j < n && s[j] != ':' && s[j] != '>' && s[j] != '<')
+                ++j;
+            if (j >= n || s[j] == '<')
+                return fail(QStringLiteral("tag not closed by '>'"), lt);
+            const NomiDaByte::Nome& name = names.nome(s + lt + 1, j - lt - 1);
+            if (name.testo.isEmpty())
+                return fail(QStringLiteral("tag without a name"), lt);
+            if (s[j] == '>') {
+                i = j + 1;
+                if (header)
+                    continue;
+                if (name.eoh) {
+                    if (current.solo_header()) {
+                        current.svuota();
+                        valori.clear();
+                    }
+                } else if (name.eor) {
+                    chiudi();
                 }
-            } else if (name.eor) {
-                chiudi();
-            }
-            continue;
-        }
-        qsizetype d = j + 1;
-        while (d < n && s[d] >= '0' && s[d] <= '9')
-            ++d;
-        if (d == j + 1)
-            return fail(QStringLiteral("field <%1> has no valid length").arg(name.testo), lt);
-        const qint64 len = leggi_numero(s + j + 1, d - j - 1);
-        if (d < n && s[d] == ':') {
-            while (d < n && s[d] != '>' && s[d] != '<')
-                ++d;
-        }
-        if (d >= n || s[d] != '>')
-            return fail(QStringLiteral("tag <%1> not closed by '>'").arg(name.testo), lt);
-        // len characters: an ASCII byte, a valid sequence, or a byte read as Latin-1.
-        const unsigned char* const v = s + d + 1;
-        const unsigned char* e = v;
-        qint64 resto = len;
-        bool ascii = true;
-        for (; resto > 0 && e < fine; --resto) {
-            if (*e < 0x80) {
-                ++e;
                 continue;
             }
-            ascii = false;
-            const int k = sequenza_utf8(e, fine);
-            e += k ? k : 1;
+            qsizetype d = j + 1;
+            while (d < n && s[d] >= '0' && s[d] <= '9')
+                ++d;
+            if (d == j + 1)
+                return fail(QStringLiteral("field <%1> has no valid length").arg(name.testo), lt);
+            const QString cifre = QString::fromLatin1(reinterpret_cast<const char*>(s + j + 1), d - j - 1);
+            const qint64 len = leggi_numero(s + j + 1, d - j - 1);
+            if (d < n && s[d] == ':') {
+                while (d < n && s[d] != '>' && s[d] != '<')
+                    ++d;
+            }
+            if (d >= n || s[d] != '>')
+                return fail(QStringLiteral("tag <%1> not closed by '>'").arg(name.testo), lt);
+            // len characters: an ASCII byte, a valid sequence, or a byte read as Latin-1.
+            const unsigned char* const v = s + d + 1;
+            const unsigned char* e = v;
+            qint64 resto = len;
+            bool ascii = true;
+            for (; resto > 0 && e < fine; --resto) {
+                if (*e < 0x80) {
+                    ++e;
+                    continue;
+                }
+                ascii = false;
+                const int k = sequenza_utf8(e, fine);
+                e += k ? k : 1;
+            }
+            if (resto > 0 && !header)
+                return fail(QStringLiteral("field <%1> declares %2 characters past the end of the text")
+                                .arg(name.testo, cifre),
+                            lt);
+            const std::size_t inizio = valori.size();
+            valori.resize(inizio + static_cast<std::size_t>(e - v));
+            char16_t* o = valori.data() + inizio;
+            if (ascii)
+                std::copy(v, e, o);
+            else
+                valori.resize(static_cast<std::size_t>(decodifica_in(v, e, o, true) - valori.data()));
+            current.set(name.id, static_cast<qsizetype>(inizio), static_cast<qsizetype>(valori.size() - inizio));
+            i = e - s;
         }
-        if (resto > 0)
-            return fail(QStringLiteral("field <%1> declares %2 characters past the end of the text")
-                            .arg(name.testo)
-                            .arg(len),
-                        lt);
-        const std::size_t inizio = valori.size();
-        valori.resize(inizio + static_cast<std::size_t>(e - v));
-        char16_t* o = valori.data() + inizio;
-        if (ascii)
-            std::copy(v, e, o);
-        else
-            valori.resize(static_cast<std::size_t>(decodifica_in(v, e, o, true) - valori.data()));
-        current.set(name.id, static_cast<qsizetype>(inizio), static_cast<qsizetype>(valori.size() - inizio));
-        i = e - s;
+        return true;
+    };
+    const FineHeader h = trova_fine_header(s, bytes.size());
+    if (h.eoh >= 0) {
+        // The header's fields belong to no record.
+        if (!leggi(0, h.eoh, true))
+            return std::nullopt;
+        current.svuota();
+        valori.clear();
     }
+    if (!leggi(h.eoh >= 0 ? h.corpo : 0, bytes.size(), false))
+        return std::nullopt;
     chiudi(); // a last record without <EOR>
     return records;
 }
@@ -793,81 +876,93 @@ QString fix_adif(const QString& testo)
 
 std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore)
 {
-    auto fail = [&](const QString& msg, qsizetype at) -> std::optional<Documento> {
+    auto fail = [&](const QString& msg, qsizetype at) {
         if (errore)
             *errore = {msg, at};
-        return std::nullopt;
+        return false;
     };
 
     Documento doc;
     NameCache names;
-    bool eoh_letto = false;
     RecordInCorso current;
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    while (true) {
-        const qsizetype lt = s.indexOf(u'<', i);
-        if (lt < 0)
-            break;
-        qsizetype j = lt + 1;
-        while (j < n && s[j] != u':' && s[j] != u'>' && s[j] != u'<')
-            ++j;
-        if (j >= n || s[j] == u'<')
-            return fail(QStringLiteral("tag not closed by '>'"), lt);
-        const QStringView name = s.mid(lt + 1, j - lt - 1).trimmed();
-        if (name.isEmpty())
-            return fail(QStringLiteral("tag without a name"), lt);
-        if (s[j] == u'>') {
-            i = j + 1;
-            if (equals_ci(name, u"EOH")) {
-                // The header runs to the first <EOH>: an <EOR> in its text ended no record.
-                if (!eoh_letto) {
-                    eoh_letto = true;
-                    doc.records.clear();
-                    current.prendi(doc.header, s.utf16());
+    const auto chiudi = [&] {
+        if (!current.solo_header()) {
+            auto q = std::make_shared<Qso>();
+            current.prendi(*q, s.utf16());
+            doc.records.append(std::move(q));
+        } else {
+            current.svuota();
+        }
+    };
+    // The tags of s from i to n. In the header, a value stops at the header's end whatever
+    // its length says and an <EOR> is header text; among the records, a value that runs past
+    // the end is refused.
+    const auto leggi = [&](qsizetype i, const qsizetype n, const bool header) {
+        const QStringView zona = s.first(n);
+        while (true) {
+            const qsizetype lt = zona.indexOf(u'<', i);
+            if (lt < 0)
+                return true;
+            qsizetype j = lt + 1;
+            while (j < n && s[j] != u':' && s[j] != u'>' && s[j] != u'<')
+                ++j;
+            if (j >= n || s[j] == u'<')
+                return fail(QStringLiteral("tag not closed by '>'"), lt);
+            const QStringView name = s.mid(lt + 1, j - lt - 1).trimmed();
+            if (name.isEmpty())
+                return fail(QStringLiteral("tag without a name"), lt);
+            if (s[j] == u'>') {
+                i = j + 1;
+                if (header)
+                    continue;
+                if (equals_ci(name, u"EOH")) {
+                    // A stray <EOH> among the records ends none of them; header fields
+                    // pasted before it belong to no contact.
+                    if (current.solo_header())
+                        current.svuota();
+                } else if (equals_ci(name, u"EOR")) {
+                    chiudi();
                 }
-            } else if (equals_ci(name, u"EOR")) {
-                if (!current.solo_header()) {
-                    auto q = std::make_shared<Qso>();
-                    current.prendi(*q, s.utf16());
-                    doc.records.append(std::move(q));
-                } else {
-                    current.svuota();
-                }
+                // Any other tag without a length carries no value (e.g. <APP_LoTW_EOF>).
+                continue;
             }
-            // Any other tag without a length carries no value (e.g. <APP_LoTW_EOF>).
-            continue;
-        }
-        // ':' length [':' type] '>'
-        qsizetype d = j + 1;
-        while (d < n && is_digit(s[d]))
-            ++d;
-        if (d == j + 1)
-            return fail(QStringLiteral("field <%1> has no valid length").arg(name), lt);
-        const qint64 len = leggi_numero(s.mid(j + 1, d - j - 1));
-        if (d < n && s[d] == u':') {
-            while (d < n && s[d] != u'>' && s[d] != u'<')
+            // ':' length [':' type] '>'
+            qsizetype d = j + 1;
+            while (d < n && is_digit(s[d]))
                 ++d;
+            if (d == j + 1)
+                return fail(QStringLiteral("field <%1> has no valid length").arg(name), lt);
+            const QStringView cifre = s.mid(j + 1, d - j - 1);
+            const qint64 len = leggi_numero(cifre);
+            if (d < n && s[d] == u':') {
+                while (d < n && s[d] != u'>' && s[d] != u'<')
+                    ++d;
+            }
+            if (d >= n || s[d] != u'>')
+                return fail(QStringLiteral("tag <%1> not closed by '>'").arg(name), lt);
+            const qsizetype vstart = d + 1;
+            qsizetype vend = avanza_caratteri(zona, vstart, len);
+            if (vend < 0 && header)
+                vend = n;
+            if (vend < 0)
+                return fail(QStringLiteral("field <%1> declares %2 characters past the end of the text")
+                                .arg(name, cifre),
+                            lt);
+            current.set(names.id(name), vstart, vend - vstart);
+            i = vend;
         }
-        if (d >= n || s[d] != u'>')
-            return fail(QStringLiteral("tag <%1> not closed by '>'").arg(name), lt);
-        const qsizetype vstart = d + 1;
-        const qsizetype vend = avanza_caratteri(s, vstart, len);
-        if (vend < 0)
-            return fail(QStringLiteral("field <%1> declares %2 characters past the end of the text")
-                            .arg(name)
-                            .arg(len),
-                        lt);
-        current.set(names.id(name), vstart, vend - vstart);
-        i = vend;
+    };
+    const FineHeader h = trova_fine_header(s);
+    if (h.eoh >= 0) {
+        if (!leggi(0, h.eoh, true))
+            return std::nullopt;
+        current.prendi(doc.header, s.utf16());
     }
+    if (!leggi(h.eoh >= 0 ? h.corpo : 0, s.size(), false))
+        return std::nullopt;
     // A last record without <EOR> is kept (also fields with no <EOH>/<EOR> at all), unless
     // it holds header fields alone.
-    if (!current.solo_header()) {
-        auto q = std::make_shared<Qso>();
-        current.prendi(*q, s.utf16());
-        doc.records.append(std::move(q));
-    }
+    chiudi();
     return doc;
 }
 

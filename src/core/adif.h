@@ -43,8 +43,11 @@ struct ErroreParse {
 // The strict, length-driven parser. It refuses a tag that is never closed by ">" or has
 // no name, a length that is not a number, and a value running past the end of the text.
 // Text outside tags and tags without a length (other than <EOH>/<EOR>) are ignored; a
-// last record without <EOR> is kept. The header runs to the first <EOH> (an <EOR> before it
-// is header text); a text without <EOH> is records from its start.
+// last record without <EOR> is kept. A text that starts with anything but '<' has a header up
+// to its first <EOH> (an <EOR> in it is header text); one that starts with '<' has a header
+// only when its first <EOH> comes before its first <EOR>. No length inside the header reaches
+// past its <EOH>; a text without a header is records from its start, and a later <EOH> ends
+// no record.
 std::optional<Documento> parse_rigoroso(QStringView testo, ErroreParse* errore = nullptr);
 
 // The tolerant parser: strict first; when that refuses, a field-by-field reading that

@@ -14,7 +14,10 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <memory>
 
 namespace ludrano::database {
 
@@ -190,12 +193,66 @@ QString testo_db(const QByteArray& b)
     return adif::decodifica_utf8(b);
 }
 
+struct ChiudiSqlite {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using Sqlite = std::unique_ptr<sqlite3, ChiudiSqlite>;
+
+// How long a writer's lock may hold up the copy before the import gives up.
+constexpr int kAttesaBloccoMs = 2000;
+
+// True for a database in write-ahead mode (file format versions 2 in its header). Reading the
+// header also tells an unreadable or missing file, with the system's reason.
+bool in_modo_wal(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ErroreFileDatabase(path, f.errorString());
+    const QByteArray h = f.read(20);
+    return h.size() == 20 && h.startsWith(QByteArrayView("SQLite format 3", 16)) && h[18] == 2;
+}
+
+// Copies a database with a rollback journal through SQLite's backup, under SQLite's read
+// lock: the copy holds the last committed state. A writer that keeps its lock past the wait,
+// or a journal left by a writer that stopped (which a read-only reader may not roll back),
+// is an unfinished transaction, never a half-written copy.
+void copia_sotto_blocco(const QString& path, const QString& copia)
+{
+    sqlite3* grezzo = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &grezzo, SQLITE_OPEN_READONLY, nullptr);
+    const Sqlite sorgente(grezzo);
+    if (rc != SQLITE_OK)
+        throw ErroreDatabase(sqlite3_errstr(rc));
+    sqlite3_extended_result_codes(sorgente.get(), 1);
+    sqlite3_busy_timeout(sorgente.get(), kAttesaBloccoMs);
+    grezzo = nullptr;
+    rc = sqlite3_open_v2(copia.toUtf8().constData(), &grezzo, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                         nullptr);
+    const Sqlite destinazione(grezzo);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error((copia + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(rc))).toStdString());
+    sqlite3_backup* b = sqlite3_backup_init(destinazione.get(), "main", sorgente.get(), "main");
+    if (!b)
+        throw ErroreDatabase(sqlite3_errmsg(destinazione.get()));
+    rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (rc == SQLITE_DONE)
+        return;
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        throw TransazioneAperta(path, false);
+    if (rc == SQLITE_READONLY_ROLLBACK)
+        throw TransazioneAperta(path, true);
+    throw ErroreDatabase(sqlite3_errstr(rc));
+}
+
 // One read-only connection under a name of its own, closed and removed on destruction.
 // Queries made through it must end before it does. It reads a private copy of the file
 // (with its write-ahead log, where there is one): opening the operator's file, even
 // read-only, makes SQLite write -wal and -shm files beside a database in WAL mode, and
 // fails in a read-only folder; the immutable mode would not write, but it ignores the
-// contacts still held in the -wal file.
+// contacts still held in the -wal file. A database with a rollback journal is copied by
+// SQLite under its lock instead: a plain copy of a file that a writer is changing, or whose
+// journal a stopped writer left, would hold half-written pages.
 class Connessione {
 public:
     explicit Connessione(const QString& path) : m_nome(nome_nuovo())
@@ -295,12 +352,19 @@ public:
     }
 
 private:
-    // Copies the database, and its -wal file when there is one, into the private folder.
+    // Copies the database into the private folder: in write-ahead mode with its -wal file,
+    // whose frames past the last commit SQLite ignores; with a rollback journal through
+    // SQLite's backup.
     QString copia_privata(const QString& path)
     {
         if (!m_cartella.isValid())
             throw ErroreDatabase(m_cartella.errorString().toStdString());
         const QString copia = m_cartella.filePath(QStringLiteral("db"));
+        // A -wal file beside the database is read by SQLite whatever the header says.
+        if (!in_modo_wal(path) && !QFile::exists(path + QStringLiteral("-wal"))) {
+            copia_sotto_blocco(path, copia);
+            return copia;
+        }
         for (const QString& suffisso : {QString(), QStringLiteral("-wal")}) {
             if (!suffisso.isEmpty() && !QFile::exists(path + suffisso))
                 continue;

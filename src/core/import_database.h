@@ -36,6 +36,20 @@ public:
     QString file, motivo;
 };
 
+// The database holds a transaction that is not finished: another program is still writing
+// it (its lock outlasted the wait), or one stopped while writing and left a journal that only
+// a writer may roll back. Nothing half-written is ever read.
+class TransazioneAperta : public std::runtime_error {
+public:
+    TransazioneAperta(const QString& file, bool interrotta)
+        : std::runtime_error((file + QStringLiteral(": unfinished transaction")).toStdString()), file(file),
+          interrotta(interrotta)
+    {
+    }
+    QString file;
+    bool interrotta; // left by a program that stopped, not held by a live one
+};
+
 // How the columns of one table become record fields; built once per table, used per row.
 class MappaColonne {
 public:
@@ -72,8 +86,9 @@ struct Lettura {
 };
 
 // Opens the file read-only under a connection of its own, finds the contacts table, reads
-// every row and closes the file again, whatever the outcome. Throws ErroreFileDatabase when
-// the file or its -wal file cannot be read, ErroreDatabase for engine failures outside the
+// every row and closes the file again, whatever the outcome. Only committed data is read.
+// Throws ErroreFileDatabase when the file or its -wal file cannot be read, TransazioneAperta
+// when a transaction on it is not finished, ErroreDatabase for engine failures outside the
 // Log4OM table search.
 Lettura leggi_database(Sorgente sorgente, const QString& path);
 

@@ -1,5 +1,6 @@
 #include "core/unione.h"
 
+#include "config.h"
 #include "core/adif.h"
 #include "core/lettori_log.h"
 
@@ -148,6 +149,10 @@ Esito unisci(const QStringList& files, const Opzioni& opzioni, const Domande& do
         QsoList records;
         try {
             records = lettori::leggi_adif(path);
+            // A file with no contact (a text that is no log) is not read, so that files of
+            // that kind alone never make an empty log.
+            if (records.isEmpty())
+                throw std::runtime_error(T("file_senza_qso").toStdString());
         } catch (const std::exception& ex) {
             // The reader's text alone does not say which file it is about.
             const QString errore = QStringLiteral("%1: %2").arg(nome, QString::fromUtf8(ex.what()));

@@ -56,6 +56,10 @@ void importa_database(LudranoApp& app, const ImportDatabase& imp, Sostituisci so
     } catch (const database::ErroreFileDatabase& e) {
         prompts().error(&app, T("imp_errore_lettura"), T("imp_db_file_err", {{"path", e.file}, {"ex", e.motivo}}));
         return;
+    } catch (const database::TransazioneAperta& e) {
+        prompts().error(&app, T("imp_db_errore"),
+                        T(e.interrotta ? "imp_db_interrotto" : "imp_db_in_uso", {{"path", e.file}}));
+        return;
     } catch (const database::ErroreDatabase&) {
         prompts().error(&app, T("imp_db_errore"), T(imp.db_err));
         return;

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include <stdexcept>
+
 namespace ludrano {
 
 namespace {
@@ -35,6 +37,15 @@ void mostra_log_letto(LudranoApp& app, const QString& path, QsoList letti)
     app._aggiungi_storico(path);
     app._aggiorna_tree();
     emit app.log_sostituito();
+}
+
+// The records read from a log file, or a refusal when it holds none (a text that is no ADIF,
+// an empty file): an open never swaps the log on screen for nothing.
+QsoList almeno_un_record(QsoList letti, const QString& path)
+{
+    if (letti.isEmpty())
+        throw std::runtime_error((QFileInfo(path).fileName() + QStringLiteral(": ") + T("file_senza_qso")).toStdString());
+    return letti;
 }
 
 } // namespace
@@ -60,7 +71,7 @@ void LudranoApp::_carica_adif_da_path(const QString& path)
     LavoroInCorso lavoro(lbl_status, T("lettura_in_corso", {{"nome", QFileInfo(path).fileName()}}));
     QsoList letti;
     try {
-        letti = adif::apri_log(path);
+        letti = almeno_un_record(adif::apri_log(path), path);
     } catch (const std::exception& e) {
         // Nothing changed: the log, the view, the flag and filepath stay as they were.
         lavoro.fine();
@@ -88,7 +99,7 @@ void LudranoApp::carica_da_storico(const QString& path)
     LavoroInCorso lavoro(lbl_status, T("lettura_in_corso", {{"nome", QFileInfo(path).fileName()}}));
     QsoList letti;
     try {
-        letti = adif::leggi_adif_sicuro(adif::fix_adif(adif::leggi_file_utf8(path)));
+        letti = almeno_un_record(adif::leggi_adif_sicuro(adif::fix_adif(adif::leggi_file_utf8(path))), path);
     } catch (const std::exception& e) {
         // The log, the view, the flag and filepath stay as they were.
         lavoro.fine();

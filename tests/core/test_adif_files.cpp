@@ -166,6 +166,85 @@ TEST_F(HomeTest, AnEorInTheHeaderTextIsHeaderText)
     EXPECT_EQ(calls(senza->records), (QStringList{"QX1A", "QX2B"}));
 }
 
+// Where a header ends, on every road that reads a log: the open (from the bytes and from the
+// repaired text), the recent files, the imports and the merge; and, with a damaged tail that
+// the strict parser refuses, the field-by-field reading of the tolerant roads.
+TEST_F(HomeTest, AHeaderEndsAtItsEohAndAFileThatStartsWithAContactHasNone)
+{
+    const QByteArray a = "<CALL:4>QX1A<QSO_DATE:8>20240101<EOR>\n";
+    const QByteArray b = "<CALL:4>QX2B<QSO_DATE:8>20240102<EOR>\n";
+    const QStringList ra{"call=QX1A", "qso_date=20240101"}, rb{"call=QX2B", "qso_date=20240102"};
+    struct Caso {
+        const char* nome;
+        QByteArray bytes;
+        QList<QStringList> attesi;
+    };
+    const Caso casi[] = {
+        {"a length in a text header runs past <EOH>", "hdr <PROGRAMID:40>X\n<EOH>\n" + a + b, {ra, rb}},
+        {"a length in a tag header runs past <EOH>", "<ADIF_VER:5>3.1.4 <PROGRAMID:40>X\n<EOH>\n" + a + b, {ra, rb}},
+        {"a length runs past the end of the file", "hdr <PROGRAMID:99999999999>X\n<EOH>\n" + a, {ra}},
+        {"a contact first, then a pasted header",
+         a + "Exported by TEST <ADIF_VER:5>3.1.4 <PROGRAMID:4>TEST <EOH>\n" + b, {ra, rb}},
+        {"a contact first after blanks and a byte-order mark", "\xef\xbb\xbf\n  " + a + "<EOH>\n" + b, {ra, rb}},
+        {"an <EOR> in the header's text", "Each contact ends with <EOR>.\n<ADIF_VER:5>3.1.4 <EOH>\n" + a + b,
+         {ra, rb}},
+        {"header fields before an <EOR> in a text header", "hdr <ADIF_VER:5>3.1.4 <EOR>\n<EOH>\n" + a, {ra}},
+        {"a second <EOH> after a text header", "hdr <EOH>\n" + a + "<PROGRAMID:4>TEST\n<eoh>\n" + b, {ra, rb}},
+        {"tag header, lower case", "<adif_ver:5>3.1.4\n<eoh>\n" + a + b, {ra, rb}},
+        {"no <EOH> at all", a + b, {ra, rb}},
+    };
+    const auto campi_di = [](const QsoList& l) {
+        QList<QStringList> out;
+        for (const QsoPtr& q : l)
+            out << campi(*q);
+        return out;
+    };
+    unione::Domande domande;
+    domande.scegli_callsign = [](const QList<unione::CallsignFile>&) { return std::optional<QString>(); };
+    int n = 0;
+    for (const Caso& c : casi) {
+        for (const bool danneggiato : {false, true}) {
+            SCOPED_TRACE(std::string(c.nome) + (danneggiato ? ", damaged" : ""));
+            const QByteArray bytes = danneggiato ? c.bytes + "<X:99>" : c.bytes;
+            const QString path = scrivi(home.file(QStringLiteral("h%1.adi").arg(++n)), bytes);
+            const QString testo = adif::fix_adif(adif::decodifica_utf8(bytes));
+            QList<std::pair<const char*, QsoList>> strade = {
+                {"recent files", adif::leggi_adif_sicuro(testo)},
+                {"import", lettori::leggi_adif_puro(path)},
+                {"merge", unione::unisci({path}, {}, domande).qsos},
+            };
+            if (!danneggiato) {
+                strade.append({"open", adif::apri_log(path)});
+                strade.append({"open, text", adif::parse_rigoroso(testo).value_or(adif::Documento{}).records});
+            } else {
+                EXPECT_FALSE(adif::parse_rigoroso(testo));
+            }
+            for (const auto& [strada, letti] : strade)
+                EXPECT_EQ(campi_di(letti), c.attesi) << strada;
+        }
+    }
+    // The header's own fields are read up to its <EOH>.
+    const auto doc = adif::parse_rigoroso(u"hdr <ADIF_VER:5>3.1.4 <PROGRAMID:40>X\n<EOH>\n<CALL:4>QX1A<EOR>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(campi(doc->header), (QStringList{"adif_ver=3.1.4", "programid=X\n"}));
+}
+
+// A length too big for any file is named as the file writes it.
+TEST_F(HomeTest, AHugeLengthIsNamedAsWritten)
+{
+    for (const QByteArray& bytes : {QByteArray("<EOH><CALL:99999999999999999999>QX1A<EOR>"),
+                                    QByteArray("<EOH><CALL:99999999999999999999>QX1A<EOR")}) {
+        SCOPED_TRACE(bytes.toStdString());
+        try {
+            adif::apri_log(scrivi(home.file(QStringLiteral("lungo.adi")), bytes));
+            ADD_FAILURE() << "opened";
+        } catch (const std::runtime_error& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(u"<CALL> declares 99999999999999999999 characters"))
+                << e.what();
+        }
+    }
+}
+
 TEST_F(HomeTest, BadFilesFailWithAReasonAndNeverCrash)
 {
     QByteArray binario;

@@ -385,3 +385,53 @@ TEST_F(ImportDatabase, AnUnreadableFileOrWalNamesTheFileAndTheReason)
     EXPECT_EQ(calls(leggi_database(Sorgente::Log4om, db).records), QStringList{"QA1AA"});
     EXPECT_EQ(QSqlDatabase::connectionNames(), connessioni);
 }
+
+// Another program renames every call of a database of 2,000 committed contacts in one
+// transaction it keeps open: with a small cache its pages spill into the file, and when it
+// is killed its journal stays beside the file, hot. The import reads the committed 2,000 or
+// refuses, naming the unfinished transaction; never a renamed row. A writer whose changes
+// are all still in its own memory leaves the committed file to read.
+TEST_F(ImportDatabase, AnUnfinishedTransactionIsNeverRead)
+{
+    QStringList sql{"CREATE TABLE Log (callsign TEXT, qsodate TEXT, comment TEXT)", "BEGIN"};
+    QStringList attese;
+    for (int i = 0; i < 2000; ++i) {
+        attese << QStringLiteral("QA%1").arg(i);
+        sql << QStringLiteral("INSERT INTO Log VALUES ('QA%1', '2024-03-02T10:00:00', '%2')").arg(i).arg(QString(80, u'x'));
+    }
+    sql << "COMMIT";
+    const QString db = crea_db(file("log4om.sqlite"), sql);
+    const auto impronta = [](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    };
+    const QByteArray impegnato = impronta(db);
+    const auto committed_o_rifiuto = [&](bool interrotta) {
+        try {
+            const Lettura l = leggi_database(Sorgente::Log4om, db);
+            EXPECT_FALSE(l.avviso);
+            EXPECT_EQ(calls(l.records), attese);
+        } catch (const TransazioneAperta& e) {
+            EXPECT_EQ(e.file, db);
+            EXPECT_EQ(e.interrotta, interrotta);
+        }
+    };
+    {
+        ScrittoreAperto in_memoria(db, QStringLiteral("UPDATE Log SET callsign = 'ZZ' || callsign WHERE rowid < 5"), 2000);
+        ASSERT_EQ(impronta(db), impegnato);
+        EXPECT_EQ(calls(leggi_database(Sorgente::Log4om, db).records), attese);
+    }
+    ScrittoreAperto scrittore(db, QStringLiteral("UPDATE Log SET callsign = 'ZZ' || callsign"), 2);
+    ASSERT_NE(impronta(db), impegnato) << "the writer's pages are in the file";
+    ASSERT_GT(QFileInfo(db + "-journal").size(), 0);
+    committed_o_rifiuto(false);
+
+    scrittore.uccidi();
+    ASSERT_GT(QFileInfo(db + "-journal").size(), 0);
+    const QByteArray caldo = impronta(db), journal = impronta(db + "-journal");
+    committed_o_rifiuto(true);
+    // The operator's file and its journal are left as they were, for their own program.
+    EXPECT_EQ(impronta(db), caldo);
+    EXPECT_EQ(impronta(db + "-journal"), journal);
+}

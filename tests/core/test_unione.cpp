@@ -137,6 +137,19 @@ TEST_F(Unione, UnreadableFilesAreReportedAndTheRestMerged)
     EXPECT_FALSE(e.completato);
     EXPECT_EQ(avvisi.value(0).size(), 2);
     EXPECT_EQ(e.righe.size(), 2);
+
+    // Files that hold no contact (a text that is no log, an empty file) are reported the same
+    // way: alone they give no result, which would replace the open log with nothing.
+    avvisi.clear();
+    const QString testo = file("lettera.adi", "Dear operator, thanks for the contact.\n");
+    const QString vuoto = file("vuoto.adi", "");
+    e = esegui({testo, vuoto});
+    EXPECT_FALSE(e.completato);
+    EXPECT_EQ(avvisi.value(0),
+              (QStringList{"lettera.adi: il file non contiene alcun QSO", "vuoto.adi: il file non contiene alcun QSO"}));
+    e = esegui({testo, file("a.adi", kA)});
+    EXPECT_TRUE(e.completato);
+    EXPECT_EQ(e.qsos.size(), 3);
 }
 
 TEST(UnioneRegole, DuplicatesWithinTheTolerance)

@@ -225,5 +225,23 @@ TEST_P(ImportDatabaseFinestra, AnUnreadableWalFileIsNamedWithTheReason)
     QFile::setPermissions(wal, QFile::ReadOwner | QFile::WriteOwner);
 }
 
+// A writer that stopped mid-transaction left its journal beside the database: the import
+// refuses with a box that says so, and the window stays as it was.
+TEST_P(ImportDatabaseFinestra, AJournalLeftByAStoppedWriterIsRefused)
+{
+    // Enough pages for the writer's changes to spill into the file before it stops.
+    crea_db(db, {"CREATE TABLE Riempitivo (x TEXT)",
+                 "WITH n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                 "INSERT INTO Riempitivo SELECT hex(randomblob(60)) FROM n"});
+    ScrittoreAperto(db, "UPDATE Riempitivo SET x = 'y' || x", 2).uccidi();
+    ASSERT_TRUE(QFile::exists(db + "-journal"));
+    p->queue(db);
+    importa();
+    EXPECT_EQ(p->kinds(), (QStringList{"open_file", "error"}));
+    EXPECT_EQ(p->calls().back().title, T("imp_db_errore"));
+    EXPECT_EQ(p->calls().back().text, T("imp_db_interrotto", {{"path", db}}));
+    invariato();
+}
+
 INSTANTIATE_TEST_SUITE_P(Sorgenti, ImportDatabaseFinestra, ::testing::Values(LOG4OM, HRD),
                          [](const auto& info) { return std::string(info.param.nome); });

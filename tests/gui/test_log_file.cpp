@@ -73,6 +73,46 @@ TEST_F(LogFile, FailedOpenChangesNothing)
     }
 }
 
+// A file that holds no contact, opened with Open or from the recent files after a "don't
+// save": refused with a box, and the log, the view, the grid, the file, the label and the
+// flag stay as they were.
+TEST_F(LogFile, AFileWithoutContactsIsRefusedAndTheLogStays)
+{
+    w->_carica_adif_da_path(log_path());
+    w->qsos_filtrati = {w->qsos_caricati[1]};
+    w->_aggiorna_tree();
+    const QsoList prima = w->qsos_caricati;
+    const QString status = w->lbl_status->text();
+    const std::pair<const char*, QByteArray> file[] = {
+        {"non_adif.adi", "Dear operator,\nthanks for the contact < 73 >\nsee you <EOR> soon\n"},
+        {"vuoto.adi", ""},
+        {"solo_header.adi", "<ADIF_VER:5>3.1.4 <PROGRAMID:4>TEST <EOH>\n"},
+    };
+    for (const auto& [nome, bytes] : file) {
+        const QString path = scrivi(home.file(QString::fromLatin1(nome)), bytes);
+        for (const bool storico : {false, true}) {
+            SCOPED_TRACE(std::string(nome) + (storico ? " from the recent files" : " with Open"));
+            w->_log_modificato = true;
+            p->clear();
+            p->queue(false); // don't save
+            if (storico)
+                w->carica_da_storico(path);
+            else
+                w->_carica_adif_da_path(path);
+            ASSERT_EQ(p->kinds(), (QStringList{"yes_no_cancel", "error"}));
+            EXPECT_EQ(p->calls()[1].title, "Errore");
+            EXPECT_EQ(p->calls()[1].text, (storico ? "Impossibile aprire il file:\n" : "Errore nel caricamento del file:\n")
+                                              + QString::fromLatin1(nome) + ": il file non contiene alcun QSO");
+            EXPECT_EQ(w->qsos_caricati, prima);
+            EXPECT_EQ(w->qsos_filtrati, QsoList{prima[1]});
+            EXPECT_EQ(w->tree->model()->rowCount(), 1);
+            EXPECT_EQ(w->filepath, home.file(QStringLiteral("my log.adi")));
+            EXPECT_EQ(w->lbl_status->text(), status);
+            EXPECT_TRUE(w->_log_modificato);
+        }
+    }
+}
+
 TEST_F(LogFile, OpenAsksBeforeDroppingUnsavedChangesAndStartsClean)
 {
     w->_carica_adif_da_path(log_path());

@@ -1,5 +1,6 @@
 #include "database_test.h"
 
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -24,6 +25,48 @@ QString crea_db(const QString& path, const QStringList& sql)
     }
     QSqlDatabase::removeDatabase(nome);
     return path;
+}
+
+} // namespace ludrano::test
+
+namespace ludrano::test {
+
+namespace {
+
+constexpr char kScrittore[] = R"(
+import sqlite3, sys
+c = sqlite3.connect(sys.argv[1], isolation_level=None)
+c.execute("PRAGMA cache_size=" + sys.argv[3])
+c.execute("BEGIN")
+c.execute(sys.argv[2])
+print("held", flush=True)
+sys.stdin.read()
+)";
+
+} // namespace
+
+ScrittoreAperto::ScrittoreAperto(const QString& path, const QString& sql, int pagine)
+{
+    m_processo.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"), QString::fromLatin1(kScrittore), path, sql, QString::number(pagine)});
+    EXPECT_TRUE(m_processo.waitForStarted(30000));
+    const QDeadlineTimer limite(60000);
+    while (!m_processo.canReadLine() && m_processo.state() == QProcess::Running && !limite.hasExpired())
+        m_processo.waitForReadyRead(1000);
+    EXPECT_EQ(m_processo.readLine().trimmed(), "held") << m_processo.readAllStandardError().toStdString();
+}
+
+ScrittoreAperto::~ScrittoreAperto()
+{
+    uccidi();
+}
+
+void ScrittoreAperto::uccidi()
+{
+    if (m_processo.state() == QProcess::NotRunning)
+        return;
+    m_processo.kill();
+    m_processo.waitForFinished(30000);
 }
 
 } // namespace ludrano::test

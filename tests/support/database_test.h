@@ -1,6 +1,7 @@
 #pragma once
 // Real SQLite files for the tests of the database imports.
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -9,5 +10,22 @@ namespace ludrano::test {
 // Creates the database file by running the statements with a writing connection of its
 // own, closed and removed before it returns; a failed statement fails the test.
 QString crea_db(const QString& path, const QStringList& sql);
+
+// Another program writing the database: python3's sqlite3 module in a child process runs
+// `sql` inside a transaction and holds it open, with a page cache of `pagine` pages (a small
+// one spills the changed pages into the file before any commit). Built once the transaction
+// holds its lock.
+class ScrittoreAperto {
+public:
+    ScrittoreAperto(const QString& path, const QString& sql, int pagine);
+    ~ScrittoreAperto();
+    ScrittoreAperto(const ScrittoreAperto&) = delete;
+    ScrittoreAperto& operator=(const ScrittoreAperto&) = delete;
+    // Kills the writer mid-transaction: its journal stays beside the file, hot.
+    void uccidi();
+
+private:
+    QProcess m_processo;
+};
 
 } // namespace ludrano::test
