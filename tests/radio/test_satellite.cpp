@@ -141,7 +141,9 @@ TEST(SatelliteSet, SetsWithoutANameTakeTheirCatalogueNumberAndAnyLineEndReads)
         EXPECT_EQ(nomi, c.nomi);
         EXPECT_EQ(carica_satelliti(test::scrivi(home.file("tle.txt"), c.testo)).nomi(), c.nomi);
     }
-    EXPECT_EQ(carica_satelliti(test::scrivi(home.file("tle.txt"), iss + so)).value("27607")->numero(), 27607);
+    const Modello so50 = carica_satelliti(test::scrivi(home.file("tle.txt"), iss + so)).value("27607");
+    ASSERT_TRUE(so50);
+    EXPECT_EQ(so50->numero(), 27607);
 }
 
 // A set with a line that is not whole (69 columns, its checksum in the last one) or with an
