@@ -87,7 +87,7 @@ public:
         // A refused contact stays in the list, marked, with the reason at hand.
         const QString& motivo = m_motivi[i.row()];
         if (role == Qt::ToolTipRole)
-            return motivo.isEmpty() ? QVariant() : QVariant(T("wsx_rifiutato", {{"motivo", motivo}}));
+            return motivo.isEmpty() ? QVariant() : QVariant(T("wsx_rifiutato", {{"msg", motivo}}));
         if (role == Qt::ForegroundRole)
             return motivo.isEmpty() ? QVariant() : QVariant(QColor(QStringLiteral("#F56565")));
         if (role != Qt::DisplayRole)
