@@ -123,17 +123,20 @@ std::optional<qint64> khz_da_mhz(QStringView testo)
     return negativo ? -khz : khz;
 }
 
-// A record value, or the default when it is missing or blank (a blank value would leave
-// an empty column and shift every later field of the line).
-QString valore(const Qso& q, QStringView nome, const QString& predefinito = {})
+// A record value as one column of the line: in ASCII, every blank inside it dropped (a
+// parser splits the line at blanks, so "I1 ABC" would shift every later field), or the
+// default when nothing is left.
+QString parola(const Qso& q, QStringView nome, const QString& predefinito = {})
 {
-    const QString v = q.get(nome);
-    return v.trimmed().isEmpty() ? predefinito : v;
+    QString v = ascii(q.view(nome));
+    v.removeIf([](QChar c) { return c == u' '; });
+    return v.isEmpty() ? predefinito : v;
 }
 
 QString frequenza(const Qso& q)
 {
-    if (const auto khz = khz_da_mhz(q.view(u"freq")))
+    // No radio works on a negative frequency: such a value counts as missing.
+    if (const auto khz = khz_da_mhz(q.view(u"freq")); khz && *khz >= 0)
         return QString::number(*khz);
     const QString banda = q.get(u"band").toLower();
     for (const BandaKhz& b : FREQ_MAP)
@@ -158,20 +161,21 @@ QString data_cabrillo(QString d)
 }
 
 // The line for a callsign already in its header form.
-QString riga(const Qso& q, const QString& callsign)
+QString riga(const Qso& q, QString callsign)
 {
+    callsign.remove(u' ');
     const QChar b = u' ';
     QString r = QStringLiteral("QSO: ");
     r += frequenza(q).rightJustified(6) + b;
-    r += modo(ascii(valore(q, u"mode", QStringLiteral("SSB")).toUpper())).leftJustified(2) + b;
-    r += data_cabrillo(ascii(valore(q, u"qso_date"))) + b;
-    r += ascii(valore(q, u"time_on", QStringLiteral("0000"))).left(4) + b;
-    r += ascii(valore(q, u"station_callsign", callsign)).leftJustified(13) + b;
-    r += ascii(valore(q, u"rst_sent", QStringLiteral("59"))).left(3) + b;
-    r += ascii(valore(q, u"stx", QStringLiteral("001"))).leftJustified(6) + b;
-    r += ascii(valore(q, u"call").toUpper()).leftJustified(13) + b;
-    r += ascii(valore(q, u"rst_rcvd", QStringLiteral("59"))).left(3) + b;
-    r += ascii(valore(q, u"srx", QStringLiteral("001")));
+    r += modo(parola(q, u"mode", QStringLiteral("SSB")).toUpper()).leftJustified(2) + b;
+    r += data_cabrillo(parola(q, u"qso_date")) + b;
+    r += parola(q, u"time_on", QStringLiteral("0000")).left(4) + b;
+    r += parola(q, u"station_callsign", callsign).leftJustified(13) + b;
+    r += parola(q, u"rst_sent", QStringLiteral("59")).left(3) + b;
+    r += parola(q, u"stx", QStringLiteral("001")).leftJustified(6) + b;
+    r += parola(q, u"call").toUpper().leftJustified(13) + b;
+    r += parola(q, u"rst_rcvd", QStringLiteral("59")).left(3) + b;
+    r += parola(q, u"srx", QStringLiteral("001"));
     return r;
 }
 
@@ -219,6 +223,16 @@ QString callsign_intestazione(const QString& testo)
     return valore_intestazione(testo.toUpper());
 }
 
+bool scrivibile(const Qso& q)
+{
+    return !parola(q, u"call").isEmpty() && !parola(q, u"qso_date").isEmpty();
+}
+
+qsizetype non_scrivibili(const QsoList& qsos)
+{
+    return std::count_if(qsos.begin(), qsos.end(), [](const QsoPtr& q) { return !scrivibile(*q); });
+}
+
 QString riga_qso(const Qso& q, const QString& callsign)
 {
     return riga(q, callsign_intestazione(callsign));
@@ -255,7 +269,8 @@ QString testo_cabrillo(const Intestazione& h, const QsoList& qsos)
     linea(QStringLiteral("CREATED-BY: ADIF VEK 2.5"));
     linea({});
     for (const QsoPtr& q : qsos)
-        linea(riga(*q, callsign));
+        if (scrivibile(*q))
+            linea(riga(*q, callsign));
     linea(QStringLiteral("END-OF-LOG:"));
     return t;
 }

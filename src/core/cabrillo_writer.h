@@ -55,11 +55,20 @@ QString valore_intestazione(const QString& testo);
 // The callsign as written in the header and as default own call: as above, upper case.
 QString callsign_intestazione(const QString& testo);
 
-// One "QSO: ..." line (without its line end) for a contact logged by `callsign`.
+// One "QSO: ..." line (without its line end) for a contact logged by `callsign`: ten fields,
+// none holding a blank (blanks inside a value are dropped), a negative frequency taken as
+// missing.
 QString riga_qso(const Qso& q, const QString& callsign);
 
-// The whole log as ASCII text with "\n" line ends: header, empty line, QSO lines in list
-// order, "END-OF-LOG:". Every character outside ASCII is written as "?".
+// Whether the contact gets a QSO line: one without a call or a date would leave that column
+// empty, and a reader would take the next field in its place.
+bool scrivibile(const Qso& q);
+// The contacts of the list that get no line.
+qsizetype non_scrivibili(const QsoList& qsos);
+
+// The whole log as ASCII text with "\n" line ends: header, empty line, the QSO lines of the
+// contacts that get one in list order, "END-OF-LOG:". Every character outside ASCII is
+// written as "?".
 QString testo_cabrillo(const Intestazione& h, const QsoList& qsos);
 // The bytes of the file: the text above with the platform's text line ends.
 QByteArray bytes_cabrillo(const Intestazione& h, const QsoList& qsos);

@@ -8,6 +8,7 @@
 #include "utils/dxcc.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -46,8 +47,31 @@ QStringList celle_del_record(const QList<ColonnaPdf>& colonne, const Qso& qso)
 
 // ---------------------------------------------------------------------------------- CSV
 
-void aggiungi_campo_csv(QString& riga, const QString& campo)
+// A plain decimal number, signed or not ("-10", "+5", "14.074", "7,1"): a spreadsheet reads it
+// as a number, and no formula can hide in it.
+bool numero_semplice(QStringView s)
 {
+    static const QRegularExpression numero(QStringLiteral(R"(^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)$)"));
+    return numero.match(s).hasMatch();
+}
+
+// Contact texts come from other stations and services: one that a spreadsheet would read as a
+// formula (its first character one of = + - @, a tab or a CR) gets the leading apostrophe that
+// spreadsheets take as "text". A lone sign, such as the "-" of an unconfirmed contact, holds
+// no formula.
+QString cella_sicura(const QString& campo)
+{
+    if (campo.size() < 2 || numero_semplice(campo))
+        return campo;
+    const QChar c = campo.front();
+    if (c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r')
+        return u'\'' + campo;
+    return campo;
+}
+
+void aggiungi_campo_csv(QString& riga, const QString& valore)
+{
+    const QString campo = cella_sicura(valore);
     const bool da_quotare = std::any_of(campo.begin(), campo.end(), [](QChar c) {
         return c == u';' || c == u'"' || c == u'\r' || c == u'\n';
     });

@@ -17,7 +17,9 @@ QString continente_export(const Qso& qso);
 
 // The whole CSV file: the byte-order mark, then the headings of the columns with
 // "SAT_NAME" and "CONT", then one row per record; ";" separated, rows ending in CR LF,
-// a field quoted only when it holds ";", a double quote, CR or LF.
+// a field quoted only when it holds ";", a double quote, CR or LF. A text that a spreadsheet
+// would run as a formula (first character = + - @, tab or CR, and not a plain number such as
+// -10) is written after an apostrophe.
 QByteArray testo_csv(const QList<ColonnaPdf>& colonne, const QsoList& qsos);
 
 // Writes testo_csv to `path` atomically. Throws std::runtime_error with the reason.

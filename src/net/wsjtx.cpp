@@ -1,9 +1,12 @@
 #include "net/wsjtx.h"
 
+#include "config.h"
+#include "core/validazione_campi.h"
 #include "platform/udp_condiviso.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QStringList>
 #include <QUdpSocket>
 
@@ -165,7 +168,52 @@ std::optional<QHostAddress> quaterna_ipv4(const QString& testo)
     return QHostAddress(ip);
 }
 
+// Whether the address is one that only broadcasts reach: the limited broadcast address, or
+// the broadcast address of a network of this host (127.255.255.255 on loopback among them).
+// A socket bound there is silent to WSJT-X, which sends to one host.
+bool solo_broadcast(const QHostAddress& a)
+{
+    const quint32 ip = a.toIPv4Address();
+    if (ip == 0xFFFFFFFFu)
+        return true;
+    for (const QNetworkInterface& interfaccia : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry& voce : interfaccia.addressEntries()) {
+            const int prefisso = voce.prefixLength();
+            if (voce.ip().protocol() != QAbstractSocket::IPv4Protocol || prefisso < 1 || prefisso > 30)
+                continue;
+            const quint32 rete = ~quint32(0) << (32 - prefisso);
+            if (ip == ((voce.ip().toIPv4Address() & rete) | ~rete))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+QString call_visibile(QString call)
+{
+    for (QChar& c : call)
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    return call;
+}
+
+QString motivo_rifiuto(const Qso& ricevuto)
+{
+    const QString call = ricevuto.get(u"call");
+    if (call.trimmed().isEmpty())
+        return T("wsx_rif_senza_call");
+    if (!nominativo_valido(call))
+        return T("wsx_rif_call", {{"call", call_visibile(call)}});
+    bool ok = false;
+    const QString freq = ricevuto.get(u"freq");
+    const double mhz = freq.toDouble(&ok);
+    // The ADIF band plan ends at 7,500 GHz.
+    if (!ok || !(mhz > 0.0) || mhz > 7'500'000.0)
+        return T("wsx_rif_freq", {{"freq", freq}});
+    return {};
+}
 
 QString _freq_banda(double mhz)
 {
@@ -205,7 +253,8 @@ std::optional<QString> ora_da_millisecondi(quint32 ms)
 
 QString mhz_da_hz(quint64 hz)
 {
-    QString t = QString::number(static_cast<double>(hz) / 1000000.0, 'f', 6);
+    // On the digits: a double has no six exact decimals for the largest values.
+    QString t = QString::number(hz / 1000000u) + u'.' + QStringLiteral("%1").arg(hz % 1000000u, 6, 10, QChar(u'0'));
     while (t.endsWith(u'0'))
         t.chop(1);
     if (t.endsWith(u'.'))
@@ -345,6 +394,8 @@ QString RicevitoreWsjtx::avvia(const QString& indirizzo, qint64 porta)
         return QStringLiteral("Invalid IPv4 address: %1").arg(testo);
     const QHostAddress locale = *ip;
     const QString gruppo = indirizzo_multicast(testo) ? locale.toString() : QString();
+    if (gruppo.isEmpty() && solo_broadcast(locale))
+        return T("wsx_indirizzo_broadcast", {{"addr", locale.toString()}});
     Lavoratore::Esito e;
     QMetaObject::invokeMethod(
         m_lavoratore, [&] { e = m_lavoratore->apri(gruppo, locale, static_cast<quint16>(porta)); },

@@ -41,6 +41,14 @@ QString mhz_da_hz(quint64 hz);
 // or time. Every read is checked against the datagram's end; it never fails.
 QsoPtr _decodifica(QByteArrayView data);
 
+// Why a received contact must not go into the log, in the current language, or empty text
+// when it may: its call must be a callsign (not empty, no blank or control character) and
+// its frequency one a radio can have (above 0 Hz, up to the 7,500 GHz where the ADIF bands
+// end). A damaged or forged datagram can hold anything there.
+QString motivo_rifiuto(const Qso& ricevuto);
+// A received call as the window shows it: each control character (a NUL among them) as "?".
+QString call_visibile(QString call);
+
 using CodaWsjtx = CodaCondivisa<QsoPtr>;
 
 // Listens on one UDP port at a time, unicast on one local address or as a member of a
@@ -60,9 +68,10 @@ public:
     // For a multicast address, binds 0.0.0.0 at the port and joins that group on the default
     // interface; otherwise binds the port on the address given, 127.0.0.1 when it is empty, so
     // that datagrams sent from other hosts do not reach a listener meant for a local program.
-    // The address must be a whole dotted quad. Address (and port) reuse in both cases. Empty
-    // on success, else the failure's text (nothing stays open then). A listening period still
-    // open is stopped first.
+    // The address must be a whole dotted quad, and not a broadcast address (255.255.255.255
+    // or a local network's), which takes no datagram sent to one host. Address (and port)
+    // reuse in both cases. Empty on success, else the failure's text (nothing stays open
+    // then). A listening period still open is stopped first.
     QString avvia(const QString& indirizzo, qint64 porta);
     void ferma();
     bool in_ascolto() const { return m_in_ascolto; }

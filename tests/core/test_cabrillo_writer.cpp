@@ -99,6 +99,7 @@ TEST(ScriviCabrillo, FrequencyColumnFromFreqElseFromBand)
         {nullptr, nullptr, "14000"},    {"abc", "80m", "3500"},         {"7,074", "80m", "3500"},
         {"nan", "15m", "21000"},        {"inf", "15m", "21000"},        {"-", "15m", "21000"},
         {"1e300", "2m", "144000"},      {"14.0.1", "20m", "14000"},     {"1e", "10m", "28000"},
+        {"-7.074", "40m", "7000"},      {"-0.0005", "40m", "0"},        {"-1e3", nullptr, "14000"}, // no negative kHz
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.freq ? c.freq : "(none)");
@@ -141,6 +142,55 @@ TEST(ScriviCabrillo, MissingFieldsTakeTheirDefaultsAndDateAndCallStayEmpty)
               u"QSO:  14000 PH 2024031 12 QA8CLB        59 001    QA1AA         59 001");
 }
 
+// A reader splits a QSO line at blanks: every line keeps its ten fields whatever blanks or
+// controls a value holds, and a contact without call or date gets no line at all.
+TEST(ScriviCabrillo, EveryLineHasItsTenColumnsWhateverTheValuesHold)
+{
+    const struct {
+        const char* nome;
+        std::vector<std::pair<const char*, const char*>> campi;
+        QStringList colonne; // freq, mode, date, time, own call, rst, stx, call, rst, srx
+    } casi[] = {
+        {"blanks inside the calls",
+         {{"call", "qa1 aa"}, {"station_callsign", "QA8CLB /P"}, {"qso_date", "20240315"}},
+         {"14000", "PH", "2024-03-15", "0000", "QA8CLB/P", "59", "001", "QA1AA", "59", "001"}},
+        {"blanks inside the exchanges",
+         {{"call", "QA1AA"}, {"qso_date", "20240315"}, {"stx", "14 MI"}, {"srx", " 5 NN 001 "}},
+         {"14000", "PH", "2024-03-15", "0000", "QA8CLB", "59", "14MI", "QA1AA", "59", "5NN001"}},
+        {"tabs, line breaks and other controls",
+         {{"call", "QA1\tAA\n"}, {"qso_date", "2024\r\n0315"}, {"time_on", "12 34"}, {"rst_sent", "5\x01" "9"},
+          {"rst_rcvd", "5 7 9"}, {"mode", "F T8"}, {"srx", "\x1f"}},
+         {"14000", "DG", "2024-03-15", "1234", "QA8CLB", "59", "001", "QA1AA", "579", "001"}},
+        {"only blanks and controls take the default",
+         {{"call", "QA1AA"}, {"qso_date", "20240315"}, {"stx", " \t "}, {"mode", "\x7f"}, {"station_callsign", "\n"}},
+         {"14000", "PH", "2024-03-15", "0000", "QA8CLB", "59", "001", "QA1AA", "59", "001"}},
+        {"a negative frequency",
+         {{"call", "QA1AA"}, {"qso_date", "20240315"}, {"freq", "-14.074"}, {"band", "20m"}},
+         {"14000", "PH", "2024-03-15", "0000", "QA8CLB", "59", "001", "QA1AA", "59", "001"}},
+        {"without a call", {{"call", " \t"}, {"qso_date", "20240315"}}, {}},
+        {"without a date", {{"call", "QA1AA"}, {"qso_date", "\r\n"}}, {}},
+    };
+    QsoList qsos;
+    QList<QStringList> attese;
+    for (const auto& c : casi) {
+        auto q = make_qso({});
+        for (const auto& [k, v] : c.campi)
+            q->set(QString::fromLatin1(k), QString::fromLatin1(v));
+        EXPECT_EQ(cabrillo::scrivibile(*q), !c.colonne.isEmpty()) << c.nome;
+        qsos << q;
+        if (!c.colonne.isEmpty())
+            attese << c.colonne;
+    }
+    EXPECT_EQ(cabrillo::non_scrivibili(qsos), 2);
+    // The header's callsign is one column too.
+    const cabrillo::Intestazione h = cabrillo::Intestazione::predefinita(QStringLiteral("QA8 CLB"));
+    const QStringList righe =
+        cabrillo::testo_cabrillo(h, qsos).split(u'\n').filter(QRegularExpression(QStringLiteral("^QSO:")));
+    ASSERT_EQ(righe.size(), attese.size());
+    for (qsizetype i = 0; i < righe.size(); ++i)
+        EXPECT_EQ(colonne(righe[i]), QStringList{"QSO:"} + attese[i]) << righe[i].toStdString();
+}
+
 TEST(ScriviCabrillo, LineBreaksInValuesCannotAddLines)
 {
     cabrillo::Intestazione h = cabrillo::Intestazione::predefinita(QStringLiteral("QA8CLB\nCALLSIGN: QA0BAD"));
@@ -148,7 +198,7 @@ TEST(ScriviCabrillo, LineBreaksInValuesCannotAddLines)
     h.location = QStringLiteral("\x1f\x7f");
     h.contest = QStringLiteral("CQ-WW-SSB\nX-INJECTED: 1");
     const QsoList qsos{make_qso({{"call", "QA1AA\nQSO: 14000 CW 2024-01-01 0000 QA0BAD 599 1 QA2BB 599 1"},
-                                 {"freq", "14.2"}, {"srx", "7\r\nEND-OF-LOG:"}})};
+                                 {"freq", "14.2"}, {"qso_date", "20240101"}, {"srx", "7\r\nEND-OF-LOG:"}})};
     const QStringList righe = cabrillo::testo_cabrillo(h, qsos).split(u'\n');
 
     EXPECT_EQ(righe.size(), 15); // 11 header lines, the empty line, 1 QSO line, the end line, ""

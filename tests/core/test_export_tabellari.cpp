@@ -176,6 +176,59 @@ TEST_F(ExportTabellari, CsvQuotesOnlyTheFieldsThatNeedIt)
                                                      "O'Neil, Jr.;;\r\n");
 }
 
+// What a spreadsheet would take as a formula is written as text, numbers stay numbers; the
+// file as Python's csv module reads it, cell for cell.
+TEST_F(ExportTabellari, CsvGuardsFormulasAndKeepsNumbers)
+{
+    const struct {
+        const char* valore;
+        const char* cella;
+    } casi[] = {
+        {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+        {"+SUM(A1)", "'+SUM(A1)"},
+        {"@SUM(1)", "'@SUM(1)"},
+        {"-2+3", "'-2+3"},
+        {"=1;2", "'=1;2"},
+        {"=\"a\"", "'=\"a\""},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "'\r=1"},
+        {"-10", "-10"},
+        {"+05", "+05"},
+        {"-0.5", "-0.5"},
+        {"14.074", "14.074"},
+        {"-", "-"},
+        {"a=b", "a=b"},
+        {"59", "59"},
+    };
+    QsoList qsos;
+    for (const auto& c : casi)
+        qsos << make_qso({{"rst_sent", c.valore}, {"freq", "14.074"}, {"cont", "EU"}});
+    const QList<ColonnaPdf> colonne = {{"RST_SENT", "=Testa", 50}, {"FREQ", "Freq", 50}};
+    const QString path = file("formule.csv");
+    scrivi_csv(path, colonne, qsos);
+
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import csv, json, sys\n"
+                             "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                             "    print(json.dumps(list(csv.reader(f, delimiter=';'))))\n"),
+              path});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    const QJsonArray righe = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+    ASSERT_EQ(righe.size(), qsizetype(std::size(casi)) + 1);
+    EXPECT_EQ(righe[0].toArray().toVariantList(), (QVariantList{"'=Testa", "Freq", "SAT_NAME", "CONT"}));
+    for (qsizetype i = 0; i < qsizetype(std::size(casi)); ++i) {
+        SCOPED_TRACE(casi[i].valore);
+        const QJsonArray r = righe[i + 1].toArray();
+        ASSERT_EQ(r.size(), 4);
+        EXPECT_EQ(r[0].toString(), QString::fromUtf8(casi[i].cella));
+        EXPECT_EQ(r[1].toString(), "14.074");
+        EXPECT_EQ(r[3].toString(), "EU");
+    }
+}
+
 TEST_F(ExportTabellari, ContinentFromTheRecordElseFromItsCountry)
 {
     const struct {

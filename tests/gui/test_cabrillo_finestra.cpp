@@ -1,6 +1,7 @@
 // The Cabrillo export from the main window: the refusal, the form's starting texts, and
 // Generate with its checks, save dialog, write, report and opening of the file.
 
+#include "config.h"
 #include "core/lettori_log.h"
 #include "gui/dialogs/esporta_cabrillo.h"
 #include "platform/opener.h"
@@ -182,4 +183,31 @@ TEST_F(CabrilloFinestra, AFailedWriteKeepsTheWindowOpenForAnotherTry)
     d->genera_cbr();
     EXPECT_EQ(p->kinds(), (QStringList{"save_file", "info"}));
     EXPECT_EQ(lettori::leggi_cabrillo(path).size(), 1);
+}
+
+TEST_F(CabrilloFinestra, ContactsWithoutCallOrDateAreLeftOutAndTheReportSaysSo)
+{
+    w->qsos_caricati = {make_qso({{"call", "QA1AA"}, {"qso_date", "20240101"}, {"freq", "14.2"}}),
+                        make_qso({{"call", "  "}, {"qso_date", "20240101"}}),
+                        make_qso({{"call", "QA2BB"}})};
+    for (const char* lingua : {"IT", "EN"}) {
+        imposta_lingua(QString::fromLatin1(lingua));
+        p->clear();
+        w->esporta_cabrillo_standalone();
+        EsportaCabrilloDialog* d = finestra();
+        ASSERT_TRUE(d);
+        const QString path = home.file(QStringLiteral("contest.cbr"));
+        p->queue(path);
+        d->genera_cbr();
+        ASSERT_EQ(p->kinds(), (QStringList{"save_file", "info"}));
+        EXPECT_EQ(p->calls()[1].text,
+                  QByteArray(lingua) == "IT"
+                      ? "1 QSO esportati in Cabrillo:\ncontest.cbr\n2 QSO senza call o senza data non sono stati "
+                        "scritti: nel Cabrillo sposterebbero le colonne."
+                      : "1 QSO esportati in Cabrillo:\ncontest.cbr\n2 QSOs without call or date were not written: "
+                        "in Cabrillo they would shift the columns.");
+        EXPECT_EQ(lettori::leggi_cabrillo(path).size(), 1);
+        elimina_chiuse();
+    }
+    imposta_lingua(QStringLiteral("IT"));
 }

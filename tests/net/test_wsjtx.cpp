@@ -4,6 +4,7 @@
 
 #include "net/wsjtx.h"
 
+#include "config.h"
 #include "datagrammi_wsjtx.h"
 #include "test_env.h"
 
@@ -62,6 +63,7 @@ TEST(DecodificaWsjtx, FrequencyAndBand)
         {1800000, "1.8", "160m"},    {18170000, "18.17", "17m"},   {18171000, "18.171", "?"},
         {144174123, "144.174123", "2m"}, {432065000, "432.065", "70cm"}, {1296200000, "1296.2", "?"},
         {0, "0", "?"},               {14074000001, "14074.000001", "?"},
+        {~0ull, "18446744073709.551615", "?"}, // every digit, where a double would round
     };
     for (const auto& c : casi) {
         QsoLoggedWsjtx m;
@@ -139,6 +141,46 @@ TEST(DecodificaWsjtx, OtherMessagesAndDamagedOnesAreDropped)
     lungo[pos_grid] = '\xFF';
     lungo[pos_grid + 3] = '\xFE';
     EXPECT_FALSE(_decodifica(lungo));
+}
+
+// What a damaged or forged datagram can hold in the call and the frequency: such a contact is
+// decoded (the window lists it) but gets a reason that keeps it out of the log.
+TEST(DecodificaWsjtx, AContactWithoutACallsignOrWithAFrequencyNoRadioHasIsRefused)
+{
+    imposta_lingua(QStringLiteral("IT"));
+    const struct {
+        QByteArray call;
+        quint64 hz;
+        const char* motivo; // empty: it may go into the log
+    } casi[] = {
+        {"k1abc", 14074000, ""},
+        {"pj4/k1abc", 10489540000ull, ""},        // QO-100
+        {"k1abc/p", 7'500'000'000'000ull, ""},     // where the ADIF bands end
+        {"", 14074000, "manca il call"},
+        {"  ", 14074000, "manca il call"},
+        {QByteArray("k1\0abc", 6), 14074000, "«K1?ABC» non è un nominativo"},
+        {QByteArray("\0", 1), 14074000, "«?» non è un nominativo"},
+        {"k1abc\x07", 14074000, "«K1ABC?» non è un nominativo"},
+        {"k1 abc", 14074000, "«K1 ABC» non è un nominativo"},
+        {"cq", 14074000, "«CQ» non è un nominativo"},
+        {"k1abc", ~0ull, "nessuna radio lavora su 18446744073709.551615 MHz"},
+        {"k1abc", 0, "nessuna radio lavora su 0 MHz"},
+        {"k1abc", 7'500'001'000'000ull, "nessuna radio lavora su 7500001 MHz"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.motivo);
+        QsoLoggedWsjtx m;
+        m.call = c.call;
+        m.hz = c.hz;
+        const QsoPtr q = decodifica(m);
+        ASSERT_TRUE(q);
+        EXPECT_EQ(motivo_rifiuto(*q), QString::fromUtf8(c.motivo));
+    }
+    imposta_lingua(QStringLiteral("EN"));
+    QsoLoggedWsjtx m;
+    m.call = "";
+    EXPECT_EQ(motivo_rifiuto(*decodifica(m)), "the call is missing");
+    imposta_lingua(QStringLiteral("IT"));
 }
 
 TEST(DecodificaWsjtx, RandomBytesNeverMakeARecordWithABadDateOrTime)
@@ -389,6 +431,31 @@ TEST(RicevitoreWsjtx, PortThatCannotBeBoundLeavesNothingOpen)
     }
     ASSERT_EQ(r.avvia(QStringLiteral("127.0.0.010"), 0), "");
     EXPECT_EQ(r.indirizzo(), "127.0.0.10"); // decimal, where the address parser reads octal
+}
+
+// A socket bound to a broadcast address hears nothing that WSJT-X sends to one host: such an
+// address is refused with the reason, where binding it would have looked like listening.
+TEST(RicevitoreWsjtx, ABroadcastAddressIsRefusedWithTheReason)
+{
+    imposta_lingua(QStringLiteral("IT"));
+    CodaWsjtx coda;
+    RicevitoreWsjtx r(coda);
+    for (const char* t : {"255.255.255.255", "127.255.255.255"}) {
+        SCOPED_TRACE(t);
+        const QString errore = r.avvia(QString::fromLatin1(t), 0);
+        EXPECT_TRUE(errore.startsWith(QString::fromLatin1(t) + " è un indirizzo broadcast")) << errore.toStdString();
+        EXPECT_FALSE(r.in_ascolto());
+    }
+    // Every interface, and a loopback address that is no broadcast one, still listen.
+    for (const char* t : {"0.0.0.0", "127.0.0.3"}) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(r.avvia(QString::fromLatin1(t), 0), "");
+        QsoLoggedWsjtx m;
+        ASSERT_TRUE(invia_datagramma(m.bytes(), r.porta_locale(), QHostAddress(QStringLiteral("127.0.0.3"))));
+        ASSERT_TRUE(attendi([&] { return coda.size() == 1; }));
+        coda.prendi_tutti();
+        r.ferma();
+    }
 }
 
 TEST(RicevitoreWsjtx, MulticastGroupIsJoinedAndSharedWithAnotherListener)

@@ -110,6 +110,42 @@ TEST(SatelliteSet, ParsesTriplesSkippingStrayLinesAndKeepsTheLastSetOfAName)
     EXPECT_TRUE(carica_satelliti(std::nullopt).isEmpty());
 }
 
+// Sets without a name line are named by their catalogue number, whatever comes before them,
+// and every kind of line end reads alike.
+TEST(SatelliteSet, SetsWithoutANameTakeTheirCatalogueNumberAndAnyLineEndReads)
+{
+    const QByteArray iss = QByteArray(kIss1) + "\n" + kIss2 + "\n", so = QByteArray(kSo1) + "\n" + kSo2 + "\n";
+    const struct {
+        const char* nome;
+        QByteArray testo;
+        QStringList nomi;
+    } casi[] = {
+        {"two sets without names", iss + so, {"25544", "27607"}},
+        {"a named set, then one without", "ISS (ZARYA)\n" + iss + so, {"ISS (ZARYA)", "27607"}},
+        {"one without, then a named one", iss + "SO-50\n" + so, {"25544", "SO-50"}},
+        {"a lone line 1 is no name", QByteArray(kGeo1) + "\n" + iss + "SO-50\n" + so, {"25544", "SO-50"}},
+        {"CR line ends", QByteArray(set_buono()).replace('\n', '\r'), {"ISS (ZARYA)", "SO-50", "QO-100"}},
+        {"CR line ends, no names", QByteArray(iss + so).replace('\n', '\r'), {"25544", "27607"}},
+        {"CR LF line ends", QByteArray(set_buono()).replace("\n", "\r\n"), {"ISS (ZARYA)", "SO-50", "QO-100"}},
+        {"mixed line ends", "ISS (ZARYA)\r" + QByteArray(kIss1) + "\r\n" + kIss2 + "\n\r\n" + so,
+         {"ISS (ZARYA)", "27607"}},
+    };
+    test::TempHome home;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QStringList nomi;
+        for (const TernaTle& t : terne_tle(QString::fromLatin1(c.testo))) {
+            nomi << t.nome;
+            EXPECT_TRUE(t.riga1.startsWith(u"1 ") && t.riga2.startsWith(u"2 ")) << t.riga1.toStdString();
+        }
+        EXPECT_EQ(nomi, c.nomi);
+        EXPECT_EQ(carica_satelliti(test::scrivi(home.file("tle.txt"), c.testo)).nomi(), c.nomi);
+    }
+    const Modello so50 = carica_satelliti(test::scrivi(home.file("tle.txt"), iss + so)).value("27607");
+    ASSERT_TRUE(so50);
+    EXPECT_EQ(so50->numero(), 27607);
+}
+
 // A set with a line that is not whole (69 columns, its checksum in the last one) or with an
 // angle out of its range is malformed: it is skipped, the rest of the file still loads.
 TEST(SatelliteSet, ALineNotWholeOrAnAngleOutOfRangeMakesTheSetMalformed)

@@ -168,6 +168,9 @@ void EsportaCabrilloDialog::genera_cbr()
         return;
     }
     QWidget* sopra = parentWidget();
+    const qsizetype esclusi = cabrillo::non_scrivibili(m_qsos);
+    const qsizetype scritti = m_qsos.size() - esclusi;
+    const QString nota = esclusi > 0 ? u'\n' + T("cbr_non_scritti", {{"n", static_cast<int>(esclusi)}}) : QString();
     if (m_uso == Uso::Editor) {
         close();
         if (sopra) {
@@ -175,11 +178,11 @@ void EsportaCabrilloDialog::genera_cbr()
             sopra->activateWindow();
         }
         prompts().info(sopra, QStringLiteral("Esportato"),
-                       QStringLiteral("%1 QSO in Cabrillo:\n%2").arg(m_qsos.size()).arg(QFileInfo(path).fileName()));
+                       QStringLiteral("%1 QSO in Cabrillo:\n%2").arg(scritti).arg(QFileInfo(path).fileName()) + nota);
         return;
     }
     const QString esito =
-        QStringLiteral("%1 QSO esportati in Cabrillo:\n%2").arg(m_qsos.size()).arg(QFileInfo(path).fileName());
+        QStringLiteral("%1 QSO esportati in Cabrillo:\n%2").arg(scritti).arg(QFileInfo(path).fileName()) + nota;
     close();
     prompts().info(sopra, QStringLiteral("Esportato"), esito);
     platform::apri_file(path); // a missing default application is no failure of the export

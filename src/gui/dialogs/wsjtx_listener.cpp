@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColor>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -51,21 +52,28 @@ public:
             m_titoli << T(c.chiave);
     }
 
-    // Puts the records at the top, each above the one before it.
-    void in_cima(std::span<const QsoPtr> records)
+    // Puts the records at the top, each above the one before it, each with why it may not
+    // go into the log (empty when it may).
+    void in_cima(std::span<const QsoPtr> records, const QStringList& motivi)
     {
         if (records.empty())
             return;
         QsoList nuovo;
+        QStringList nuovi_motivi;
         nuovo.reserve(m_righe.size() + static_cast<qsizetype>(records.size()));
-        for (auto it = records.rbegin(); it != records.rend(); ++it)
-            nuovo.append(*it);
+        for (auto i = static_cast<qsizetype>(records.size()); i-- > 0;) {
+            nuovo.append(records[static_cast<std::size_t>(i)]);
+            nuovi_motivi.append(motivi.value(i));
+        }
         nuovo.append(m_righe);
+        nuovi_motivi.append(m_motivi);
         beginInsertRows({}, 0, static_cast<int>(records.size()) - 1);
         m_righe = std::move(nuovo);
+        m_motivi = std::move(nuovi_motivi);
         endInsertRows();
     }
     QsoPtr record(int riga) const { return m_righe.value(riga); }
+    QString motivo(int riga) const { return m_motivi.value(riga); }
 
     int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : static_cast<int>(m_righe.size()); }
     int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : std::size(kColonne); }
@@ -76,6 +84,12 @@ public:
             return {};
         if (role == Qt::TextAlignmentRole)
             return Qt::AlignCenter;
+        // A refused contact stays in the list, marked, with the reason at hand.
+        const QString& motivo = m_motivi[i.row()];
+        if (role == Qt::ToolTipRole)
+            return motivo.isEmpty() ? QVariant() : QVariant(T("wsx_rifiutato", {{"msg", motivo}}));
+        if (role == Qt::ForegroundRole)
+            return motivo.isEmpty() ? QVariant() : QVariant(QColor(QStringLiteral("#F56565")));
         if (role != Qt::DisplayRole)
             return {};
         const Qso& q = *m_righe[i.row()];
@@ -85,6 +99,10 @@ public:
         case 1:
             return q.get(u"time_on").left(4);
         case 2:
+            if (!motivo.isEmpty()) {
+                const QString call = call_visibile(q.get(u"call"));
+                return QStringLiteral("✗ ") + (call.isEmpty() ? QStringLiteral("—") : call);
+            }
             return q.get(u"call");
         case 3:
             return q.get(u"band");
@@ -113,6 +131,7 @@ public:
 
 private:
     QsoList m_righe;
+    QStringList m_motivi; // one per row
     QStringList m_titoli;
 };
 
@@ -283,15 +302,27 @@ void WSJTXListener::_mostra(const QsoPtr& record)
 
 void WSJTXListener::mostra_blocco(std::span<const QsoPtr> records)
 {
-    m_modello->in_cima(records);
+    QStringList motivi;
+    std::vector<QsoPtr> accettati;
+    for (const QsoPtr& r : records) {
+        motivi << motivo_rifiuto(*r);
+        if (motivi.back().isEmpty())
+            accettati.push_back(r);
+    }
+    m_modello->in_cima(records, motivi);
     // One insert for the whole drain: the log ends as it would after one insert per record.
     if (_auto_add->isChecked())
-        _add_al_log(records);
+        _add_al_log(accettati);
 }
 
 QsoPtr WSJTXListener::_qso_ricevuti(int riga) const
 {
     return m_modello->record(riga);
+}
+
+QString WSJTXListener::rifiuto(int riga) const
+{
+    return m_modello->motivo(riga);
 }
 
 int WSJTXListener::righe() const
@@ -310,10 +341,18 @@ void WSJTXListener::_aggiungi_selezionato()
     }
     std::sort(righe.begin(), righe.end());
     std::vector<QsoPtr> scelti;
-    for (int r : righe)
-        scelti.push_back(m_modello->record(r));
+    int rifiutati = 0;
+    for (int r : righe) {
+        if (m_modello->motivo(r).isEmpty())
+            scelti.push_back(m_modello->record(r));
+        else
+            ++rifiutati;
+    }
     _add_al_log(scelti);
-    prompts().info(this, T("wsx_aggiunti"), T("wsx_n_aggiunti", {{"n", static_cast<int>(scelti.size())}}));
+    QString testo = T("wsx_n_aggiunti", {{"n", static_cast<int>(scelti.size())}});
+    if (rifiutati > 0)
+        testo += u'\n' + T("wsx_n_rifiutati", {{"n", rifiutati}});
+    prompts().info(this, T("wsx_aggiunti"), testo);
 }
 
 void WSJTXListener::_add_al_log(const QsoPtr& record)

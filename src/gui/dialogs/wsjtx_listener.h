@@ -48,7 +48,8 @@ public:
     void _stop();
     void _chiudi();
     // Shows every queued record, oldest first (each at the top of the table), and adds them
-    // to the log when the auto-add box is ticked.
+    // to the log when the auto-add box is ticked; one with a bad call or frequency is listed
+    // as refused and never added.
     void _processa_coda();
     void _mostra(const QsoPtr& record);
     void _aggiungi_selezionato();
@@ -60,6 +61,8 @@ public:
     quint16 porta_locale() const { return m_ricevitore.porta_locale(); }
     // The record shown in a table row (top row 0), or none.
     QsoPtr _qso_ricevuti(int riga) const;
+    // Why the contact of a table row was not taken into the log, or empty text.
+    QString rifiuto(int riga) const;
     int righe() const;
 
     CodaWsjtx _queue;

@@ -320,6 +320,83 @@ TEST_F(FinestraWsjtx, OnlyAWholeDottedQuadIsListenedOnAndTheStatusNamesIt)
     EXPECT_TRUE(p->calls().empty());
 }
 
+// Datagrams with an empty call, a NUL in the call or a frequency of 2^64-1 Hz are listed as
+// refused and never reach the log, neither by auto-add nor by add-selected.
+TEST_F(FinestraWsjtx, ContactsWithABadCallOrFrequencyAreListedAsRefusedAndNeverAdded)
+{
+    WSJTXListener* l = apri();
+    ASSERT_TRUE(l);
+    trova<QCheckBox>(*l, "chk_auto_add")->setChecked(true);
+    avvia(l);
+    QsoLoggedWsjtx vuoto, nul, frequenza, buono;
+    vuoto.call = "";
+    nul.call = QByteArray("k1\0abc", 6);
+    frequenza.hz = ~0ull;
+    buono.call = "w1aw";
+    for (const QsoLoggedWsjtx* m : {&vuoto, &nul, &frequenza, &buono})
+        ASSERT_TRUE(invia_datagramma(m->bytes(), porta));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return l->righe() == 4; }, 30000));
+
+    EXPECT_EQ(calls(w->qsos_caricati), (QStringList{"AA1A", "W1AW", "BB1B", "CC1C"}));
+    EXPECT_TRUE(w->_log_modificato);
+    const auto* t = trova<QTableView>(*l, "tabella_qso");
+    const struct {
+        const char* call;
+        const char* motivo;
+    } righe[] = {
+        {"W1AW", ""},
+        {"✗ K1ABC", "nessuna radio lavora su 18446744073709.551615 MHz"},
+        {"✗ K1?ABC", "«K1?ABC» non è un nominativo"},
+        {"✗ —", "manca il call"},
+    };
+    for (int r = 0; r < 4; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(cella(l, r, 2), QString::fromUtf8(righe[r].call));
+        EXPECT_EQ(l->rifiuto(r), QString::fromUtf8(righe[r].motivo));
+        const QVariant suggerimento = t->model()->index(r, 4).data(Qt::ToolTipRole);
+        if (*righe[r].motivo)
+            EXPECT_EQ(suggerimento.toString(), "Non aggiunto al log: " + QString::fromUtf8(righe[r].motivo) + ".");
+        else
+            EXPECT_FALSE(suggerimento.isValid());
+    }
+
+    // Chosen by hand with a good one, they are still left out, and the report says so.
+    seleziona(l, {0, 1, 2, 3});
+    clic(*l, "btn_aggiungi_sel");
+    ASSERT_EQ(p->calls().size(), 1u);
+    EXPECT_EQ(p->calls()[0].text, "1 QSO aggiunti al log.\n3 QSO non aggiunti: call o frequenza non validi.");
+    EXPECT_EQ(calls(w->qsos_caricati), (QStringList{"AA1A", "W1AW", "W1AW", "BB1B", "CC1C"}));
+}
+
+// 255.255.255.255 could be bound, and the window would have shown green while no contact
+// could ever arrive.
+TEST_F(FinestraWsjtx, ABroadcastAddressIsRefusedWithAMessage)
+{
+    WSJTXListener* l = apri();
+    ASSERT_TRUE(l);
+    for (const char* lingua : {"IT", "EN"}) {
+        imposta_lingua(QString::fromLatin1(lingua));
+        p->clear();
+        avvia(l, QStringLiteral("255.255.255.255"));
+        ASSERT_EQ(p->kinds(), QStringList{"error"});
+        EXPECT_EQ(p->calls()[0].text,
+                  QByteArray(lingua) == "IT"
+                      ? QStringLiteral("Impossibile aprire la porta %1:\n255.255.255.255 è un indirizzo broadcast: non "
+                                       "riceve i QSO che WSJT-X invia a questo computer. Lascia vuoto per 127.0.0.1, "
+                                       "oppure scrivi un indirizzo di questo computer o un gruppo multicast "
+                                       "(239.255.0.0).")
+                            .arg(porta)
+                      : QStringLiteral("Cannot open port %1:\n255.255.255.255 is a broadcast address: it does not "
+                                       "receive the QSOs that WSJT-X sends to this computer. Leave it empty for "
+                                       "127.0.0.1, or enter an address of this computer or a multicast group "
+                                       "(239.255.0.0).")
+                            .arg(porta));
+        EXPECT_FALSE(l->_running());
+        EXPECT_EQ(stato(l), "○ Fermo"); // the window's texts are those it was built with
+    }
+    imposta_lingua(QStringLiteral("IT"));
+}
+
 TEST_F(FinestraWsjtx, AddSelectedAddsEachRowAsANewContactEveryTime)
 {
     WSJTXListener* l = apri();
