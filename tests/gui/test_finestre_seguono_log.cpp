@@ -69,7 +69,7 @@ protected:
         ASSERT_EQ(calls(w->qsos_caricati), (QStringList{"AA1A", "BB1B", "CC1C"}));
         p->clear();
     }
-    QsoPtr record(const char* call) const
+    QsoPtr record(const char* call)
     {
         for (const QsoPtr& q : w->qsos_caricati)
             if (q->get(u"call") == QLatin1String(call))
@@ -119,6 +119,7 @@ protected:
         const qsizetype prima = w->qsos_caricati.size();
         QsoLoggedWsjtx m;
         m.call = call;
+        m.nome = std::nullopt; // the HamQTH entry writes the name: none comes from WSJT-X
         ASSERT_TRUE(invia_datagramma(m.bytes(), porta));
         ASSERT_TRUE(QTest::qWaitFor([&] { return w->qsos_caricati.size() == prima + 1; }, 30000));
     }
@@ -199,9 +200,11 @@ TEST_F(MenuDopoDatagramma, EntriesChosenAfterADatagramWriteIntoTheClickedContact
             d->close();
         }
         EXPECT_EQ(cliccato->get(QString::fromLatin1(campo)), c.voce == 0 ? "MGR1" : "Ugo");
-        for (const QsoPtr& q : w->qsos_caricati)
-            if (q != cliccato)
+        for (const QsoPtr& q : w->qsos_caricati) {
+            if (q != cliccato) {
                 EXPECT_EQ(q->get(QString::fromLatin1(campo)), "") << q->get(u"call").toStdString();
+            }
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
@@ -253,7 +256,7 @@ protected:
         EXPECT_EQ(righe(), calls(w->qsos_caricati));
         const QString n = QString::number(w->qsos_caricati.size());
         EXPECT_EQ(ed->conteggio()->text(), n + " QSO — tre.adi");
-        EXPECT_TRUE(ed->windowTitle().endsWith("(" + n + " QSO)")) << ed->windowTitle().toStdString();
+        EXPECT_TRUE(ed->windowTitle().contains(" (" + n + " QSO)")) << ed->windowTitle().toStdString();
     }
     void seleziona(std::initializer_list<const char*> quali)
     {
@@ -336,12 +339,9 @@ TEST_F(EditorSulLog, SetColumnOnAllAfterADeleteAnUndoAndAnInsertWritesTheRowsSho
         EXPECT_EQ(q->get(u"mode"), "RTTY") << q->get(u"call").toStdString();
     // An import that adds to the log (and sorts it).
     p->queue(ScriptedPrompts::Answer(scrivi(home.file(QStringLiteral("in.cbr")),
-                                            "START-OF-LOG: 3.0
-"
-                                            "QSO: 14000 CW 2023-02-24 1230 QX0VEK 599 001 EE1E 599 001
-"
-                                            "END-OF-LOG:
-")));
+                                            "START-OF-LOG: 3.0\n"
+                                            "QSO: 14000 CW 2023-02-24 1230 QX0VEK 599 001 EE1E 599 001\n"
+                                            "END-OF-LOG:\n")));
     p->queue(true); // add to the log
     w->importa_cbr();
     ASSERT_EQ(w->qsos_caricati.size(), 5);
