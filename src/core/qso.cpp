@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QReadWriteLock>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -300,6 +301,21 @@ bool stessi_record(const QsoList& log, const std::vector<const Qso*>& record, co
             return false;
     }
     return true;
+}
+
+QsoList non_nel_log(const QsoList& log, const QsoList& qsos)
+{
+    if (qsos.isEmpty())
+        return {};
+    QSet<const Qso*> dentro;
+    dentro.reserve(log.size());
+    for (const QsoPtr& q : log)
+        dentro.insert(q.get());
+    QsoList fuori;
+    for (const QsoPtr& q : qsos)
+        if (!dentro.contains(q.get()))
+            fuori.append(q);
+    return fuori;
 }
 
 } // namespace ludrano

@@ -113,6 +113,10 @@ inline void prefetch_avanti(const QsoList& log, qsizetype i)
 // taken again by another record does not pass, the stamp names one content.
 bool stessi_record(const QsoList& log, const std::vector<const Qso*>& record, const std::vector<std::uint64_t>& versioni);
 
+// The records of `qsos` that `log` no longer holds (compared by identity), in their order:
+// what a window took earlier and must not write or export now.
+QsoList non_nel_log(const QsoList& log, const QsoList& qsos);
+
 inline QsoPtr make_qso(std::initializer_list<std::pair<QString, QString>> fields = {})
 {
     return std::make_shared<Qso>(fields);

@@ -394,10 +394,11 @@ public:
     QPointer<AggiungiQsoDialog> _aggiungi_qso_dlg;
     QPointer<QWidget> _dxc_win;
     void _apri_url(const QString& url);
-    // QSL-manager directory look-up of one contact (the apply goes to the record resolved at the start).
+    // QSL-manager directory look-up of one contact (the apply goes to this record, if it is
+    // still in the log by then).
     net::OpzioniQm7dir qm7dir;
     void _hint_cerca_manager();
-    void _cerca_qsl_manager(const QString& call, int qso_idx);
+    void _cerca_qsl_manager(const QString& call, const QsoPtr& record);
     QDialog* _mostra_qsl_manager(const QString& call, const QList<net::RigaManager>& risultati, const QsoPtr& record,
                                  const QString& url_sorgente, const QString& nota_fonte = QString());
     bool _applica_qsl_manager(const QString& manager, const QsoPtr& record, QDialog* dlg);
@@ -406,9 +407,9 @@ public:
     bool _salva_formati_qsl(const FormatiQsl& formati_custom, QString* copia = nullptr);
 
     // On-line services (the upload and download openers above open their windows): the HamQTH
-    // look-up of a contact (call, index in the active list) or of the grid selection, and the
+    // look-up of a contact (call, the record its data may go into) or of the grid selection, and the
     // merge of downloaded confirmations, which sets _log_modificato when it changed a record.
-    void _cerca_hamqth(const QString& call, std::optional<int> qso_idx = std::nullopt);
+    void _cerca_hamqth(const QString& call, const QsoPtr& qso = nullptr);
     void _hint_hamqth();
     conferme::EsitoMerge _merge_download_in_log(const QsoList& scaricati, const QString& campo_rcvd,
                                                 const QString& campo_date);
@@ -441,7 +442,7 @@ public:
     bool _on_tree_click(QMouseEvent* e);       // Ctrl+left click; true when it acted
     bool _on_tree_shift_click(QMouseEvent* e); // Shift+left click; true when it acted
     void _on_tree_right_click(QMouseEvent* e);
-    QMenu* _menu_contestuale(int posizione);   // the context menu of one row, not shown
+    QMenu* _menu_contestuale(int posizione);   // the context menu of the record there, not shown
     void _rimuovi_filtro_rapido();
     int _trova_in_coda(const QsoPtr& qso) const;
     bool _aggiungi_coda_export(const QsoPtr& qso);
@@ -466,6 +467,8 @@ public:
     void _ep_su();
     void _ep_giu();
     void _ep_elimina();
+    // Empties the panel (its columns stay until the next fill).
+    void _ep_svuota();
     void _ep_colonna();
     void _ep_normalizza();
     void _ep_calcola_distanza();
@@ -511,6 +514,9 @@ signals:
     // that replaces it): a window holding records or undo steps of the old log must not
     // write them into this one.
     void log_sostituito();
+    // The grid was brought in line with the log after its records changed (added, removed,
+    // moved or written) or the view did: a window that shows the log follows it.
+    void log_cambiato();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

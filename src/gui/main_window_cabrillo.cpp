@@ -23,6 +23,7 @@ void LudranoApp::esporta_cabrillo_standalone()
         return;
     }
     auto* d = new EsportaCabrilloDialog(_qsos_attivi(), entry_owner->text(), filepath, this);
+    d->richiedi_presenti([this]() -> const QsoList* { return &qsos_caricati; });
     d->setAttribute(Qt::WA_DeleteOnClose);
     _cabrillo_win = d;
     d->show();

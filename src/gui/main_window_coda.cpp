@@ -110,6 +110,8 @@ void LudranoApp::_collega_modifica()
     for (const auto& [nome, metodo] : pannello)
         if (auto* b = _edit_panel->findChild<QPushButton*>(QString::fromLatin1(nome)))
             connect(b, &QPushButton::clicked, this, metodo);
+    // A record of the log that went is nothing the panel can act on.
+    connect(this, &LudranoApp::log_sostituito, this, &LudranoApp::_ep_svuota);
 }
 
 bool LudranoApp::_on_tree_click(QMouseEvent* e)
@@ -187,17 +189,20 @@ void LudranoApp::_on_tree_right_click(QMouseEvent* e)
 
 QMenu* LudranoApp::_menu_contestuale(int posizione)
 {
-    const QString call = _qsos_attivi().at(posizione)->get(u"call").trimmed().toUpper();
+    // The contact itself, taken as the menu is built: a datagram or a timer may reshape the
+    // list while the menu is up, and the entries must still reach the row that was clicked.
+    const QsoPtr record = _qsos_attivi().at(posizione);
+    const QString call = record->get(u"call").trimmed().toUpper();
     auto* m = new QMenu(this);
     m->setObjectName(QStringLiteral("menu_contestuale"));
     m->setTearOffEnabled(false);
     QAction* manager = m->addAction(QStringLiteral("🔍 Cerca QSL Manager per %1  [QM7DIR]")
                                         .arg(call.isEmpty() ? QStringLiteral("?") : call));
     manager->setEnabled(!call.isEmpty());
-    connect(manager, &QAction::triggered, this, [this, call, posizione] { _cerca_qsl_manager(call, posizione); });
+    connect(manager, &QAction::triggered, this, [this, call, record] { _cerca_qsl_manager(call, record); });
     QAction* hamqth = m->addAction(QStringLiteral("📡 Info stazione  [HamQTH]"));
     hamqth->setEnabled(!call.isEmpty());
-    connect(hamqth, &QAction::triggered, this, [this, call, posizione] { _cerca_hamqth(call, posizione); });
+    connect(hamqth, &QAction::triggered, this, [this, call, record] { _cerca_hamqth(call, record); });
     m->addSeparator();
     connect(m->addAction(T("menu_copia_call")), &QAction::triggered, this, [call] {
         QClipboard* c = QApplication::clipboard();

@@ -85,6 +85,7 @@ void LudranoApp::_aggiorna_tree()
     _ultima_riga_toggle.reset();
     _aggiorna_indicatore_selezione();
     _aggiorna_sidebar_filtri(true);
+    emit log_cambiato();
 }
 
 bool LudranoApp::_aggiorna_tree_con_nuovi(const QsoList& nuovi, const std::vector<qsizetype>& posizioni)
@@ -112,6 +113,7 @@ bool LudranoApp::_aggiorna_tree_con_nuovi(const QsoList& nuovi, const std::vecto
     _aggiorna_statusbar(_indice_log.conteggi(_qsos_attivi()));
     _aggiorna_indicatore_selezione();
     _aggiorna_sidebar_filtri(true);
+    emit log_cambiato();
     return true;
 }
 

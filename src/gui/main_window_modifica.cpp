@@ -70,16 +70,6 @@ int posizione(const QsoList& l, const QsoPtr& q)
     return -1;
 }
 
-// True when every record of `qsos` is in `lista` (by identity).
-bool contiene_tutti(const QsoList& lista, const QsoList& qsos)
-{
-    QSet<const Qso*> dentro;
-    dentro.reserve(lista.size());
-    for (const QsoPtr& q : lista)
-        dentro.insert(q.get());
-    return std::all_of(qsos.begin(), qsos.end(), [&](const QsoPtr& q) { return dentro.contains(q.get()); });
-}
-
 const QString kBordoSatellite = QStringLiteral("QLineEdit{border:2px solid #F6AD55;}");
 
 // The value a panel entry got when the panel was filled: Apply writes only the entries the
@@ -299,6 +289,11 @@ void LudranoApp::_ep_elimina()
         return;
     }
     _elimina_qsos({q});
+    _ep_svuota();
+}
+
+void LudranoApp::_ep_svuota()
+{
     _ep_qso.reset();
     _ep_idx.reset();
     _ep_info->setText(T("ep_seleziona"));
@@ -318,7 +313,7 @@ void LudranoApp::_ep_colonna()
     ImpostaColonnaDialog d(this, bersagli.size());
     if (d.exec() != QDialog::Accepted)
         return;
-    if (!contiene_tutti(qsos_caricati, bersagli)) {
+    if (!non_nel_log(qsos_caricati, bersagli).isEmpty()) {
         prompts().warning(this, T("attenzione"), T("log_cambiato_nulla_scritto"));
         return;
     }
@@ -405,7 +400,7 @@ void LudranoApp::_normalizza_fase2_dialogo(const QsoList& qsos, const QSet<QStri
         // The records the dialog was opened on, found again by identity: another log may have
         // taken their place meanwhile, and that one is left exactly as it is, follow-up included.
         const QsoList* lista = dove ? dove() : &qsos_caricati;
-        if (!lista || !contiene_tutti(*lista, qsos)) {
+        if (!lista || !non_nel_log(*lista, qsos).isEmpty()) {
             in_primo_piano();
             if (d->scelti())
                 prompts().warning(sopra, T("attenzione"), T("log_cambiato_nulla_scritto"));

@@ -18,18 +18,11 @@
 
 namespace ludrano {
 
-void LudranoApp::_cerca_hamqth(const QString& call, std::optional<int> qso_idx)
+void LudranoApp::_cerca_hamqth(const QString& call, const QsoPtr& qso)
 {
     const QString c = call.trimmed().toUpper();
     if (c.isEmpty())
         return;
-    // The contact itself, taken now: timers may re-sort the log while the window is open.
-    QsoPtr qso;
-    if (qso_idx) {
-        const QsoList& attivi = _qsos_attivi();
-        if (*qso_idx >= 0 && *qso_idx < attivi.size())
-            qso = attivi[*qso_idx];
-    }
     const json::Ordered profilo = _profilo_attivo_completo();
     const QString user = testo_profilo(profilo, "hamqth_username").trimmed();
     const QString pass = testo_profilo(profilo, "hamqth_password").trimmed();
@@ -51,7 +44,7 @@ void LudranoApp::_hint_hamqth()
         if (id >= 0 && id < attivi.size()) {
             const QString call = attivi[id]->get(u"call").trimmed().toUpper();
             if (!call.isEmpty()) {
-                _cerca_hamqth(call, id);
+                _cerca_hamqth(call, attivi[id]);
                 return;
             }
         }

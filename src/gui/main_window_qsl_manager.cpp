@@ -27,7 +27,7 @@ void LudranoApp::_hint_cerca_manager()
         if (id >= 0 && id < _qsos_attivi().size()) {
             const QString call = _qsos_attivi().at(id)->get(u"call").trimmed().toUpper();
             if (!call.isEmpty()) {
-                _cerca_qsl_manager(call, id);
+                _cerca_qsl_manager(call, _qsos_attivi().at(id));
                 return;
             }
         }
@@ -39,17 +39,14 @@ void LudranoApp::_hint_cerca_manager()
                                   "    per cercare il manager di tutti i QSO selezionati in batch."));
 }
 
-void LudranoApp::_cerca_qsl_manager(const QString& call, int qso_idx)
+void LudranoApp::_cerca_qsl_manager(const QString& call, const QsoPtr& record)
 {
-    if (call.isEmpty() || qso_idx < 0 || qso_idx >= _qsos_attivi().size())
+    if (call.isEmpty() || !record)
         return;
     static const QString kNome = QStringLiteral("attesa_qsl_manager");
     // One look-up at a time: asking again raises the one under way.
     if (AttesaRete::aperta(this, kNome))
         return;
-    // The record, not its position: the list can change while the request runs and while the
-    // results window is open.
-    const QsoPtr record = _qsos_attivi().at(qso_idx);
     auto* attesa = new AttesaRete(this, kNome, QStringLiteral("QSL Manager — ") + call, T("dv_cerca_mgr", {{"call", call}}));
     auto client = std::make_shared<net::ClientQm7dir>(qm7dir.base);
     const auto timeout = qm7dir.timeout_singolo;

@@ -62,14 +62,10 @@ void LudranoApp::_elimina_selezione()
         return;
     // The records asked about, found again by identity: the question may have let another log
     // take the place of this one, and that one is left exactly as it is.
-    QSet<const Qso*> nel_log;
-    for (const QsoPtr& q : qsos_caricati)
-        nel_log.insert(q.get());
-    for (const QsoPtr& q : da_togliere)
-        if (!nel_log.contains(q.get())) {
-            prompts().warning(this, T("attenzione"), T("log_cambiato_nulla_scritto"));
-            return;
-        }
+    if (!non_nel_log(qsos_caricati, da_togliere).isEmpty()) {
+        prompts().warning(this, T("attenzione"), T("log_cambiato_nulla_scritto"));
+        return;
+    }
     _coda_export.clear();
     _elimina_qsos(da_togliere);
     prompts().info(this, QStringLiteral("Eliminazione completata"), QStringLiteral("%1 QSO eliminati dal log.").arg(n));

@@ -130,7 +130,7 @@ TEST_F(QslManagerFinestra, SingleLookUpFailuresAndARecordGoneFromTheLog)
     // Each step sets the reply standing for the path: a request of an earlier step that the
     // server reads late can never take the reply meant for the next one.
     server.on(kPath, Reply::text(500, "Internal error"));
-    w->_cerca_qsl_manager(QStringLiteral("QB1AA"), 1);
+    w->_cerca_qsl_manager(QStringLiteral("QB1AA"), w->qsos_caricati[1]);
     ASSERT_TRUE(esito_arrivato(0));
     ASSERT_EQ(p->calls().size(), 1u);
     EXPECT_EQ(p->calls()[0].title, "Errore lookup");
@@ -140,7 +140,7 @@ TEST_F(QslManagerFinestra, SingleLookUpFailuresAndARecordGoneFromTheLog)
     // A silent directory: the reply is held until the time-out has been reported.
     server.on(kPath, Reply::text(200, pagina(riga("QB1AA", "QB1MGR", "2024"))).hold());
     w->qm7dir.timeout_singolo = 2s;
-    w->_cerca_qsl_manager(QStringLiteral("QB1AA"), 1);
+    w->_cerca_qsl_manager(QStringLiteral("QB1AA"), w->qsos_caricati[1]);
     ASSERT_TRUE(esito_arrivato(1));
     ASSERT_EQ(p->calls().size(), 2u);
     EXPECT_EQ(p->calls()[1].title, "Errore lookup");
@@ -151,7 +151,7 @@ TEST_F(QslManagerFinestra, SingleLookUpFailuresAndARecordGoneFromTheLog)
     // No row for the call: the no-manager text and the page in the browser.
     w->qm7dir.timeout_singolo = 30s;
     server.on(kPath, Reply::text(200, pagina("<tr><td colspan=4>Nessun risultato</td></tr>")));
-    w->_cerca_qsl_manager(QStringLiteral("QB1AA"), 1);
+    w->_cerca_qsl_manager(QStringLiteral("QB1AA"), w->qsos_caricati[1]);
     ASSERT_TRUE(esito_arrivato(2));
     QslManagerDialog* vuota = finestra_aperta();
     ASSERT_NE(vuota, nullptr);
@@ -164,7 +164,7 @@ TEST_F(QslManagerFinestra, SingleLookUpFailuresAndARecordGoneFromTheLog)
 
     server.on(kPath, Reply::text(200, pagina(riga("QB1AA", "QB1MGR", "2024"))));
     QsoPtr rec = w->qsos_caricati[1];
-    w->_cerca_qsl_manager(QStringLiteral("QB1AA"), 1);
+    w->_cerca_qsl_manager(QStringLiteral("QB1AA"), w->qsos_caricati[1]);
     ASSERT_TRUE(esito_arrivato(2));
     QslManagerDialog* d = finestra_aperta();
     ASSERT_NE(d, nullptr);

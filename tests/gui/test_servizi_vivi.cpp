@@ -171,10 +171,10 @@ TEST_F(ServiziVivi, LookUpsStayLiveAndCancelOpensNothing)
         std::function<bool()> risultato_aperto;
     };
     const Caso casi[] = {
-        {"HamQTH", "/xml.php", QStringLiteral("attesa_hamqth"), [&] { w->_cerca_hamqth(QStringLiteral("QA1XYZ"), 0); },
+        {"HamQTH", "/xml.php", QStringLiteral("attesa_hamqth"), [&] { w->_cerca_hamqth(QStringLiteral("QA1XYZ"), w->qsos_caricati.value(0)); },
          [&] { return w->findChild<HamQTHDialog*>() != nullptr; }},
         {"QSL manager", "/manager/man_result.php", QStringLiteral("attesa_qsl_manager"),
-         [&] { w->_cerca_qsl_manager(QStringLiteral("QA1XYZ"), 0); },
+         [&] { w->_cerca_qsl_manager(QStringLiteral("QA1XYZ"), w->qsos_caricati.value(0)); },
          [&] { return w->findChild<QslManagerDialog*>() != nullptr; }},
     };
     for (const Caso& c : casi) {
@@ -226,7 +226,7 @@ TEST_F(ServiziVivi, HamqthReplyOverItsBoundIsRefusedAndLongValuesKeepTheWindowIt
     server.queue("/xml.php", Reply::text(200, "<session><session_id>S</session_id></session>"));
     server.queue("/xml.php", Reply::text(200, "<search><callsign>QA1XYZ</callsign><nick>" + lungo + "</nick><qth>" + lungo
                                                   + "</qth><grid>JN45</grid></search>"));
-    w->_cerca_hamqth(QStringLiteral("QA1XYZ"), 0);
+    w->_cerca_hamqth(QStringLiteral("QA1XYZ"), w->qsos_caricati.value(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->findChild<HamQTHDialog*>() != nullptr; }, 60000));
     auto* d = w->findChild<HamQTHDialog*>();
     ASSERT_NE(d, nullptr);
@@ -282,7 +282,7 @@ TEST_F(ServiziVivi, ClosingTheProgramWhileADownloadAndALookUpWaitEndsBoth)
     QPointer<DownloadDialog> d = w->findChild<DownloadDialog*>();
     ASSERT_TRUE(d);
     clic(*d, QStringLiteral("btn_scarica"));
-    w->_cerca_hamqth(QStringLiteral("QA1XYZ"), 0);
+    w->_cerca_hamqth(QStringLiteral("QA1XYZ"), w->qsos_caricati.value(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() == 2; }, 30000));
     QPointer<LudranoApp> finestra = w.get();
     EXPECT_TRUE(w->close());

@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "core/adif.h"
+#include "core/duplicati.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
@@ -114,6 +115,9 @@ DottoreSatDialog::DottoreSatDialog(LudranoApp* app, QList<Voce> voci, int satell
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose);
     resize(780, 560);
+    // The cards name contacts of the log they were found in: nothing to apply or export once
+    // another log is on screen.
+    connect(app, &LudranoApp::log_sostituito, this, &QDialog::close);
     m_scuro = tema_scuro();
 
     auto* l = new QVBoxLayout(this);
@@ -248,17 +252,18 @@ QWidget* DottoreSatDialog::scheda(int i, QWidget* parent)
 
 void DottoreSatDialog::applica()
 {
-    int automatiche = 0, manuali = 0, spariti = 0;
-    QSet<const Qso*> nel_log;
-    nel_log.reserve(m_app->qsos_caricati.size());
-    for (const QsoPtr& q : m_app->qsos_caricati)
-        nel_log.insert(q.get());
+    int automatiche = 0, manuali = 0;
+    QsoList listati;
+    for (const Voce& v : m_voci)
+        listati.append(v.qso);
+    const QsoList spariti = non_nel_log(m_app->qsos_caricati, listati);
+    QSet<const Qso*> via;
+    for (const QsoPtr& q : spariti)
+        via.insert(q.get());
     for (const Voce& v : m_voci) {
         // The record is written only while it is still in the log.
-        if (!nel_log.contains(v.qso.get())) {
-            ++spariti;
+        if (via.contains(v.qso.get()))
             continue;
-        }
         for (int i = 0; i < v.problemi.size(); ++i) {
             const ProblemaSat& p = v.problemi[i];
             if (p.valore_proposto && v.spunte[i]) {
@@ -278,10 +283,10 @@ void DottoreSatDialog::applica()
             testo += T("sat_msg_manuali", {{"n", manuali}});
         prompts().info(this, QStringLiteral("Dazerod UDO"), testo + T("sat_msg_salva"));
     }
-    if (spariti)
+    if (!spariti.isEmpty())
         prompts().warning(this, QStringLiteral("Attenzione"),
                           QStringLiteral("%1 QSO non sono più nel log: le loro correzioni non sono state scritte.")
-                              .arg(spariti));
+                              .arg(spariti.size()));
     close();
 }
 
@@ -302,6 +307,14 @@ void DottoreSatDialog::esporta_non_risolti()
         if (path.isEmpty())
             return;
     }
+    // As Apply writes only into contacts still in the log, the export writes only those.
+    const QsoList spariti = non_nel_log(m_app->qsos_caricati, lista);
+    if (!spariti.isEmpty()) {
+        prompts().warning(this, QStringLiteral("Attenzione"), T("sat_export_spariti", {{"n", spariti.size()}}));
+        lista = duplicati::senza(lista, spariti);
+        if (lista.isEmpty())
+            return;
+    }
     try {
         adif::scrivi_adif(path, lista);
     } catch (const std::exception& e) {
@@ -320,6 +333,11 @@ AnalisiDottoreSat::AnalisiDottoreSat(LudranoApp* app) : QObject(app), m_app(app)
     setObjectName(QStringLiteral("analisi_dottore_sat"));
     // A quit that never closes the main window still ends the worker at once.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AnalisiDottoreSat::ferma);
+    // Its cards would list contacts that are not on screen: the result is of no use.
+    connect(app, &LudranoApp::log_sostituito, this, [this] {
+        ferma();
+        deleteLater();
+    });
 }
 
 AnalisiDottoreSat::~AnalisiDottoreSat()
@@ -345,10 +363,16 @@ AnalisiDottoreSat* AnalisiDottoreSat::avvia(LudranoApp* app)
     // The worker reads copies: the records themselves stay the UI thread's, which may edit
     // them meanwhile. It hands back the log's own records, never reading them.
     const QsoList log = app->qsos_caricati;
+    a->m_log = log;
+    a->m_indirizzi.reserve(std::size_t(log.size()));
+    a->m_versioni.reserve(std::size_t(log.size()));
     QsoList copie;
     copie.reserve(log.size());
-    for (const QsoPtr& q : log)
+    for (const QsoPtr& q : log) {
+        a->m_indirizzi.push_back(q.get());
+        a->m_versioni.push_back(q ? q->versione() : 0);
         copie.append(q ? std::make_shared<Qso>(*q) : std::make_shared<Qso>());
+    }
     QThreadPool::globalInstance()->start(
         [guardia = QPointer<AnalisiDottoreSat>(a), fermo = a->m_fermo, log, copie = std::move(copie)]() mutable {
             if (prima_dell_analisi)
@@ -380,8 +404,14 @@ void AnalisiDottoreSat::ferma()
 void AnalisiDottoreSat::consegna(QList<DottoreSatDialog::Voce> voci, int satellitari)
 {
     LudranoApp* app = m_app;
+    // A record deleted, added, moved or edited meanwhile: these cards are not the log's.
+    const bool stesso_log = stessi_record(app->qsos_caricati, m_indirizzi, m_versioni);
     delete this; // the cursor and the status text go back first
-    if (!app->chiusura_confermata())
+    if (app->chiusura_confermata())
+        return;
+    if (!stesso_log)
+        avvia(app);
+    else
         DottoreSatDialog::mostra(app, std::move(voci), satellitari);
 }
 

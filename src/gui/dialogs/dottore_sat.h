@@ -9,8 +9,10 @@
 #include <QDialog>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace ludrano {
 
@@ -61,7 +63,8 @@ private:
 // A large log's analysis on a worker, while the main window stays live. The records are
 // copied first, so that the log can be edited meanwhile; the result comes back as a queued
 // call that opens the checker, unless this object (a child of the main window) is gone or
-// stopped by then: closing the window or quitting the application drops it.
+// stopped by then: closing the window, quitting the application or another log in place of
+// this one drops it. A log whose records changed meanwhile is analysed again as it is then.
 class AnalisiDottoreSat : public QObject {
     Q_OBJECT
 
@@ -83,6 +86,11 @@ private:
     void consegna(QList<DottoreSatDialog::Voce> voci, int satellitari);
 
     LudranoApp* m_app;
+    // The log as the analysis read it: its records (kept alive, so that no new record takes
+    // an address) and their stamps.
+    QsoList m_log;
+    std::vector<const Qso*> m_indirizzi;
+    std::vector<std::uint64_t> m_versioni;
     std::shared_ptr<std::atomic<bool>> m_fermo = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<LavoroInCorso> m_segno;
 };

@@ -160,6 +160,13 @@ void EsportaCabrilloDialog::genera_cbr()
                             QStringLiteral(".cbr"), QStringLiteral("Cabrillo (*.cbr *.log);;All (*.*)"));
     if (path.isEmpty())
         return;
+    if (m_dove) {
+        const QsoList* dove = m_dove();
+        if (!dove || !non_nel_log(*dove, m_qsos).isEmpty()) {
+            prompts().warning(this, QStringLiteral("Attenzione"), T("log_cambiato_nulla_scritto"));
+            return;
+        }
+    }
     try {
         cabrillo::scrivi_cabrillo(path, h, m_qsos);
     } catch (const std::exception& e) {

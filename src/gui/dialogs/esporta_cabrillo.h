@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QHash>
 
+#include <functional>
+
 class QComboBox;
 class QLineEdit;
 class QVBoxLayout;
@@ -30,6 +32,9 @@ public:
     QLineEdit* add_field(const QString& lbl, const QString& predefinito, const QString& ph);
     // The Generate button: checks the callsign, asks for the path, writes, reports.
     void genera_cbr();
+    // The list that must still hold every contact when Generate writes (none: it has gone);
+    // a contact that left it meanwhile stops the export with a message.
+    void richiedi_presenti(std::function<const QsoList*()> dove) { m_dove = std::move(dove); }
 
     // The entry of a header tag ("CALLSIGN", "CLUB", ...), and the contest choice.
     QLineEdit* campo(const QString& tag) const { return m_campi.value(tag); }
@@ -42,6 +47,7 @@ protected:
 
 private:
     QsoList m_qsos;
+    std::function<const QsoList*()> m_dove;
     QString m_filepath;
     Uso m_uso = Uso::Finestra;
     QVBoxLayout* m_righe = nullptr;

@@ -21,8 +21,10 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -312,6 +314,9 @@ LogEditor::LogEditor(LudranoApp* app)
         ricarica_tree();
         aggiorna_titolo();
     });
+    // Every other change of the log (a delete, an undo, an import, a new contact, a column
+    // set elsewhere): the rows, the count and the title are those of the log.
+    connect(m_app, &LudranoApp::log_cambiato, this, &LogEditor::segui_log);
 }
 
 QsoList& LogEditor::log()
@@ -336,8 +341,38 @@ QString LogEditor::nome_sorgente() const
 
 void LogEditor::ricarica_tree()
 {
-    m_model->reimposta(log());
+    QSet<const Qso*> scelti;
+    for (const QsoPtr& q : selezionati())
+        scelti.insert(q.get());
+    m_mostrati = log();
+    m_model->reimposta(m_mostrati);
     m_conteggio->setText(QStringLiteral("%1 QSO — %2").arg(log().size()).arg(nome_sorgente()));
+    if (scelti.isEmpty())
+        return;
+    // One range per run of selected rows: a selection of thousands stays cheap.
+    QItemSelection sel;
+    const int colonne = m_model->columnCount();
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        if (!scelti.contains(m_model->record(r).get()))
+            continue;
+        int fine = r;
+        while (fine + 1 < m_model->rowCount() && scelti.contains(m_model->record(fine + 1).get()))
+            ++fine;
+        sel.select(m_model->index(r, 0), m_model->index(fine, std::max(0, colonne - 1)));
+        r = fine;
+    }
+    m_tree->selectionModel()->select(sel, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void LogEditor::segui_log()
+{
+    if (su_file())
+        return;
+    if (log() != m_mostrati)
+        ricarica_tree();
+    else
+        m_tree->viewport()->update(); // only values changed: the cells read them again
+    aggiorna_titolo();
 }
 
 void LogEditor::aggiorna_titolo()
@@ -377,19 +412,13 @@ QsoPtr LogEditor::unico_selezionato(bool avvisa)
 
 bool LogEditor::ancora_presenti(const QsoList& qsos)
 {
-    QSet<const Qso*> nel_log;
-    for (const QsoPtr& q : log())
-        nel_log.insert(q.get());
-    for (const QsoPtr& q : qsos)
-        if (!nel_log.contains(q.get())) {
-            prompts().warning(this, kAttenzione,
-                              qsos.size() == 1
-                                  ? QStringLiteral("Il QSO selezionato non è più nel log: nessuna modifica scritta.")
-                                  : T("log_cambiato_nulla_scritto"));
-            ricarica_tree();
-            return false;
-        }
-    return true;
+    if (non_nel_log(log(), qsos).isEmpty())
+        return true;
+    prompts().warning(this, kAttenzione,
+                      qsos.size() == 1 ? QStringLiteral("Il QSO selezionato non è più nel log: nessuna modifica scritta.")
+                                       : T("log_cambiato_nulla_scritto"));
+    ricarica_tree();
+    return false;
 }
 
 void LogEditor::prima_di_cambiare()
@@ -602,6 +631,8 @@ void LogEditor::sposta_su()
         return;
     QsoList& l = log();
     const qsizetype i = l.indexOf(q);
+    if (i < 0)
+        ancora_presenti({q});
     if (i <= 0)
         return;
     prima_di_cambiare();
@@ -617,6 +648,8 @@ void LogEditor::sposta_giu()
         return;
     QsoList& l = log();
     const qsizetype i = l.indexOf(q);
+    if (i < 0)
+        ancora_presenti({q});
     if (i < 0 || i + 1 >= l.size())
         return;
     prima_di_cambiare();
@@ -652,7 +685,8 @@ void LogEditor::esporta_selezionati()
                                              QStringLiteral("%1_sel%2.adif").arg(base).arg(sel.size()),
                                              QStringLiteral(".adif"),
                                              QStringLiteral("ADIF files (*.adif);;All files (*.*)"));
-    if (path.isEmpty())
+    // The dialog is a wait: the main window may have deleted a selected record meanwhile.
+    if (path.isEmpty() || !ancora_presenti(sel))
         return;
     try {
         adif::scrivi_adif(path, sel);
@@ -673,6 +707,8 @@ void LogEditor::esporta_cabrillo()
     auto* d = new EsportaCabrilloDialog(qsos, m_app->entry_owner ? m_app->entry_owner->text() : QString(),
                                         su_file() ? m_file : m_app->filepath, this,
                                         EsportaCabrilloDialog::Uso::Editor);
+    // The form leaves the main window usable: its records must still be there when it writes.
+    d->richiedi_presenti([io = QPointer<LogEditor>(this)]() -> const QsoList* { return io ? &io->log() : nullptr; });
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setWindowModality(Qt::WindowModal);
     d->show();
@@ -800,23 +836,5 @@ void LogEditor::chiudi()
     close();
 }
 
-bool LogEditor::event(QEvent* e)
-{
-    // Another window may have changed the log meanwhile: show it as it is now.
-    if (e->type() == QEvent::WindowActivate && !su_file()) {
-        const QsoList& l = log();
-        bool uguali = m_model->righe().size() == l.size();
-        if (uguali) {
-            QSet<const Qso*> nel_log;
-            for (const QsoPtr& q : l)
-                nel_log.insert(q.get());
-            uguali = std::all_of(m_model->righe().begin(), m_model->righe().end(),
-                                 [&](const QsoPtr& q) { return nel_log.contains(q.get()); });
-        }
-        if (!uguali)
-            ricarica_tree();
-    }
-    return QWidget::event(e);
-}
 
 } // namespace ludrano

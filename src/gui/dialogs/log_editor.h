@@ -93,14 +93,12 @@ public:
     // Writes the file's records back (the one ADIF writer, atomically).
     void salva_file();
 
-    // Rebuilds the table from the records in their order, and the count label; the title.
+    // Rebuilds the table from the records in their order, and the count label, keeping the
+    // selected records selected; the title.
     void ricarica_tree();
     void aggiorna_titolo();
     // The heading click: orders the shown rows by one column.
     void ordina(int col);
-
-protected:
-    bool event(QEvent* e) override;
 
 private:
     // The selected records in the table's order (taken at once, never kept as rows).
@@ -113,6 +111,8 @@ private:
     void fine_modifica(bool struttura);
     // Notes, before records are added, removed or moved, whether the main view is the whole log.
     void prima_di_cambiare();
+    // Another window changed the open log: the table shows it as it is now.
+    void segui_log();
     void seleziona(const QsoPtr& q);
     QString nome_sorgente() const;
     void imposta_colonne();
@@ -121,6 +121,7 @@ private:
     QString m_file;      // the ADIF file whose records are edited; empty for the open log
     bool m_file_adif = true;
     QsoList m_propri;    // the file's records
+    QsoList m_mostrati;  // the records in the order the table was last built from
     bool m_modificato = false;
     bool m_vista_completa = false;
     ModelloEditorLog* m_model = nullptr;

@@ -298,11 +298,12 @@ TEST_F(Dottore, TenThousandListedContactsAreAnalysedWhileTheWindowStaysLiveAndKe
     DottoreSatDialog* d = aperto();
     ASSERT_TRUE(d);
     EXPECT_NE(w->lbl_status->text(), T("sat_analisi_in_corso"));
-    ASSERT_EQ(d->voci().size(), 10000);
+    // The contact fixed meanwhile is not listed: the log was analysed again as it is now.
+    ASSERT_EQ(d->voci().size(), 9999);
     ASSERT_TRUE(d->elenco());
-    EXPECT_TRUE(testo_di(d, "lbl_esito").startsWith("Trovati 10000 QSO con possibili problemi su 10000"));
+    EXPECT_TRUE(testo_di(d, "lbl_esito").startsWith("Trovati 9999 QSO con possibili problemi su 10000"));
     // The cards hold the log's own records, not the worker's copies.
-    EXPECT_EQ(d->voci()[0].qso, w->qsos_caricati[0]);
+    EXPECT_EQ(d->voci()[0].qso, w->qsos_caricati[1]);
     QTRY_VERIFY_WITH_TIMEOUT(d->elenco()->misurato(), 30000);
 
     // A beat of the event loop: what a scroll leaves for the loop has run once it comes.
@@ -327,20 +328,21 @@ TEST_F(Dottore, TenThousandListedContactsAreAnalysedWhileTheWindowStaysLiveAndKe
     barra->setValue(barra->maximum());
     un_battito();
     EXPECT_LE(piu_schede, 20);
-    QWidget* ultima = d->elenco()->scheda(9999);
+    QWidget* ultima = d->elenco()->scheda(9998);
     ASSERT_TRUE(ultima);
     EXPECT_EQ(testo_di(ultima, "titolo"), "QSO #10000 — IK9999AA  02/01/2024  —  SAT: QO-100");
     EXPECT_LT(memoria_mb() - memoria_prima, 200.0 + kQuarantenaMb);
 
-    // A tick taken off survives its card going out of sight and coming back.
-    ASSERT_EQ(caselle_dottore(d, 5000).size(), 1);
-    QTest::mouseClick(caselle_dottore(d, 5000)[0], Qt::LeftButton);
+    // A tick taken off survives its card going out of sight and coming back (card 4999 is
+    // the contact at 5000).
+    ASSERT_EQ(caselle_dottore(d, 4999).size(), 1);
+    QTest::mouseClick(caselle_dottore(d, 4999)[0], Qt::LeftButton);
     d->elenco()->mostra(0);
-    EXPECT_FALSE(d->elenco()->scheda(5000));
-    EXPECT_FALSE(caselle_dottore(d, 5000)[0]->isChecked());
+    EXPECT_FALSE(d->elenco()->scheda(4999));
+    EXPECT_FALSE(caselle_dottore(d, 4999)[0]->isChecked());
 
     clic(*d, "btn_applica");
-    EXPECT_EQ(p->calls().back().text.section(u' ', 0, 0), "9999");
+    EXPECT_EQ(p->calls().back().text.section(u' ', 0, 0), "9998");
     EXPECT_EQ(w->qsos_caricati[5000]->get(u"prop_mode"), "");
     EXPECT_EQ(w->qsos_caricati[9999]->get(u"prop_mode"), "SAT");
     QTRY_VERIFY_WITH_TIMEOUT(!aperto(), 30000);
@@ -375,4 +377,96 @@ TEST_F(Dottore, ClosingOrQuittingDuringTheAnalysisDropsItsResult)
         QApplication::processEvents();
         EXPECT_FALSE(aperto());
     }
+}
+
+namespace {
+
+// Satellite contacts with no satellite name: every one is listed, unresolved, and exported.
+void log_senza_satellite(LudranoApp* w, int n)
+{
+    for (int i = 0; i < n; ++i)
+        w->qsos_caricati.append(make_qso({{"call", QStringLiteral("QS%1AA").arg(i)}, {"qso_date", "20240102"},
+                                          {"prop_mode", "SAT"}}));
+}
+
+} // namespace
+
+// Another log opened (Open, or a reopen from the recent files) while the worker analyses the
+// old one: when the worker ends, nothing opens over the new log and the busy sign is gone.
+TEST_F(Dottore, AnotherLogOpenedDuringTheAnalysisDropsItsResult)
+{
+    const QString altro = scrivi(home.file(QStringLiteral("altro.adi")),
+                                 "<EOH>\n<CALL:4>QB1A<QSO_DATE:8>20250101<PROP_MODE:3>SAT<EOR>\n");
+    const std::pair<const char*, std::function<void()>> strade[] = {
+        {"Open", [&] { w->_carica_adif_da_path(altro); }},
+        {"recent files", [&] { w->carica_da_storico(altro); }},
+    };
+    for (const auto& [nome, apri_altro] : strade) {
+        SCOPED_TRACE(nome);
+        w->qsos_caricati.clear();
+        log_senza_satellite(w.get(), DottoreSatDialog::SOGLIA_ANALISI_IN_FONDO + 100);
+        w->_log_modificato = false;
+        AnalisiTrattenuta analisi;
+        ASSERT_TRUE(w->apri_dottore_sat());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return analisi.in_attesa(); }, 30000));
+        apri_altro();
+        ASSERT_EQ(calls(w->qsos_caricati), QStringList{"QB1A"});
+        EXPECT_FALSE(AnalisiDottoreSat::in_corso(w.get()));
+        analisi.apri();
+        QThreadPool::globalInstance()->waitForDone(60000);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(aperto());
+        EXPECT_NE(w->lbl_status->text(), T("sat_analisi_in_corso"));
+        EXPECT_FALSE(QGuiApplication::overrideCursor());
+    }
+}
+
+// Contacts deleted in the main grid while the worker analyses: the checker lists the log as it
+// is when the analysis ends, and its export writes only contacts still in the log, also when
+// one leaves while the checker is open.
+TEST_F(Dottore, ContactsDeletedDuringTheAnalysisAreNeitherListedNorExported)
+{
+    const int n = DottoreSatDialog::SOGLIA_ANALISI_IN_FONDO + 100;
+    log_senza_satellite(w.get(), n);
+    const QsoList via = {w->qsos_caricati[0], w->qsos_caricati[7]};
+    {
+        AnalisiTrattenuta analisi;
+        ASSERT_TRUE(w->apri_dottore_sat());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return analisi.in_attesa(); }, 30000));
+        w->_elimina_qsos(via);
+        analisi.apri();
+        QTRY_VERIFY_WITH_TIMEOUT(aperto(), 30000);
+    }
+    DottoreSatDialog* d = aperto();
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->voci().size(), n - 2);
+    for (const DottoreSatDialog::Voce& v : d->voci())
+        ASSERT_TRUE(v.qso != via[0] && v.qso != via[1]) << v.qso->get(u"call").toStdString();
+    EXPECT_EQ(testo_di(scheda_dottore(d, 0), "titolo"), "QSO #1 — QS1AA  02/01/2024  —  SAT: —");
+
+    const QString out = home.file(QStringLiteral("fuori.adif"));
+    p->queue(Prompts::OutputFolder::StandardDialog);
+    p->queue(out.toUtf8().constData());
+    clic(*d, "btn_esporta");
+    EXPECT_EQ(p->calls().back().text, T("sat_export_fatto", {{"n", n - 2}, {"path", out}}));
+    QByteArray scritto = leggi(out);
+    EXPECT_EQ(scritto.count("<EOR>"), n - 2);
+    EXPECT_FALSE(scritto.contains("<CALL:4>QS0AA"));
+    EXPECT_FALSE(scritto.contains("<CALL:4>QS7AA"));
+
+    // One more leaves while the window is open: the export says so and leaves it out.
+    const QsoPtr ancora = w->qsos_caricati[0];
+    w->_elimina_qsos({ancora});
+    p->clear();
+    p->queue(Prompts::OutputFolder::StandardDialog);
+    p->queue(out.toUtf8().constData());
+    clic(*d, "btn_esporta");
+    EXPECT_EQ(p->kinds(), (QStringList{"output_folder", "save_file", "warning", "info"}));
+    EXPECT_EQ(p->calls()[2].text, T("sat_export_spariti", {{"n", 1}}));
+    EXPECT_EQ(p->calls()[3].text, T("sat_export_fatto", {{"n", n - 3}, {"path", out}}));
+    scritto = leggi(out);
+    EXPECT_EQ(scritto.count("<EOR>"), n - 3);
+    EXPECT_FALSE(scritto.contains("<CALL:4>QS1AA"));
+    d->close();
 }
