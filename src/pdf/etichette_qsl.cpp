@@ -28,15 +28,9 @@ constexpr double kCorpoMinimo = 4.0;
 // Where the second part of a contact row starts, in millimetres from the left edge.
 constexpr double kColonnaBanda = 24.0;
 
-// A text made to fit its room: its own size when it fits, else smaller down to
-// kCorpoMinimo, else cut at the end with "…". Empty when not even "…" fits.
-struct Adattato {
-    QString testo;
-    double corpo = 0;
-    double larghezza = 0; // millimetres
-};
+} // namespace
 
-Adattato adatta(const QString& t, QStringView faccia, double corpo, double spazio)
+Adattato adatta_testo(const QString& t, QStringView faccia, double corpo, double spazio, double corpo_minimo)
 {
     const auto larghezza = [faccia](const QString& s, int decimi) {
         return metriche_pdf(font_pdf(faccia, decimi / 10.0)).horizontalAdvance(s) / mm;
@@ -46,7 +40,7 @@ Adattato adatta(const QString& t, QStringView faccia, double corpo, double spazi
     if (w <= spazio)
         return {t, decimi / 10.0, w};
     // Width grows with the size: start from the size the ratio gives and step down to one that fits.
-    const int minimo = std::min(decimi, static_cast<int>(std::lround(kCorpoMinimo * 10)));
+    const int minimo = std::min(decimi, static_cast<int>(std::lround(corpo_minimo * 10)));
     decimi = std::clamp(static_cast<int>(std::floor(decimi * spazio / w)), minimo, decimi);
     while (decimi > minimo && larghezza(t, decimi) > spazio)
         --decimi;
@@ -73,6 +67,13 @@ Adattato adatta(const QString& t, QStringView faccia, double corpo, double spazi
     if (v > spazio)
         return {QString(), decimi / 10.0, 0};
     return {corto, decimi / 10.0, v};
+}
+
+namespace {
+
+Adattato adatta(const QString& t, QStringView faccia, double corpo, double spazio)
+{
+    return adatta_testo(t, faccia, corpo, spazio, kCorpoMinimo);
 }
 
 QColor colore(const char* hex, double opacita = 1.0)
