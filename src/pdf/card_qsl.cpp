@@ -71,9 +71,9 @@ TestoCard posa_testo_card(const card::Elemento& e, const QString& testo)
     double w = metriche_pdf(font_pdf(faccia, corpo)).horizontalAdvance(testo);
     const double larghezza = card::CARD_W * mm;
     if (w > larghezza) {
-        const Adattato a = adatta_testo(testo, faccia, corpo, card::CARD_W, card::CORPO_MIN);
+        const Adattato a = adatta_testo(testo, faccia, corpo, larghezza, card::CORPO_MIN);
         p = {a.testo, a.corpo, {}, false};
-        w = a.larghezza * mm;
+        w = a.larghezza;
     }
     const MetrichePdf m = metriche_pdf(font_pdf(faccia, p.corpo));
     const double x_mm = card::numero(e, "x_mm", 0);

@@ -24,16 +24,6 @@ inline constexpr double kPuntiPerMm = 72.0 / 25.4;
 // Sizes written in millimetres: 10 * mm points.
 inline constexpr double mm = kPuntiPerMm;
 
-// A text made to fit a room `spazio` millimetres wide: its own size when it fits, else
-// smaller in tenths of a point down to `corpo_minimo`, else cut at the end with "…"; empty
-// when not even "…" fits.
-struct Adattato {
-    QString testo;
-    double corpo = 0;
-    double larghezza = 0; // millimetres
-};
-Adattato adatta_testo(const QString& t, QStringView faccia, double corpo, double spazio, double corpo_minimo);
-
 // The paper of a format in points: US Letter for "LETTER", A4 for any other key.
 QSizeF carta_etichette(const FormatoEtichetta& f);
 // Contact rows a label of the format holds without two rows' text meeting: up to three,

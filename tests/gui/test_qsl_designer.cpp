@@ -93,7 +93,8 @@ TEST_F(Designer, AddPickDragAndTheSizeBox)
 
     auto* size = d->findChild<QLineEdit*>(QStringLiteral("prop_size"));
     ASSERT_NE(size, nullptr);
-    const std::pair<const char*, int> casi[] = {{"5", 6}, {"60", 48}, {"", 48}, {"1.5", 6}, {"12", 12}};
+    const std::pair<const char*, int> casi[] = {{"5", 6},       {"60", 48}, {"", 48}, {"1.5", 6}, {"12", 12},
+                                                {"99999999999", 48}, {"12", 12}, {"-99999999999", 6}};
     for (const auto& [t, atteso] : casi) {
         size->clear();
         QTest::keyClicks(size, QString::fromLatin1(t));
