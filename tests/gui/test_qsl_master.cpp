@@ -70,6 +70,23 @@ protected:
         QTest::mouseClick(d->tree->viewport(), Qt::LeftButton, m, r.center());
     }
     std::set<int> sel() const { return d->_selected; }
+    // Makes the format "Nuovo" at the custom dialog's defaults.
+    void applica_formato_nuovo()
+    {
+        QTimer::singleShot(0, [this] {
+            auto* f = d->findChild<QDialog*>(QStringLiteral("formato_custom"));
+            ASSERT_NE(f, nullptr);
+            trova<QLineEdit>(*f, QStringLiteral("nome"))->setText(QStringLiteral("Nuovo"));
+            clic(*f, QStringLiteral("applica"));
+        });
+        d->_on_formato_cambiato(QStringLiteral("▶ Formato personalizzato…"));
+    }
+    // The dated copies kept of a formats file that did not read whole.
+    QStringList copie_illeggibili() const
+    {
+        return QDir(home.path())
+            .entryList({QStringLiteral(".adif_vek_formati_qsl.json.illeggibile-*")}, QDir::Files | QDir::Hidden);
+    }
     // The count is written a moment after the last change: once no write is pending.
     QString contatore()
     {
@@ -284,16 +301,9 @@ TEST_F(QslMaster, SheetsThatCannotBePrintedAreRefusedByTheDialogAndTheFile)
     EXPECT_TRUE(d->_menu_formato->itemData(0, Qt::ToolTipRole).toString().isEmpty());
     EXPECT_TRUE(d->_menu_formato->itemData(2, Qt::ToolTipRole).toString().startsWith(u"Formato non utilizzabile: "));
     p->clear();
-    QTimer::singleShot(0, [this] {
-        auto* f = d->findChild<QDialog*>(QStringLiteral("formato_custom"));
-        ASSERT_NE(f, nullptr);
-        trova<QLineEdit>(*f, QStringLiteral("nome"))->setText(QStringLiteral("Nuovo"));
-        clic(*f, QStringLiteral("applica"));
-    });
-    d->_on_formato_cambiato(QStringLiteral("▶ Formato personalizzato…"));
+    applica_formato_nuovo();
     ASSERT_EQ(p->kinds(), QStringList{"warning"});
-    const QStringList copie = QDir(home.path()).entryList({QStringLiteral(".adif_vek_formati_qsl.json.illeggibile-*")},
-                                                          QDir::Files | QDir::Hidden);
+    const QStringList copie = copie_illeggibili();
     ASSERT_EQ(copie.size(), 1);
     EXPECT_TRUE(p->calls()[0].text.contains(copie[0])) << p->calls()[0].text.toStdString();
     QFile copia(home.file(copie[0]));
@@ -339,17 +349,9 @@ TEST_F(QslMaster, AStoredFormatUnderTheMinimumSizeIsKeptOfferedAndSaysWhyItCanno
     // A new format rewrites the file with the old one in it, with no copy and no word of a
     // file that did not read whole.
     p->clear();
-    QTimer::singleShot(0, [this] {
-        auto* f = d->findChild<QDialog*>(QStringLiteral("formato_custom"));
-        ASSERT_NE(f, nullptr);
-        trova<QLineEdit>(*f, QStringLiteral("nome"))->setText(QStringLiteral("Nuovo"));
-        clic(*f, QStringLiteral("applica"));
-    });
-    d->_on_formato_cambiato(QStringLiteral("▶ Formato personalizzato…"));
+    applica_formato_nuovo();
     EXPECT_TRUE(p->calls().empty()) << p->calls()[0].text.toStdString();
-    EXPECT_TRUE(QDir(home.path())
-                    .entryList({QStringLiteral(".adif_vek_formati_qsl.json.illeggibile-*")}, QDir::Files | QDir::Hidden)
-                    .isEmpty());
+    EXPECT_TRUE(copie_illeggibili().isEmpty());
     const FormatiQsl scritti = carica_formati_qsl(w->formati_qsl_path);
     ASSERT_EQ(scritti.size(), 3);
     EXPECT_EQ(scritti[0].first, "Vecchio");
