@@ -267,7 +267,7 @@ void QSLCardDesignerDialog::aggiorna_avviso()
         if (!t.isEmpty() && !pdf::posa_testo_card(el.dati, t).come_posto)
             fuori << nome_in_elenco(t);
     }
-    m_avviso->setText(fuori.isEmpty() ? QString() : T("qcd_fuori_card", {{"elenco", fuori.join(QStringLiteral(", "))}}));
+    m_avviso->setText(fuori.isEmpty() ? QString() : T("qcd_fuori_card", {{"testo", fuori.join(QStringLiteral(", "))}}));
     m_avviso->setVisible(!fuori.isEmpty());
 }
 
@@ -634,7 +634,7 @@ void QSLCardDesignerDialog::_genera_pdf()
         if (adattati[i] > 0)
             spostati << QStringLiteral("%1 (%2 card)").arg(nome_in_elenco(etichetta_canvas(_elementi[i].dati))).arg(adattati[i]);
     if (!spostati.isEmpty())
-        testo += T("qcd_adattati", {{"elenco", spostati.join(QStringLiteral(", "))}}) + u'\n';
+        testo += T("qcd_adattati", {{"testo", spostati.join(QStringLiteral(", "))}}) + u'\n';
     prompts().info(this, QStringLiteral("PDF generato"), testo + path);
     if (QFileInfo::exists(path))
         platform::apri_file(path);
