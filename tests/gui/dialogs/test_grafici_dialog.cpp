@@ -299,7 +299,7 @@ TEST(GraficiCanvas, MoreThanTwelveLabelsTurn)
 namespace {
 
 // What a text covers on the canvas, turned with it.
-QPolygonF area(QGraphicsSimpleTextItem* t)
+QPolygonF area_testo(QGraphicsSimpleTextItem* t)
 {
     return t->mapToScene(t->boundingRect());
 }
@@ -318,14 +318,14 @@ void tutto_separato(QGraphicsView* v, const std::string& caso)
     QList<QPolygonF> testi_visti;
     for (const Parte p : {Parte::Conteggio, Parte::Etichetta})
         for (auto* t : testi(v, p)) {
-            const QPolygonF a = area(t);
+            const QPolygonF a = area_testo(t);
             for (const QPolygonF& altro : testi_visti)
                 EXPECT_FALSE(a.intersects(altro)) << caso << ": " << t->text().toStdString();
             testi_visti << a;
             EXPECT_TRUE(QRectF(0, 0, 760, 340).contains(a.boundingRect())) << caso << ": " << t->text().toStdString();
         }
     for (auto* c : testi(v, Parte::Conteggio)) {
-        const QRectF a = area(c).boundingRect();
+        const QRectF a = area_testo(c).boundingRect();
         int sotto = 0; // the bars the count stands over: its own alone
         for (const QRectF& b : r)
             sotto += a.left() < b.right() && b.left() < a.right();
