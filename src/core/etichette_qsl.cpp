@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ludrano::qsl {
 
@@ -134,11 +135,16 @@ std::optional<double> leggi_decimale(const QString& testo)
 
 std::optional<int> leggi_intero(const QString& testo)
 {
+    const QString t = testo.trimmed();
     bool ok = false;
-    const int v = QLocale::c().toInt(testo.trimmed(), &ok);
-    if (!ok)
+    const int v = QLocale::c().toInt(t, &ok);
+    if (ok)
+        return v;
+    // Digits beyond the range stand for its nearest end.
+    static const QRegularExpression cifre(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!cifre.match(t).hasMatch())
         return std::nullopt;
-    return v;
+    return t.startsWith(u'-') ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
 }
 
 std::optional<QColor> colore_esadecimale(const QString& testo)

@@ -28,7 +28,8 @@ QString decimale(double v);
 // A decimal number typed by the operator (blanks around it allowed, "." as the decimal
 // point); nothing for other text and for "nan" or "inf".
 std::optional<double> leggi_decimale(const QString& testo);
-// A whole number ("4"; "4.0" does not read).
+// A whole number ("4"; "4.0" does not read); one beyond the range of int reads as the
+// nearest end of it.
 std::optional<int> leggi_intero(const QString& testo);
 // A colour written "#RRGGBB" exactly; nothing for any other text (names such as "red" too).
 std::optional<QColor> colore_esadecimale(const QString& testo);

@@ -93,7 +93,9 @@ FormatiQsl carica_formati_qsl(const QString& path, bool* intero)
                            && numero(v[7], &f.GV_MM) && v[8].is_string();
         if (letto)
             f.psize_key = QString::fromStdString(v[8].get<std::string>());
-        if (!letto || difetto_formato(f)) {
+        // A format that cannot be printed (one saved before a check it fails) is kept as it
+        // stands: the window offers it and says why it cannot print it.
+        if (!letto) {
             if (intero)
                 *intero = false;
             continue;

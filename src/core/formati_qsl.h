@@ -38,9 +38,10 @@ QSizeF carta_mm(const FormatoEtichetta& f);
 std::optional<QString> difetto_formato(const FormatoEtichetta& f);
 
 // The file's formats; a missing or unreadable file gives none, and a member that is not a
-// well-formed format (nine values of the right kinds that pass difetto_formato) is
-// skipped. *intero tells whether the file read whole: false when it exists but is not a
-// JSON object, or when any member was skipped.
+// well-formed format (nine values of the right kinds) is skipped. A well-formed format that
+// difetto_formato refuses is kept, so that rewriting the file never loses it. *intero tells
+// whether the file read whole: false when it exists but is not a JSON object, or when any
+// member was skipped.
 FormatiQsl carica_formati_qsl(const QString& path, bool* intero = nullptr);
 // Rewrites the whole file; returns false when the write failed. A file there that did not
 // read whole is first copied beside itself under a dated name, given in *copia, so that

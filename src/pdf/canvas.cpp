@@ -248,6 +248,45 @@ MetrichePdf metriche_pdf(const QFont& font)
     return MetrichePdf(font);
 }
 
+Adattato adatta_testo(const QString& t, QStringView faccia, double corpo, double spazio, double corpo_minimo)
+{
+    const auto larghezza = [faccia](const QString& s, int decimi) {
+        return metriche_pdf(font_pdf(faccia, decimi / 10.0)).horizontalAdvance(s);
+    };
+    int decimi = static_cast<int>(std::lround(corpo * 10));
+    const double w = larghezza(t, decimi);
+    if (w <= spazio)
+        return {t, decimi / 10.0, w};
+    // Width grows with the size: start from the size the ratio gives and step down to one that fits.
+    const int minimo = std::min(decimi, static_cast<int>(std::lround(corpo_minimo * 10)));
+    decimi = std::clamp(static_cast<int>(std::floor(decimi * spazio / w)), minimo, decimi);
+    while (decimi > minimo && larghezza(t, decimi) > spazio)
+        --decimi;
+    if (const double v = larghezza(t, decimi); v <= spazio)
+        return {t, decimi / 10.0, v};
+    // The longest start that fits with the ellipsis, found by halving.
+    const QString puntini = QStringLiteral("…");
+    const auto taglio = [&](qsizetype n) {
+        // Never between the two halves of a character outside the basic plane.
+        if (n > 0 && n < t.size() && t[n].isLowSurrogate())
+            --n;
+        QString s = t.left(n);
+        while (!s.isEmpty() && s.back().isSpace())
+            s.chop(1);
+        return s + puntini;
+    };
+    qsizetype si = 0, no = t.size();
+    while (no - si > 1) {
+        const qsizetype m = (si + no) / 2;
+        (larghezza(taglio(m), decimi) <= spazio ? si : no) = m;
+    }
+    const QString corto = taglio(si);
+    const double v = larghezza(corto, decimi);
+    if (v > spazio)
+        return {QString(), decimi / 10.0, 0};
+    return {corto, decimi / 10.0, v};
+}
+
 GenerazioneAnnullata::GenerazioneAnnullata() : std::runtime_error("Generazione annullata") {}
 
 ElegantNumberedCanvas::ElegantNumberedCanvas(const QString& percorso, QSizeF dimensione_pagina)
@@ -370,9 +409,33 @@ void ElegantNumberedCanvas::disegna_decorazioni_footer(int page_count)
     const QFont f = font_pdf(u"Helvetica", 9);
     const QColor grigio(0x71, 0x80, 0x96);
     linea({25, y_regola}, {w - 25, y_regola}, {QColor(0xD3, 0xD3, 0xD3), 0.5});
-    testo({25, y_testo}, testo_stazione(), f, grigio);
     const QString pagina = QStringLiteral("Pagina %1 di %2").arg(m_corrente.numero).arg(page_count);
-    testo({w - 25 - metriche_pdf(f).horizontalAdvance(pagina), y_testo}, pagina, f, grigio);
+    const double x_pagina = w - 25 - metriche_pdf(f).horizontalAdvance(pagina);
+    // The station text keeps clear of the page number: a long one goes on under it, and what
+    // does not fit there either ends in "…".
+    const QStringList righe = righe_stazione(x_pagina - kStaccoFooter - 25);
+    for (qsizetype i = 0; i < righe.size(); ++i)
+        testo({25, y_testo + i * kInterlineaFooter}, righe[i], f, grigio);
+    testo({x_pagina, y_testo}, pagina, f, grigio);
+}
+
+QStringList ElegantNumberedCanvas::righe_stazione(double larghezza) const
+{
+    const QString t = testo_stazione();
+    const MetrichePdf m = metriche_pdf(font_pdf(u"Helvetica", 9));
+    if (m.horizontalAdvance(t) <= larghezza)
+        return {t};
+    // The longest start that ends at a blank and fits makes the first line.
+    qsizetype taglio = -1;
+    for (qsizetype i = t.indexOf(u' '); i > 0; i = t.indexOf(u' ', i + 1)) {
+        if (m.horizontalAdvance(t.left(i)) > larghezza)
+            break;
+        taglio = i;
+    }
+    const auto corta = [&](const QString& s) { return adatta_testo(s, u"Helvetica", 9, larghezza, 9).testo; };
+    if (taglio < 0)
+        return {corta(t)};
+    return {t.left(taglio), corta(t.mid(taglio).trimmed())};
 }
 
 void ElegantNumberedCanvas::_disegna_polilinea(const QList<QPointF>& punti, const Tratto& tratto)

@@ -19,6 +19,7 @@
 #include <QRgba64>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <stdexcept>
@@ -49,6 +50,16 @@ private:
     double m_scala;
 };
 MetrichePdf metriche_pdf(const QFont& font);
+
+// A text made to fit a room `spazio` points wide: its own size when it fits, else
+// smaller in tenths of a point down to `corpo_minimo`, else cut at the end with "…"; empty
+// when not even "…" fits.
+struct Adattato {
+    QString testo;
+    double corpo = 0;
+    double larghezza = 0; // points
+};
+Adattato adatta_testo(const QString& t, QStringView faccia, double corpo, double spazio, double corpo_minimo);
 
 // A line's colour and width; an invalid colour strokes nothing. A dash above 0 strokes
 // that many points on and as many off.
@@ -142,6 +153,13 @@ public:
     // The footer's left text: "Stazione: " with the callsign and " - " and the details,
     // the details alone, or "Registro Log Radio".
     QString testo_stazione() const;
+    // That text on at most two lines of the footer's face, none wider than `larghezza`: a
+    // text too long is broken at a blank, and a second line still too long ends in "…".
+    QStringList righe_stazione(double larghezza) const;
+    // Points between the station text and the page number, and between two footer lines
+    // (the second goes under the first, nearer the page's edge).
+    static constexpr double kStaccoFooter = 12;
+    static constexpr double kInterlineaFooter = 10;
 
     const Pagina& pagina_corrente() const { return m_corrente; }
     const std::vector<Pagina>& pagine_salvate() const { return m_salvate; }

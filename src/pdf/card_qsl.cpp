@@ -8,6 +8,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ludrano::pdf {
 
@@ -24,8 +25,18 @@ QString nome_font(bool grassetto, bool corsivo)
     return corsivo ? QStringLiteral("Helvetica-Oblique") : QStringLiteral("Helvetica");
 }
 
-// One card with its top-left corner at `o` (points, y downwards).
-void disegna_card(ElegantNumberedCanvas& c, const CardPdf& card, const QImage& sfondo, const Qso& qso, QPointF o)
+// The text an element prints for one contact.
+QString testo_elemento(const card::Elemento& e, const Qso& qso, const QString& stazione)
+{
+    const QString campo = card::campo(e);
+    return campo == QStringView(card::STATICO) ? card::testo(e, "testo_statico")
+                                               : card::valore_campo(campo, qso, stazione);
+}
+
+// One card with its top-left corner at `o` (points, y downwards); counts in `adattati` the
+// elements that had to be moved or reduced to stay on it.
+void disegna_card(ElegantNumberedCanvas& c, const CardPdf& card, const QImage& sfondo, const Qso& qso, QPointF o,
+                  std::vector<int>& adattati)
 {
     const QRectF r(o, QSizeF(card::CARD_W * mm, card::CARD_H * mm));
     if (!sfondo.isNull())
@@ -33,29 +44,56 @@ void disegna_card(ElegantNumberedCanvas& c, const CardPdf& card, const QImage& s
     else
         c.rettangolo(r, Qt::white);
     c.rettangolo(r, Qt::transparent, {QColor::fromRgbF(0.17f, 0.37f, 0.69f), 0.5});
-    for (const card::Elemento& e : card.elementi) {
-        const QString campo = card::campo(e);
-        const QString t = campo == QStringView(card::STATICO) ? card::testo(e, "testo_statico")
-                                                              : card::valore_campo(campo, qso, card.stazione);
+    for (std::size_t i = 0; i < card.elementi.size(); ++i) {
+        const card::Elemento& e = card.elementi[i];
+        const QString t = testo_elemento(e, qso, card.stazione);
         if (t.isEmpty())
             continue;
-        const QFont f = font_pdf(nome_font(card::flag(e, "bold"), card::flag(e, "italic")),
-                                 std::clamp(card::numero(e, "font_size", 10), double(card::CORPO_MIN),
-                                            double(card::CORPO_MAX)));
+        const TestoCard p = posa_testo_card(e, t);
+        if (!p.come_posto)
+            ++adattati[i];
+        if (p.testo.isEmpty())
+            continue;
         const QColor colore = qsl::colore_esadecimale(card::testo(e, "color", QStringLiteral("#000000")))
                                   .value_or(QColor(Qt::black));
-        double x = o.x() + card::numero(e, "x_mm", 0) * mm;
-        const double w = metriche_pdf(f).horizontalAdvance(t);
-        const QString align = card::testo(e, "align");
-        if (align == u"center")
-            x -= w / 2;
-        else if (align == u"right")
-            x -= w;
-        c.testo(QPointF(x, o.y() + card::numero(e, "y_mm", 0) * mm), t, f, colore);
+        c.testo(o + p.base, p.testo, font_pdf(nome_font(card::flag(e, "bold"), card::flag(e, "italic")), p.corpo),
+                colore);
     }
 }
 
 } // namespace
+
+TestoCard posa_testo_card(const card::Elemento& e, const QString& testo)
+{
+    const QString faccia = nome_font(card::flag(e, "bold"), card::flag(e, "italic"));
+    const double corpo = std::clamp(card::numero(e, "font_size", 10), double(card::CORPO_MIN), double(card::CORPO_MAX));
+    TestoCard p{testo, corpo, {}, true};
+    double w = metriche_pdf(font_pdf(faccia, corpo)).horizontalAdvance(testo);
+    const double larghezza = card::CARD_W * mm;
+    if (w > larghezza) {
+        const Adattato a = adatta_testo(testo, faccia, corpo, larghezza, card::CORPO_MIN);
+        p = {a.testo, a.corpo, {}, false};
+        w = a.larghezza;
+    }
+    const MetrichePdf m = metriche_pdf(font_pdf(faccia, p.corpo));
+    const double x_mm = card::numero(e, "x_mm", 0);
+    const double y_mm = card::numero(e, "y_mm", 0);
+    const QString align = card::testo(e, "align");
+    // A non-finite place reads as the card's corner, where it is then kept.
+    double x = std::isfinite(x_mm) ? x_mm * mm : 0;
+    if (align == u"center")
+        x -= w / 2;
+    else if (align == u"right")
+        x -= w;
+    const double y = std::isfinite(y_mm) ? y_mm * mm : 0;
+    p.base = QPointF(std::max(0.0, std::min(x, larghezza - w)),
+                     std::max(m.ascent(), std::min(y, card::CARD_H * mm - m.descent())));
+    // A hundredth of a point covers the rounding of the millimetres.
+    constexpr double tolleranza = 0.01;
+    if (std::abs(p.base.x() - x) > tolleranza || std::abs(p.base.y() - y) > tolleranza)
+        p.come_posto = false;
+    return p;
+}
 
 QImage sfondo_card(const std::optional<QString>& path)
 {
@@ -69,8 +107,9 @@ QImage sfondo_card(const std::optional<QString>& path)
     return lettore.read();
 }
 
-void scrivi_card(const QString& percorso, const CardPdf& card, const QsoList& qsos)
+std::vector<int> scrivi_card(const QString& percorso, const CardPdf& card, const QsoList& qsos)
 {
+    std::vector<int> adattati(card.elementi.size(), 0);
     const QSizeF cartolina(card::CARD_W * mm, card::CARD_H * mm);
     const QSizeF a4_orizzontale(297 * mm, 210 * mm);
     ElegantNumberedCanvas c(percorso, card.quattro_per_foglio ? a4_orizzontale : cartolina);
@@ -80,10 +119,10 @@ void scrivi_card(const QString& percorso, const CardPdf& card, const QsoList& qs
         for (qsizetype i = 0; i < qsos.size(); ++i) {
             if (i > 0)
                 c.showPage();
-            disegna_card(c, card, sfondo, *qsos[i], QPointF(0, 0));
+            disegna_card(c, card, sfondo, *qsos[i], QPointF(0, 0), adattati);
         }
         c.save();
-        return;
+        return adattati;
     }
     const double lato = (297 - 2 * card::CARD_W) / 2; // 8.5 mm
     const double alto = (210 - 2 * card::CARD_H) / 2; // 15 mm
@@ -94,7 +133,7 @@ void scrivi_card(const QString& percorso, const CardPdf& card, const QsoList& qs
                              {(lato + card::CARD_W) * mm, (alto + card::CARD_H) * mm}};
     const Tratto taglio{QColor::fromRgbF(0.7f, 0.7f, 0.7f), 0.5, 4.0};
     for (qsizetype i = 0; i < qsos.size(); ++i) {
-        disegna_card(c, card, sfondo, *qsos[i], slot[i % 4]);
+        disegna_card(c, card, sfondo, *qsos[i], slot[i % 4], adattati);
         if (i % 4 == 3 || i == qsos.size() - 1) {
             const double x = (lato + card::CARD_W) * mm;
             const double y = (alto + card::CARD_H) * mm;
@@ -105,6 +144,7 @@ void scrivi_card(const QString& percorso, const CardPdf& card, const QsoList& qs
         }
     }
     c.save();
+    return adattati;
 }
 
 } // namespace ludrano::pdf

@@ -28,51 +28,12 @@ constexpr double kCorpoMinimo = 4.0;
 // Where the second part of a contact row starts, in millimetres from the left edge.
 constexpr double kColonnaBanda = 24.0;
 
-// A text made to fit its room: its own size when it fits, else smaller down to
-// kCorpoMinimo, else cut at the end with "…". Empty when not even "…" fits.
-struct Adattato {
-    QString testo;
-    double corpo = 0;
-    double larghezza = 0; // millimetres
-};
-
+// A text made to fit a room `spazio` millimetres wide, its width in millimetres.
 Adattato adatta(const QString& t, QStringView faccia, double corpo, double spazio)
 {
-    const auto larghezza = [faccia](const QString& s, int decimi) {
-        return metriche_pdf(font_pdf(faccia, decimi / 10.0)).horizontalAdvance(s) / mm;
-    };
-    int decimi = static_cast<int>(std::lround(corpo * 10));
-    const double w = larghezza(t, decimi);
-    if (w <= spazio)
-        return {t, decimi / 10.0, w};
-    // Width grows with the size: start from the size the ratio gives and step down to one that fits.
-    const int minimo = std::min(decimi, static_cast<int>(std::lround(kCorpoMinimo * 10)));
-    decimi = std::clamp(static_cast<int>(std::floor(decimi * spazio / w)), minimo, decimi);
-    while (decimi > minimo && larghezza(t, decimi) > spazio)
-        --decimi;
-    if (const double v = larghezza(t, decimi); v <= spazio)
-        return {t, decimi / 10.0, v};
-    // The longest start that fits with the ellipsis, found by halving.
-    const QString puntini = QStringLiteral("…");
-    const auto taglio = [&](qsizetype n) {
-        // Never between the two halves of a character outside the basic plane.
-        if (n > 0 && n < t.size() && t[n].isLowSurrogate())
-            --n;
-        QString s = t.left(n);
-        while (!s.isEmpty() && s.back().isSpace())
-            s.chop(1);
-        return s + puntini;
-    };
-    qsizetype si = 0, no = t.size();
-    while (no - si > 1) {
-        const qsizetype m = (si + no) / 2;
-        (larghezza(taglio(m), decimi) <= spazio ? si : no) = m;
-    }
-    const QString corto = taglio(si);
-    const double v = larghezza(corto, decimi);
-    if (v > spazio)
-        return {QString(), decimi / 10.0, 0};
-    return {corto, decimi / 10.0, v};
+    Adattato a = adatta_testo(t, faccia, corpo, spazio * mm, kCorpoMinimo);
+    a.larghezza /= mm;
+    return a;
 }
 
 QColor colore(const char* hex, double opacita = 1.0)

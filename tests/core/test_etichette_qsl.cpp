@@ -1,6 +1,8 @@
 #include "core/etichette_qsl.h"
 #include "test_env.h"
 
+#include <limits>
+
 using namespace ludrano;
 
 namespace {
@@ -80,6 +82,12 @@ TEST(EtichetteQsl, NumbersColoursAndFileNames)
     EXPECT_EQ(qsl::leggi_decimale(QStringLiteral(" 2.5 ")), 2.5);
     EXPECT_FALSE(qsl::leggi_intero(QStringLiteral("4.0")));
     EXPECT_EQ(qsl::leggi_intero(QStringLiteral("-3")), -3);
+    // Beyond the range of int, the nearest end of it.
+    EXPECT_EQ(qsl::leggi_intero(QStringLiteral("2147483648")), std::numeric_limits<int>::max());
+    EXPECT_EQ(qsl::leggi_intero(QStringLiteral(" +99999999999999999999 ")), std::numeric_limits<int>::max());
+    EXPECT_EQ(qsl::leggi_intero(QStringLiteral("-2147483649")), std::numeric_limits<int>::min());
+    EXPECT_FALSE(qsl::leggi_intero(QStringLiteral("1e10")));
+    EXPECT_FALSE(qsl::leggi_intero(QStringLiteral("--5")));
     EXPECT_EQ(qsl::colore_esadecimale(QStringLiteral("#1A365D")), QColor(0x1A, 0x36, 0x5D));
     for (const char* t : {"blue", "#12345", "#1234567", "1A365D", "#GG0000", "#fff"})
         EXPECT_FALSE(qsl::colore_esadecimale(QString::fromLatin1(t))) << t;

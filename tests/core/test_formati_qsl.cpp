@@ -89,8 +89,11 @@ TEST_F(HomeTest, FormatsFileThatDidNotReadWholeIsCopiedBeforeItIsRewritten)
     EXPECT_FALSE(intero);
     scrivi(path, originale + "]}");
     f = carica_formati_qsl(path, &intero);
-    ASSERT_EQ(f.size(), 1);
+    // A sheet that cannot be printed is kept as it stands; a member of the wrong kinds is not.
+    ASSERT_EQ(f.size(), 2);
     EXPECT_EQ(f[0].first, "Buono");
+    EXPECT_EQ(f[1].first, "Infinito");
+    EXPECT_TRUE(difetto_formato(f[1].second));
     EXPECT_FALSE(intero);
 
     f.append({QStringLiteral("Nuovo"), FormatoEtichetta{51, 27, 4, 11, 3, 0, 0, 0, "A4"}});
@@ -101,7 +104,7 @@ TEST_F(HomeTest, FormatsFileThatDidNotReadWholeIsCopiedBeforeItIsRewritten)
     QFile c(copia);
     ASSERT_TRUE(c.open(QIODevice::ReadOnly));
     EXPECT_EQ(c.readAll(), originale + "]}");
-    EXPECT_EQ(carica_formati_qsl(path, &intero).size(), 2);
+    EXPECT_EQ(carica_formati_qsl(path, &intero).size(), 3);
     EXPECT_TRUE(intero);
     // A file that reads whole is rewritten without a copy.
     copia.clear();

@@ -10,6 +10,8 @@
 
 #include <QFile>
 #include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -91,7 +93,8 @@ TEST_F(Designer, AddPickDragAndTheSizeBox)
 
     auto* size = d->findChild<QLineEdit*>(QStringLiteral("prop_size"));
     ASSERT_NE(size, nullptr);
-    const std::pair<const char*, int> casi[] = {{"5", 6}, {"60", 48}, {"", 48}, {"1.5", 6}, {"12", 12}};
+    const std::pair<const char*, int> casi[] = {{"5", 6},       {"60", 48}, {"", 48}, {"1.5", 6}, {"12", 12},
+                                                {"99999999999", 48}, {"12", 12}, {"-99999999999", 6}};
     for (const auto& [t, atteso] : casi) {
         size->clear();
         QTest::keyClicks(size, QString::fromLatin1(t));
@@ -212,4 +215,51 @@ TEST_F(Designer, RefusesAnEmptyLog)
     EXPECT_FALSE(w->apri_qsl_card_designer());
     EXPECT_EQ(p->calls().back().title, "Attenzione");
     EXPECT_EQ(w->findChild<QSLCardDesignerDialog*>(), nullptr);
+}
+
+TEST_F(Designer, NamesWhatRunsOffTheCardUnderTheCanvasAndInThePrintedMessage)
+{
+    if (!poppler_presente())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    // A template edited by hand: the call far right at 48 points, a fixed text above the
+    // card's top edge as printed, the date well inside.
+    scrivi(tpl(), R"({"bg_image_path": null, "elementi": [
+        {"campo": "call", "x_mm": 300, "y_mm": 40, "font_size": 48, "bold": true},
+        {"campo": "__static__", "testo_statico": "GRAZIE", "x_mm": 10, "y_mm": 0, "font_size": 14},
+        {"campo": "qso_date", "x_mm": 10, "y_mm": 60, "font_size": 10}]})");
+    QSLCardDesignerDialog* d = apri();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->_elementi.size(), 3u);
+    ASSERT_TROVA(QLabel, avviso, *d, "avviso_fuori_card");
+    EXPECT_FALSE(avviso->isHidden());
+    EXPECT_EQ(avviso->text(),
+              "⚠ In stampa esce dalla card, e viene spostato o rimpicciolito per restarci: Callsign DX, GRAZIE.");
+    // The call shows whole at the card's right edge, where it can be picked up and dragged back.
+    const QRectF call = d->_elementi[0]._id->sceneBoundingRect();
+    EXPECT_TRUE(d->canvas->sceneRect().contains(call));
+    EXPECT_NEAR(call.right(), 560, 0.01);
+    d->_on_press(QPointF(call.right() - 10, call.center().y()));
+    ASSERT_EQ(d->_sel_idx, 0);
+    d->_on_drag(QPointF(call.right() - 10 - 520, call.center().y()));
+    EXPECT_DOUBLE_EQ(card::numero(d->_elementi[0].dati, "x_mm", 0), 10.0);
+    EXPECT_EQ(avviso->text(), "⚠ In stampa esce dalla card, e viene spostato o rimpicciolito per restarci: GRAZIE.");
+
+    const QString pdf = home.file(QStringLiteral("cards.pdf"));
+    p->clear();
+    p->queue(pdf);
+    d->_genera_pdf();
+    ASSERT_EQ(p->kinds(), (QStringList{"save_file", "info"}));
+    EXPECT_EQ(p->calls()[1].text,
+              "PDF salvato con 5 cards.\nSpostati o rimpiccioliti per restare sulla card: GRAZIE (5 card).\n" + pdf);
+
+    // Once every text fits, the warning goes and the message is the plain one.
+    d->_on_press(QPointF(50, 8));
+    ASSERT_EQ(d->_sel_idx, 1);
+    d->_on_drag(QPointF(50, 48));
+    EXPECT_TRUE(avviso->isHidden());
+    p->clear();
+    p->queue(pdf);
+    d->_genera_pdf();
+    EXPECT_EQ(p->calls()[1].text, "PDF salvato con 5 cards.\n" + pdf);
+    d->close();
 }

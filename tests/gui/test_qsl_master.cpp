@@ -70,6 +70,23 @@ protected:
         QTest::mouseClick(d->tree->viewport(), Qt::LeftButton, m, r.center());
     }
     std::set<int> sel() const { return d->_selected; }
+    // Makes the format "Nuovo" at the custom dialog's defaults.
+    void applica_formato_nuovo()
+    {
+        QTimer::singleShot(0, [this] {
+            auto* f = d->findChild<QDialog*>(QStringLiteral("formato_custom"));
+            ASSERT_NE(f, nullptr);
+            trova<QLineEdit>(*f, QStringLiteral("nome"))->setText(QStringLiteral("Nuovo"));
+            clic(*f, QStringLiteral("applica"));
+        });
+        d->_on_formato_cambiato(QStringLiteral("▶ Formato personalizzato…"));
+    }
+    // The dated copies kept of a formats file that did not read whole.
+    QStringList copie_illeggibili() const
+    {
+        return QDir(home.path())
+            .entryList({QStringLiteral(".adif_vek_formati_qsl.json.illeggibile-*")}, QDir::Files | QDir::Hidden);
+    }
     // The count is written a moment after the last change: once no write is pending.
     QString contatore()
     {
@@ -264,8 +281,9 @@ TEST_F(QslMaster, SheetsThatCannotBePrintedAreRefusedByTheDialogAndTheFile)
     EXPECT_EQ(d->_menu_formato->count(), 7);
     EXPECT_FALSE(QFile::exists(w->formati_qsl_path));
 
-    // From the file: the same two sheets and a cut member are left out, the good one is
-    // offered; the next apply keeps the whole file as a dated copy and says so.
+    // From the file: the sheet of 65536 columns and a cut member are left out; the good one
+    // is offered, and so are the two that cannot be printed, each saying why; the next apply
+    // keeps the whole file as a dated copy and says so.
     d->_chiudi();
     QCoreApplication::processEvents();
     const QByteArray originale = R"({"Buono": [50.0, 25.0, 4, 10, 3.0, 5.5, 0.0, 0.0, "A4"],
@@ -276,28 +294,71 @@ TEST_F(QslMaster, SheetsThatCannotBePrintedAreRefusedByTheDialogAndTheFile)
     scrivi(w->formati_qsl_path, originale);
     ASSERT_TRUE(w->apri_qsl_card());
     d = w->_qsl_master_dlg;
-    EXPECT_EQ(d->_menu_formato->count(), 8);
+    ASSERT_EQ(d->_menu_formato->count(), 10);
     EXPECT_EQ(d->_menu_formato->itemText(0), "Buono");
+    EXPECT_EQ(d->_menu_formato->itemText(1), "Infinito");
+    EXPECT_EQ(d->_menu_formato->itemText(2), "Piccolo");
+    EXPECT_TRUE(d->_menu_formato->itemData(0, Qt::ToolTipRole).toString().isEmpty());
+    EXPECT_TRUE(d->_menu_formato->itemData(2, Qt::ToolTipRole).toString().startsWith(u"Formato non utilizzabile: "));
     p->clear();
-    QTimer::singleShot(0, [this] {
-        auto* f = d->findChild<QDialog*>(QStringLiteral("formato_custom"));
-        ASSERT_NE(f, nullptr);
-        trova<QLineEdit>(*f, QStringLiteral("nome"))->setText(QStringLiteral("Nuovo"));
-        clic(*f, QStringLiteral("applica"));
-    });
-    d->_on_formato_cambiato(QStringLiteral("▶ Formato personalizzato…"));
+    applica_formato_nuovo();
     ASSERT_EQ(p->kinds(), QStringList{"warning"});
-    const QStringList copie = QDir(home.path()).entryList({QStringLiteral(".adif_vek_formati_qsl.json.illeggibile-*")},
-                                                          QDir::Files | QDir::Hidden);
+    const QStringList copie = copie_illeggibili();
     ASSERT_EQ(copie.size(), 1);
     EXPECT_TRUE(p->calls()[0].text.contains(copie[0])) << p->calls()[0].text.toStdString();
     QFile copia(home.file(copie[0]));
     ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
     EXPECT_EQ(copia.readAll(), originale);
     const FormatiQsl scritti = carica_formati_qsl(w->formati_qsl_path);
-    ASSERT_EQ(scritti.size(), 2);
+    ASSERT_EQ(scritti.size(), 4);
     EXPECT_EQ(scritti[0].first, "Buono");
-    EXPECT_EQ(scritti[1].first, "Nuovo  (51.0×27.0mm — 4×11 = 44/A4)");
+    EXPECT_EQ(scritti[1].first, "Infinito");
+    EXPECT_EQ(scritti[2].first, "Piccolo");
+    EXPECT_EQ(scritti[3].first, "Nuovo  (51.0×27.0mm — 4×11 = 44/A4)");
+}
+
+TEST_F(QslMaster, AStoredFormatUnderTheMinimumSizeIsKeptOfferedAndSaysWhyItCannotPrint)
+{
+    // A format saved before labels had a minimum size, next to a good one.
+    d->_chiudi();
+    QCoreApplication::processEvents();
+    scrivi(w->formati_qsl_path, R"({"Vecchio": [38.1, 21.2, 5, 13, 4.7, 10.7, 2.5, 0.0, "A4"],
+        "Buono": [50.0, 25.0, 4, 10, 3.0, 5.5, 0.0, 0.0, "A4"]})");
+    ASSERT_TRUE(w->apri_qsl_card());
+    d = w->_qsl_master_dlg;
+    ASSERT_EQ(d->_menu_formato->count(), 9);
+    EXPECT_EQ(d->_menu_formato->itemText(0), "Vecchio");
+    EXPECT_TRUE(p->calls().empty()); // nothing to say until it is chosen
+
+    d->_on_formato_cambiato(QStringLiteral("Vecchio"));
+    ASSERT_EQ(p->kinds(), QStringList{"warning"});
+    EXPECT_TRUE(p->calls()[0].text.startsWith(u"Il formato «Vecchio» non si può stampare: l'etichetta deve essere larga "
+                                              u"almeno 41 mm e alta almeno 25 mm"))
+        << p->calls()[0].text.toStdString();
+    EXPECT_EQ(d->_menu_formato->currentText(), "Vecchio");
+    EXPECT_EQ(d->entry_margin_top->text(), "10.7");
+    // Printing on it is refused with the same reason, and nothing is marked.
+    d->_selected = {1};
+    p->clear();
+    p->queue(Prompts::OutputFolder::Create);
+    d->_genera();
+    ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "error"}));
+    EXPECT_TRUE(p->calls()[1].text.contains(u"almeno 41 mm e alta almeno 25 mm")) << p->calls()[1].text.toStdString();
+    EXPECT_EQ(w->qsos_caricati[1]->get(u"qsl_sent"), "");
+
+    // A new format rewrites the file with the old one in it, with no copy and no word of a
+    // file that did not read whole.
+    p->clear();
+    applica_formato_nuovo();
+    EXPECT_TRUE(p->calls().empty()) << p->calls()[0].text.toStdString();
+    EXPECT_TRUE(copie_illeggibili().isEmpty());
+    const FormatiQsl scritti = carica_formati_qsl(w->formati_qsl_path);
+    ASSERT_EQ(scritti.size(), 3);
+    EXPECT_EQ(scritti[0].first, "Vecchio");
+    EXPECT_EQ(scritti[0].second.LW_MM, 38.1);
+    EXPECT_EQ(scritti[0].second.ROWS, 13);
+    EXPECT_EQ(scritti[1].first, "Buono");
+    EXPECT_EQ(scritti[2].first, "Nuovo  (51.0×27.0mm — 4×11 = 44/A4)");
 }
 
 TEST_F(QslMaster, LabelsFollowTheRowsTheFormatHoldsAndABadMarginMarksNothing)
@@ -349,6 +410,9 @@ TEST_F(QslMaster, AStartPositionOffTheSheetTakesItsNearestSlot)
     } casi[] = {
         {"-2147483648", 3 + 2, 14}, {"0", 3 + 2, 14}, {"6", 3 + 51 + 2, 27 + 14},
         {"45", 3 + 3 * 51 + 2, 10 * 27 + 14}, {"2147483647", 3 + 3 * 51 + 2, 10 * 27 + 14},
+        // Beyond the range of a whole number of the machine, either way.
+        {"2147483648", 3 + 3 * 51 + 2, 10 * 27 + 14}, {"99999999999999999999", 3 + 3 * 51 + 2, 10 * 27 + 14},
+        {"-2147483649", 3 + 2, 14}, {"-99999999999999999999", 3 + 2, 14},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.posizione);
@@ -365,6 +429,20 @@ TEST_F(QslMaster, AStartPositionOffTheSheetTakesItsNearestSlot)
         EXPECT_NEAR(call->box.left(), c.x_mm * pdf::mm, 0.3);
         EXPECT_LT(call->box.top(), c.y_mm * pdf::mm);
         EXPECT_GT(call->box.bottom(), c.y_mm * pdf::mm);
+    }
+
+    // The sheets the box counts are those printed, the first one's empty slots included.
+    d->_selected = {1, 5}; // QA8CLB, QB3CC
+    for (const auto& [posizione, fogli] : {std::pair{"1", 1}, std::pair{"43", 1}, std::pair{"44", 2}}) {
+        d->entry_offset->setText(QString::fromLatin1(posizione));
+        p->clear();
+        p->queue(Prompts::OutputFolder::Create);
+        p->queue(false);
+        d->_genera();
+        ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "yes_no"})) << posizione;
+        EXPECT_TRUE(p->calls()[1].text.startsWith(QStringLiteral("PDF generato!\n2 etichette su %1 fogli A4.").arg(fogli)))
+            << posizione << ": " << p->calls()[1].text.toStdString();
+        EXPECT_EQ(info_pdf(pdf, "Pages"), QString::number(fogli)) << posizione;
     }
 }
 

@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace ludrano;
 using ludrano::pdf::mm;
 using namespace ludrano::test;
@@ -165,4 +167,51 @@ TEST_F(CardPdfTest, TemplateSizesOutsideTheCardsRangeAreBroughtIntoIt)
     const QString t = testo_pdf(pdf, 1);
     for (const char* atteso : {"QA1AA", "GRAZIE", "15/03/2024", "14:05 UTC"})
         EXPECT_TRUE(t.contains(QString::fromLatin1(atteso))) << atteso << "\n" << t.toStdString();
+}
+
+TEST_F(CardPdfTest, EveryTextStaysOnItsOwnCardAndWhatMovedIsCounted)
+{
+    // Texts at the card's edges, past them, wider than the card, and one placed by hand far off it.
+    pdf::CardPdf c;
+    c.elementi = {elemento("call", 120, 45), elemento("__static__", 0, 30), elemento("qso_date", 20, 0),
+                  elemento("time_on", 140, 60, "center"), elemento("my_call", 0, 90, "right"),
+                  elemento("band", 500, -40), elemento("mode", 10, 20)};
+    c.elementi[0]["font_size"] = 48;
+    c.elementi[1]["font_size"] = 48;
+    c.elementi[1]["testo_statico"] = "GRAZIE PER IL QSO E TANTI 73 DA TUTTA LA STAZIONE";
+    c.elementi[4]["font_size"] = 48;
+    c.stazione = QStringLiteral("QX0VEK/P");
+    QsoList qsos = cinque();
+    for (const QsoPtr& q : qsos) {
+        q->set(u"band", u"20M");
+        q->set(u"mode", u"SSB");
+    }
+    for (const bool quattro : {true, false}) {
+        c.quattro_per_foglio = quattro;
+        const QString pdf = file(quattro ? "4per.pdf" : "1per.pdf");
+        const std::vector<int> adattati = pdf::scrivi_card(pdf, c, qsos);
+        // Every element but the last one, well inside, moved or got smaller on each card.
+        EXPECT_EQ(adattati, (std::vector<int>{5, 5, 5, 5, 5, 5, 0})) << quattro;
+        const double x0 = quattro ? 8.5 : 0, y0 = quattro ? 15 : 0;
+        QList<QRectF> carte;
+        for (int i = 0; i < (quattro ? 4 : 1); ++i)
+            carte << QRectF((x0 + (i % 2) * 140) * mm, (y0 + (i / 2) * 90) * mm, 140 * mm, 90 * mm);
+        const int pagine = quattro ? 2 : 5;
+        EXPECT_EQ(info_pdf(pdf, "Pages"), QString::number(pagine));
+        int parole = 0;
+        for (int pagina = 1; pagina <= pagine; ++pagina)
+            for (const Parola& p : parole_pdf(pdf, pagina)) {
+                ++parole;
+                const bool dentro = std::any_of(carte.begin(), carte.end(), [&](const QRectF& r) {
+                    return r.adjusted(-0.3, -0.3, 0.3, 0.3).contains(p.box);
+                });
+                EXPECT_TRUE(dentro) << p.testo.toStdString() << " at " << p.box.left() << "," << p.box.top() << " "
+                                    << p.box.right() << "," << p.box.bottom() << " page " << pagina;
+            }
+        EXPECT_GE(parole, 5 * 15) << quattro;
+        // Everything is still printed, the fixed text whole at a smaller size.
+        const QString t = testo_pdf(pdf, 1);
+        for (const char* atteso : {"QA1AA", "TUTTA LA STAZIONE", "15/03/2024", "14:05 UTC", "QX0VEK/P", "20M", "SSB"})
+            EXPECT_TRUE(t.contains(QString::fromLatin1(atteso))) << atteso << "\n" << t.toStdString();
+    }
 }

@@ -328,3 +328,30 @@ TEST_F(PdfScritti, PieLabelsKeepClearOfHeadingsAndOfEachOther)
             EXPECT_TRUE(!p.testo.contains(u'%') || da_solo.match(p.testo).hasMatch()) << p.testo.toStdString();
     }
 }
+
+TEST_F(PdfScritti, LongOperatorDetailsGoOnUnderThemselvesAndNeverReachThePageNumber)
+{
+    const QString lunghi = QStringLiteral(
+        "Mario Rossi, via dei Ricetrasmettitori 123, 00100 Roma, Italia - JN61 - IC-7300 100 W dipolo "
+        "filare a 12 metri - QSL via bureau o diretta, eQSL e LoTW - email mario.rossi@esempio.it");
+    for (const QString& dettagli : {lunghi, lunghi + u' ' + lunghi, QString(300, u'X')}) {
+        const QString pdf = file("footer_lungo.pdf");
+        canvas_di(2, pdf, QStringLiteral("QX0VEK"), dettagli);
+        const QList<Parola> parole = parole_pdf(pdf, 2);
+        QRectF numero;
+        for (const Parola& p : parole)
+            if (p.testo == u"Pagina")
+                numero = p.box;
+        ASSERT_FALSE(numero.isNull());
+        for (const Parola& p : parole)
+            if (p.testo != u"Pagina" && p.testo != u"2" && p.testo != u"di") {
+                EXPECT_LT(p.box.right(), numero.left()) << p.testo.toStdString() << " " << dettagli.size();
+                EXPECT_LE(p.box.bottom(), A4_ORIZZONTALE.height()) << p.testo.toStdString();
+            }
+        const QString t = testo(pdf, 2);
+        EXPECT_TRUE(t.contains(u"Pagina 2 di 2"));
+        EXPECT_TRUE(t.contains(u"Stazione: QX0VEK"));
+        if (dettagli == lunghi)
+            EXPECT_TRUE(t.contains(u"mario.rossi@esempio.it")) << t.toStdString(); // wrapped, whole
+    }
+}

@@ -5,6 +5,7 @@
 #include "gui/tema.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -16,7 +17,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <QtMath>
+
 #include <algorithm>
+#include <cmath>
 
 namespace ludrano {
 
@@ -35,6 +39,10 @@ constexpr int kLarghezzaArea = kDestra - kSinistra; // 685
 constexpr int kAltezzaArea = kBase - kAlto;         // 240
 // Above this many bars the labels are turned so that neighbours do not run into each other.
 constexpr int kMaxEtichetteOrizzontali = 12;
+// Pixels kept between two bars once the fixed layout would bring them closer.
+constexpr int kSpazioMinimo = 2;
+// Turned labels stand this far apart across, so that their lines of text stay apart.
+constexpr double kGradiEtichette = 35;
 
 const QColor kSfondo(0xF7, 0xFA, 0xFC);
 const QColor kGriglia(0xCB, 0xD5, 0xE0);
@@ -80,9 +88,11 @@ public:
 
     void linea(GraficiDialog::Parte parte, QLineF l, const QPen& penna) { segna(m_scena->addLine(l, penna), parte); }
 
-    void rettangolo(QRectF r, const QColor& colore)
+    void rettangolo(QRectF r, const QColor& colore, const QString& suggerimento)
     {
-        segna(m_scena->addRect(r, Qt::NoPen, colore), GraficiDialog::Parte::Barra);
+        auto* item = m_scena->addRect(r, Qt::NoPen, colore);
+        item->setToolTip(suggerimento);
+        segna(item, GraficiDialog::Parte::Barra);
     }
 
 private:
@@ -98,8 +108,26 @@ private:
 
 MisureBarre misure_barre(int n)
 {
+    // The fixed layout while it leaves 2 pixels between bars.
     const int larghezza = std::max(8, std::min(60, kLarghezzaArea / n - 4));
-    return {larghezza, static_cast<int>(div_floor(kLarghezzaArea - qint64{larghezza} * n, n + 1))};
+    const int spazio = static_cast<int>(div_floor(kLarghezzaArea - qint64{larghezza} * n, n + 1));
+    if (spazio >= kSpazioMinimo)
+        return {larghezza, spazio, spazio};
+    const int passo = kLarghezzaArea / n;
+    return {passo - kSpazioMinimo, kSpazioMinimo, (kLarghezzaArea - (n * passo - kSpazioMinimo)) / 2};
+}
+
+QList<qint64> valori_asse(qint64 m)
+{
+    QList<qint64> out;
+    if (m >= 5) {
+        for (int i = 0; i <= 5; ++i)
+            out << m * i / 5;
+    } else {
+        for (qint64 v = 0; v <= std::max<qint64>(m, 0); ++v)
+            out << v;
+    }
+    return out;
 }
 
 ConteggiAttivita GraficiDialog::_conta(const QsoList& qsos)
@@ -142,7 +170,6 @@ QGraphicsView* GraficiDialog::_barra_canvas(QWidget* parent, const Coppie& dati_
     vista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     vista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     vista->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    vista->setInteractive(false);
     vista->setBackgroundBrush(kSfondo);
     auto* scena = new QGraphicsScene(0, 0, kLarghezzaCanvas, kAltezzaCanvas, vista);
     vista->setScene(scena);
@@ -155,33 +182,69 @@ QGraphicsView* GraficiDialog::_barra_canvas(QWidget* parent, const Coppie& dati_
         return vista;
     }
 
-    const int n = static_cast<int>(dati_ord.size());
-    int massimo = 0;
-    for (const auto& [chiave, conteggio] : dati_ord)
-        massimo = std::max(massimo, conteggio);
-    const MisureBarre mis = misure_barre(n);
-
-    QPen tratteggio(kGriglia, 1);
-    tratteggio.setDashPattern({3, 4});
-    for (int i = 0; i <= 5; ++i) {
-        const int y = kBase - kAltezzaArea * i / 5;
-        g.linea(Parte::Griglia, QLineF(kSinistra, y, kDestra, y), tratteggio);
-        g.testo(Parte::ValoreGriglia, QString::number(qint64{massimo} * i / 5), QPointF(kSinistra - 5, y), Ancora::Est,
-                8, false, kTestoAssi);
+    // More pairs than bars that stay apart: each bar stands for a run of consecutive pairs.
+    struct Barra {
+        QString etichetta;
+        qint64 conteggio = 0;
+    };
+    QList<Barra> barre;
+    const qsizetype per_barra = (dati_ord.size() + kMassimoBarre - 1) / kMassimoBarre;
+    for (qsizetype i = 0; i < dati_ord.size(); i += per_barra) {
+        const qsizetype ultimo = std::min(dati_ord.size(), i + per_barra) - 1;
+        Barra b{label_fn(dati_ord[i].first), 0};
+        if (ultimo > i)
+            b.etichetta += u'–' + label_fn(dati_ord[ultimo].first);
+        for (qsizetype k = i; k <= ultimo; ++k)
+            b.conteggio += dati_ord[k].second;
+        barre.append(b);
     }
 
-    const bool ruotate = n > kMaxEtichetteOrizzontali;
+    const int n = static_cast<int>(barre.size());
+    qint64 massimo = 0;
+    for (const Barra& b : barre)
+        massimo = std::max(massimo, b.conteggio);
+    const MisureBarre mis = misure_barre(n);
+    const int passo = mis.larghezza + mis.spazio;
+
+    // Distinct whole numbers up the axis, each on its own line.
+    QPen tratteggio(kGriglia, 1);
+    tratteggio.setDashPattern({3, 4});
+    const QList<qint64> valori = valori_asse(massimo);
+    for (qsizetype i = 0; i < valori.size(); ++i) {
+        const int y = valori.size() == 1 ? kBase : kBase - static_cast<int>(kAltezzaArea * i / (valori.size() - 1));
+        g.linea(Parte::Griglia, QLineF(kSinistra, y, kDestra, y), tratteggio);
+        g.testo(Parte::ValoreGriglia, QString::number(valori[i]), QPointF(kSinistra - 5, y), Ancora::Est, 8, false,
+                kTestoAssi);
+    }
+
+    // A count is written over its bar only when it fits across the bar's own step; a label
+    // turns when the labels are many or one is wider than its step, and turned labels keep
+    // one line of text between neighbours, leaving out those in between. Every bar tells
+    // its label and count under the pointer.
+    QFont f_conteggio(QStringLiteral("Arial"), 8);
+    f_conteggio.setBold(true);
+    const QFontMetricsF m_conteggio(f_conteggio);
+    const QFontMetricsF m_etichetta(QFont(QStringLiteral("Arial"), 8));
+    bool ruotate = n > kMaxEtichetteOrizzontali;
+    for (const Barra& b : barre)
+        ruotate = ruotate || m_etichetta.horizontalAdvance(b.etichetta) > passo - kSpazioMinimo;
+    const double distanza = (m_etichetta.height() + 1) / std::sin(qDegreesToRadians(kGradiEtichette));
+    const int ogni = ruotate ? std::max(1, static_cast<int>(std::ceil(distanza / passo))) : 1;
     for (int i = 0; i < n; ++i) {
-        const auto& [chiave, conteggio] = dati_ord[i];
-        const int x0 = kSinistra + mis.spazio + i * (mis.larghezza + mis.spazio);
+        const Barra& b = barre[i];
+        const int x0 = kSinistra + mis.inizio + i * passo;
         const int x1 = x0 + mis.larghezza;
-        const int altezza = massimo == 0 ? 0 : static_cast<int>(qint64{kAltezzaArea} * conteggio / massimo);
+        const int altezza = massimo == 0 ? 0 : static_cast<int>(kAltezzaArea * b.conteggio / massimo);
         const qreal centro = static_cast<qreal>(div_floor(x0 + x1, 2));
-        g.rettangolo(QRectF(x0, kBase - altezza, mis.larghezza, altezza), colore);
-        g.testo(Parte::Conteggio, QString::number(conteggio), QPointF(centro, kBase - altezza - 6), Ancora::Centro, 8,
-                true, kTestoScuro);
-        g.testo(Parte::Etichetta, label_fn(chiave), QPointF(centro, kBase + 10), ruotate ? Ancora::NordEst : Ancora::Nord,
-                8, false, kTestoAssi, ruotate ? 35 : 0);
+        g.rettangolo(QRectF(x0, kBase - altezza, mis.larghezza, altezza), colore,
+                     b.etichetta + QStringLiteral(": ") + QString::number(b.conteggio));
+        const QString conteggio = QString::number(b.conteggio);
+        if (m_conteggio.horizontalAdvance(conteggio) <= passo - 1)
+            g.testo(Parte::Conteggio, conteggio, QPointF(centro, kBase - altezza - 6), Ancora::Centro, 8, true,
+                    kTestoScuro);
+        if (i % ogni == 0)
+            g.testo(Parte::Etichetta, b.etichetta, QPointF(centro, kBase + 10),
+                    ruotate ? Ancora::NordEst : Ancora::Nord, 8, false, kTestoAssi, ruotate ? kGradiEtichette : 0);
     }
 
     const QPen assi(kTestoAssi, 1);
@@ -279,7 +342,16 @@ void GraficiDialog::_build_tab_mese(QWidget* tab, const ConteggiAttivita& c)
 
 void GraficiDialog::_build_tab_mensile(QWidget* tab, const ConteggiAttivita& c)
 {
-    _barra_canvas(tab, coppie(c.per_anno_mese), stessa, kVerdeMensile, T("graf_title_ma"));
+    if (c.per_anno_mese.size() <= kMassimoBarre) {
+        _barra_canvas(tab, coppie(c.per_anno_mese), stessa, kVerdeMensile, T("graf_title_ma"));
+        return;
+    }
+    // Too many months for a bar each: one bar per year, and the heading says so.
+    QMap<QString, int> per_anno;
+    for (auto it = c.per_anno_mese.cbegin(); it != c.per_anno_mese.cend(); ++it)
+        per_anno[it.key().left(it.key().size() - 3)] += it.value();
+    _barra_canvas(tab, coppie(per_anno), stessa, kVerdeMensile,
+                  T("graf_title_ma_anni", {{"n", c.per_anno_mese.size()}}));
 }
 
 } // namespace ludrano

@@ -29,13 +29,26 @@ struct ConteggiAttivita {
     QStringList nomi_mesi;            // twelve short month names in the current language
 };
 
-// Width of each bar and the gap before it, for n > 0 bars across the plot area. The gap
-// turns negative from 86 bars on: the bars then overlap.
+// The most bars the plot area holds apart: 3 pixels wide with 2 between. A chart of more
+// pairs draws each bar for a run of consecutive pairs, their counts added up.
+inline constexpr int kMassimoBarre = 137;
+
+// Width of each bar, the gap between two bars and where the first one starts after the
+// left axis, for 0 < n <= kMassimoBarre bars across the plot area; bar i starts at
+// inizio + i * (larghezza + spazio). Up to 68 bars the widths of the fixed layout hold
+// (8 to 60 wide, the spare width shared out as gaps); more bars narrow down to 3 pixels,
+// always 2 apart.
 struct MisureBarre {
     int larghezza;
     int spazio;
+    int inizio;
 };
 MisureBarre misure_barre(int n);
+
+// The values the y-axis shows for a tallest count m: the whole part of m * i / 5 for i from
+// 0 to 5 when those are six different numbers (m of 5 or more), else every whole number
+// from 0 to m.
+QList<qint64> valori_asse(qint64 m);
 
 class GraficiDialog : public QDialog {
     Q_OBJECT

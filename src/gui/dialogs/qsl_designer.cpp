@@ -84,6 +84,13 @@ void QSLCardDesignerDialog::costruisci()
     auto* bordo = canvas->addRect(QRectF(0, 0, 559, 359), QPen(QColor("#2B6CB0"), 2));
     bordo->setZValue(0);
     sinistra->addWidget(vista);
+    m_avviso = new QLabel(this);
+    m_avviso->setObjectName(QStringLiteral("avviso_fuori_card"));
+    m_avviso->setWordWrap(true);
+    m_avviso->setMaximumWidth(int(CARD_W * SCALE) + 2);
+    m_avviso->setStyleSheet(QStringLiteral("color: %1;").arg(leggibile(QStringLiteral("#C05621"), tema_scuro())));
+    m_avviso->hide();
+    sinistra->addWidget(m_avviso);
     sinistra->addStretch(1);
     h->addLayout(sinistra, 1);
 
@@ -204,12 +211,7 @@ void QSLCardDesignerDialog::_disegna_elemento(int indice)
 {
     Elemento& el = _elementi[indice];
     rimuovi_oggetti(el._tag);
-    const QString campo = card::campo(el.dati);
-    QString testo;
-    if (campo == QStringView(card::STATICO))
-        testo = card::testo(el.dati, "testo_statico", QStringLiteral("Testo fisso"));
-    else
-        testo = card::etichetta_campo(campo).value_or(campo);
+    const QString testo = etichetta_canvas(el.dati);
     QFont f(QStringLiteral("Helvetica"));
     f.setPointSize(std::max(8, static_cast<int>(card::numero(el.dati, "font_size", 10))));
     f.setBold(card::flag(el.dati, "bold"));
@@ -218,9 +220,13 @@ void QSLCardDesignerDialog::_disegna_elemento(int indice)
     t->setBrush(QColor(card::testo(el.dati, "color", QStringLiteral("#000000"))));
     const double x = card::numero(el.dati, "x_mm", 0) * SCALE;
     const double y = card::numero(el.dati, "y_mm", 0) * SCALE;
-    const double w = t->boundingRect().width();
+    const QSizeF dim = t->boundingRect().size();
     const QString align = card::testo(el.dati, "align");
-    t->setPos(align == u"center" ? x - w / 2 : align == u"right" ? x - w : x, y);
+    const double sinistra = align == u"center" ? x - dim.width() / 2 : align == u"right" ? x - dim.width() : x;
+    // A text that would run off the card shows moved in to its nearest edge, as the card
+    // prints it, where it can be picked up again; the line under the canvas names it.
+    t->setPos(std::max(0.0, std::min(sinistra, CARD_W * SCALE - dim.width())),
+              std::max(0.0, std::min(y, CARD_H * SCALE - dim.height())));
     t->setData(0, el._tag);
     t->setData(1, true); // an element's text
     el._id = t;
@@ -230,6 +236,39 @@ void QSLCardDesignerDialog::_disegna_elemento(int indice)
         auto* r = canvas->addRect(t->sceneBoundingRect().adjusted(-2, -2, 2, 2), p);
         r->setData(0, el._tag);
     }
+    aggiorna_avviso();
+}
+
+QString QSLCardDesignerDialog::etichetta_canvas(const card::Elemento& e)
+{
+    const QString campo = card::campo(e);
+    if (campo == QStringView(card::STATICO))
+        return card::testo(e, "testo_statico", QStringLiteral("Testo fisso"));
+    return card::etichetta_campo(campo).value_or(campo);
+}
+
+namespace {
+
+// An element's name in a list of them: a long fixed text is cut short.
+QString nome_in_elenco(const QString& t)
+{
+    constexpr qsizetype kMassimo = 30;
+    return t.size() <= kMassimo ? t : t.left(kMassimo - 1) + u'…';
+}
+
+} // namespace
+
+void QSLCardDesignerDialog::aggiorna_avviso()
+{
+    // Judged on the text the canvas shows, placed as the card prints it.
+    QStringList fuori;
+    for (const Elemento& el : _elementi) {
+        const QString t = etichetta_canvas(el.dati);
+        if (!t.isEmpty() && !pdf::posa_testo_card(el.dati, t).come_posto)
+            fuori << nome_in_elenco(t);
+    }
+    m_avviso->setText(fuori.isEmpty() ? QString() : T("qcd_fuori_card", {{"testo", fuori.join(QStringLiteral(", "))}}));
+    m_avviso->setVisible(!fuori.isEmpty());
 }
 
 void QSLCardDesignerDialog::togli_elementi()
@@ -275,8 +314,9 @@ void QSLCardDesignerDialog::_on_drag(QPointF p)
         return;
     const QPointF d = p - _drag_data;
     card::Elemento& e = _elementi[*_sel_idx].dati;
-    e["x_mm"] = std::clamp(card::numero(e, "x_mm", 0) + d.x() / SCALE, 0.0, CARD_W);
-    e["y_mm"] = std::clamp(card::numero(e, "y_mm", 0) + d.y() / SCALE, 0.0, CARD_H);
+    // An anchor that lay off the card moves on from the card's edge.
+    e["x_mm"] = std::clamp(std::clamp(card::numero(e, "x_mm", 0), 0.0, CARD_W) + d.x() / SCALE, 0.0, CARD_W);
+    e["y_mm"] = std::clamp(std::clamp(card::numero(e, "y_mm", 0), 0.0, CARD_H) + d.y() / SCALE, 0.0, CARD_H);
     _drag_data = p;
     _disegna_elemento(*_sel_idx);
 }
@@ -435,6 +475,7 @@ void QSLCardDesignerDialog::_elimina_sel()
     rimuovi_oggetti(_elementi[*_sel_idx]._tag);
     _elementi.erase(_elementi.begin() + *_sel_idx);
     _sel_idx.reset();
+    aggiorna_avviso();
     _aggiorna_props();
 }
 
@@ -445,6 +486,7 @@ void QSLCardDesignerDialog::_azzera()
     togli_elementi();
     _elementi.clear();
     _sel_idx.reset();
+    aggiorna_avviso();
     _aggiorna_props();
 }
 
@@ -522,6 +564,7 @@ void QSLCardDesignerDialog::_carica_template(bool silent)
     togli_elementi();
     _elementi.clear();
     _sel_idx.reset();
+    aggiorna_avviso();
     _aggiorna_props();
     bg_image_path = r.t.bg_image_path;
     if (m_sfondo) {
@@ -576,15 +619,23 @@ void QSLCardDesignerDialog::_genera_pdf()
     c.quattro_per_foglio = var_layout() != u"1per";
     for (const Elemento& e : _elementi)
         c.elementi.push_back(e.dati);
+    std::vector<int> adattati;
     try {
-        pdf::scrivi_card(path, c, da_stampare);
+        adattati = pdf::scrivi_card(path, c, da_stampare);
     } catch (const std::exception& e) {
         prompts().error(this, QStringLiteral("Errore PDF"), QString::fromUtf8(e.what()));
         return;
     }
     const auto n = da_stampare.size();
-    prompts().info(this, QStringLiteral("PDF generato"),
-                   QStringLiteral("PDF salvato con %1 card%2.\n%3").arg(n).arg(n > 1 ? "s" : "").arg(path));
+    QString testo = QStringLiteral("PDF salvato con %1 card%2.\n").arg(n).arg(n > 1 ? "s" : "");
+    // Whatever did not print as placed is named, with the number of cards it concerns.
+    QStringList spostati;
+    for (std::size_t i = 0; i < adattati.size(); ++i)
+        if (adattati[i] > 0)
+            spostati << QStringLiteral("%1 (%2 card)").arg(nome_in_elenco(etichetta_canvas(_elementi[i].dati))).arg(adattati[i]);
+    if (!spostati.isEmpty())
+        testo += T("qcd_adattati", {{"testo", spostati.join(QStringLiteral(", "))}}) + u'\n';
+    prompts().info(this, QStringLiteral("PDF generato"), testo + path);
     if (QFileInfo::exists(path))
         platform::apri_file(path);
 }

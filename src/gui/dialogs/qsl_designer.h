@@ -89,11 +89,16 @@ private:
     void togli_elementi();
     void rimuovi_oggetti(int tag);
     void mostra_nome_sfondo();
+    // Names, under the canvas, the elements whose text the card cannot print as placed.
+    void aggiorna_avviso();
+    // The text the canvas shows for an element: a fixed text's own, a field's label.
+    static QString etichetta_canvas(const card::Elemento& e);
 
     QGraphicsPixmapItem* m_sfondo = nullptr;
     QWidget* m_props = nullptr;
     QVBoxLayout* m_props_layout = nullptr;
     QLabel* m_hint = nullptr;
+    QLabel* m_avviso = nullptr;
     int m_ultimo_tag = 0;
 };
 

@@ -499,6 +499,11 @@ void QSLMasterDialog::riempi_menu_formati(const QString& primo)
     for (const auto& [nome, f] : FORMATI)
         if (nome != primo)
             _menu_formato->addItem(nome);
+    // A format that cannot be printed tells why under the pointer.
+    for (const auto& [nome, f] : FORMATI)
+        if (const auto difetto = difetto_formato(f))
+            _menu_formato->setItemData(_menu_formato->findText(nome, Qt::MatchExactly),
+                                       T("etq_formato_non_valido", {{"err", *difetto}}), Qt::ToolTipRole);
     _menu_formato->addItem(qsl::voce_formato_personalizzato());
 }
 
@@ -563,6 +568,9 @@ void QSLMasterDialog::_on_formato_cambiato(const QString& valore)
     _menu_formato->setCurrentText(valore);
     _reset_margini();
     _aggiorna_count();
+    // A stored format that cannot be printed stays on offer and says why.
+    if (const auto difetto = difetto_formato(_formato_attivo()))
+        prompts().warning(this, T("attenzione"), T("etq_formato_salvato_non_valido", {{"nome", valore}, {"err", *difetto}}));
 }
 
 void QSLMasterDialog::_reset_margini()
@@ -844,7 +852,8 @@ void QSLMasterDialog::_genera()
     }
 
     // The file is whole on disk: now the printed callsigns are marked.
-    const qint64 fogli = (etichette + per_foglio - 1) / per_foglio;
+    // The sheets printed: the slots left empty before the start position are on the first one.
+    const qint64 fogli = (offset + etichette + per_foglio - 1) / per_foglio;
     const int segnati = qsl::segna_inviati(qsos_tutti, qsl::nominativi(da_stampare), adesso().date(), true);
     if (segnati > 0) {
         _modifiche_pendenti = true;

@@ -156,17 +156,29 @@ TEST(GraficiConta, CountsEightCharacterDatesByYearMonthAndBoth)
     EXPECT_EQ(en, QString("Jan,Feb,Mar,Apr,May,Jun,Jul,Aug,Sep,Oct,Nov,Dec").split(u','));
 }
 
-TEST(GraficiMisure, BarWidthAndGapRoundTowardsMinusInfinity)
+TEST(GraficiMisure, TheFixedLayoutWhileBarsStayTwoApartThenNarrowerBars)
 {
     struct Caso {
-        int n, larghezza, spazio;
+        int n, larghezza, spazio, inizio;
     };
-    for (const Caso& c : {Caso{1, 60, 312}, Caso{12, 53, 3}, Caso{13, 48, 4}, Caso{85, 8, 0}, Caso{86, 8, -1},
-                          Caso{200, 8, -5}}) {
+    for (const Caso& c : {Caso{1, 60, 312, 312}, Caso{12, 53, 3, 3}, Caso{13, 48, 4, 4}, Caso{68, 8, 2, 2},
+                          Caso{69, 7, 2, 33}, Caso{86, 5, 2, 42}, Caso{137, 3, 2, 1}}) {
         const MisureBarre m = misure_barre(c.n);
         EXPECT_EQ(m.larghezza, c.larghezza) << c.n;
         EXPECT_EQ(m.spazio, c.spazio) << c.n;
+        EXPECT_EQ(m.inizio, c.inizio) << c.n;
+        EXPECT_LE(m.inizio + c.n * (m.larghezza + m.spazio) - m.spazio, 685) << c.n; // the last bar ends in the area
     }
+}
+
+TEST(GraficiMisure, TheAxisShowsDistinctWholeNumbers)
+{
+    EXPECT_EQ(valori_asse(0), (QList<qint64>{0}));
+    EXPECT_EQ(valori_asse(1), (QList<qint64>{0, 1}));
+    EXPECT_EQ(valori_asse(3), (QList<qint64>{0, 1, 2, 3}));
+    EXPECT_EQ(valori_asse(5), (QList<qint64>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(valori_asse(7), (QList<qint64>{0, 1, 2, 4, 5, 7}));
+    EXPECT_EQ(valori_asse(100000), (QList<qint64>{0, 20000, 40000, 60000, 80000, 100000}));
 }
 
 TEST(GraficiCanvas, DrawsGridBarsCountsLabelsAxesAndHeadingAtFixedPlaces)
@@ -255,9 +267,9 @@ TEST(GraficiCanvas, NoPairsShowsOnlyTheNoDataText)
     vicino(punto(t[0], &QRectF::center), QPointF(380, 170), "no data: centre");
 }
 
-TEST(GraficiCanvas, MoreThanTwelveLabelsTurnAndEveryBarIsDrawnEvenOverlapping)
+TEST(GraficiCanvas, MoreThanTwelveLabelsTurn)
 {
-    for (const int n : {12, 13, 86}) {
+    for (const int n : {12, 13}) {
         Grafico g(n_barre(n));
         const QList<QRectF> r = barre(g.v);
         ASSERT_EQ(r.size(), n);
@@ -265,6 +277,7 @@ TEST(GraficiCanvas, MoreThanTwelveLabelsTurnAndEveryBarIsDrawnEvenOverlapping)
         EXPECT_EQ(r[0].left(), 55 + m.spazio);
         EXPECT_EQ(r[n - 1].height(), 240); // the largest count is the last
         const auto etichette = testi(g.v, Parte::Etichetta);
+        ASSERT_EQ(etichette.size(), n);
         for (int i = 0; i < n; ++i) {
             auto* e = etichette[i];
             const QPointF punto_barra(std::floor((r[i].left() + r[i].right()) / 2), 290);
@@ -280,9 +293,99 @@ TEST(GraficiCanvas, MoreThanTwelveLabelsTurnAndEveryBarIsDrawnEvenOverlapping)
                 EXPECT_DOUBLE_EQ(alto_sinistra.y(), alto_destra.y());
             }
         }
-        if (n == 86) {
-            EXPECT_GT(r[0].right(), r[1].left()); // neighbours overlap by a pixel
+    }
+}
+
+namespace {
+
+// What a text covers on the canvas, turned with it.
+QPolygonF area_testo(QGraphicsSimpleTextItem* t)
+{
+    return t->mapToScene(t->boundingRect());
+}
+
+// Bars inside the plot area and apart, and no label or count over another, over a bar not
+// its own, or off the canvas.
+void tutto_separato(QGraphicsView* v, const std::string& caso)
+{
+    const QList<QRectF> r = barre(v);
+    for (qsizetype i = 0; i < r.size(); ++i) {
+        EXPECT_GE(r[i].left(), 56) << caso << " bar " << i;
+        EXPECT_LE(r[i].right(), 740) << caso << " bar " << i;
+        if (i > 0)
+            EXPECT_GE(r[i].left() - r[i - 1].right(), 2) << caso << " bars " << i - 1 << " and " << i;
+    }
+    QList<QPolygonF> testi_visti;
+    for (const Parte p : {Parte::Conteggio, Parte::Etichetta})
+        for (auto* t : testi(v, p)) {
+            const QPolygonF a = area_testo(t);
+            for (const QPolygonF& altro : testi_visti)
+                EXPECT_FALSE(a.intersects(altro)) << caso << ": " << t->text().toStdString();
+            testi_visti << a;
+            EXPECT_TRUE(QRectF(0, 0, 760, 340).contains(a.boundingRect())) << caso << ": " << t->text().toStdString();
         }
+    for (auto* c : testi(v, Parte::Conteggio)) {
+        const QRectF a = area_testo(c).boundingRect();
+        int sotto = 0; // the bars the count stands over: its own alone
+        for (const QRectF& b : r)
+            sotto += a.left() < b.right() && b.left() < a.right();
+        EXPECT_EQ(sotto, 1) << caso << ": " << c->text().toStdString();
+    }
+}
+
+// The label and count each bar tells under the pointer.
+QStringList suggerimenti(QGraphicsView* v)
+{
+    QStringList out;
+    for (QGraphicsItem* b : parti(v, Parte::Barra))
+        out << b->toolTip();
+    return out;
+}
+
+} // namespace
+
+TEST(GraficiCanvas, ManyBarsStayApartWithTheirLabelsAndCountsAndRunsOfPairsShareABar)
+{
+    for (const int n : {30, 86, 137, 300, 1000}) {
+        // Counts as wide as a large log's.
+        GraficiDialog::Coppie dati;
+        qint64 totale = 0;
+        for (int i = 0; i < n; ++i) {
+            dati.append({QStringLiteral("%1").arg(1990 + i), 10000 + 37 * i});
+            totale += 10000 + 37 * i;
+        }
+        Grafico g(dati);
+        const std::string caso = std::to_string(n) + " pairs";
+        const int attese = n <= 137 ? n : (n + (n + 136) / 137 - 1) / ((n + 136) / 137);
+        ASSERT_EQ(barre(g.v).size(), attese) << caso;
+        tutto_separato(g.v, caso);
+        EXPECT_FALSE(testi(g.v, Parte::Etichetta).isEmpty()) << caso;
+        qint64 somma = 0;
+        for (const QString& s : suggerimenti(g.v))
+            somma += s.section(QStringLiteral(": "), -1).toLongLong();
+        EXPECT_EQ(somma, totale) << caso; // every pair counted once
+        if (n == 300) {
+            // Three pairs a bar, named by the first and last of them.
+            EXPECT_EQ(suggerimenti(g.v).front(), QStringLiteral("1990!–1992!: %1").arg(30000 + 37 * 3));
+        }
+    }
+}
+
+TEST(GraficiCanvas, ASmallTopCountPutsEachWholeNumberOnItsOwnLine)
+{
+    struct Caso {
+        int massimo;
+        QStringList valori;
+        QList<qreal> ys;
+    };
+    for (const Caso& c : {Caso{1, {"0", "1"}, {280, 40}}, Caso{3, {"0", "1", "2", "3"}, {280, 200, 120, 40}}}) {
+        Grafico g({{"A", c.massimo}, {"B", 0}});
+        EXPECT_EQ(parole(g.v, Parte::ValoreGriglia), c.valori) << c.massimo;
+        QList<qreal> ys;
+        for (auto* l : come<QGraphicsLineItem>(parti(g.v, Parte::Griglia)))
+            ys << l->line().y1();
+        EXPECT_EQ(ys, c.ys) << c.massimo;
+        EXPECT_EQ(barre(g.v)[0].top(), 40) << c.massimo; // the tallest bar meets the top line
     }
 }
 
@@ -370,8 +473,30 @@ TEST(GraficiDialog_, DatesWithoutEightCharactersLeaveTwelveEmptyMonthsAndNoDataE
     ASSERT_EQ(r.size(), 12);
     for (const QRectF& b : r)
         EXPECT_EQ(b.height(), 0);
-    EXPECT_EQ(parole(mesi, Parte::ValoreGriglia), QStringList(6, "0"));
+    EXPECT_EQ(parole(mesi, Parte::ValoreGriglia), QStringList{"0"});
     EXPECT_EQ(come<QGraphicsRectItem>(parti(mesi, Parte::Barra))[0]->brush().color(), QColor(0x2B, 0x6C, 0xB0));
+}
+
+TEST(GraficiDialog_, AHundredThousandContactsOverManyMonthsChartOneBarPerYear)
+{
+    // 100,000 contacts over 25 years: 300 months, more than the plot holds apart.
+    QsoList qsos;
+    qsos.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        qsos << make_qso({{"qso_date", QStringLiteral("%1%2%3")
+                                           .arg(1999 + i % 25)
+                                           .arg(1 + (i / 25) % 12, 2, 10, QLatin1Char('0'))
+                                           .arg(1 + i % 28, 2, 10, QLatin1Char('0'))}});
+    GraficiDialog d(nullptr, qsos, AspettoReport::colori_pdf_predefiniti());
+    QGraphicsView* v = tela(d, 2);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(parole(v, Parte::Titolo), QStringList{"QSO per Mese/Anno — 300 mesi, una barra per anno"});
+    ASSERT_EQ(barre(v).size(), 25);
+    EXPECT_EQ(suggerimenti(v).front(), "1999: 4000");
+    EXPECT_EQ(parole(v, Parte::Etichetta).front(), "1999");
+    tutto_separato(v, "month/year");
+    for (const int i : {0, 1})
+        tutto_separato(tela(d, i), "tab " + std::to_string(i));
 }
 
 class ApriGrafici : public HomeTest {
