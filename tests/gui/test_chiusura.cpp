@@ -100,6 +100,11 @@ TEST_F(HomeTest, ClosingWithAKeyringWriteUnansweredTellsAndCanWaitForIt)
         ASSERT_TRUE(w->archivio_profili().imposta_chiavi(QStringLiteral("A"), k).ok());
         ASSERT_EQ(w->archivio_profili().scritture_in_attesa(), 1);
     };
+    // A window that closed is also destroyed, soon after.
+    const auto chiusa = [](Finestra& w) {
+        QPointer<LudranoApp> f = w.get();
+        return QTest::qWaitFor([&] { return !f || f->chiusura_confermata(); }, 30000);
+    };
     const QString domanda = T("prof_cred_chiusura", {{"n", 1}, {"s", 30}});
     {
         PromptsScope p;
@@ -119,8 +124,7 @@ TEST_F(HomeTest, ClosingWithAKeyringWriteUnansweredTellsAndCanWaitForIt)
         EXPECT_TRUE(attesa->isVisible());
         EXPECT_FALSE(w->chiusura_confermata());
         QTimer::singleShot(0, [&] { store->rilascia(); }); // handled while closing waits
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->chiusura_confermata(); }, 30000));
-        EXPECT_FALSE(w->isVisible());
+        ASSERT_TRUE(chiusa(w));
         EXPECT_TRUE(chiave("k1"));
         EXPECT_EQ(p->kinds(), (QStringList{"yes_no_cancel", "yes_no_cancel"}));
     }
@@ -132,7 +136,7 @@ TEST_F(HomeTest, ClosingWithAKeyringWriteUnansweredTellsAndCanWaitForIt)
         salva(w, "k2");
         p->queue(true);
         EXPECT_FALSE(w->close());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->chiusura_confermata(); }, 30000));
+        ASSERT_TRUE(chiusa(w));
         ASSERT_EQ(p->kinds(), (QStringList{"yes_no_cancel", "warning"}));
         EXPECT_EQ(p->calls()[1].text, T("prof_cred_chiusura_scaduta", {{"n", 1}, {"s", 0}}));
         EXPECT_FALSE(chiave("k2"));
