@@ -257,7 +257,9 @@ void ArchivioProfili::scaduta(const Voce& voce, unsigned giro)
 
 int ArchivioProfili::scritture_in_attesa() const
 {
-    return int(std::count_if(m_note.begin(), m_note.end(), [](const auto& v) { return v.second.in_volo; }));
+    // A secret on its way from the file in clear stays in the file until the store has it.
+    return int(std::count_if(m_note.begin(), m_note.end(),
+                             [](const auto& v) { return v.second.in_volo && !v.second.migrazione; }));
 }
 
 void ArchivioProfili::quando_scritte(QObject* contesto, std::function<void()> f)

@@ -118,8 +118,8 @@ public:
     // then no longer failing.
     const std::optional<QString>& guasto_credenziali() const { return m_guasto; }
 
-    // Credentials sent to the store whose write it has not yet answered: lost if the program
-    // ends now.
+    // Credentials entered and sent to the store whose write it has not yet answered: lost if
+    // the program ends now.
     int scritture_in_attesa() const;
     // Runs f from the event loop once no write waits for the store (soon, when none does),
     // unless `contesto` is gone by then.

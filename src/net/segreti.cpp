@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 
 namespace ludrano::net {
 
@@ -104,14 +105,31 @@ QRegularExpression forme_segreto(const QString& valore)
     return QRegularExpression(schema, QRegularExpression::CaseInsensitiveOption);
 }
 
-QString decodifica_entita(const QString& t)
+// Each match of `re` replaced by what `decodifica` makes of it; a match it makes nothing of
+// (an empty text) stays as it is.
+QString decodifica_con(const QString& t, const QRegularExpression& re,
+                       const std::function<QString(const QRegularExpressionMatch&)>& decodifica)
 {
-    static const QRegularExpression re(QStringLiteral("&(?:#([0-9]{1,7})|#[xX]([0-9a-fA-F]{1,6})|([A-Za-z]{2,8}));?"));
     QString out;
     qsizetype da = 0;
     auto it = re.globalMatch(t);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
+        const QString c = decodifica(m);
+        if (c.isEmpty())
+            continue;
+        out += QStringView(t).mid(da, m.capturedStart() - da);
+        out += c;
+        da = m.capturedEnd();
+    }
+    out += QStringView(t).mid(da);
+    return out;
+}
+
+QString decodifica_entita(const QString& t)
+{
+    static const QRegularExpression re(QStringLiteral("&(?:#([0-9]{1,7})|#[xX]([0-9a-fA-F]{1,6})|([A-Za-z]{2,8}));?"));
+    return decodifica_con(t, re, [](const QRegularExpressionMatch& m) {
         char32_t u = 0;
         if (m.capturedLength(1))
             u = m.captured(1).toUInt();
@@ -121,30 +139,16 @@ QString decodifica_entita(const QString& t)
             for (char32_t v = 0x20; v <= 0x20AC && !u; v = v == 0xFF ? 0x20AC : v + 1)
                 if (const char* n = nome_entita(v); n && m.captured(3).compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
                     u = v;
-        if (!u || u > 0x10FFFF)
-            continue;
-        out += QStringView(t).mid(da, m.capturedStart() - da);
-        out += QString::fromUcs4(&u, 1);
-        da = m.capturedEnd();
-    }
-    out += QStringView(t).mid(da);
-    return out;
+        return u && u <= 0x10FFFF ? QString::fromUcs4(&u, 1) : QString();
+    });
 }
 
 QString decodifica_json(const QString& t)
 {
     static const QRegularExpression re(QStringLiteral("\\\\u([0-9a-fA-F]{4})|\\\\([\"/\\\\'])"));
-    QString out;
-    qsizetype da = 0;
-    auto it = re.globalMatch(t);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(t).mid(da, m.capturedStart() - da);
-        out += m.capturedLength(1) ? QChar(char16_t(m.captured(1).toUShort(nullptr, 16))) : m.captured(2).at(0);
-        da = m.capturedEnd();
-    }
-    out += QStringView(t).mid(da);
-    return out;
+    return decodifica_con(t, re, [](const QRegularExpressionMatch& m) {
+        return m.capturedLength(1) ? QString(QChar(char16_t(m.captured(1).toUShort(nullptr, 16)))) : m.captured(2);
+    });
 }
 
 // What a reader could still make out of a text: every encoding undone (twice over, for an
