@@ -114,7 +114,8 @@ bool tempo_scaduto(const RispostaPortachiavi& r)
     if (r.errore != QKeychain::OtherError)
         return false;
     if (r.testo.contains(QLatin1String(kTempoScaduto), Qt::CaseInsensitive)
-        || r.testo.contains(QLatin1String("org.freedesktop.DBus.Error.NoReply")) || r.testo.contains(QLatin1String("Did not receive a reply")))
+        || r.testo.contains(QLatin1String("org.freedesktop.DBus.Error.NoReply"))
+        || r.testo.contains(QLatin1String("Did not receive a reply")))
         return true;
 #ifdef __GLIBC__
     const QString tradotto = QString::fromUtf8(dgettext("glib20", kTempoScaduto));

@@ -28,7 +28,7 @@ using ludrano::test::Reply;
 
 namespace {
 
-const QString kSegreti[] = {
+const QString kSegretiEchi[] = {
     QStringLiteral("p&ss<w>rd\"9"),
     QStringLiteral("two  spa ces+50%off"),
     QStringLiteral("Pàss wörd&ñ<b>x"),
@@ -53,14 +53,14 @@ bool alfanumerico(char32_t u)
 }
 
 // How a server may give the secret back.
-struct Forma {
+struct FormaEco {
     const char* nome;
     std::function<QByteArray(const QString&)> eco;
 };
 
-const std::vector<Forma>& forme()
+const std::vector<FormaEco>& forme_eco()
 {
-    static const std::vector<Forma> f = {
+    static const std::vector<FormaEco> f = {
         {"typed", [](const QString& s) { return s.toUtf8(); }},
         {"upper case", [](const QString& s) { return s.toUpper().toUtf8(); }},
         {"percent-encoded", [](const QString& s) { return s.toUtf8().toPercentEncoding(); }},
@@ -122,7 +122,7 @@ std::optional<std::string> leggibile_in(const QString& testo, const QString& seg
         return t.replace(tag, QStringLiteral(" ")).replace(spazi, QStringLiteral(" ")).trimmed();
     };
     QStringList visti{segreto, spogliato(segreto), QString(segreto).remove(QRegularExpression(QStringLiteral("\\s")))};
-    for (const Forma& f : forme()) {
+    for (const FormaEco& f : forme_eco()) {
         visti << QString::fromUtf8(f.eco(segreto)) << QString::fromLatin1(f.eco(segreto));
         visti << spogliato(QString::fromUtf8(f.eco(segreto)));
     }
@@ -141,7 +141,7 @@ Qso un_qso()
 
 // Where a client sends its request, how it wraps a quoted text into its reply, and the
 // texts it returns for showing.
-struct Client {
+struct ClientEco {
     const char* nome;
     QByteArray path;
     std::function<QByteArray(const QByteArray& eco)> pagina; // the reply body around the echo
@@ -154,9 +154,9 @@ QByteArray json_stringa(QByteArray b)
     return b.replace('\\', "\\\\").replace('"', "\\\"");
 }
 
-const std::vector<Client>& clients()
+const std::vector<ClientEco>& clients_eco()
 {
-    static const std::vector<Client> c = {
+    static const std::vector<ClientEco> c = {
         {"LoTW download", "/lotwuser/lotwreport.adi",
          [](const QByteArray& e) { return "<html><body>Bad query: password=" + e + " refused</body></html>"; }, 200,
          [](const QString& base, const QString& s) { return QStringList{LotwDownloader("QA9XYZ", s, base).download().msg}; }},
@@ -206,9 +206,9 @@ bool citato(const QString& t)
 TEST(EchiDeiSegreti, NoClientShowsTheSecretInAnyFormAServerEchoes)
 {
     HttpServer server;
-    for (const Client& c : clients()) {
-        for (const QString& segreto : kSegreti) {
-            for (const Forma& f : forme()) {
+    for (const ClientEco& c : clients_eco()) {
+        for (const QString& segreto : kSegretiEchi) {
+            for (const FormaEco& f : forme_eco()) {
                 SCOPED_TRACE(std::string(c.nome) + " / " + f.nome + " / " + segreto.toStdString());
                 const QByteArray eco = f.eco(segreto);
                 // In the body, and in the reason phrase of an error status.
@@ -235,11 +235,11 @@ TEST(EchiDeiSegreti, NoClientShowsTheSecretInAnyFormAServerEchoes)
 TEST(EchiDeiSegreti, ARefusedRedirectQuotesItsStatusLineMasked)
 {
     HttpServer server;
-    for (const Client& c : clients()) {
-        for (const QString& segreto : kSegreti) {
+    for (const ClientEco& c : clients_eco()) {
+        for (const QString& segreto : kSegretiEchi) {
             SCOPED_TRACE(std::string(c.nome) + " / " + segreto.toStdString());
             Reply altrove = Reply::redirect(302, "http://127.0.0.2:9/altro");
-            altrove.reason = "Moved " + forme()[4].eco(segreto);
+            altrove.reason = "Moved " + forme_eco()[4].eco(segreto);
             server.on(c.path, altrove);
             for (const QString& testo : c.chiama(server.url(), segreto)) {
                 EXPECT_FALSE(leggibile_in(testo, segreto)) << testo.toStdString();
@@ -261,7 +261,7 @@ TEST(EchiDeiSegreti, TqslRepeatingThePasswordOnItsErrorOutput)
                 "exit 4\n");
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    for (const QString& segreto : kSegreti) {
+    for (const QString& segreto : kSegretiEchi) {
         LotwUploader up(script, QStringLiteral("Casa"), segreto);
         const auto e = up.upload({make_qso({{"call", "QA9XYZ"}})});
         EXPECT_EQ(e.exit_code, 4);
