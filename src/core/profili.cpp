@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -59,13 +60,24 @@ void ArchivioProfili::fine_lettura()
             QTimer::singleShot(0, contesto.data(), std::move(f));
 }
 
+void ArchivioProfili::lascia_lettura(Nota& nota)
+{
+    if (nota.stato != Nota::Stato::InLettura || nota.tardiva)
+        return;
+    nota.tardiva = true;
+    fine_lettura();
+}
+
 void ArchivioProfili::sostituisci(const Voce& voce, Nota nota)
 {
     Nota& n = m_note[voce];
-    const bool era_in_lettura = n.stato == Nota::Stato::InLettura;
+    const bool fine = n.stato == Nota::Stato::InLettura && !n.tardiva;
+    const bool scrittura = n.in_volo;
     n = std::move(nota);
-    if (era_in_lettura)
+    if (fine)
         fine_lettura();
+    if (scrittura && !n.in_volo)
+        fine_scrittura();
 }
 
 void ArchivioProfili::attendi_risposta(const Voce& voce, unsigned giro)
@@ -75,22 +87,72 @@ void ArchivioProfili::attendi_risposta(const Voce& voce, unsigned giro)
 
 void ArchivioProfili::guasto(const QString& perche, bool muto)
 {
-    if (m_guasto)
+    // A refusal stays for the run; a silence gives way to a refusal.
+    if (m_guasto && (!m_muto || muto))
         return;
     m_guasto = perche;
     m_muto = muto;
 }
 
-void ArchivioProfili::leggi_dallo_store(const Voce& voce)
+void ArchivioProfili::risposto()
 {
-    const unsigned giro = ++m_giro;
-    m_note[voce] = Nota{{}, Nota::Stato::InLettura, giro};
-    ++m_letture;
+    if (!m_guasto || !m_muto)
+        return;
+    m_guasto.reset();
+    m_muto = false;
+    // A later failure is a new one, and is said again.
+    m_avvisato = false;
+    m_avviso_sessione = m_avviso_chiaro = m_da_dire_ora = false;
+}
+
+// Long enough not to spin on a store that answers each call with its time-out at once; the
+// system's library itself waits 25 s before it does.
+constexpr std::chrono::seconds kPausaRiprova{1};
+
+void ArchivioProfili::riprova(const Voce& voce, unsigned giro)
+{
+    QTimer::singleShot(kPausaRiprova, m_contesto.get(), [this, voce, giro] {
+        const auto it = m_note.find(voce);
+        if (it == m_note.end() || it->second.giro != giro)
+            return;
+        if (it->second.stato == Nota::Stato::InLettura)
+            invia_lettura(voce, giro);
+        else if (it->second.in_volo)
+            invia_scrittura(voce, giro);
+    });
+}
+
+void ArchivioProfili::invia_lettura(const Voce& voce, unsigned giro)
+{
     platform::credenziali().leggi(voce.first, latin1(voce.second),
                                   [this, vivo = std::weak_ptr<bool>(m_vivo), voce, giro](const platform::LetturaCredenziale& r) {
                                       if (!vivo.expired())
                                           letta(voce, giro, r);
                                   });
+}
+
+void ArchivioProfili::invia_scrittura(const Voce& voce, unsigned giro)
+{
+    auto fatto = [this, vivo = std::weak_ptr<bool>(m_vivo), voce, giro](const platform::EsitoCredenziale& e) {
+        if (!vivo.expired())
+            scritta(voce, giro, e);
+    };
+    const QString valore = m_note[voce].valore;
+    platform::Credenziali& store = platform::credenziali();
+    if (valore.isEmpty())
+        store.elimina(voce.first, latin1(voce.second), std::move(fatto));
+    else
+        store.scrivi(voce.first, latin1(voce.second), valore, std::move(fatto));
+}
+
+void ArchivioProfili::leggi_dallo_store(const Voce& voce)
+{
+    const unsigned giro = ++m_giro;
+    Nota nota{{}, Nota::Stato::InLettura, giro};
+    nota.dal.start();
+    m_note[voce] = nota;
+    ++m_letture;
+    invia_lettura(voce, giro);
     const auto it = m_note.find(voce);
     if (it != m_note.end() && it->second.giro == giro && it->second.stato == Nota::Stato::InLettura)
         attendi_risposta(voce, giro);
@@ -98,10 +160,13 @@ void ArchivioProfili::leggi_dallo_store(const Voce& voce)
 
 void ArchivioProfili::letta(const Voce& voce, unsigned giro, const platform::LetturaCredenziale& r)
 {
+    if (r.esito != platform::LetturaCredenziale::Esito::Silenzio)
+        risposto();
     const auto it = m_note.find(voce);
-    // A write since, or the time-out, has taken its place.
+    // A write since has taken its place.
     if (it == m_note.end() || it->second.giro != giro || it->second.stato != Nota::Stato::InLettura)
         return;
+    const bool attesa = !it->second.tardiva;
     switch (r.esito) {
     case platform::LetturaCredenziale::Esito::Trovata:
         it->second = Nota{r.valore, Nota::Stato::Letta};
@@ -113,16 +178,39 @@ void ArchivioProfili::letta(const Voce& voce, unsigned giro, const platform::Let
         m_note.erase(it);
         guasto(r.errore, false);
         break;
+    case platform::LetturaCredenziale::Esito::Silenzio:
+        if (!m_guasto)
+            m_secondi_muto = int(it->second.dal.elapsed() / 1000);
+        guasto({}, true);
+        lascia_lettura(it->second);
+        riprova(voce, giro);
+        return;
     }
-    fine_lettura();
+    if (attesa)
+        fine_lettura();
 }
 
 void ArchivioProfili::scritta(const Voce& voce, unsigned giro, const platform::EsitoCredenziale& e)
 {
+    if (!e.silenzio)
+        risposto();
     const auto it = m_note.find(voce);
     if (it == m_note.end() || it->second.giro != giro)
         return; // a newer value is on its way
     Nota& n = it->second;
+    if (e.silenzio) {
+        if (!m_guasto)
+            m_secondi_muto = int(n.dal.elapsed() / 1000);
+        guasto({}, true);
+        // In force for this run meanwhile; the store is asked again until it answers.
+        if (n.stato == Nota::Stato::InScrittura) {
+            n.stato = Nota::Stato::SoloSessione;
+            avvisa(!n.migrazione && !n.valore.isEmpty(), m_chiaro.count(voce) > 0);
+        }
+        riprova(voce, giro);
+        return;
+    }
+    n.in_volo = false;
     const bool chiaro_in_attesa = m_chiaro.erase(voce) > 0;
     if (e.ok) {
         // Also when the time-out had passed: the store has it now.
@@ -130,10 +218,9 @@ void ArchivioProfili::scritta(const Voce& voce, unsigned giro, const platform::E
         n.migrazione = false;
         if (chiaro_in_attesa)
             ripulisci_file();
+        fine_scrittura();
         return;
     }
-    if (n.stato != Nota::Stato::InScrittura)
-        return; // the time-out has said so already
     guasto(e.errore, false);
     if (n.migrazione) {
         // The file keeps the secret in clear, and readers go on reading it from there.
@@ -143,6 +230,7 @@ void ArchivioProfili::scritta(const Voce& voce, unsigned giro, const platform::E
         n.stato = Nota::Stato::SoloSessione;
         avvisa(!n.valore.isEmpty(), false);
     }
+    fine_scrittura();
 }
 
 void ArchivioProfili::scaduta(const Voce& voce, unsigned giro)
@@ -152,15 +240,41 @@ void ArchivioProfili::scaduta(const Voce& voce, unsigned giro)
         return;
     Nota& n = it->second;
     if (n.stato == Nota::Stato::InLettura) {
+        if (!m_guasto)
+            m_secondi_muto = int(m_attesa.count() / 1000);
         guasto({}, true);
-        m_note.erase(it);
-        fine_lettura();
+        // Its answer, if it comes, is still taken.
+        lascia_lettura(n);
     } else if (n.stato == Nota::Stato::InScrittura) {
+        if (!m_guasto)
+            m_secondi_muto = int(m_attesa.count() / 1000);
         guasto({}, true);
         // In force for this run; an answer that still comes is taken (see scritta).
         n.stato = Nota::Stato::SoloSessione;
         avvisa(!n.migrazione && !n.valore.isEmpty(), m_chiaro.count(voce) > 0);
     }
+}
+
+int ArchivioProfili::scritture_in_attesa() const
+{
+    // A secret on its way from the file in clear stays in the file until the store has it.
+    return int(std::count_if(m_note.begin(), m_note.end(),
+                             [](const auto& v) { return v.second.in_volo && !v.second.migrazione; }));
+}
+
+void ArchivioProfili::quando_scritte(QObject* contesto, std::function<void()> f)
+{
+    m_dopo_scritture.emplace_back(contesto, std::move(f));
+    fine_scrittura();
+}
+
+void ArchivioProfili::fine_scrittura()
+{
+    if (scritture_in_attesa() > 0)
+        return;
+    for (auto& [contesto, f] : std::exchange(m_dopo_scritture, {}))
+        if (contesto)
+            QTimer::singleShot(0, contesto.data(), std::move(f));
 }
 
 void ArchivioProfili::avvisa(bool sessione, bool chiaro)
@@ -180,6 +294,7 @@ EsitoScrittura ArchivioProfili::avviso() const
     e.avviso_credenziali = true;
     e.errore_credenziali = m_guasto.value_or(QString());
     e.portachiavi_muto = m_muto;
+    e.secondi_muto = m_secondi_muto;
     e.credenziali_di_sessione = m_avviso_sessione;
     e.segreti_in_chiaro = m_avviso_chiaro;
     return e;
@@ -204,7 +319,8 @@ QString ArchivioProfili::credenziale(const QString& nome, std::string_view chiav
     const Voce voce{nome, std::string(chiave)};
     auto it = m_note.find(voce);
     if (it == m_note.end()) {
-        if (m_guasto)
+        // A store that refused is not asked again; a silent one is.
+        if (m_guasto && !m_muto)
             return in_chiaro;
         leggi_dallo_store(voce);
         it = m_note.find(voce);
@@ -257,25 +373,28 @@ ArchivioProfili::Registrazione ArchivioProfili::registra(const QString& nome, st
     const Voce voce{nome, std::string(chiave)};
     // A store that refused is not asked again; one that was only silent may still answer, and
     // takes the value then.
+    // An empty entry the store could not clear holds no secret worth a warning.
+    const bool da_dire = !migrazione && !valore.isEmpty();
     if (m_guasto && !m_muto) {
         if (!migrazione) {
             sostituisci(voce, Nota{valore, Nota::Stato::SoloSessione});
-            // An empty entry the store could not clear holds no secret worth a warning.
-            avvisa(!valore.isEmpty(), false);
+            avvisa(da_dire, false);
+            m_da_dire_ora = m_da_dire_ora || da_dire;
         }
         return Registrazione::Rifiutata;
     }
+    // Sent also to a store that is silent now: it takes the value if it wakes. The write that
+    // sends it says meanwhile that it holds for this run.
+    if (m_muto && da_dire) {
+        m_avviso_sessione = true;
+        m_da_dire_ora = true;
+    }
     const unsigned giro = ++m_giro;
-    sostituisci(voce, Nota{valore, Nota::Stato::InScrittura, giro, migrazione});
-    auto fatto = [this, vivo = std::weak_ptr<bool>(m_vivo), voce, giro](const platform::EsitoCredenziale& e) {
-        if (!vivo.expired())
-            scritta(voce, giro, e);
-    };
-    platform::Credenziali& store = platform::credenziali();
-    if (valore.isEmpty())
-        store.elimina(nome, latin1(chiave), std::move(fatto));
-    else
-        store.scrivi(nome, latin1(chiave), valore, std::move(fatto));
+    Nota nota{valore, Nota::Stato::InScrittura, giro, migrazione};
+    nota.in_volo = true;
+    nota.dal.start();
+    sostituisci(voce, nota);
+    invia_scrittura(voce, giro);
     const auto it = m_note.find(voce);
     if (it == m_note.end() || it->second.stato == Nota::Stato::SoloSessione)
         return Registrazione::Rifiutata;
@@ -386,12 +505,14 @@ EsitoScrittura ArchivioProfili::modifica(const std::function<bool(json::Ordered&
     } catch (const std::exception& e) {
         esito = fallita(QString::fromUtf8(e.what()));
     }
-    if ((m_avviso_sessione || m_avviso_chiaro) && !m_avvisato && !m_in_modifica) {
+    if (((m_avviso_sessione || m_avviso_chiaro) && !m_avvisato || m_da_dire_ora) && !m_in_modifica) {
         m_avvisato = true;
+        m_da_dire_ora = false;
         const EsitoScrittura a = avviso();
         esito.avviso_credenziali = true;
         esito.errore_credenziali = a.errore_credenziali;
         esito.portachiavi_muto = a.portachiavi_muto;
+        esito.secondi_muto = a.secondi_muto;
         esito.credenziali_di_sessione = a.credenziali_di_sessione;
         esito.segreti_in_chiaro = a.segreti_in_chiaro;
     }

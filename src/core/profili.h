@@ -7,6 +7,7 @@
 
 #include "core/profili_file.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -53,6 +54,7 @@ struct EsitoScrittura {
     bool avviso_credenziali = false;
     QString errore_credenziali; // with avviso_credenziali: the store's reason, empty when it is silent
     bool portachiavi_muto = false; // with avviso_credenziali: the store has not answered in time
+    int secondi_muto = 0;          // with portachiavi_muto: how long it was waited for
     // Fallito because the file exists but cannot be read: only moving it aside helps.
     bool file_illeggibile = false;
     bool credenziali_di_sessione = false; // with avviso_credenziali: values kept for this run only
@@ -68,6 +70,10 @@ struct EsitoScrittura {
 // where the file holds none); a value written is in force at once, and stays for this run
 // when the store refuses it or does not answer within `attesa` (a later acceptance still
 // counts). What goes wrong after the write that caused it has returned comes to al_avviso.
+//
+// A store that does not answer, or gives up waiting on itself, is silent, not refusing:
+// its call is made again until it answers, and from its first answer on it is asked as
+// before. One that refused is not asked again in the run.
 class ArchivioProfili {
 public:
     explicit ArchivioProfili(QString profili_path, std::chrono::milliseconds attesa = std::chrono::seconds(30));
@@ -106,11 +112,18 @@ public:
     // throws std::runtime_error with the reason when it cannot be moved.
     QString metti_da_parte();
 
-    // Why the credential store failed in this run, if it did (empty when it was silent): from
-    // then on it is not read again, and credentials entered are in force for this run only; a
-    // store that refused is not written either, one that was silent still takes them if it
-    // answers later.
+    // Why the credential store is failing, if it is (empty while it is silent). One that
+    // refused is neither read nor written again in this run, and credentials entered are in
+    // force for this run only; one that is silent still takes them when it answers, and is
+    // then no longer failing.
     const std::optional<QString>& guasto_credenziali() const { return m_guasto; }
+
+    // Credentials entered and sent to the store whose write it has not yet answered: lost if
+    // the program ends now.
+    int scritture_in_attesa() const;
+    // Runs f from the event loop once no write waits for the store (soon, when none does),
+    // unless `contesto` is gone by then.
+    void quando_scritte(QObject* contesto, std::function<void()> f);
 
     // Receives a warning learnt after the write that caused it had returned: an
     // EsitoScrittura with only the credential warning set.
@@ -133,6 +146,9 @@ private:
         Stato stato = Stato::Letta;
         unsigned giro = 0;       // the call under way, whose answer is awaited
         bool migrazione = false; // writing a secret found in clear in the file
+        bool in_volo = false;    // a write sent and not yet answered (InScrittura, SoloSessione)
+        bool tardiva = false;    // InLettura past its wait: readers no longer wait for it
+        QElapsedTimer dal;       // since the first sending of the call under way
     };
     using Voce = std::pair<QString, std::string>;
     enum class Registrazione { Presa, InCorso, Rifiutata };
@@ -152,7 +168,16 @@ private:
     void scritta(const Voce& voce, unsigned giro, const platform::EsitoCredenziale& e);
     void scaduta(const Voce& voce, unsigned giro);
     void fine_lettura();
+    void fine_scrittura();
     void guasto(const QString& perche, bool muto);
+    // The store said something: one that was silent is asked as before from now on.
+    void risposto();
+    // A silent store is asked the same thing again, after a pause.
+    void riprova(const Voce& voce, unsigned giro);
+    void invia_lettura(const Voce& voce, unsigned giro);
+    void invia_scrittura(const Voce& voce, unsigned giro);
+    // Readers no longer wait for this read, whose answer still counts if it comes.
+    void lascia_lettura(Nota& nota);
     // Something to warn about, once in the run: at the end of the write under way, or now.
     void avvisa(bool sessione, bool chiaro);
     EsitoScrittura avviso() const;
@@ -164,13 +189,18 @@ private:
     std::set<Voce> m_chiaro; // secrets kept in clear in the file until their write is answered
     std::optional<QString> m_guasto;
     bool m_muto = false;
+    int m_secondi_muto = 0;
     bool m_avvisato = false;
     bool m_avviso_sessione = false, m_avviso_chiaro = false;
+    // A secret entered in the write under way holds for this run only: that write says so,
+    // whatever was said before.
+    bool m_da_dire_ora = false;
     bool m_in_modifica = false;
     bool m_ripulitura_chiesta = false;
     unsigned m_giro = 0;
     int m_letture = 0;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_dopo_letture;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_dopo_scritture;
     std::function<void(const EsitoScrittura&)> m_su_avviso;
     // Timers and queued work live with it; the store's late answers check `m_vivo`.
     std::unique_ptr<QObject> m_contesto;

@@ -92,6 +92,8 @@ public:
         int riapri_ultimo_log_ms = 300;
         int wizard_ms = 800;
         bool profilo_all_avvio = true;
+        // How long closing waits, when asked to, for keyring writes still unanswered.
+        int attesa_portachiavi_chiusura_ms = 30000;
     };
     static Tempi tempi;
 
@@ -586,6 +588,14 @@ private:
     QTimer* _focus_after_id = nullptr;
     QElapsedTimer _splash_start;
     bool m_chiusura_confermata = false;
+    // Closing with keyring writes unanswered: asks whether to wait for them (in a live window,
+    // bounded) or to close without them. True when closing may go on now; while it waits, the
+    // window closes itself at the end of the wait.
+    bool _lascia_portachiavi();
+    // The closing question about the log was answered, for a log of this many records; the
+    // operator chose to close without the keyring's answer.
+    std::optional<qsizetype> m_log_lasciato;
+    bool m_portachiavi_lasciato = false;
     // The file this log was last saved to whole, until another log replaces it.
     QString m_salvato_in;
 };

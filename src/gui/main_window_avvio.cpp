@@ -191,7 +191,13 @@ void LudranoApp::_chiudi_app()
 void LudranoApp::closeEvent(QCloseEvent* e)
 {
     if (!m_chiusura_confermata) {
-        if (!_conferma_modifiche_non_salvate()) {
+        // Asked again only when contacts came in while closing waited for the keyring.
+        if (m_log_lasciato != qsos_caricati.size() && !_conferma_modifiche_non_salvate()) {
+            e->ignore();
+            return;
+        }
+        m_log_lasciato = qsos_caricati.size();
+        if (!_lascia_portachiavi()) {
             e->ignore();
             return;
         }

@@ -10,8 +10,10 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QSignalBlocker>
 #include <QPushButton>
+#include <QTimer>
 
 namespace ludrano {
 
@@ -31,7 +33,7 @@ bool LudranoApp::esito_profili(const EsitoScrittura& e, QWidget* sopra)
         if (e.segreti_in_chiaro)
             righe << T("prof_cred_in_chiaro");
         if (e.portachiavi_muto) {
-            righe << T("prof_cred_attesa", {{"s", qlonglong(std::chrono::duration_cast<std::chrono::seconds>(m_archivio->attesa()).count())}});
+            righe << T("prof_cred_attesa", {{"s", e.secondi_muto}});
         } else if (!e.errore_credenziali.isEmpty()) {
             QString perche = e.errore_credenziali;
             perche[0] = perche[0].toUpper();
@@ -43,6 +45,51 @@ bool LudranoApp::esito_profili(const EsitoScrittura& e, QWidget* sopra)
         return true;
     prompts().error(sopra ? sopra : this, QStringLiteral("Errore"),
                     QStringLiteral("Impossibile salvare profili:\n") + e.errore);
+    return false;
+}
+
+bool LudranoApp::_lascia_portachiavi()
+{
+    const int n = m_archivio->scritture_in_attesa();
+    if (n == 0 || m_portachiavi_lasciato)
+        return true;
+    const int secondi = tempi.attesa_portachiavi_chiusura_ms / 1000;
+    const std::optional<bool> attendi =
+        prompts().ask_yes_no_cancel(this, T("attenzione"), T("prof_cred_chiusura", {{"n", n}, {"s", secondi}}));
+    if (!attendi) {
+        m_log_lasciato.reset();
+        return false;
+    }
+    if (!*attendi) {
+        m_portachiavi_lasciato = true;
+        return true;
+    }
+    // The loop stays live meanwhile: the store's answers come through it.
+    auto* attesa = new QProgressDialog(T("prof_cred_chiusura_attesa", {{"n", n}}), T("prof_cred_chiudi_ora"), 0, 0, this);
+    attesa->setObjectName(QStringLiteral("attesa_portachiavi"));
+    attesa->setWindowTitle(T("attenzione"));
+    attesa->setWindowModality(Qt::ApplicationModal);
+    attesa->setAutoClose(false);
+    attesa->setAutoReset(false);
+    attesa->setMinimumDuration(0);
+    attesa->setAttribute(Qt::WA_DeleteOnClose);
+    auto finito = std::make_shared<bool>(false);
+    QPointer<QProgressDialog> finestra(attesa);
+    const auto chiudi = [this, finito, finestra, secondi](bool scaduta) {
+        if (std::exchange(*finito, true))
+            return;
+        const int restano = m_archivio->scritture_in_attesa();
+        if (finestra)
+            finestra->close();
+        m_portachiavi_lasciato = true;
+        if (scaduta && restano > 0)
+            prompts().warning(this, T("attenzione"), T("prof_cred_chiusura_scaduta", {{"n", restano}, {"s", secondi}}));
+        close();
+    };
+    connect(attesa, &QProgressDialog::canceled, this, [chiudi] { chiudi(false); });
+    QTimer::singleShot(tempi.attesa_portachiavi_chiusura_ms, attesa, [chiudi] { chiudi(true); });
+    m_archivio->quando_scritte(attesa, [chiudi] { chiudi(false); });
+    attesa->show();
     return false;
 }
 

@@ -31,19 +31,6 @@ bool scarica(HttpClient& http, const QUrl& url, std::chrono::milliseconds timeou
     return true;
 }
 
-// The secret as the text may hold it: as typed, and as the request's query carried it (a page
-// that repeats the request shows it encoded).
-QString maschera_segreto(QString testo, const QString& segreto)
-{
-    if (segreto.isEmpty())
-        return testo;
-    const QString forme[] = {segreto, QString::fromLatin1(corpo_form({{QString(), segreto}}).mid(1)),
-                             QString::fromLatin1(QUrl::toPercentEncoding(segreto))};
-    for (const QString& f : forme)
-        testo.replace(f, QStringLiteral("***"), Qt::CaseInsensitive);
-    return testo;
-}
-
 QUrl con_query(const QString& base, const QList<std::pair<QString, QString>>& campi)
 {
     return QUrl::fromEncoded(base.toUtf8() + '?' + corpo_form(campi));
@@ -55,13 +42,9 @@ LotwDownloader::LotwDownloader(const QString& username_, const QString& password
     : username(username_.trimmed()),
       URL(senza_slash_finali(base_url) + QStringLiteral("/lotwuser/lotwreport.adi")),
       password(password_.trimmed()),
+      m_segreti{password},
       m_http(std::make_unique<HttpClient>())
 {
-}
-
-QString LotwDownloader::senza_segreti(QString testo) const
-{
-    return maschera_segreto(std::move(testo), password);
 }
 
 EsitoDownload LotwDownloader::download(const QString& qsl_since, const QString& owncall)
@@ -76,13 +59,13 @@ EsitoDownload LotwDownloader::download(const QString& qsl_since, const QString& 
     QString testo, errore;
     bool annullato = false;
     if (!scarica(*m_http, con_query(URL, campi), timeout, kReportMassimo, testo, errore, annullato))
-        return {false, {}, senza_segreti(errore), annullato};
+        return {false, {}, m_segreti.cita(errore), annullato};
     // The report may be tens of MB: searched as it is, without a lower-case copy.
     const auto ha = [&testo](QStringView s) { return testo.contains(s, Qt::CaseInsensitive); };
     if (ha(u"incorrect username or password") || (ha(u"<!-- error") && !ha(u"<eoh>")))
         return {false, {}, QStringLiteral("Credenziali LoTW non valide o account bloccato.")};
     if (!ha(u"<eoh>") && !ha(u"<eor>"))
-        return {false, {}, QStringLiteral("Risposta inattesa da LoTW:\n") + senza_segreti(testo.left(4096)).left(300)};
+        return {false, {}, QStringLiteral("Risposta inattesa da LoTW:\n") + m_segreti.cita(testo.left(4096), 300)};
     return {true, testo, QStringLiteral("OK")};
 }
 
@@ -92,6 +75,7 @@ EqslDownloader::EqslDownloader(const QString& username_, const QString& password
       qth_nickname(qth_nickname_.trimmed()),
       sito(senza_slash_finali(base_url)),
       password(password_.trimmed()),
+      m_segreti{password},
       m_http(std::make_unique<HttpClient>())
 {
 }
@@ -128,20 +112,16 @@ QString EqslDownloader::link_file(const QString& pagina, bool* estraneo) const
     return assoluto;
 }
 
-QString EqslDownloader::senza_segreti(QString testo) const
-{
-    return maschera_segreto(std::move(testo), password);
-}
-
 EqslDownloader::LetturaInbox EqslDownloader::leggi_inbox(const QString& pagina) const
 {
     const QString basso = pagina.toLower();
     if (basso.contains(u"login") && !basso.contains(u"adif log file has been built")) {
         static const QRegularExpression errore_re(QStringLiteral("error[^<.]{0,120}"),
                                                   QRegularExpression::CaseInsensitiveOption);
-        // Masked before the piece is cut, so that no part of the password is left at its end.
-        const QString pezzo = errore_re.match(senza_segreti(testo_pagina(pagina))).captured(0).trimmed();
-        return {{}, {false, {}, pezzo.isEmpty() ? QStringLiteral("Credenziali non valide o sessione scaduta.") : pezzo}};
+        // Masked before the page is stripped and the piece cut, so that no part of the password
+        // is left at its end nor loses the marks the masking knows it by.
+        const QString pezzo = errore_re.match(testo_pagina(m_segreti.maschera(pagina))).captured(0).trimmed();
+        return {{}, {false, {}, pezzo.isEmpty() ? QStringLiteral("Credenziali non valide o sessione scaduta.") : m_segreti.cita(pezzo)}};
     }
     bool estraneo = false;
     const QString link = link_file(pagina, &estraneo);
@@ -154,7 +134,7 @@ EqslDownloader::LetturaInbox EqslDownloader::leggi_inbox(const QString& pagina) 
         return {{}, {true, {}, QStringLiteral("NO_QSO")}};
     return {{}, {false, {},
                  QStringLiteral("Link al file ADIF non trovato nella risposta eQSL.\n")
-                     + senza_segreti(testo_pagina(pagina)).left(300)}};
+                     + m_segreti.cita(testo_pagina(m_segreti.maschera(pagina)), 300)}};
 }
 
 EsitoDownload EqslDownloader::download(const QString& rcvd_since)
@@ -169,7 +149,7 @@ EsitoDownload EqslDownloader::download(const QString& rcvd_since)
     bool annullato = false;
     if (!scarica(*m_http, con_query(sito + QStringLiteral("/qslcard/DownloadInBox.cfm"), campi), timeout_pagina,
                  kPaginaMassima, pagina, errore, annullato))
-        return {false, {}, senza_segreti(errore), annullato};
+        return {false, {}, m_segreti.cita(errore), annullato};
     const LetturaInbox letta = leggi_inbox(pagina);
     if (letta.link.isEmpty())
         return letta.esito;
@@ -177,9 +157,9 @@ EsitoDownload EqslDownloader::download(const QString& rcvd_since)
     QString file;
     // The generated file's address holds no credentials.
     if (!scarica(*m_http, QUrl(link), timeout_file, kReportMassimo, file, errore, annullato, false))
-        return {false, {}, senza_segreti(errore), annullato};
+        return {false, {}, m_segreti.cita(errore), annullato};
     if (!file.contains(u"<eor>", Qt::CaseInsensitive))
-        return {false, {}, QStringLiteral("File scaricato non sembra ADIF valido:\n") + senza_segreti(file.left(4096)).left(200)};
+        return {false, {}, QStringLiteral("File scaricato non sembra ADIF valido:\n") + m_segreti.cita(file.left(4096), 200)};
     return {true, file, QStringLiteral("OK")};
 }
 

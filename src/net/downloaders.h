@@ -5,6 +5,7 @@
 // no returned text ever holds an address, and a reply that repeats the password shows it masked.
 
 #include "net/http_client.h"
+#include "net/segreti.h"
 #include "net/uploaders.h"
 
 #include <QString>
@@ -43,9 +44,8 @@ public:
     std::chrono::milliseconds timeout{120000};
 
 private:
-    QString senza_segreti(QString testo) const;
-
     const QString password;
+    const Segreti m_segreti;
     std::unique_ptr<HttpClient> m_http;
 };
 
@@ -80,9 +80,8 @@ public:
     std::chrono::milliseconds timeout_file{120000};
 
 private:
-    QString senza_segreti(QString testo) const;
-
     const QString password;
+    const Segreti m_segreti;
     std::unique_ptr<HttpClient> m_http;
 };
 

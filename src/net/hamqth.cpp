@@ -8,6 +8,7 @@ HamQTHClient::HamQTHClient(const QString& username_, const QString& password_, c
     : username(username_.trimmed()),
       URL(senza_slash_finali(base_url) + QStringLiteral("/xml.php")),
       password(password_.trimmed()),
+      m_segreti{password},
       m_http(std::make_unique<HttpClient>())
 {
 }
@@ -62,9 +63,10 @@ std::pair<std::optional<QString>, QString> HamQTHClient::richiesta(const QByteAr
     req.corpo_massimo = kRispostaMassima;
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
-        return {std::nullopt, r.errore};
+        return {std::nullopt, m_segreti.cita(r.errore)};
     if (!r.successo())
-        return {std::nullopt, QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason))};
+        return {std::nullopt,
+                m_segreti.cita(QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason)))};
     return {QString::fromUtf8(r.corpo), QString()};
 }
 
@@ -116,9 +118,7 @@ std::pair<std::optional<QString>, QString> HamQTHClient::_login()
         m_session = id;
         return {m_session, QString()};
     }
-    if (!password.isEmpty())
-        msg.replace(password, QStringLiteral("***"));
-    return {std::nullopt, msg};
+    return {std::nullopt, m_segreti.cita(msg)};
 }
 
 std::pair<std::optional<InfoStazione>, QString> HamQTHClient::lookup(const QString& callsign)
@@ -137,7 +137,10 @@ std::pair<std::optional<InfoStazione>, QString> HamQTHClient::lookup(const QStri
             m_session.reset();
             continue;
         }
-        return {std::move(letto.info), std::move(letto.errore)};
+        // The unknown-callsign mark is ours, not the service's text.
+        if (letto.info || letto.errore == u"NOT_FOUND")
+            return {std::move(letto.info), std::move(letto.errore)};
+        return {std::nullopt, m_segreti.cita(letto.errore)};
     }
     return {std::nullopt, QStringLiteral("Errore sconosciuto")};
 }

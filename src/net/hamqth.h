@@ -1,9 +1,11 @@
 #pragma once
 // The HamQTH XML look-up: one log-in for a session id, then look-ups with it. Calls block their
 // calling thread (a worker, never the UI thread) and never throw; annulla() ends them from any
-// thread. The log-in address carries the password, so no returned text ever holds an address.
+// thread. The log-in address carries the password, so no returned text ever holds an address,
+// and every text quoted from a reply or a status line has the password masked.
 
 #include "net/http_client.h"
+#include "net/segreti.h"
 #include "net/uploaders.h"
 
 #include <QHash>
@@ -71,6 +73,7 @@ private:
     std::pair<std::optional<QString>, QString> richiesta(const QByteArray& query);
 
     const QString password;
+    const Segreti m_segreti;
     std::optional<QString> m_session;
     std::unique_ptr<HttpClient> m_http;
 };

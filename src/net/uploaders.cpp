@@ -106,18 +106,11 @@ constexpr qint64 kPaginaEqslMassima = 16 << 20;
 // How much of a service's text a message shows.
 constexpr qsizetype kTestoMassimo = 1000;
 
-// Service texts are shown as they come, save for a secret the server may echo back, and cut
-// to a length a window can show.
-QString maschera(QString testo, std::initializer_list<const QString*> segreti)
+// Service texts are shown as they come, save for the secrets the request carried, and cut to
+// a length a window can show.
+QString citazione(const Segreti& segreti, const QString& testo)
 {
-    for (const QString* s : segreti)
-        if (!s->isEmpty())
-            testo.replace(*s, QStringLiteral("***"));
-    if (testo.size() > kTestoMassimo) {
-        testo.truncate(testo[kTestoMassimo - 1].isHighSurrogate() ? kTestoMassimo - 1 : kTestoMassimo);
-        testo += u'…';
-    }
-    return testo;
+    return segreti.cita(testo, kTestoMassimo, u"…");
 }
 
 } // namespace
@@ -137,6 +130,7 @@ CloudlogUploader::CloudlogUploader(const QString& base_url_, const QString& api_
     : base_url(senza_slash_finali(base_url_.trimmed())),
       api_key(api_key_.trimmed()),
       station_profile_id(station_profile_id_.toString().trimmed()),
+      m_segreti{api_key},
       m_http(std::make_unique<HttpClient>())
 {
 }
@@ -162,11 +156,6 @@ QString CloudlogUploader::_qso_to_adif_string(const Qso& qso)
     });
 }
 
-QString CloudlogUploader::senza_segreti(QString testo) const
-{
-    return maschera(std::move(testo), {&api_key});
-}
-
 Esito CloudlogUploader::test_connection()
 {
     RichiestaHttp req;
@@ -176,9 +165,9 @@ Esito CloudlogUploader::test_connection()
     req.corpo_massimo = kRispostaMassima;
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
-        return {false, r.errore};
+        return {false, citazione(m_segreti, r.errore)};
     const auto [ok, msg] = leggi_risposta_auth(r);
-    return {ok, senza_segreti(msg)};
+    return {ok, citazione(m_segreti, msg)};
 }
 
 Esito CloudlogUploader::leggi_risposta_auth(const RispostaHttp& r)
@@ -232,9 +221,9 @@ EsitoUpload CloudlogUploader::upload_qso(const Qso& qso)
 
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
-        return {false, false, r.errore};
+        return {false, false, citazione(m_segreti, r.errore)};
     EsitoUpload e = leggi_risposta_qso(r);
-    e.msg = senza_segreti(e.msg);
+    e.msg = citazione(m_segreti, e.msg);
     return e;
 }
 
@@ -277,13 +266,9 @@ ClublogUploader::ClublogUploader(const QString& email_, const QString& password_
       api_key(api_key_.trimmed()),
       REALTIME_URL(senza_slash_finali(base_url) + QStringLiteral("/realtime.php")),
       PUTLOGS_URL(senza_slash_finali(base_url) + QStringLiteral("/putlogs.php")),
+      m_segreti{password, api_key},
       m_http(std::make_unique<HttpClient>())
 {
-}
-
-QString ClublogUploader::senza_segreti(QString testo) const
-{
-    return maschera(std::move(testo), {&password, &api_key});
 }
 
 EsitoUpload ClublogUploader::upload_qso_realtime(const Qso& qso)
@@ -304,9 +289,9 @@ EsitoUpload ClublogUploader::upload_qso_realtime(const Qso& qso)
 
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
-        return {false, false, r.errore};
+        return {false, false, citazione(m_segreti, r.errore)};
     EsitoUpload e = leggi_risposta_realtime(r);
-    e.msg = senza_segreti(e.msg);
+    e.msg = citazione(m_segreti, e.msg);
     return e;
 }
 
@@ -342,9 +327,9 @@ Esito ClublogUploader::upload_bulk_adif(const QString& adif_text, const QString&
 
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
-        return {false, r.errore};
+        return {false, citazione(m_segreti, r.errore)};
     const auto [ok, msg] = leggi_risposta_bulk(r);
-    return {ok, senza_segreti(msg)};
+    return {ok, citazione(m_segreti, msg)};
 }
 
 Esito ClublogUploader::leggi_risposta_bulk(const RispostaHttp& r)
@@ -409,7 +394,7 @@ struct LotwUploader::Controllo {
 
 LotwUploader::LotwUploader(const QString& tqsl_path_, const QString& station_location_, const QString& password_)
     : tqsl_path(percorso_tqsl(tqsl_path_)), station_location(station_location_.trimmed()), password(password_),
-      m_controllo(std::make_unique<Controllo>())
+      m_segreti{password}, m_controllo(std::make_unique<Controllo>())
 {
 }
 
@@ -495,7 +480,8 @@ LotwUploader::Esito LotwUploader::upload(const QsoList& qsos)
         throw Errore(QStringLiteral("Invio annullato."), false, true);
     if (scaduto)
         throw Errore(QStringLiteral("Timeout: tqsl non ha risposto entro %1 s.").arg(timeout.count() / 1000), true);
-    const QString errori = QString::fromUtf8(tqsl.readAllStandardError());
+    // TQSL had the password on its command line, and may repeat it.
+    const QString errori = m_segreti.cita(QString::fromUtf8(tqsl.readAllStandardError()));
     if (tqsl.exitStatus() != QProcess::NormalExit)
         throw Errore(QStringLiteral("tqsl è terminato in modo anomalo."), false);
     const int code = tqsl.exitCode();
@@ -519,6 +505,7 @@ EqslUploader::EqslUploader(const QString& username_, const QString& password_, c
       qth_nickname(qth_nickname_.trimmed()),
       URL(senza_slash_finali(base_url) + QStringLiteral("/qslcard/ImportADIF.cfm")),
       password(password_.trimmed()),
+      m_segreti{password},
       m_http(std::make_unique<HttpClient>())
 {
 }
@@ -583,11 +570,13 @@ EsitoEqsl EqslUploader::upload_adif(const QString& adif_text)
 
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
-        return {false, r.errore, {}, {}};
+        return {false, citazione(m_segreti, r.errore), {}, {}};
+    // Masked before the page loses its tags and its runs of blanks.
+    const QString pagina = m_segreti.maschera(testo_risposta(r));
     if (!r.successo())
-        return {false, maschera(QStringLiteral("HTTP %1: %2").arg(r.status).arg(testo_risposta(r)), {&password}), {}, {}};
-    EsitoEqsl e = leggi_pagina(QString::fromUtf8(r.corpo));
-    e.msg = maschera(e.msg, {&password});
+        return {false, citazione(m_segreti, QStringLiteral("HTTP %1: %2").arg(r.status).arg(pagina)), {}, {}};
+    EsitoEqsl e = leggi_pagina(pagina);
+    e.msg = citazione(m_segreti, e.msg);
     return e;
 }
 
@@ -605,10 +594,10 @@ Esito EqslUploader::upload_swl_log(const QString& adif_text)
     req.corpo_massimo = kPaginaEqslMassima;
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
-        return {false, r.errore};
+        return {false, citazione(m_segreti, r.errore)};
     if (!r.successo())
-        return {false, QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason))};
-    return {true, maschera(testo_pagina(QString::fromUtf8(r.corpo)), {&password})};
+        return {false, citazione(m_segreti, QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason)))};
+    return {true, citazione(m_segreti, testo_pagina(m_segreti.maschera(testo_risposta(r))))};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -620,6 +609,7 @@ QO100Uploader::QO100Uploader(const QString& api_key_, const QString& station_cal
       my_gridsquare(my_gridsquare_.trimmed().toUpper()),
       URL(senza_slash_finali(base_url) + QStringLiteral("/api/qso")),
       api_key(api_key_.trimmed()),
+      m_segreti{api_key},
       m_http(std::make_unique<HttpClient>())
 {
 }
@@ -681,8 +671,8 @@ Esito QO100Uploader::upload_qso(const Qso& qso)
     req.corpo_massimo = kRispostaMassima;
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
-        return {false, r.errore};
-    const QString testo = maschera(testo_risposta(r), {&api_key});
+        return {false, citazione(m_segreti, r.errore)};
+    const QString testo = citazione(m_segreti, testo_risposta(r));
     if (!r.successo())
         return {false, QStringLiteral("HTTP %1: %2").arg(r.status).arg(testo)};
     return {true, testo.isEmpty() ? QStringLiteral("HTTP %1 OK").arg(r.status) : testo};

@@ -8,6 +8,7 @@
 
 #include "core/qso.h"
 #include "net/http_client.h"
+#include "net/segreti.h"
 
 #include <QString>
 #include <QStringList>
@@ -78,8 +79,7 @@ public:
 
 private:
     QString _endpoint() const { return base_url + QStringLiteral("/index.php/api/qso"); }
-    QString senza_segreti(QString testo) const;
-
+    const Segreti m_segreti;
     std::unique_ptr<HttpClient> m_http;
 };
 
@@ -110,8 +110,7 @@ public:
     std::chrono::milliseconds timeout_bulk{120000};
 
 private:
-    QString senza_segreti(QString testo) const;
-
+    const Segreti m_segreti;
     std::unique_ptr<HttpClient> m_http;
 };
 
@@ -157,6 +156,7 @@ public:
 private:
     struct Controllo;
     const QString password;
+    const Segreti m_segreti;
     std::unique_ptr<Controllo> m_controllo;
 };
 
@@ -192,6 +192,7 @@ public:
 
 private:
     const QString password;
+    const Segreti m_segreti;
     std::unique_ptr<HttpClient> m_http;
 };
 
@@ -214,6 +215,7 @@ public:
 
 private:
     const QString api_key;
+    const Segreti m_segreti;
     std::unique_ptr<HttpClient> m_http;
 };
 

@@ -7,6 +7,10 @@
 
 #include <mutex>
 
+#ifdef __GLIBC__
+#include <libintl.h>
+#endif
+
 namespace ludrano::platform {
 
 namespace {
@@ -99,6 +103,28 @@ QString motivo(const RispostaPortachiavi& r)
     return r.testo.isEmpty() ? QStringLiteral("errore del portachiavi del sistema (%1)").arg(int(r.errore)) : r.testo;
 }
 
+// The text GLib's D-Bus gives a call whose reply did not come in time; libsecret passes it
+// on as it is, and qtkeychain files it as OtherError.
+const char* const kTempoScaduto = "Timeout was reached";
+
+// The store gave up waiting on itself: a silence, not a refusal. GLib's text may come
+// translated, and QtDBus names the same case its own way.
+bool tempo_scaduto(const RispostaPortachiavi& r)
+{
+    if (r.errore != QKeychain::OtherError)
+        return false;
+    if (r.testo.contains(QLatin1String(kTempoScaduto), Qt::CaseInsensitive)
+        || r.testo.contains(QLatin1String("org.freedesktop.DBus.Error.NoReply"))
+        || r.testo.contains(QLatin1String("Did not receive a reply")))
+        return true;
+#ifdef __GLIBC__
+    const QString tradotto = QString::fromUtf8(dgettext("glib20", kTempoScaduto));
+    return tradotto != QLatin1String(kTempoScaduto) && r.testo.contains(tradotto);
+#else
+    return false;
+#endif
+}
+
 std::shared_ptr<Credenziali>& installato()
 {
     static std::shared_ptr<Credenziali> store;
@@ -122,6 +148,8 @@ void CredenzialiDiSistema::leggi(const QString& profilo, const QString& chiave, 
                 risposta({LetturaCredenziale::Esito::Trovata, r.valore, {}});
             else if (r.errore == QKeychain::EntryNotFound)
                 risposta({LetturaCredenziale::Esito::Assente, {}, {}});
+            else if (tempo_scaduto(r))
+                risposta({LetturaCredenziale::Esito::Silenzio, {}, motivo(r)});
             else
                 risposta({LetturaCredenziale::Esito::Errore, {}, motivo(r)});
         });
@@ -139,7 +167,8 @@ void CredenzialiDiSistema::scrivi(const QString& profilo, const QString& chiave,
             return job;
         },
         [risposta = std::move(risposta)](const RispostaPortachiavi& r) {
-            risposta(r.errore == QKeychain::NoError ? EsitoCredenziale{true, {}} : EsitoCredenziale{false, motivo(r)});
+            risposta(r.errore == QKeychain::NoError ? EsitoCredenziale{true, {}}
+                                                    : EsitoCredenziale{false, motivo(r), tempo_scaduto(r)});
         });
 }
 
@@ -155,7 +184,7 @@ void CredenzialiDiSistema::elimina(const QString& profilo, const QString& chiave
         },
         [risposta = std::move(risposta)](const RispostaPortachiavi& r) {
             const bool ok = r.errore == QKeychain::NoError || r.errore == QKeychain::EntryNotFound;
-            risposta(ok ? EsitoCredenziale{true, {}} : EsitoCredenziale{false, motivo(r)});
+            risposta(ok ? EsitoCredenziale{true, {}} : EsitoCredenziale{false, motivo(r), tempo_scaduto(r)});
         });
 }
 
@@ -168,11 +197,21 @@ void CredenzialiInMemoria::esegui(std::function<void()> lavoro)
         lavoro();
 }
 
+bool CredenzialiInMemoria::scade()
+{
+    if (m_scadute <= 0)
+        return false;
+    --m_scadute;
+    return true;
+}
+
 void CredenzialiInMemoria::leggi(const QString& profilo, const QString& chiave, Letta risposta)
 {
     esegui([this, profilo, chiave, risposta = std::move(risposta)] {
         LetturaCredenziale r;
-        if (m_rifiuta_letture) {
+        if (scade()) {
+            r = {LetturaCredenziale::Esito::Silenzio, {}, QString::fromLatin1(kTempoScaduto)};
+        } else if (m_rifiuta_letture) {
             r = {LetturaCredenziale::Esito::Errore, {}, QStringLiteral("archivio di prova: lettura rifiutata")};
         } else if (const auto it = m_voci.find({profilo, chiave}); it != m_voci.end()) {
             r = {LetturaCredenziale::Esito::Trovata, it->second, {}};
@@ -190,6 +229,9 @@ void CredenzialiInMemoria::scrivi(const QString& profilo, const QString& chiave,
             e = {false, QStringLiteral("archivio di prova: scrittura rifiutata")};
         else
             m_voci[{profilo, chiave}] = valore;
+        // The keyring woke and took it, after the library had stopped waiting.
+        if (e.ok && scade())
+            e = {false, QString::fromLatin1(kTempoScaduto), true};
         if (risposta)
             risposta(e);
     });
@@ -203,6 +245,8 @@ void CredenzialiInMemoria::elimina(const QString& profilo, const QString& chiave
             e = {false, QStringLiteral("archivio di prova: eliminazione rifiutata")};
         else
             m_voci.erase({profilo, chiave});
+        if (e.ok && scade())
+            e = {false, QString::fromLatin1(kTempoScaduto), true};
         if (risposta)
             risposta(e);
     });

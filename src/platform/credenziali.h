@@ -14,8 +14,10 @@
 
 namespace ludrano::platform {
 
+// A store that gave up waiting on itself (the Secret Service's own D-Bus time-out) has not
+// answered: the call may still be done once it wakes, so Silenzio is no refusal.
 struct LetturaCredenziale {
-    enum class Esito { Trovata, Assente, Errore };
+    enum class Esito { Trovata, Assente, Errore, Silenzio };
     Esito esito = Esito::Assente;
     QString valore; // when Trovata
     QString errore; // when Errore: the store's reason, never the secret
@@ -23,7 +25,8 @@ struct LetturaCredenziale {
 
 struct EsitoCredenziale {
     bool ok = false;
-    QString errore; // when !ok
+    QString errore;        // when !ok
+    bool silenzio = false; // with !ok: the store timed out, and may still take it
 };
 
 class Credenziali {
@@ -65,6 +68,9 @@ public:
     // does them in order and answers each.
     void trattieni();
     void rilascia();
+    // The next `volte` calls are done but answered as the system library answers when the
+    // store sleeps past its D-Bus time-out: with its error "Timeout was reached".
+    void scadi(int volte) { m_scadute = volte; }
     // Calls taken and not yet answered.
     int in_attesa() const { return int(m_trattenute.size()); }
     // The entries held, (profile, key) to value.
@@ -74,11 +80,13 @@ public:
 
 private:
     void esegui(std::function<void()> lavoro);
+    bool scade();
 
     std::map<std::pair<QString, QString>, QString> m_voci;
     bool m_rifiuta_letture = false;
     bool m_rifiuta_scritture = false;
     bool m_trattieni = false;
+    int m_scadute = 0;
     std::vector<std::function<void()>> m_trattenute;
     int m_chiamate = 0;
 };

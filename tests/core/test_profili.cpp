@@ -201,7 +201,7 @@ TEST_F(Profili, ClearSecretsOfAnOldFileMoveOnlyOnceTheStoreTakesThem)
     EXPECT_EQ(testo_profilo(ArchivioProfili(path()).carica().profili["A"], "eqsl_password"), QStringLiteral("pw"));
 }
 
-TEST_F(Profili, WithoutAStoreNewSecretsLastThisRunOnlyAndAreSaidOnce)
+TEST_F(Profili, WithoutAStoreNewSecretsLastThisRunOnlyAndEachSaveSaysSo)
 {
     metti(kFileProfili);
     store->rifiuta(true, true);
@@ -221,9 +221,13 @@ TEST_F(Profili, WithoutAStoreNewSecretsLastThisRunOnlyAndAreSaidOnce)
         EXPECT_EQ(testo_profilo(archivio.carica_profilo(QStringLiteral("Portatile")), "clublog_password"),
                   QStringLiteral("nuova"));
 
+        // Another secret kept for this run only: said at the save that enters it.
         const auto secondo = archivio.imposta_chiavi(QStringLiteral("Portatile"), oggetto({{"hamqth_password", "h"}}));
         EXPECT_EQ(secondo.stato, EsitoScrittura::Stato::Scritto);
-        EXPECT_FALSE(secondo.avviso_credenziali);
+        EXPECT_TRUE(secondo.avviso_credenziali);
+        EXPECT_TRUE(secondo.credenziali_di_sessione);
+        // A write that enters no secret says nothing more.
+        EXPECT_FALSE(archivio.imposta_chiavi(QStringLiteral("Portatile"), oggetto({{"qth", "Bari"}})).avviso_credenziali);
         EXPECT_FALSE(bytes().contains("\"h\""));
         EXPECT_EQ(store->chiamate(), chiamate);
     }
@@ -320,6 +324,56 @@ TEST_F(Profili, ASilentStoreNeverHoldsTheWriteAndItsLateAcceptanceCounts)
     EXPECT_FALSE(bytes().contains("nuova"));
     EXPECT_EQ(testo_profilo(ArchivioProfili(path()).carica_profilo(QStringLiteral("Portatile")), "clublog_password"),
               QStringLiteral("nuova"));
+}
+
+// The system's library stops waiting for a sleeping keyring after 25 s and answers "Timeout
+// was reached", while the keyring, once awake, does what it was asked. That is a silence: the
+// key is not said to be lost, the store is asked again until it answers, and from then on it
+// takes the next key as usual.
+TEST_F(Profili, AStoreThatTimesOutItselfIsSilentAndAskedAgain)
+{
+    metti(kFileProfili);
+    std::vector<EsitoScrittura> avvisi;
+    ArchivioProfili archivio(path());
+    archivio.al_avviso([&](const EsitoScrittura& e) { avvisi.push_back(e); });
+    archivio.carica();
+    store->scadi(1);
+    const auto e = archivio.imposta_chiavi(QStringLiteral("Portatile"), oggetto({{"cloudlog_api_key", "k1"}}));
+    ASSERT_EQ(e.stato, EsitoScrittura::Stato::Scritto);
+    // Told as a silence: held for this run, taken when the keyring answers; never "not saved".
+    EXPECT_TRUE(e.avviso_credenziali);
+    EXPECT_TRUE(e.portachiavi_muto);
+    EXPECT_TRUE(e.errore_credenziali.isEmpty());
+    EXPECT_EQ(testo_profilo(archivio.carica_profilo(QStringLiteral("Portatile")), "cloudlog_api_key"),
+              QStringLiteral("k1"));
+    // Asked again, it answers.
+    const int prima = store->chiamate();
+    QTRY_VERIFY_WITH_TIMEOUT(store->chiamate() > prima, 30000);
+    EXPECT_EQ(nello_store("Portatile", "cloudlog_api_key"), QStringLiteral("k1"));
+    EXPECT_FALSE(archivio.guasto_credenziali());
+
+    const auto dopo = archivio.imposta_chiavi(QStringLiteral("Portatile"), oggetto({{"clublog_password", "k2"}}));
+    EXPECT_FALSE(dopo.avviso_credenziali);
+    EXPECT_EQ(nello_store("Portatile", "clublog_password"), QStringLiteral("k2"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(avvisi.empty());
+    EXPECT_FALSE(bytes().contains("k1"));
+    EXPECT_FALSE(bytes().contains("k2"));
+}
+
+// A start with the keyring asleep: the read times out in the library, readers get what the
+// file holds meanwhile, and the stored key is read as soon as the keyring answers.
+TEST_F(Profili, AReadThatTimesOutIsMadeAgainUntilTheStoreAnswers)
+{
+    metti(kFileProfili);
+    store->scrivi(QStringLiteral("Portatile"), QStringLiteral("lotw_password"), QStringLiteral("custodita"), {});
+    store->scadi(int(CHIAVI_CREDENZIALI.size()));
+    ArchivioProfili archivio(path());
+    EXPECT_EQ(testo_profilo(archivio.carica_profilo(QStringLiteral("Portatile")), "lotw_password"), QString());
+    EXPECT_FALSE(archivio.letture_in_corso()); // nobody waits on a silent store
+    QTRY_COMPARE_WITH_TIMEOUT(testo_profilo(archivio.carica_profilo(QStringLiteral("Portatile")), "lotw_password"),
+                              QStringLiteral("custodita"), 30000);
+    EXPECT_FALSE(archivio.guasto_credenziali());
 }
 
 // A secret of an older file written to a store that answers later leaves the file then,

@@ -1,9 +1,12 @@
 // Closing the main window: the unsaved-changes question, the rig program, a silent rig on
 // its own thread, and the end of the application with tool windows still open.
 
+#include "config.h"
+#include "core/profili.h"
 #include "gui/dialogs/duplicati_dialog.h"
 #include "gui/dialogs/qsl_master.h"
 #include "peer_cat_pty.h"
+#include "platform/credenziali.h"
 #include "radio/omnirig.h"
 #include "radio/radio_su_thread.h"
 #include "scripted_prompts.h"
@@ -11,6 +14,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -70,6 +75,82 @@ TEST_F(HomeTest, ClosingAsksOnlyAboutUnsavedChangesInANonEmptyLog)
             EXPECT_EQ(p->calls()[0].title, "Uscire da ADIF VEK?");
         }
     }
+}
+
+// Closing while the keyring has not answered a key just saved: the question says so, and the
+// operator stays, closes without the key, or waits in a live window, bounded, for the keyring.
+TEST_F(HomeTest, ClosingWithAKeyringWriteUnansweredTellsAndCanWaitForIt)
+{
+    test::scrivi(home.file(QStringLiteral(".adif_vek_profili.json")), R"({"A": {"callsign": "QX0VEK"}})");
+    auto store = std::make_shared<platform::CredenzialiInMemoria>();
+    platform::imposta_credenziali(store);
+    const LudranoApp::Tempi tempi = LudranoApp::tempi;
+    const auto ripristina = qScopeGuard([tempi] {
+        platform::imposta_credenziali(nullptr);
+        LudranoApp::tempi = tempi;
+    });
+    const auto chiave = [&](const char* valore) {
+        return store->voci().count({QStringLiteral("A"), QStringLiteral("cloudlog_api_key")})
+               && store->voci().at({QStringLiteral("A"), QStringLiteral("cloudlog_api_key")}) == valore;
+    };
+    const auto salva = [&](Finestra& w, const char* valore) {
+        store->trattieni();
+        json::Ordered k = json::Ordered::object();
+        k["cloudlog_api_key"] = valore;
+        ASSERT_TRUE(w->archivio_profili().imposta_chiavi(QStringLiteral("A"), k).ok());
+        ASSERT_EQ(w->archivio_profili().scritture_in_attesa(), 1);
+    };
+    // A window that closed is also destroyed, soon after.
+    const auto chiusa = [](Finestra& w) {
+        QPointer<LudranoApp> f = w.get();
+        return QTest::qWaitFor([&] { return !f || f->chiusura_confermata(); }, 30000);
+    };
+    const QString domanda = T("prof_cred_chiusura", {{"n", 1}, {"s", 30}});
+    {
+        PromptsScope p;
+        Finestra w;
+        salva(w, "k1");
+        // Cancel: the program stays.
+        p->queue(ScriptedPrompts::Cancel{});
+        EXPECT_FALSE(w->close());
+        EXPECT_FALSE(w->chiusura_confermata());
+        ASSERT_EQ(p->kinds(), QStringList{"yes_no_cancel"});
+        EXPECT_EQ(p->calls()[0].text, domanda);
+        // Wait: the window stays live, and closes once the keyring has answered.
+        p->queue(true);
+        EXPECT_FALSE(w->close());
+        auto* attesa = w->findChild<QProgressDialog*>(QStringLiteral("attesa_portachiavi"));
+        ASSERT_TRUE(attesa);
+        EXPECT_TRUE(attesa->isVisible());
+        EXPECT_FALSE(w->chiusura_confermata());
+        QTimer::singleShot(0, [&] { store->rilascia(); }); // handled while closing waits
+        ASSERT_TRUE(chiusa(w));
+        EXPECT_TRUE(chiave("k1"));
+        EXPECT_EQ(p->kinds(), (QStringList{"yes_no_cancel", "yes_no_cancel"}));
+    }
+    {
+        // The wait ends unanswered: said, then the program closes.
+        LudranoApp::tempi.attesa_portachiavi_chiusura_ms = 50;
+        PromptsScope p;
+        Finestra w;
+        salva(w, "k2");
+        p->queue(true);
+        EXPECT_FALSE(w->close());
+        ASSERT_TRUE(chiusa(w));
+        ASSERT_EQ(p->kinds(), (QStringList{"yes_no_cancel", "warning"}));
+        EXPECT_EQ(p->calls()[1].text, T("prof_cred_chiusura_scaduta", {{"n", 1}, {"s", 0}}));
+        EXPECT_FALSE(chiave("k2"));
+    }
+    {
+        // Closing without the key, knowing it.
+        PromptsScope p;
+        Finestra w;
+        salva(w, "k3");
+        p->queue(false);
+        EXPECT_TRUE(w->close());
+        EXPECT_FALSE(chiave("k3"));
+    }
+    store->rilascia();
 }
 
 TEST_F(HomeTest, ClosingEndsTheRigProgramOnlyWhenThisProgramStartedIt)

@@ -1,6 +1,7 @@
 // The LoTW (TQSL stand-in script), eQSL and QO-100 upload clients, the HamQTH client and the
 // confirmation downloaders, against real peers: a script in place of TQSL and the local server.
 
+#include "config.h"
 #include "core/adif.h"
 #include "net/downloaders.h"
 #include "net/hamqth.h"
@@ -173,7 +174,8 @@ TEST(QO100Uploader, SelectsSatelliteContactsAndSendsOrderedObjects)
                       R"("MODE":"SSB","BAND":"13cm","SAT_NAME":"QO-100","PROP_MODE":"SAT","MY_GRIDSQUARE":"JN45",)"
                       R"("MY_VUCC_GRIDS":"JN45","RST_SENT":"59"})");
     server.on("/api/qso", Reply::text(401, " bad key key "));
-    EXPECT_EQ(up.upload_qso(q).second, "HTTP 401: bad *** ***"); // the key is never echoed
+    // A key this short cannot be told from the words of the reply: the reply is not quoted.
+    EXPECT_EQ(up.upload_qso(q).second, "HTTP 401: " + T("servizio_risposta_nascosta"));
 }
 
 TEST(HamQTHClient, LogsInOnceAndRetriesASessionErrorOnce)

@@ -463,9 +463,9 @@ TEST_F(GestioneProfili, AKeyringThatHoldsItsAnswersNeverHoldsTheWindow)
     EXPECT_TRUE(p->calls().empty());
 }
 
-// A keyring that refuses: said once, each line a sentence of its own (the store's reason
-// after "Motivo:", capitalised), and the secret never goes to the file.
-TEST_F(GestioneProfili, AKeyringThatRefusesIsSaidOnceInWholeSentences)
+// A keyring that refuses: said at each save that enters a secret, each line a sentence of its
+// own (the store's reason after "Motivo:", capitalised), and the secret never goes to the file.
+TEST_F(GestioneProfili, AKeyringThatRefusesIsSaidAtEachSaveInWholeSentences)
 {
     scrivi_file(DUE);
     store->rifiuta(false, true);
@@ -481,7 +481,9 @@ TEST_F(GestioneProfili, AKeyringThatRefusesIsSaidOnceInWholeSentences)
     EXPECT_FALSE(grezzo().contains("s3"));
     al_modulo({{"nome", "D"}, {"callsign", "QX0DD"}, {"lotw_password", "s4"}});
     d.nuovo();
-    EXPECT_EQ(p->kinds(), QStringList{"warning"});
+    ASSERT_EQ(p->kinds(), (QStringList{"warning", "warning"}));
+    EXPECT_EQ(p->calls()[1].text, p->calls()[0].text);
+    EXPECT_FALSE(grezzo().contains("s4"));
 }
 
 TEST_F(GestioneProfili, TheManagerOpensModalOverTheMainWindow)

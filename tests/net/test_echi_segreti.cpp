@@ -1,0 +1,288 @@
+// Servers that echo what they were sent: every credential-carrying client, against the local
+// server, with passwords and keys that hold the characters encoders and pages change, echoed
+// in each form a server may use, in the body and in the status line. No text the client
+// returns for showing may let the secret be read.
+
+#include "config.h"
+#include "core/qso.h"
+#include "net/downloaders.h"
+#include "net/hamqth.h"
+#include "net/segreti.h"
+#include "net/uploaders.h"
+
+#include "http_server.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace std::chrono_literals;
+using namespace ludrano;
+using namespace ludrano::net;
+using ludrano::test::HttpServer;
+using ludrano::test::Reply;
+
+namespace {
+
+const QString kSegretiEchi[] = {
+    QStringLiteral("p&ss<w>rd\"9"),
+    QStringLiteral("two  spa ces+50%off"),
+    QStringLiteral("Pàss wörd&ñ<b>x"),
+};
+
+QByteArray esa_minuscolo(uchar b)
+{
+    return QByteArray::number(b, 16).rightJustified(2, '0');
+}
+
+QByteArray per_carattere(const QString& s, const std::function<QByteArray(char32_t)>& f)
+{
+    QByteArray out;
+    for (const char32_t u : s.toUcs4())
+        out += f(u);
+    return out;
+}
+
+bool alfanumerico(char32_t u)
+{
+    return u < 0x80 && QChar::isLetterOrNumber(u);
+}
+
+// How a server may give the secret back.
+struct FormaEco {
+    const char* nome;
+    std::function<QByteArray(const QString&)> eco;
+};
+
+const std::vector<FormaEco>& forme_eco()
+{
+    static const std::vector<FormaEco> f = {
+        {"typed", [](const QString& s) { return s.toUtf8(); }},
+        {"upper case", [](const QString& s) { return s.toUpper().toUtf8(); }},
+        {"percent-encoded", [](const QString& s) { return s.toUtf8().toPercentEncoding(); }},
+        {"percent, lower-case hex",
+         [](const QString& s) {
+             QByteArray out;
+             for (const char b : s.toUtf8())
+                 out += alfanumerico(uchar(b)) ? QByteArray(1, b) : "%" + esa_minuscolo(uchar(b));
+             return out;
+         }},
+        {"form-encoded", [](const QString& s) { return corpo_form({{QStringLiteral("p"), s}}).mid(2); }},
+        {"form-encoded Latin-1",
+         [](const QString& s) {
+             QByteArray b = s.toLatin1().toPercentEncoding(" ");
+             return b.replace(' ', '+');
+         }},
+        {"HTML named entities",
+         [](const QString& s) {
+             return per_carattere(s, [](char32_t u) -> QByteArray {
+                 switch (u) {
+                 case U'&': return "&amp;";
+                 case U'<': return "&lt;";
+                 case U'>': return "&gt;";
+                 case U'"': return "&quot;";
+                 case U'à': return "&agrave;";
+                 case U'ö': return "&ouml;";
+                 case U'ñ': return "&ntilde;";
+                 default: return QString::fromUcs4(&u, 1).toUtf8();
+                 }
+             });
+         }},
+        {"HTML decimal entities",
+         [](const QString& s) {
+             return per_carattere(s, [](char32_t u) {
+                 return alfanumerico(u) ? QByteArray(1, char(u)) : "&#" + QByteArray::number(uint(u)) + ";";
+             });
+         }},
+        {"HTML hex entities, every character",
+         [](const QString& s) {
+             return per_carattere(s, [](char32_t u) { return "&#x" + QByteArray::number(uint(u), 16).toUpper() + ";"; });
+         }},
+        {"JSON escapes", [](const QString& s) {
+             return per_carattere(s, [](char32_t u) {
+                 return alfanumerico(u) ? QByteArray(1, char(u))
+                                        : "\\u" + QByteArray::number(uint(u), 16).rightJustified(4, '0');
+             });
+         }},
+        {"Latin-1", [](const QString& s) { return s.toLatin1(); }},
+    };
+    return f;
+}
+
+// Whether the secret can be read in a text: as typed in any case, in any of the forms, or
+// as a page stripped of tags and blanks would leave it.
+std::optional<std::string> leggibile_in(const QString& testo, const QString& segreto)
+{
+    auto spogliato = [](QString t) {
+        static const QRegularExpression tag(QStringLiteral("<[^>]*>")), spazi(QStringLiteral("\\s+"));
+        return t.replace(tag, QStringLiteral(" ")).replace(spazi, QStringLiteral(" ")).trimmed();
+    };
+    QStringList visti{segreto, spogliato(segreto), QString(segreto).remove(QRegularExpression(QStringLiteral("\\s")))};
+    for (const FormaEco& f : forme_eco()) {
+        visti << QString::fromUtf8(f.eco(segreto)) << QString::fromLatin1(f.eco(segreto));
+        visti << spogliato(QString::fromUtf8(f.eco(segreto)));
+    }
+    const QString collassato = spogliato(testo);
+    for (const QString& v : visti)
+        if (!v.isEmpty() && (testo.contains(v, Qt::CaseInsensitive) || collassato.contains(v, Qt::CaseInsensitive)))
+            return v.toStdString();
+    return std::nullopt;
+}
+
+Qso un_qso()
+{
+    return Qso{{"call", "QA9XYZ"}, {"qso_date", "20240101"}, {"time_on", "1200"},
+               {"band", "20m"},    {"mode", "SSB"},          {"sat_name", "QO-100"}};
+}
+
+// Where a client sends its request, how it wraps a quoted text into its reply, and the
+// texts it returns for showing.
+struct ClientEco {
+    const char* nome;
+    QByteArray path;
+    std::function<QByteArray(const QByteArray& eco)> pagina; // the reply body around the echo
+    int status_pagina = 200;
+    std::function<QStringList(const QString& base, const QString& segreto)> chiama;
+};
+
+QByteArray json_stringa(QByteArray b)
+{
+    return b.replace('\\', "\\\\").replace('"', "\\\"");
+}
+
+const std::vector<ClientEco>& clients_eco()
+{
+    static const std::vector<ClientEco> c = {
+        {"LoTW download", "/lotwuser/lotwreport.adi",
+         [](const QByteArray& e) { return "<html><body>Bad query: password=" + e + " refused</body></html>"; }, 200,
+         [](const QString& base, const QString& s) { return QStringList{LotwDownloader("QA9XYZ", s, base).download().msg}; }},
+        {"eQSL download, log-in error", "/qslcard/DownloadInBox.cfm",
+         [](const QByteArray& e) { return "<html><b>Login</b> Error: no user for Password=" + e + " here</html>"; }, 200,
+         [](const QString& base, const QString& s) { return QStringList{EqslDownloader("QA9XYZ", s, "", base).download().msg}; }},
+        {"eQSL download, no file link", "/qslcard/DownloadInBox.cfm",
+         [](const QByteArray& e) { return "<html><p>Nothing for <i>QA9XYZ</i> with " + e + "</p></html>"; }, 200,
+         [](const QString& base, const QString& s) { return QStringList{EqslDownloader("QA9XYZ", s, "", base).download().msg}; }},
+        {"Cloudlog upload", "/index.php/api/qso",
+         [](const QByteArray& e) { return R"({"status":"failed","reason":"bad key )" + json_stringa(e) + R"("})"; }, 400,
+         [](const QString& base, const QString& s) {
+             return QStringList{CloudlogUploader(base, s, 1).upload_qso(un_qso()).msg};
+         }},
+        {"Club Log realtime", "/realtime.php",
+         [](const QByteArray& e) { return "<p>Login rejected: password=" + e + "</p>"; }, 200,
+         [](const QString& base, const QString& s) {
+             return QStringList{ClublogUploader("a@b.c", s, "QA9XYZ", s + "K", base).upload_qso_realtime(un_qso()).msg};
+         }},
+        {"Club Log bulk", "/putlogs.php", [](const QByteArray& e) { return "Bad api=" + e + "&password=" + e; }, 403,
+         [](const QString& base, const QString& s) {
+             return QStringList{ClublogUploader("a@b.c", "pw-" + s, "QA9XYZ", s, base).upload_bulk_adif("<eor>").second};
+         }},
+        {"eQSL upload", "/qslcard/ImportADIF.cfm",
+         [](const QByteArray& e) { return "<html><b>Error</b>: bad EQSL_PSWD " + e + " for QA9XYZ.</html>"; }, 200,
+         [](const QString& base, const QString& s) { return QStringList{EqslUploader("QA9XYZ", s, "", base).upload_adif("<eor>").msg}; }},
+        {"eQSL SWL log", "/qslcard/ImportADIF.cfm",
+         [](const QByteArray& e) { return "<html><body>Callsign=QA9XYZ&amp;Password=" + e + "</body></html>"; }, 200,
+         [](const QString& base, const QString& s) { return QStringList{EqslUploader("QA9XYZ", s, "", base).upload_swl_log("<eor>").second}; }},
+        {"QO-100 DX Club", "/api/qso", [](const QByteArray& e) { return "invalid X-API-Key " + e; }, 401,
+         [](const QString& base, const QString& s) { return QStringList{QO100Uploader(s, "QX0AB", "", base).upload_qso(un_qso()).second}; }},
+        {"HamQTH log-in", "/xml.php",
+         [](const QByteArray& e) { return "<session><error><![CDATA[Wrong password " + e + "]]></error></session>"; }, 200,
+         [](const QString& base, const QString& s) { return QStringList{HamQTHClient("u", s, base).lookup("QA9XYZ").second}; }},
+    };
+    return c;
+}
+
+// A text the client shows from the server's answer: masked or withheld.
+bool citato(const QString& t)
+{
+    return t.contains(u"***") || t.contains(T("servizio_risposta_nascosta"));
+}
+
+} // namespace
+
+TEST(EchiDeiSegreti, NoClientShowsTheSecretInAnyFormAServerEchoes)
+{
+    HttpServer server;
+    for (const ClientEco& c : clients_eco()) {
+        for (const QString& segreto : kSegretiEchi) {
+            for (const FormaEco& f : forme_eco()) {
+                SCOPED_TRACE(std::string(c.nome) + " / " + f.nome + " / " + segreto.toStdString());
+                const QByteArray eco = f.eco(segreto);
+                // In the body, and in the reason phrase of an error status.
+                const Reply nel_corpo = Reply::text(c.status_pagina, c.pagina(eco));
+                Reply nello_stato = Reply::text(401, "");
+                nello_stato.reason = "Unauthorized " + eco;
+                for (const bool corpo : {true, false}) {
+                    server.on(c.path, corpo ? nel_corpo : nello_stato);
+                    for (const QString& testo : c.chiama(server.url(), segreto)) {
+                        const auto visto = leggibile_in(testo, segreto);
+                        EXPECT_FALSE(visto) << (corpo ? "body" : "status line") << ", shown: " << testo.toStdString()
+                                            << "\nholds: " << visto.value_or("");
+                        // Every client quotes the page it got (some quote no reason phrase).
+                        if (corpo) {
+                            EXPECT_TRUE(citato(testo)) << testo.toStdString();
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(EchiDeiSegreti, ARefusedRedirectQuotesItsStatusLineMasked)
+{
+    HttpServer server;
+    for (const ClientEco& c : clients_eco()) {
+        for (const QString& segreto : kSegretiEchi) {
+            SCOPED_TRACE(std::string(c.nome) + " / " + segreto.toStdString());
+            Reply altrove = Reply::redirect(302, "http://127.0.0.2:9/altro");
+            altrove.reason = "Moved " + forme_eco()[4].eco(segreto);
+            server.on(c.path, altrove);
+            for (const QString& testo : c.chiama(server.url(), segreto)) {
+                EXPECT_FALSE(leggibile_in(testo, segreto)) << testo.toStdString();
+                EXPECT_TRUE(citato(testo)) << testo.toStdString();
+            }
+        }
+    }
+}
+
+TEST(EchiDeiSegreti, TqslRepeatingThePasswordOnItsErrorOutput)
+{
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("tqsl"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // The password follows "-p" among the arguments.
+        f.write("#!/bin/sh\nwhile [ \"$1\" != -p ]; do shift; done\nprintf 'tqsl: password %s refused\\n' \"$2\" >&2\n"
+                "exit 4\n");
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    for (const QString& segreto : kSegretiEchi) {
+        LotwUploader up(script, QStringLiteral("Casa"), segreto);
+        const auto e = up.upload({make_qso({{"call", "QA9XYZ"}})});
+        EXPECT_EQ(e.exit_code, 4);
+        EXPECT_FALSE(leggibile_in(e.stderr_tqsl, segreto)) << e.stderr_tqsl.toStdString();
+        EXPECT_TRUE(citato(e.stderr_tqsl)) << e.stderr_tqsl.toStdString();
+    }
+}
+
+TEST(EchiDeiSegreti, WhatCannotBeMaskedWithConfidenceIsNotQuoted)
+{
+    // An encoding of an encoding, and a page that broke the secret with its own tags: no form
+    // the masking knows, yet the secret can be read.
+    const Segreti s{QStringLiteral("p&ss<w>rd\"9")};
+    for (const QString& t : {QStringLiteral("echo: p%2526ss%253Cw%253Erd%2522%39"), QStringLiteral("echo: p&ss rd\"9"),
+                             QStringLiteral("echo: P&amp;SS<i>&lt;w&gt;</i>rd&quot;9")})
+        EXPECT_EQ(s.cita(t), T("servizio_risposta_nascosta")) << t.toStdString();
+    // A secret too short to be told from the words around it: the text goes unquoted where it
+    // holds it, and stays as it is where it does not.
+    const Segreti corto{QStringLiteral("ab1")};
+    EXPECT_EQ(corto.cita(QStringLiteral("Login failed for AB1")), T("servizio_risposta_nascosta"));
+    EXPECT_EQ(corto.cita(QStringLiteral("Login failed")), "Login failed");
+    // The rest of the text is left as it came.
+    EXPECT_EQ(s.cita(QStringLiteral("two  blanks & <b>tags</b> stay")), "two  blanks & <b>tags</b> stay");
+}
