@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QReadWriteLock>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -287,6 +288,15 @@ void ordina_per_data_ora(QsoList& qsos)
     for (const Voce& v : voci)
         ordinati.append(std::move(qsos[v.pos]));
     qsos = std::move(ordinati);
+}
+
+bool contiene_tutti(const QsoList& lista, const QsoList& qsos)
+{
+    QSet<const Qso*> dentro;
+    dentro.reserve(lista.size());
+    for (const QsoPtr& q : lista)
+        dentro.insert(q.get());
+    return std::all_of(qsos.begin(), qsos.end(), [&](const QsoPtr& q) { return dentro.contains(q.get()); });
 }
 
 bool stessi_record(const QsoList& log, const std::vector<const Qso*>& record, const std::vector<std::uint64_t>& versioni)

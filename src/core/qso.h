@@ -113,6 +113,9 @@ inline void prefetch_avanti(const QsoList& log, qsizetype i)
 // taken again by another record does not pass, the stamp names one content.
 bool stessi_record(const QsoList& log, const std::vector<const Qso*>& record, const std::vector<std::uint64_t>& versioni);
 
+// True when every record of `qsos` is in `lista` (by identity).
+bool contiene_tutti(const QsoList& lista, const QsoList& qsos);
+
 inline QsoPtr make_qso(std::initializer_list<std::pair<QString, QString>> fields = {})
 {
     return std::make_shared<Qso>(fields);

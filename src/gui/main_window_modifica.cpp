@@ -70,16 +70,6 @@ int posizione(const QsoList& l, const QsoPtr& q)
     return -1;
 }
 
-// True when every record of `qsos` is in `lista` (by identity).
-bool contiene_tutti(const QsoList& lista, const QsoList& qsos)
-{
-    QSet<const Qso*> dentro;
-    dentro.reserve(lista.size());
-    for (const QsoPtr& q : lista)
-        dentro.insert(q.get());
-    return std::all_of(qsos.begin(), qsos.end(), [&](const QsoPtr& q) { return dentro.contains(q.get()); });
-}
-
 const QString kBordoSatellite = QStringLiteral("QLineEdit{border:2px solid #F6AD55;}");
 
 // The value a panel entry got when the panel was filled: Apply writes only the entries the
@@ -415,7 +405,9 @@ void LudranoApp::_normalizza_fase2_dialogo(const QsoList& qsos, const QSet<QStri
             int scritti = 0;
             for (const auto& [campo, valore] : *scelti)
                 scritti += normalizza::compila_campo(qsos, campo, valore);
-            if (scritti > 0)
+            // Only the main log's own records make the log changed (a window on a file of
+            // its own completes that file's).
+            if (scritti > 0 && lista == &qsos_caricati)
                 _log_modificato = true;
             in_primo_piano();
             prompts().info(sopra, T("completato"),

@@ -6,7 +6,6 @@
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
-#include "gui/widgets/cartella_output.h"
 #include "gui/lavoro_in_corso.h"
 #include "gui/widgets/elenco_schede.h"
 
@@ -292,16 +291,11 @@ void DottoreSatDialog::esporta_non_risolti()
         if (v.irrisolto())
             lista.append(v.qso);
     const QString nome = QStringLiteral("dottore_sat_da_correggere.adif");
-    const auto cartella = chiedi_cartella_output(this, nome, m_app->filepath);
-    if (!cartella)
+    const auto scelta = m_app->_destinazione_adif(this, nome, T("sat_btn_esporta"),
+                                                  QStringLiteral("ADIF files (*.adif);;All files (*.*)"), lista.size());
+    if (!scelta)
         return;
-    QString path = *cartella;
-    if (path.isEmpty()) {
-        path = prompts().save_file(this, T("sat_btn_esporta"), nome, QStringLiteral(".adif"),
-                                   QStringLiteral("ADIF files (*.adif);;All files (*.*)"));
-        if (path.isEmpty())
-            return;
-    }
+    const QString path = *scelta;
     try {
         adif::scrivi_adif(path, lista);
     } catch (const std::exception& e) {
