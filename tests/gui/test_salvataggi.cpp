@@ -5,7 +5,6 @@
 // that cannot take the last log is told.
 
 #include "core/adif.h"
-#include "core/profili_file.h"
 #include "gui/dialogs/completa_campi.h"
 #include "gui/dialogs/gestione_profili.h"
 #include "gui/dialogs/import_preview.h"
@@ -13,6 +12,7 @@
 #include "gui/dialogs/qsl_master.h"
 #include "gui/qso_table_model.h"
 #include "permessi_vincolanti.h"
+#include "prossimo_avvio.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
 #include "widget_test.h"
@@ -51,19 +51,6 @@ QsoPtr contatto(const QString& call, const QString& ora)
     return make_qso({{"call", call}, {"qso_date", "20240201"}, {"time_on", ora}, {"band", "20m"}, {"mode", "FT8"}});
 }
 
-// A log's records as texts, independent of order: what a file holds against what is on screen.
-QStringList contenuto(const QsoList& l)
-{
-    QStringList out;
-    for (const QsoPtr& q : l) {
-        QStringList c = campi(*q);
-        c.removeIf([](const QString& s) { return s.endsWith(u'='); }); // blank fields are not written
-        out << c.join(u'|');
-    }
-    out.sort();
-    return out;
-}
-
 class Salvataggi : public HomeTest {
 public:
     void SetUp() override
@@ -87,16 +74,6 @@ public:
     {
         const auto p = profilo_dal_file(profili_path(), QString::fromLatin1(nome));
         return p ? testo_profilo(*p, "ultimo_log_path") : QString();
-    }
-    // The file the next start opens, as the start-up reads the profiles file.
-    QString file_del_prossimo_avvio() const
-    {
-        const FileProfili f = leggi_file_profili(profili_path());
-        const auto nome = nome_profilo_predefinito(f.contenuto);
-        if (!nome)
-            return {};
-        const Json& p = f.contenuto[nome->toStdString()];
-        return flag_profilo(p, "pref_apri_ultimo_log", false) ? testo_profilo(p, "ultimo_log_path") : QString();
     }
     static bool attendi(const std::function<bool()>& pred) { return QTest::qWaitFor(pred, 30000); }
 
@@ -213,7 +190,7 @@ TEST_F(Salvataggi, APartWrittenOverTheFileTheNextStartOpensLosesNoContact)
 
         // Exit, with the view back to the whole log; the closing question saves the whole log.
         (*w)->_pulisci_ricerca();
-        const QStringList sullo_schermo = contenuto((*w)->qsos_caricati);
+        const QStringList sullo_schermo = come_testi((*w)->qsos_caricati);
         p->clear();
         p->queue(true);
         p->queue(OF::Create);
@@ -221,7 +198,7 @@ TEST_F(Salvataggi, APartWrittenOverTheFileTheNextStartOpensLosesNoContact)
         EXPECT_EQ(p->kinds(), c.log_da_salvare ? QStringList({"yes_no_cancel", "output_folder", "info"}) : QStringList());
 
         avvia(w, sullo_schermo.size());
-        EXPECT_EQ(contenuto((*w)->qsos_caricati), sullo_schermo);
+        EXPECT_EQ(come_testi((*w)->qsos_caricati), sullo_schermo);
         EXPECT_FALSE((*w)->_log_modificato);
         chiudi(w);
     }
@@ -248,14 +225,14 @@ TEST_F(Salvataggi, TheLabelWindowsOverwriteOfTheOriginalIsTheNextStartsLog)
     EXPECT_FALSE((*w)->_log_modificato);
     EXPECT_EQ(ultimo_log(), log);
     d->_chiudi();
-    const QStringList sullo_schermo = contenuto((*w)->qsos_caricati);
+    const QStringList sullo_schermo = come_testi((*w)->qsos_caricati);
     p->clear();
     chiudi(w);
     EXPECT_TRUE(p->kinds().isEmpty());
 
     avvia(w, 3);
     EXPECT_EQ((*w)->filepath, log);
-    EXPECT_EQ(contenuto((*w)->qsos_caricati), sullo_schermo);
+    EXPECT_EQ(come_testi((*w)->qsos_caricati), sullo_schermo);
     int inviati = 0;
     for (const QsoPtr& q : (*w)->qsos_caricati)
         inviati += q->get(u"qsl_sent") == u"Y";
@@ -391,15 +368,15 @@ TEST_F(Salvataggi, TheClosingSaveWritesTheWholeLogWhateverTheView)
     (*w)->_add_al_log({contatto("W1NEW", "1200")});
     cerca(w->get(), "K1BB");
     ASSERT_EQ((*w)->_qsos_attivi().size(), 1);
-    const QStringList sullo_schermo = contenuto((*w)->qsos_caricati);
+    const QStringList sullo_schermo = come_testi((*w)->qsos_caricati);
     p->clear();
     p->queue(true); // save and exit
     p->queue(OF::Create);
     chiudi(w);
     ASSERT_EQ(p->kinds(), (QStringList{"yes_no_cancel", "output_folder", "info"}));
-    EXPECT_EQ(contenuto(adif::apri_log(copia)), sullo_schermo);
+    EXPECT_EQ(come_testi(adif::apri_log(copia)), sullo_schermo);
     avvia(w, 4);
-    EXPECT_EQ(contenuto((*w)->qsos_caricati), sullo_schermo);
+    EXPECT_EQ(come_testi((*w)->qsos_caricati), sullo_schermo);
     chiudi(w);
 }
 

@@ -5,11 +5,11 @@
 // asked nothing must bring back at the next start exactly what was on screen.
 
 #include "core/adif.h"
-#include "core/profili_file.h"
 #include "gui/dialogs/import_preview.h"
 #include "gui/dialogs/qsl_master.h"
 #include "gui/prompts.h"
 #include "gui/qso_table_model.h"
+#include "prossimo_avvio.h"
 #include "test_env.h"
 #include "widget_test.h"
 
@@ -31,19 +31,6 @@ using namespace ludrano::test;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-// The records as texts, independent of order (blank fields are never written).
-QStringList come_testi(const QsoList& l)
-{
-    QStringList out;
-    for (const QsoPtr& q : l) {
-        QStringList c = campi(*q);
-        c.removeIf([](const QString& s) { return s.endsWith(u'='); });
-        out << c.join(u'|');
-    }
-    out.sort();
-    return out;
-}
 
 // An operator who answers every box at random; while a question or dialog is up, a contact
 // may come in from WSJT-X, as the dialog's own event loop lets it.
@@ -147,12 +134,7 @@ protected:
 
     QString file_del_prossimo_avvio() const
     {
-        const FileProfili f = leggi_file_profili(home.file(QStringLiteral(".adif_vek_profili.json")));
-        const auto nome = nome_profilo_predefinito(f.contenuto);
-        if (!nome)
-            return {};
-        const Json& p = f.contenuto[nome->toStdString()];
-        return flag_profilo(p, "pref_apri_ultimo_log", false) ? testo_profilo(p, "ultimo_log_path") : QString();
+        return test::file_del_prossimo_avvio(home.file(QStringLiteral(".adif_vek_profili.json")));
     }
     LudranoApp* w() { return finestra ? finestra->get() : nullptr; }
     void avvia()
