@@ -46,7 +46,7 @@ const QByteArray kTreQso = "<EOH>\n"
                            "<CALL:4>K1BB<QSO_DATE:8>20240102<TIME_ON:4>1000<BAND:3>40m<MODE:3>SSB<EOR>\n"
                            "<CALL:4>K1CC<QSO_DATE:8>20240103<TIME_ON:4>1100<BAND:3>15m<MODE:3>FT8<EOR>\n";
 
-QsoPtr contatto(const QString& call, const QString& ora)
+QsoPtr contatto_wsjtx(const QString& call, const QString& ora)
 {
     return make_qso({{"call", call}, {"qso_date", "20240201"}, {"time_on", ora}, {"band", "20m"}, {"mode", "FT8"}});
 }
@@ -125,14 +125,14 @@ TEST_F(Salvataggi, APartWrittenOverTheFileTheNextStartOpensLosesNoContact)
     const Caso casi[] = {
         {"search + Save",
          [](Salvataggi&, LudranoApp* w) {
-             w->_add_al_log({contatto("W1NEW", "1200")});
+             w->_add_al_log({contatto_wsjtx("W1NEW", "1200")});
              cerca(w, "K1AA");
          },
          [](Salvataggi&, LudranoApp* w) { w->salva_adif(); }, Risposte{true, OF::Create, true},
          {"yes_no", "output_folder", "yes_no_default_no", "info"}, true},
         {"queue + Export ADIF",
          [](Salvataggi&, LudranoApp* w) {
-             w->_add_al_log({contatto("W1NEW", "1200")});
+             w->_add_al_log({contatto_wsjtx("W1NEW", "1200")});
              w->_toggle_coda_export(w->qsos_caricati[0]);
          },
          [](Salvataggi&, LudranoApp* w) {
@@ -249,7 +249,7 @@ TEST_F(Salvataggi, ASaveIsTheLastLogOfTheProfileWhoseLogIsOnScreen)
     std::optional<Finestra> w;
     avvia(w, 3);
     ASSERT_EQ((*w)->profilo_attivo.value_or(""), "A");
-    (*w)->_add_al_log({contatto("W1NEW", "1200")});
+    (*w)->_add_al_log({contatto_wsjtx("W1NEW", "1200")});
     {
         GestioneProfiliDialog g(*w->get());
         g.usa(QStringLiteral("B"), (*w)->_carica_profili()["B"]);
@@ -330,7 +330,7 @@ TEST_F(Salvataggi, AProfilesFileThatCannotTakeTheLastLogIsTold)
         GTEST_SKIP() << "the permissions cannot be made to bind";
     std::optional<Finestra> w;
     avvia(w, 3);
-    (*w)->_add_al_log({contatto("W1NEW", "1200")});
+    (*w)->_add_al_log({contatto_wsjtx("W1NEW", "1200")});
     const QByteArray prima = leggi(profili_path());
     ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0555), 0);
     p->clear();
@@ -365,7 +365,7 @@ TEST_F(Salvataggi, TheClosingSaveWritesTheWholeLogWhateverTheView)
 {
     std::optional<Finestra> w;
     avvia(w, 3);
-    (*w)->_add_al_log({contatto("W1NEW", "1200")});
+    (*w)->_add_al_log({contatto_wsjtx("W1NEW", "1200")});
     cerca(w->get(), "K1BB");
     ASSERT_EQ((*w)->_qsos_attivi().size(), 1);
     const QStringList sullo_schermo = come_testi((*w)->qsos_caricati);
@@ -406,7 +406,7 @@ TEST_F(Salvataggi, TheEditorsNormaliseOnAFileLeavesTheMainLogsFlagToTheMainLog)
         QPointer<CompletaCampiDialog> d = w->findChild<CompletaCampiDialog*>();
         ASSERT_NE(d, nullptr);
         if (contatto_nel_frattempo)
-            w->_add_al_log({contatto("W1NEW", "1200")});
+            w->_add_al_log({contatto_wsjtx("W1NEW", "1200")});
         for (QCheckBox* c : d->findChildren<QCheckBox*>())
             c->setChecked(c->objectName() == u"spunta_QSL_SENT");
         clic(*d, QStringLiteral("applica"));

@@ -103,20 +103,20 @@ private:
     std::mt19937& m_rng;
 };
 
-const QByteArray kLog = "<EOH>\n"
+const QByteArray kLogModello = "<EOH>\n"
                         "<CALL:4>K1AA<QSO_DATE:8>20240101<TIME_ON:4>0900<BAND:3>20m<MODE:2>CW<EOR>\n"
                         "<CALL:4>K1BB<QSO_DATE:8>20240102<TIME_ON:4>1000<BAND:3>40m<MODE:3>SSB<EOR>\n"
                         "<CALL:4>K1CC<QSO_DATE:8>20240103<TIME_ON:4>1100<BAND:3>15m<MODE:3>FT8<EOR>\n"
                         "<CALL:4>K2DD<QSO_DATE:8>20240104<TIME_ON:4>1200<BAND:3>20m<MODE:2>CW<EOR>\n";
-const QByteArray kAltro = "<EOH>\n<CALL:4>W9XX<QSO_DATE:8>20230101<TIME_ON:4>0800<BAND:3>80m<MODE:2>CW<EOR>\n";
+const QByteArray kAltroModello = "<EOH>\n<CALL:4>W9XX<QSO_DATE:8>20230101<TIME_ON:4>0800<BAND:3>80m<MODE:2>CW<EOR>\n";
 
 class ModelloSalvataggi : public HomeTest {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("radio"))));
-        originale = scrivi(home.file(QStringLiteral("radio/log.adi")), kLog);
-        altro = scrivi(home.file(QStringLiteral("radio/altro.adi")), kAltro);
+        originale = scrivi(home.file(QStringLiteral("radio/log.adi")), kLogModello);
+        altro = scrivi(home.file(QStringLiteral("radio/altro.adi")), kAltroModello);
         const Json profili = {{"Stazione",
                                {{"callsign", "QX0AA"},
                                 {"default", true},
