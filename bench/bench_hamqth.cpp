@@ -93,6 +93,7 @@ public:
     void warning(QWidget*, const QString&, const QString&) override { ++box; }
     void error(QWidget*, const QString&, const QString&) override { ++box; }
     bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
+    bool ask_yes_no_default_no(QWidget*, const QString&, const QString&) override { return false; }
     std::optional<bool> ask_yes_no_cancel(QWidget*, const QString&, const QString&) override { return std::nullopt; }
     QString open_file(QWidget*, const QString&, const QString&) override { return {}; }
     QStringList open_files(QWidget*, const QString&, const QString&) override { return {}; }

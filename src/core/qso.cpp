@@ -290,6 +290,15 @@ void ordina_per_data_ora(QsoList& qsos)
     qsos = std::move(ordinati);
 }
 
+bool contiene_tutti(const QsoList& lista, const QsoList& qsos)
+{
+    QSet<const Qso*> dentro;
+    dentro.reserve(lista.size());
+    for (const QsoPtr& q : lista)
+        dentro.insert(q.get());
+    return std::all_of(qsos.begin(), qsos.end(), [&](const QsoPtr& q) { return dentro.contains(q.get()); });
+}
+
 bool stessi_record(const QsoList& log, const std::vector<const Qso*>& record, const std::vector<std::uint64_t>& versioni)
 {
     if (static_cast<std::size_t>(log.size()) != record.size())

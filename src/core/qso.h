@@ -116,6 +116,8 @@ bool stessi_record(const QsoList& log, const std::vector<const Qso*>& record, co
 // The records of `qsos` that `log` no longer holds (compared by identity), in their order:
 // what a window took earlier and must not write or export now.
 QsoList non_nel_log(const QsoList& log, const QsoList& qsos);
+// True when every record of `qsos` is in `lista` (by identity).
+bool contiene_tutti(const QsoList& lista, const QsoList& qsos);
 
 inline QsoPtr make_qso(std::initializer_list<std::pair<QString, QString>> fields = {})
 {

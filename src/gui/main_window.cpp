@@ -36,7 +36,10 @@ LudranoApp::LudranoApp()
     _carica_impostazioni_apertura();
 
     crea_interfaccia();
-    connect(this, &LudranoApp::log_sostituito, this, [this] { m_salvato_in.clear(); });
+    connect(this, &LudranoApp::log_sostituito, this, [this] {
+        m_salvato_in.clear();
+        m_profilo_del_log = profilo_attivo;
+    });
     carica_profilo();
     _aggiorna_colori_tree();
     setWindowState(windowState() | Qt::WindowMaximized);

@@ -218,10 +218,28 @@ public:
     // Open ADIF (File menu, toolbar, Ctrl+O) and the open road it shares with a reopen.
     void sfoglia_file();
     void _carica_adif_da_path(const QString& path);
-    // Save ADIF (File menu, toolbar, Ctrl+S, closing). It never replaces a file other than
-    // the log's own without a question.
+    // Save ADIF (File menu, toolbar, Ctrl+S, the export queue): it writes the active list and
+    // never replaces a file other than the log's own without a question. A save of part of
+    // the log leaves the log unsaved and is never the last log.
     void salva_adif();
+    // The save of the whole log whatever the view shows: closing and the roads that replace
+    // the log, whose question promised the log's changes.
+    void salva_log_intero();
     std::optional<QString> _chiedi_cartella_output(const QString& nome_file);
+    // Where a write of this log goes (`parte`: the number of records of a write of part of
+    // it; nothing for the whole log): the output-folder question over `sopra`, then the save
+    // dialog. An existing file is replaced only after a question, except the log's own file
+    // by a write of the whole log; part of the log over a file of this log or one a profile
+    // reopens asks plainly. Nothing: the command ends.
+    std::optional<QString> _destinazione_adif(QWidget* sopra, const QString& nome, const QString& titolo_dialogo,
+                                              const QString& filtri, std::optional<qsizetype> parte);
+    // A write of `n` records over `path`, chosen in a save dialog: when `path` is a file of
+    // this log or one a profile reopens, a question saying what it will then hold (No by
+    // default); true to go on.
+    bool _conferma_scrittura_parziale(QWidget* sopra, const QString& path, qsizetype n);
+    // The whole log has just been written to `path`: the log is saved and `path` becomes the
+    // file its profile reopens. The warning to show, when the profiles file did not take it.
+    std::optional<QString> _log_salvato_in(const QString& path);
 
     // Settings file, history, open options, appearance dialogs.
     void _carica_impostazioni_apertura();
@@ -362,9 +380,12 @@ public:
     bool _salva_profili(const nlohmann::ordered_json& profili);
     bool _imposta_default(const QString& nome);
     void _applica_profilo(const nlohmann::ordered_json& profilo);
-    // The active profile's last log, reopened at start: the file Open read, or the file a
-    // save of the whole log wrote. Failures are not shown.
-    void _salva_ultimo_log_path(const QString& path);
+    // The last log of the profile whose log is on screen (the one it was opened under, else
+    // the active one), reopened at start: the file Open read, or the file a save of the whole
+    // log wrote. On a failed write of the profiles file, the warning to show.
+    std::optional<QString> _salva_ultimo_log_path(const QString& path);
+    // The profiles manager renamed a profile (or deleted it: nothing): the log follows.
+    void _profilo_rinominato(const QString& vecchio, const std::optional<QString>& nuovo);
     // Shows what a profiles write reported (the store's one-time warning, a failure).
     bool esito_profili(const EsitoScrittura& e, QWidget* sopra = nullptr);
 
@@ -598,6 +619,11 @@ private:
     bool m_portachiavi_lasciato = false;
     // The file this log was last saved to whole, until another log replaces it.
     QString m_salvato_in;
+    // The profile the log on screen was opened under: its saves are that profile's last log.
+    std::optional<QString> m_profilo_del_log;
+    void salva_lista(QsoList da_salvare, bool parte);
+    // What `path` is to this log, for a question before part of the log replaces it.
+    std::optional<QString> file_del_log(const QString& path);
 };
 
 // Runs the application's loop until the main window `w` has been closed and wholly destroyed.

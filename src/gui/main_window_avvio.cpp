@@ -175,7 +175,8 @@ bool LudranoApp::_conferma_modifiche_non_salvate(const char* titolo, const char*
     if (!*risposta)
         return true;
     try {
-        salva_adif();
+        // The question promised the log's changes: the whole log, whatever the view shows.
+        salva_log_intero();
     } catch (const std::exception&) {
         return prompts().ask_yes_no(this, T(titolo), T("chiudi_salva_fallito"));
     }

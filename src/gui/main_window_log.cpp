@@ -5,6 +5,7 @@
 #include "config.h"
 #include "core/adif.h"
 #include "core/orologio.h"
+#include "core/profili_file.h"
 #include "gui/lavoro_in_corso.h"
 #include "gui/prompts.h"
 #include "gui/widgets/cartella_output.h"
@@ -81,8 +82,10 @@ void LudranoApp::_carica_adif_da_path(const QString& path)
     try {
         _log_modificato = false;
         mostra_log_letto(*this, path, std::move(letti));
-        _salva_ultimo_log_path(path);
+        const std::optional<QString> avviso = _salva_ultimo_log_path(path);
         lavoro.fine();
+        if (avviso)
+            prompts().warning(this, T("attenzione"), *avviso);
         if (var_controllo_post_apertura)
             _controlla_campi_post_apertura();
     } catch (const std::exception& e) {
@@ -153,6 +156,7 @@ void LudranoApp::salva_adif()
     // A copy of the pointers: the list written is the one confirmed, whatever a
     // dialog below lets happen to the view.
     const QsoList da_salvare = _qsos_attivi();
+    const bool parte = !contiene_tutti(da_salvare, qsos_caricati);
     if (da_salvare.size() != qsos_caricati.size()) {
         const QString domanda =
             QStringLiteral("È attivo un filtro: verranno salvati solo %1 QSO su %2 totali.\n\n"
@@ -164,51 +168,119 @@ void LudranoApp::salva_adif()
         if (!prompts().ask_yes_no(this, QStringLiteral("Filtro attivo"), domanda))
             return;
     }
-    const bool intero = da_salvare.size() == qsos_caricati.size();
+    salva_lista(da_salvare, parte);
+}
 
-    const QString nome = nome_salvataggio(filepath);
-    const auto cartella = _chiedi_cartella_output(nome);
-    if (!cartella)
+void LudranoApp::salva_log_intero()
+{
+    if (qsos_caricati.isEmpty()) {
+        prompts().warning(this, QStringLiteral("Attenzione"), T("qsl_no_adif"));
         return;
+    }
+    salva_lista(qsos_caricati, false);
+}
+
+void LudranoApp::salva_lista(QsoList da_salvare, bool parte)
+{
+    const auto path = _destinazione_adif(this, nome_salvataggio(filepath), T("dv_salva_adif_agg"),
+                                         QStringLiteral("ADIF files (*.adif);;All files (*.*)"),
+                                         parte ? std::optional(da_salvare.size()) : std::nullopt);
+    if (!path)
+        return;
+    // A save of the whole log writes it as it is now: records may have come or gone while
+    // the questions were open.
+    if (!parte)
+        da_salvare = qsos_caricati;
+    try {
+        adif::scrivi_adif(*path, da_salvare);
+    } catch (const std::exception& e) {
+        prompts().error(this, T("errore"), T("salva_adif_err") + QString::fromUtf8(e.what()));
+        return;
+    }
+    // Only a file that holds every record of the log makes the log saved.
+    const std::optional<QString> avviso = parte ? std::nullopt : _log_salvato_in(*path);
+    prompts().info(this, T("successo"), T("salva_adif_ok", {{"f", QFileInfo(*path).fileName()}}));
+    if (avviso)
+        prompts().warning(this, T("attenzione"), *avviso);
+}
+
+std::optional<QString> LudranoApp::_destinazione_adif(QWidget* sopra, const QString& nome,
+                                                      const QString& titolo_dialogo, const QString& filtri,
+                                                      std::optional<qsizetype> parte)
+{
+    const bool intero = !parte;
+    const auto cartella = chiedi_cartella_output(sopra, nome, filepath);
+    if (!cartella)
+        return std::nullopt;
     QString path = *cartella;
     QString proposto = nome;
     // The folder buttons choose a folder, not a file: a file of that name already there is
     // replaced only after a question, unless it is this log's own file (the one it was read
     // from, or the one this log was last saved to whole) and the save holds every record.
-    if (!path.isEmpty() && QFileInfo::exists(path)
+    if (!path.isEmpty() && QFileInfo::exists(path) && (intero || !file_del_log(path))
         && !(intero && (stesso_file(path, filepath) || stesso_file(path, m_salvato_in)))) {
         const QFileInfo f(path);
         const auto risposta = prompts().ask_yes_no_cancel(
-            this, T("salva_esiste_titolo"),
+            sopra, T("salva_esiste_titolo"),
             T("salva_esiste_msg", {{"f", f.fileName()}, {"path", QDir::toNativeSeparators(f.absolutePath())}}));
         if (!risposta)
-            return;
+            return std::nullopt;
         if (!*risposta) {
             proposto = f.absoluteFilePath(); // the save dialog opens in that folder
             path.clear();
         }
     }
     if (path.isEmpty()) {
-        path = prompts().save_file(this, T("dv_salva_adif_agg"), proposto, QStringLiteral(".adif"),
-                                   QStringLiteral("ADIF files (*.adif);;All files (*.*)"));
+        path = prompts().save_file(sopra, titolo_dialogo, proposto, QStringLiteral(".adif"), filtri);
         if (path.isEmpty())
-            return;
+            return std::nullopt;
     }
+    if (parte && !_conferma_scrittura_parziale(sopra, path, *parte))
+        return std::nullopt;
+    return path;
+}
 
-    try {
-        adif::scrivi_adif(path, da_salvare);
-    } catch (const std::exception& e) {
-        prompts().error(this, T("errore"), T("salva_adif_err") + QString::fromUtf8(e.what()));
-        return;
+std::optional<QString> LudranoApp::file_del_log(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    const FileProfili file = leggi_file_profili(profili_path);
+    const std::optional<QString> all_avvio = nome_profilo_predefinito(file.contenuto);
+    std::optional<QString> di_un_profilo;
+    for (const auto& [chiave, profilo] : file.contenuto.items()) {
+        if (!profilo.is_object() || !stesso_file(path, testo_profilo(profilo, "ultimo_log_path")))
+            continue;
+        const QString nome = QString::fromStdString(chiave);
+        if (nome == all_avvio && flag_profilo(profilo, "pref_apri_ultimo_log", false))
+            return T("salva_parte_avvio");
+        if (!di_un_profilo)
+            di_un_profilo = nome;
     }
-    // Only a file that holds every record of the log makes the log saved; it is then the
-    // log the profile reopens next time, so the next start shows this work.
-    if (intero) {
-        _log_modificato = false;
-        m_salvato_in = QFileInfo(path).absoluteFilePath();
-        _salva_ultimo_log_path(m_salvato_in);
-    }
-    prompts().info(this, T("successo"), T("salva_adif_ok", {{"f", QFileInfo(path).fileName()}}));
+    if (stesso_file(path, filepath) || stesso_file(path, m_salvato_in))
+        return T("salva_parte_proprio");
+    if (di_un_profilo)
+        return T("salva_parte_profilo", {{"prof", *di_un_profilo}});
+    return std::nullopt;
+}
+
+bool LudranoApp::_conferma_scrittura_parziale(QWidget* sopra, const QString& path, qsizetype n)
+{
+    const std::optional<QString> quale = file_del_log(path);
+    if (!quale)
+        return true;
+    return prompts().ask_yes_no_default_no(
+        sopra, T("salva_parte_titolo"),
+        T("salva_parte_msg", {{"f", QFileInfo(path).fileName()},
+                              {"testo", *quale},
+                              {"n", static_cast<qlonglong>(n)},
+                              {"tot", static_cast<qlonglong>(qsos_caricati.size())}}));
+}
+
+std::optional<QString> LudranoApp::_log_salvato_in(const QString& path)
+{
+    _log_modificato = false;
+    m_salvato_in = QFileInfo(path).absoluteFilePath();
+    return _salva_ultimo_log_path(m_salvato_in);
 }
 
 } // namespace ludrano

@@ -410,7 +410,9 @@ void LudranoApp::_normalizza_fase2_dialogo(const QsoList& qsos, const QSet<QStri
             int scritti = 0;
             for (const auto& [campo, valore] : *scelti)
                 scritti += normalizza::compila_campo(qsos, campo, valore);
-            if (scritti > 0)
+            // Only the main log's own records make the log changed (a window on a file of
+            // its own completes that file's).
+            if (scritti > 0 && lista == &qsos_caricati)
                 _log_modificato = true;
             in_primo_piano();
             prompts().info(sopra, T("completato"),

@@ -8,6 +8,7 @@
 #include "gui/tema.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressDialog>
@@ -151,13 +152,26 @@ void LudranoApp::_imposta_colora_righe(bool on)
     }
 }
 
-void LudranoApp::_salva_ultimo_log_path(const QString& path)
+std::optional<QString> LudranoApp::_salva_ultimo_log_path(const QString& path)
 {
-    if (!profilo_attivo)
-        return;
+    const std::optional<QString> profilo = m_profilo_del_log ? m_profilo_del_log : profilo_attivo;
+    if (!profilo || profilo->isEmpty())
+        return std::nullopt;
     json::Ordered chiavi = json::Ordered::object();
     chiavi["ultimo_log_path"] = path.toStdString();
-    m_archivio->imposta_chiavi(*profilo_attivo, chiavi); // failures are not shown
+    const EsitoScrittura e = m_archivio->imposta_chiavi(*profilo, chiavi);
+    if (!e.ok())
+        return T("ultimo_log_non_registrato",
+                 {{"f", QFileInfo(path).fileName()}, {"prof", *profilo}, {"err", e.errore}});
+    // A log that came with no profile now belongs to the one that reopens it.
+    m_profilo_del_log = profilo;
+    return std::nullopt;
+}
+
+void LudranoApp::_profilo_rinominato(const QString& vecchio, const std::optional<QString>& nuovo)
+{
+    if (m_profilo_del_log == vecchio)
+        m_profilo_del_log = nuovo;
 }
 
 LudranoApp::EsitoProfilo LudranoApp::_scrivi_chiavi_profilo_attivo(const nlohmann::ordered_json& chiavi)

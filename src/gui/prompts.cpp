@@ -35,6 +35,11 @@ public:
         return box(QMessageBox::Question, parent, title, text, QMessageBox::Yes | QMessageBox::No)
                == QMessageBox::Yes;
     }
+    bool ask_yes_no_default_no(QWidget* parent, const QString& title, const QString& text) override
+    {
+        return box(QMessageBox::Warning, parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               == QMessageBox::Yes;
+    }
     std::optional<bool> ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text) override
     {
         const int r = box(QMessageBox::Question, parent, title, text,
@@ -88,10 +93,14 @@ public:
 
 private:
     static int box(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
-                   QMessageBox::StandardButtons buttons)
+                   QMessageBox::StandardButtons buttons, QMessageBox::StandardButton predefinito = QMessageBox::NoButton)
     {
         QMessageBox m(icon, title, text, buttons, parent);
         m.setTextFormat(Qt::PlainText);
+        if (predefinito != QMessageBox::NoButton) {
+            m.setDefaultButton(predefinito);
+            m.setEscapeButton(predefinito);
+        }
         return m.exec();
     }
 };

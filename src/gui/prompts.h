@@ -22,6 +22,8 @@ public:
     virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
     // Yes/no question: true for yes.
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Yes/no question whose safe answer is No: Enter and Escape both answer No.
+    virtual bool ask_yes_no_default_no(QWidget* parent, const QString& title, const QString& text) = 0;
     // Yes/no/cancel question: true for yes, false for no, nothing for cancel or closed.
     virtual std::optional<bool> ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text) = 0;
 

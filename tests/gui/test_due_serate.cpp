@@ -318,7 +318,7 @@ TEST_F(DueSerate, OnlyTheLogsOwnFileSavedWholeIsReplacedWithoutAQuestion)
     w->salva_adif();
     EXPECT_EQ(p->kinds(), (QStringList{"output_folder", "yes_no_cancel"}));
 
-    // The copy opened: a filtered save asks before writing part of the log over it.
+    // The copy opened: a filtered save asks before writing part of the log over it, No first.
     w->_carica_adif_da_path(copia);
     ASSERT_EQ(w->qsos_caricati.size(), 2);
     w->qsos_filtrati = {w->qsos_caricati[0]};
@@ -327,7 +327,7 @@ TEST_F(DueSerate, OnlyTheLogsOwnFileSavedWholeIsReplacedWithoutAQuestion)
     p->queue(OF::Create);
     p->queue(ScriptedPrompts::Cancel{});
     w->salva_adif();
-    EXPECT_EQ(p->kinds(), (QStringList{"yes_no", "output_folder", "yes_no_cancel"}));
+    EXPECT_EQ(p->kinds(), (QStringList{"yes_no", "output_folder", "yes_no_default_no"}));
     EXPECT_EQ(adif::apri_log(copia).size(), 2);
 }
 

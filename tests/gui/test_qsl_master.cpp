@@ -516,7 +516,7 @@ TEST_F(QslMaster, UpdateWritesTheWholeLogOverItsFileOrAsACopy)
     d->_aggiorna_sent();
     EXPECT_EQ(p->last_default_name, "mylog_QSL.adif");
     EXPECT_EQ(p->calls().back().text, "QSL_SENT aggiornato!\n1 QSO aggiornati.\nFile: copia.adif");
-    EXPECT_TRUE(w->_log_modificato); // the log's own file still lacks the marks
+    EXPECT_FALSE(w->_log_modificato); // the copy holds the whole log with its marks
 
     // Yes: over the log, the whole log, then the flag is clear.
     w->qsos_caricati.append(make_qso({{"call", "QZ9ZZ"}, {"qso_date", "20250101"}}));

@@ -33,6 +33,13 @@ bool ScriptedPrompts::ask_yes_no(QWidget*, const QString& title, const QString& 
     return a && std::holds_alternative<bool>(*a) && std::get<bool>(*a);
 }
 
+bool ScriptedPrompts::ask_yes_no_default_no(QWidget*, const QString& title, const QString& text)
+{
+    record("yes_no_default_no", title, text);
+    const auto a = next();
+    return a && std::holds_alternative<bool>(*a) && std::get<bool>(*a);
+}
+
 std::optional<bool> ScriptedPrompts::ask_yes_no_cancel(QWidget*, const QString& title, const QString& text)
 {
     record("yes_no_cancel", title, text);

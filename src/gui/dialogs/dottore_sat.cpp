@@ -7,7 +7,6 @@
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
-#include "gui/widgets/cartella_output.h"
 #include "gui/lavoro_in_corso.h"
 #include "gui/widgets/elenco_schede.h"
 
@@ -297,16 +296,11 @@ void DottoreSatDialog::esporta_non_risolti()
         if (v.irrisolto())
             lista.append(v.qso);
     const QString nome = QStringLiteral("dottore_sat_da_correggere.adif");
-    const auto cartella = chiedi_cartella_output(this, nome, m_app->filepath);
-    if (!cartella)
+    const auto scelta = m_app->_destinazione_adif(this, nome, T("sat_btn_esporta"),
+                                                  QStringLiteral("ADIF files (*.adif);;All files (*.*)"), lista.size());
+    if (!scelta)
         return;
-    QString path = *cartella;
-    if (path.isEmpty()) {
-        path = prompts().save_file(this, T("sat_btn_esporta"), nome, QStringLiteral(".adif"),
-                                   QStringLiteral("ADIF files (*.adif);;All files (*.*)"));
-        if (path.isEmpty())
-            return;
-    }
+    const QString path = *scelta;
     // As Apply writes only into contacts still in the log, the export writes only those.
     const QsoList spariti = non_nel_log(m_app->qsos_caricati, lista);
     if (!spariti.isEmpty()) {

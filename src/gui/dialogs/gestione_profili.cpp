@@ -404,10 +404,14 @@ void GestioneProfiliDialog::modifica(const QString& nome, const json::Ordered& p
     json::Ordered profili = m_app._carica_profili();
     unisci_modifica(profili, nome, *modulo);
     const QString nuovo_nome = QString::fromStdString((*modulo)["nome"].get<std::string>());
-    // The active name follows only a rename the file took.
-    if (m_app._salva_profili(profili) && nuovo_nome != nome && m_app.profilo_attivo == nome) {
-        m_app.profilo_attivo = nuovo_nome;
-        m_app.btn_profili->setText(nuovo_nome);
+    // The active name, and the profile the log on screen belongs to, follow only a rename
+    // the file took.
+    if (m_app._salva_profili(profili) && nuovo_nome != nome) {
+        m_app._profilo_rinominato(nome, nuovo_nome);
+        if (m_app.profilo_attivo == nome) {
+            m_app.profilo_attivo = nuovo_nome;
+            m_app.btn_profili->setText(nuovo_nome);
+        }
     }
     aggiorna_lista();
 }
@@ -420,9 +424,12 @@ void GestioneProfiliDialog::elimina(const QString& nome)
     json::Ordered profili = m_app._carica_profili();
     profili.erase(nome.toStdString());
     // A profile the file still holds stays the active one.
-    if (m_app._salva_profili(profili) && m_app.profilo_attivo == nome) {
-        m_app.profilo_attivo.reset();
-        m_app.btn_profili->setText(QStringLiteral("—"));
+    if (m_app._salva_profili(profili)) {
+        m_app._profilo_rinominato(nome, std::nullopt);
+        if (m_app.profilo_attivo == nome) {
+            m_app.profilo_attivo.reset();
+            m_app.btn_profili->setText(QStringLiteral("—"));
+        }
     }
     aggiorna_lista();
 }

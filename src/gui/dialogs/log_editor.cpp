@@ -612,14 +612,10 @@ void LogEditor::normalizza_adif()
     if (!su_file())
         m_app->_aggiorna_preview_vista();
     fine_modifica(true);
-    // A file's records are not the log: the completion dialog must not mark the log changed.
-    const bool flag_log = m_app->_log_modificato;
     QPointer<LogEditor> io(this);
-    m_app->_normalizza_fase2_dialogo(l, f1.campi, f1.n, this, [io, flag_log] {
+    m_app->_normalizza_fase2_dialogo(l, f1.campi, f1.n, this, [io] {
         if (!io)
             return;
-        if (io->su_file())
-            io->m_app->_log_modificato = flag_log;
         io->fine_modifica(false);
     }, n_sat, false, f1.critici_assenti, [io]() -> const QsoList* { return io ? &io->log() : nullptr; });
 }
@@ -685,8 +681,8 @@ void LogEditor::esporta_selezionati()
                                              QStringLiteral("%1_sel%2.adif").arg(base).arg(sel.size()),
                                              QStringLiteral(".adif"),
                                              QStringLiteral("ADIF files (*.adif);;All files (*.*)"));
-    // The dialog is a wait: the main window may have deleted a selected record meanwhile.
-    if (path.isEmpty() || !ancora_presenti(sel))
+    // The dialogs are a wait: the main window may have deleted a selected record meanwhile.
+    if (path.isEmpty() || !m_app->_conferma_scrittura_parziale(this, path, sel.size()) || !ancora_presenti(sel))
         return;
     try {
         adif::scrivi_adif(path, sel);

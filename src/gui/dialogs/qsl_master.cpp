@@ -903,17 +903,14 @@ void QSLMasterDialog::_aggiorna_sent()
             return;
         }
     } else {
+        // A copy follows the main Save's rules: an existing file is replaced only after a question.
         const QString nome = qsl::nome_file_sicuro(QFileInfo(app_ref->filepath).completeBaseName())
                              + QStringLiteral("_QSL.adif");
-        const auto scelta = chiedi_cartella_output(this, nome, app_ref->filepath);
+        const auto scelta = app_ref->_destinazione_adif(this, nome, T("dv_salva_copia"),
+                                                        QStringLiteral("ADIF files (*.adif)"), std::nullopt);
         if (!scelta)
             return;
         target = *scelta;
-        if (target.isEmpty())
-            target = prompts().save_file(this, T("dv_salva_copia"), nome, QStringLiteral(".adif"),
-                                         QStringLiteral("ADIF files (*.adif)"));
-        if (target.isEmpty())
-            return;
     }
     try {
         adif::scrivi_adif(target, app_ref->qsos_caricati);
@@ -922,15 +919,16 @@ void QSLMasterDialog::_aggiorna_sent()
         return;
     }
     _modifiche_pendenti = false;
-    // The whole log now stands in its own file.
-    if (*risposta)
-        app_ref->_log_modificato = false;
+    // Either file holds the whole log with its marks: the log is saved, and the next start shows them.
+    const std::optional<QString> avviso = app_ref->_log_salvato_in(target);
     _aggiorna_lbl_memoria();
     _popola();
     prompts().info(this, T("successo"),
                    QStringLiteral("QSL_SENT aggiornato!\n%1 QSO aggiornati.\nFile: %2")
                        .arg(n)
                        .arg(QFileInfo(target).fileName()));
+    if (avviso)
+        prompts().warning(this, T("attenzione"), *avviso);
 }
 
 void QSLMasterDialog::_chiudi()

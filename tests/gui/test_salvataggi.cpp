@@ -1,0 +1,418 @@
+// Every road that writes the log, seen from the next start: when the program says nothing,
+// each contact on screen is in the file the next start opens, or Exit asks. Part saves
+// leave the log unsaved and ask plainly over that file, the label window's saves follow
+// the main Save, a save goes to the profile whose log is on screen, and a profiles file
+// that cannot take the last log is told.
+
+#include "core/adif.h"
+#include "gui/dialogs/completa_campi.h"
+#include "gui/dialogs/gestione_profili.h"
+#include "gui/dialogs/import_preview.h"
+#include "gui/dialogs/log_editor.h"
+#include "gui/dialogs/qsl_master.h"
+#include "gui/qso_table_model.h"
+#include "permessi_vincolanti.h"
+#include "prossimo_avvio.h"
+#include "scripted_prompts.h"
+#include "test_env.h"
+#include "widget_test.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <QTreeView>
+
+#include <sys/stat.h>
+
+#include <random>
+
+using namespace ludrano;
+using namespace ludrano::test;
+using Json = nlohmann::ordered_json;
+using OF = Prompts::OutputFolder;
+
+namespace {
+
+const QByteArray kTreQso = "<EOH>\n"
+                           "<CALL:4>K1AA<QSO_DATE:8>20240101<TIME_ON:4>0900<BAND:3>20m<MODE:2>CW<EOR>\n"
+                           "<CALL:4>K1BB<QSO_DATE:8>20240102<TIME_ON:4>1000<BAND:3>40m<MODE:3>SSB<EOR>\n"
+                           "<CALL:4>K1CC<QSO_DATE:8>20240103<TIME_ON:4>1100<BAND:3>15m<MODE:3>FT8<EOR>\n";
+
+QsoPtr contatto_wsjtx(const QString& call, const QString& ora)
+{
+    return make_qso({{"call", call}, {"qso_date", "20240201"}, {"time_on", ora}, {"band", "20m"}, {"mode", "FT8"}});
+}
+
+class Salvataggi : public HomeTest {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("radio"))));
+        log = scrivi(home.file(QStringLiteral("radio/log.adi")), kTreQso);
+        copia = home.file(QStringLiteral("radio/ADIF_Output/log_QSL.adif"));
+        profili(Json{{"A", profilo("QX0AA", log, true)}});
+    }
+    static Json profilo(const char* call, const QString& ultimo, bool predefinito)
+    {
+        return Json{{"callsign", call},
+                    {"default", predefinito},
+                    {"pref_apri_ultimo_log", true},
+                    {"omnirig_avvio_auto", false},
+                    {"ultimo_log_path", ultimo.toStdString()}};
+    }
+    QString profili_path() const { return home.file(QStringLiteral(".adif_vek_profili.json")); }
+    void profili(const Json& j) { scrivi(profili_path(), QByteArray::fromStdString(j.dump(2))); }
+    QString ultimo_log(const char* nome = "A") const
+    {
+        const auto p = profilo_dal_file(profili_path(), QString::fromLatin1(nome));
+        return p ? testo_profilo(*p, "ultimo_log_path") : QString();
+    }
+    static bool attendi(const std::function<bool()>& pred) { return QTest::qWaitFor(pred, 30000); }
+
+    // A start of the program on this home: the start-up profile reopens its last log.
+    void avvia(std::optional<Finestra>& w, qsizetype attesi)
+    {
+        w.emplace(true);
+        ASSERT_TRUE(attendi([&] { return (*w)->profilo_attivo.has_value() && (*w)->qsos_caricati.size() == attesi; }))
+            << (*w)->qsos_caricati.size();
+    }
+    static void chiudi(std::optional<Finestra>& w)
+    {
+        ASSERT_TRUE((*w)->close());
+        ASSERT_TRUE(attendi([&] { return (*w).get() == nullptr; }));
+        w.reset();
+    }
+    static void cerca(LudranoApp* w, const QString& testo)
+    {
+        w->entry_search->setText(testo);
+        w->_esegui_ricerca();
+    }
+    QSLMasterDialog* finestra_qsl(LudranoApp* w)
+    {
+        EXPECT_TRUE(w->apri_qsl_card());
+        return w->_qsl_master_dlg;
+    }
+
+    AvvioImmediato avvio;
+    PromptsScope p;
+    QString log, copia;
+};
+
+} // namespace
+
+// A write of part of the log over the file the next start opens, by each road, answered Yes:
+// the question says so, the log stays unsaved and the saved copy stays the last log, so Exit
+// asks and the next start shows every contact that was on screen.
+TEST_F(Salvataggi, APartWrittenOverTheFileTheNextStartOpensLosesNoContact)
+{
+    using Risposte = std::vector<ScriptedPrompts::Answer>;
+    struct Caso {
+        const char* nome;
+        std::function<void(Salvataggi&, LudranoApp*)> prepara; // after the whole save that made the copy
+        std::function<void(Salvataggi&, LudranoApp*)> scrivi;
+        Risposte risposte;
+        QStringList domande;
+        bool log_da_salvare; // after the road: Exit asks
+    };
+    const Caso casi[] = {
+        {"search + Save",
+         [](Salvataggi&, LudranoApp* w) {
+             w->_add_al_log({contatto_wsjtx("W1NEW", "1200")});
+             cerca(w, "K1AA");
+         },
+         [](Salvataggi&, LudranoApp* w) { w->salva_adif(); }, Risposte{true, OF::Create, true},
+         {"yes_no", "output_folder", "yes_no_default_no", "info"}, true},
+        {"queue + Export ADIF",
+         [](Salvataggi&, LudranoApp* w) {
+             w->_add_al_log({contatto_wsjtx("W1NEW", "1200")});
+             w->_toggle_coda_export(w->qsos_caricati[0]);
+         },
+         [](Salvataggi&, LudranoApp* w) {
+             const std::unique_ptr<QMenu> m(w->_crea_menu_esporta(w->_coda_export));
+             QAction* adif = m->findChild<QAction*>(QStringLiteral("esporta_adif"));
+             ASSERT_NE(adif, nullptr);
+             adif->trigger();
+         },
+         Risposte{true, OF::Create, true}, {"yes_no", "output_folder", "yes_no_default_no", "info"}, true},
+        // The copy holds an evening's edit that the original reopened from the recent files lacks.
+        {"label window's copy",
+         [](Salvataggi& t, LudranoApp* w) { w->carica_da_storico(t.log); },
+         [](Salvataggi& t, LudranoApp* w) {
+             QSLMasterDialog* d = t.finestra_qsl(w);
+             ASSERT_NE(d, nullptr);
+             d->_selected = {0};
+             d->_aggiorna_sent();
+             d->_chiudi();
+         },
+         Risposte{false, OF::Create, true}, {"yes_no_cancel", "output_folder", "yes_no_cancel", "info"}, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(copia);
+        profili(Json{{"A", profilo("QX0AA", log, true)}});
+        std::optional<Finestra> w;
+        avvia(w, 3);
+        // The evening: an edit, saved whole into the dedicated folder; that copy is now the last log.
+        (*w)->qsos_caricati[1]->set(u"comment", u"evening");
+        (*w)->_log_modificato = true;
+        p->clear();
+        p->queue(OF::Create);
+        (*w)->salva_adif();
+        ASSERT_EQ(ultimo_log(), copia);
+        c.prepara(*this, w->get());
+
+        p->clear();
+        for (const auto& a : c.risposte)
+            p->queue(a);
+        c.scrivi(*this, w->get());
+        ASSERT_EQ(p->kinds(), c.domande);
+        if (c.domande.contains("yes_no_default_no")) {
+            const auto& domanda = p->calls()[2];
+            EXPECT_EQ(domanda.title, "Salvare solo una parte del log?");
+            EXPECT_EQ(domanda.text,
+                      "Il file log_QSL.adif è quello che il programma riapre al prossimo avvio.\n\n"
+                      "Sostituendolo, conterrà solo 1 dei 4 QSO del log: gli altri restano soltanto in memoria "
+                      "e il log resta da salvare.\n\nSostituirlo comunque?");
+            EXPECT_EQ(adif::apri_log(copia).size(), 1); // replaced, as the operator chose
+        } else {
+            EXPECT_EQ(p->calls()[2].title, "Sostituire il file?");
+        }
+        EXPECT_EQ((*w)->_log_modificato, c.log_da_salvare);
+        EXPECT_EQ(ultimo_log(), copia);
+
+        // Exit, with the view back to the whole log; the closing question saves the whole log.
+        (*w)->_pulisci_ricerca();
+        const QStringList sullo_schermo = come_testi((*w)->qsos_caricati);
+        p->clear();
+        p->queue(true);
+        p->queue(OF::Create);
+        chiudi(w);
+        EXPECT_EQ(p->kinds(), c.log_da_salvare ? QStringList({"yes_no_cancel", "output_folder", "info"}) : QStringList());
+
+        avvia(w, sullo_schermo.size());
+        EXPECT_EQ(come_testi((*w)->qsos_caricati), sullo_schermo);
+        EXPECT_FALSE((*w)->_log_modificato);
+        chiudi(w);
+    }
+}
+
+// The label window's Yes writes the original: that file holds the marks now, so it is the
+// last log, and the next start shows the contacts as sent.
+TEST_F(Salvataggi, TheLabelWindowsOverwriteOfTheOriginalIsTheNextStartsLog)
+{
+    std::optional<Finestra> w;
+    avvia(w, 3);
+    (*w)->_log_modificato = true;
+    p->queue(OF::Create);
+    (*w)->salva_adif();
+    ASSERT_EQ(ultimo_log(), copia);
+
+    QSLMasterDialog* d = finestra_qsl(w->get());
+    ASSERT_NE(d, nullptr);
+    d->_selected = {0, 1};
+    p->clear();
+    p->queue(true); // Yes = over the original
+    d->_aggiorna_sent();
+    ASSERT_EQ(p->kinds(), (QStringList{"yes_no_cancel", "info"}));
+    EXPECT_FALSE((*w)->_log_modificato);
+    EXPECT_EQ(ultimo_log(), log);
+    d->_chiudi();
+    const QStringList sullo_schermo = come_testi((*w)->qsos_caricati);
+    p->clear();
+    chiudi(w);
+    EXPECT_TRUE(p->kinds().isEmpty());
+
+    avvia(w, 3);
+    EXPECT_EQ((*w)->filepath, log);
+    EXPECT_EQ(come_testi((*w)->qsos_caricati), sullo_schermo);
+    int inviati = 0;
+    for (const QsoPtr& q : (*w)->qsos_caricati)
+        inviati += q->get(u"qsl_sent") == u"Y";
+    EXPECT_EQ(inviati, 2);
+}
+
+// Two profiles, each reopening its own last log. An edited log of A stays on screen when B is
+// put in use; its save is A's last log, not B's, and each profile's start shows its own work.
+TEST_F(Salvataggi, ASaveIsTheLastLogOfTheProfileWhoseLogIsOnScreen)
+{
+    const QString log_b = scrivi(home.file(QStringLiteral("radio/b.adi")),
+                                 "<EOH>\n<CALL:4>W9BB<QSO_DATE:8>20230101<TIME_ON:4>0800<EOR>\n");
+    profili(Json{{"A", profilo("QX0AA", log, true)}, {"B", profilo("QX0BB", log_b, false)}});
+    std::optional<Finestra> w;
+    avvia(w, 3);
+    ASSERT_EQ((*w)->profilo_attivo.value_or(""), "A");
+    (*w)->_add_al_log({contatto_wsjtx("W1NEW", "1200")});
+    {
+        GestioneProfiliDialog g(*w->get());
+        g.usa(QStringLiteral("B"), (*w)->_carica_profili()["B"]);
+    }
+    ASSERT_EQ((*w)->profilo_attivo.value_or(""), "B");
+    ASSERT_EQ((*w)->qsos_caricati.size(), 4); // the log stays on screen
+    p->clear();
+    p->queue(OF::Create);
+    (*w)->salva_adif();
+    ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "info"}));
+    EXPECT_EQ(ultimo_log("A"), copia);
+    EXPECT_EQ(ultimo_log("B"), log_b);
+    chiudi(w);
+
+    // B's start shows B's log; then A is put in use again and A's start shows the saved edit.
+    avvia(w, 1);
+    EXPECT_EQ((*w)->filepath, log_b);
+    {
+        GestioneProfiliDialog g(*w->get());
+        g.usa(QStringLiteral("A"), (*w)->_carica_profili()["A"]);
+    }
+    chiudi(w);
+    avvia(w, 4);
+    EXPECT_EQ((*w)->filepath, copia);
+    EXPECT_TRUE(calls((*w)->qsos_caricati).contains("W1NEW"));
+    chiudi(w);
+}
+
+// A profile renamed or deleted while its log is on screen: the save follows the rename, and
+// after the deletion it goes to the profile in use.
+TEST_F(Salvataggi, TheLogsProfileFollowsARenameAndADeletion)
+{
+    profili(Json{{"A", profilo("QX0AA", log, true)}, {"B", profilo("QX0BB", QString(), false)}});
+    std::optional<Finestra> w;
+    avvia(w, 3);
+    auto g = std::make_unique<GestioneProfiliDialog>(*w->get());
+    g->usa(QStringLiteral("B"), (*w)->_carica_profili()["B"]);
+    // Edit renames A to C through the profile form.
+    QTimer::singleShot(0, [] {
+        auto* f = qobject_cast<DialogoProfilo*>(QApplication::activeModalWidget());
+        if (!f) {
+            ADD_FAILURE() << "no profile form open";
+            if (QWidget* m = QApplication::activeModalWidget())
+                m->close();
+            return;
+        }
+        f->campo("nome")->setText(QStringLiteral("C"));
+        premi(*f, QStringLiteral("conferma"));
+    });
+    g->modifica(QStringLiteral("A"), (*w)->_carica_profili()["A"]);
+    ASSERT_TRUE(profilo_dal_file(profili_path(), QStringLiteral("C")));
+    (*w)->_log_modificato = true;
+    p->clear();
+    p->queue(OF::Create);
+    (*w)->salva_adif();
+    EXPECT_EQ(ultimo_log("C"), copia);
+    EXPECT_TRUE(ultimo_log("B").isEmpty());
+
+    p->clear();
+    p->queue(true);
+    g->elimina(QStringLiteral("C"));
+    (*w)->_log_modificato = true;
+    QFile::remove(copia);
+    p->clear();
+    p->queue(OF::Create);
+    (*w)->salva_adif();
+    EXPECT_EQ(ultimo_log("B"), copia);
+    g.reset();
+    chiudi(w);
+}
+
+// The profiles file cannot be written: the log's save stands and says so, and a warning says
+// the next start will not reopen it; the same for Open.
+TEST_F(Salvataggi, AProfilesFileThatCannotTakeTheLastLogIsTold)
+{
+    PermessiVincolanti permessi;
+    if (!permessi.attivi())
+        GTEST_SKIP() << "the permissions cannot be made to bind";
+    std::optional<Finestra> w;
+    avvia(w, 3);
+    (*w)->_add_al_log({contatto_wsjtx("W1NEW", "1200")});
+    const QByteArray prima = leggi(profili_path());
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0555), 0);
+    p->clear();
+    p->queue(OF::Create);
+    (*w)->salva_adif();
+    const QStringList domande = p->kinds();
+    const auto chiamate = p->calls();
+    p->clear();
+    const QString altro = scrivi(home.file(QStringLiteral("radio/altro.adi")), kTreQso);
+    p->queue(altro);
+    (*w)->sfoglia_file();
+    const QStringList domande_open = p->kinds();
+    const auto chiamate_open = p->calls();
+    ::chmod(QFile::encodeName(home.path()).constData(), 0755);
+
+    ASSERT_EQ(domande, (QStringList{"output_folder", "info", "warning"}));
+    EXPECT_EQ(chiamate[1].text, "File ADIF salvato:\nlog_QSL.adif");
+    EXPECT_TRUE(chiamate[2].text.startsWith(u"Il profilo A non ha potuto registrare log_QSL.adif come ultimo log:\n"))
+        << chiamate[2].text.toStdString();
+    EXPECT_TRUE(chiamate[2].text.endsWith(u"\n\nIl file resta com'è, ma al prossimo avvio il programma non lo riaprirà."));
+    EXPECT_EQ(adif::apri_log(copia).size(), 4);
+    EXPECT_EQ(leggi(profili_path()), prima);
+    ASSERT_EQ(domande_open, (QStringList{"open_file", "warning"}));
+    EXPECT_TRUE(chiamate_open[1].text.startsWith(u"Il profilo A non ha potuto registrare altro.adi come ultimo log:\n"));
+    EXPECT_EQ(ultimo_log(), log);
+    chiudi(w);
+}
+
+// Exit → Yes with a search in force writes the whole log: the view is only a view, and the
+// program closes with every contact in the file the next start opens.
+TEST_F(Salvataggi, TheClosingSaveWritesTheWholeLogWhateverTheView)
+{
+    std::optional<Finestra> w;
+    avvia(w, 3);
+    (*w)->_add_al_log({contatto_wsjtx("W1NEW", "1200")});
+    cerca(w->get(), "K1BB");
+    ASSERT_EQ((*w)->_qsos_attivi().size(), 1);
+    const QStringList sullo_schermo = come_testi((*w)->qsos_caricati);
+    p->clear();
+    p->queue(true); // save and exit
+    p->queue(OF::Create);
+    chiudi(w);
+    ASSERT_EQ(p->kinds(), (QStringList{"yes_no_cancel", "output_folder", "info"}));
+    EXPECT_EQ(come_testi(adif::apri_log(copia)), sullo_schermo);
+    avvia(w, 4);
+    EXPECT_EQ(come_testi((*w)->qsos_caricati), sullo_schermo);
+    chiudi(w);
+}
+
+namespace {
+
+// A file of its own for the log editor, lacking the fields the completion dialog offers.
+const QByteArray kFileEditor = "<EOH>\n<CALL:4>W2XX<QSO_DATE:8>20220101<TIME_ON:4>0700<EOR>\n";
+
+} // namespace
+
+// The log editor's Normalise on a file of its own: the completion dialog's values change that
+// file, never the main log's flag, and a contact logged meanwhile leaves the log unsaved.
+TEST_F(Salvataggi, TheEditorsNormaliseOnAFileLeavesTheMainLogsFlagToTheMainLog)
+{
+    const QString file = scrivi(home.file(QStringLiteral("radio/altro.adi")), kFileEditor);
+    for (const bool contatto_nel_frattempo : {false, true}) {
+        SCOPED_TRACE(contatto_nel_frattempo ? "a contact arrives meanwhile" : "nothing else happens");
+        Finestra w;
+        w->_carica_adif_da_path(log);
+        ASSERT_FALSE(w->_log_modificato);
+        QPointer<LogEditor> ed = w->apri_preview();
+        ASSERT_TRUE(ed);
+        ed->apri_file(file);
+        ASSERT_TRUE(ed->su_file());
+        p->clear();
+        ed->normalizza_adif();
+        QPointer<CompletaCampiDialog> d = w->findChild<CompletaCampiDialog*>();
+        ASSERT_NE(d, nullptr);
+        if (contatto_nel_frattempo)
+            w->_add_al_log({contatto_wsjtx("W1NEW", "1200")});
+        for (QCheckBox* c : d->findChildren<QCheckBox*>())
+            c->setChecked(c->objectName() == u"spunta_QSL_SENT");
+        clic(*d, QStringLiteral("applica"));
+        ASSERT_TRUE(attendi([&] { return d.isNull(); }));
+        EXPECT_EQ(w->_log_modificato, contatto_nel_frattempo);
+        EXPECT_TRUE(ed->modificato());
+        delete ed.data();
+    }
+}

@@ -1,0 +1,287 @@
+// Random evenings at the logbook: open, edit, add, delete, undo, search, queue, save by every
+// road, quit and start again, append an import; every question answered at random, and now
+// and then a WSJT-X contact logged while a question is up. After each step a clear flag must
+// mean that the log on screen stands whole in the file the next start opens, and a quit that
+// asked nothing must bring back at the next start exactly what was on screen.
+
+#include "core/adif.h"
+#include "gui/dialogs/import_preview.h"
+#include "gui/dialogs/qsl_master.h"
+#include "gui/prompts.h"
+#include "gui/qso_table_model.h"
+#include "prossimo_avvio.h"
+#include "test_env.h"
+#include "widget_test.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTreeView>
+
+#include <random>
+
+using namespace ludrano;
+using namespace ludrano::test;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// An operator who answers every box at random; while a question or dialog is up, a contact
+// may come in from WSJT-X, as the dialog's own event loop lets it.
+class OperatoreCasuale : public Prompts {
+public:
+    explicit OperatoreCasuale(std::mt19937& rng) : m_rng(rng) {}
+
+    std::function<void()> nel_frattempo;
+    QString da_aprire;
+    QStringList dove_salvare;
+    QString cartella;
+    QStringList visti; // kind and title of each box, for the trace of a failure
+
+    void info(QWidget*, const QString& t, const QString&) override { visti << "info " + t; }
+    void warning(QWidget*, const QString& t, const QString&) override { visti << "warning " + t; }
+    void error(QWidget*, const QString& t, const QString& x) override { visti << "error " + t + ": " + x; }
+    bool ask_yes_no(QWidget*, const QString& t, const QString&) override { return domanda("yes_no", t) % 4 != 0; }
+    bool ask_yes_no_default_no(QWidget*, const QString& t, const QString&) override
+    {
+        return domanda("yes_no_default_no", t) % 2 == 0;
+    }
+    std::optional<bool> ask_yes_no_cancel(QWidget*, const QString& t, const QString&) override
+    {
+        switch (domanda("yes_no_cancel", t) % 5) {
+        case 0: return std::nullopt;
+        case 1: return false;
+        default: return true;
+        }
+    }
+    QString open_file(QWidget*, const QString& t, const QString&) override
+    {
+        domanda("open_file", t);
+        return da_aprire;
+    }
+    QStringList open_files(QWidget*, const QString& t, const QString& f) override { return {open_file(nullptr, t, f)}; }
+    QString save_file(QWidget*, const QString& t, const QString&, const QString&, const QString&) override
+    {
+        const unsigned r = domanda("save_file", t);
+        return r % 6 == 0 ? QString() : dove_salvare[static_cast<qsizetype>(r % dove_salvare.size())];
+    }
+    QString choose_folder(QWidget*, const QString& t) override
+    {
+        domanda("folder", t);
+        return cartella;
+    }
+    std::optional<QColor> choose_color(QWidget*, const QString&, const QColor&) override { return std::nullopt; }
+    std::optional<QString> ask_text(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    OutputFolder ask_output_folder(QWidget*) override
+    {
+        switch (domanda("output_folder", {}) % 8) {
+        case 0: return OutputFolder::Closed;
+        case 1:
+        case 2: return OutputFolder::StandardDialog;
+        case 3: return OutputFolder::Choose;
+        default: return OutputFolder::Create;
+        }
+    }
+
+private:
+    unsigned domanda(const char* tipo, const QString& titolo)
+    {
+        visti << QString::fromLatin1(tipo) + u' ' + titolo;
+        if (nel_frattempo && m_rng() % 5 == 0)
+            nel_frattempo();
+        return static_cast<unsigned>(m_rng());
+    }
+    std::mt19937& m_rng;
+};
+
+const QByteArray kLogModello = "<EOH>\n"
+                        "<CALL:4>K1AA<QSO_DATE:8>20240101<TIME_ON:4>0900<BAND:3>20m<MODE:2>CW<EOR>\n"
+                        "<CALL:4>K1BB<QSO_DATE:8>20240102<TIME_ON:4>1000<BAND:3>40m<MODE:3>SSB<EOR>\n"
+                        "<CALL:4>K1CC<QSO_DATE:8>20240103<TIME_ON:4>1100<BAND:3>15m<MODE:3>FT8<EOR>\n"
+                        "<CALL:4>K2DD<QSO_DATE:8>20240104<TIME_ON:4>1200<BAND:3>20m<MODE:2>CW<EOR>\n";
+const QByteArray kAltroModello = "<EOH>\n<CALL:4>W9XX<QSO_DATE:8>20230101<TIME_ON:4>0800<BAND:3>80m<MODE:2>CW<EOR>\n";
+
+class ModelloSalvataggi : public HomeTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("radio"))));
+        originale = scrivi(home.file(QStringLiteral("radio/log.adi")), kLogModello);
+        altro = scrivi(home.file(QStringLiteral("radio/altro.adi")), kAltroModello);
+        const Json profili = {{"Stazione",
+                               {{"callsign", "QX0AA"},
+                                {"default", true},
+                                {"pref_apri_ultimo_log", true},
+                                {"omnirig_avvio_auto", false},
+                                {"ultimo_log_path", originale.toStdString()}}}};
+        scrivi(home.file(QStringLiteral(".adif_vek_profili.json")), QByteArray::fromStdString(profili.dump(2)));
+        op = std::make_shared<OperatoreCasuale>(rng);
+        op->cartella = home.file(QStringLiteral("radio"));
+        op->dove_salvare = {originale, altro, home.file(QStringLiteral("radio/scelto.adif")),
+                            home.file(QStringLiteral("radio/ADIF_Output/log_QSL.adif"))};
+        set_prompts(op);
+    }
+    void TearDown() override { set_prompts(nullptr); }
+
+    QString file_del_prossimo_avvio() const
+    {
+        return test::file_del_prossimo_avvio(home.file(QStringLiteral(".adif_vek_profili.json")));
+    }
+    LudranoApp* w() { return finestra ? finestra->get() : nullptr; }
+    void avvia()
+    {
+        finestra.emplace(true);
+        const QString atteso = file_del_prossimo_avvio();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return w()->profilo_attivo && (atteso.isEmpty() || w()->lbl_status->text().startsWith(u"Caricato")); },
+            30000));
+        op->nel_frattempo = [this] { nuovo_contatto(); };
+    }
+    void nuovo_contatto()
+    {
+        ++n_contatti;
+        w()->_add_al_log({make_qso({{"call", QStringLiteral("W%1N").arg(n_contatti)},
+                                    {"qso_date", "20240301"},
+                                    {"time_on", QStringLiteral("%1").arg(1000 + n_contatti, 4, 10, QChar(u'0'))},
+                                    {"band", "20m"},
+                                    {"mode", "FT8"}})});
+    }
+    QsoPtr a_caso(const QsoList& l) { return l.isEmpty() ? QsoPtr() : l[static_cast<qsizetype>(rng() % l.size())]; }
+
+    // The steps; each is a road an operator takes.
+    void modifica()
+    {
+        const QsoList& attivi = w()->_qsos_attivi();
+        if (attivi.isEmpty())
+            return;
+        const int pos = static_cast<int>(rng() % attivi.size());
+        const int riga = w()->modello_griglia()->riga_di(pos);
+        w()->tree->selectionModel()->setCurrentIndex(w()->modello_griglia()->index(riga, 0),
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // A field the panel always shows.
+        auto* rst = w()->findChild<QLineEdit*>(QStringLiteral("ep_rst_sent"));
+        ASSERT_NE(rst, nullptr);
+        rst->setText(QString::number(51 + rng() % 9));
+        premi(*w(), QStringLiteral("ep_applica"));
+    }
+    void importa_in_coda()
+    {
+        ++n_contatti;
+        op->da_aprire = scrivi(home.file(QStringLiteral("radio/import%1.adi").arg(n_contatti)),
+                               QStringLiteral("<EOH>\n<CALL:4>I%1M<QSO_DATE:8>20240401<TIME_ON:4>0900<EOR>\n")
+                                   .arg(n_contatti % 100, 2, 10, QChar(u'0'))
+                                   .toUtf8());
+        w()->importa_adif_intelligente();
+        if (auto* d = w()->findChild<AnteprimaImportDialog*>())
+            premi(*d, QStringLiteral("btn_importa"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void etichette()
+    {
+        if (!w()->apri_qsl_card() || !w()->_qsl_master_dlg)
+            return;
+        QSLMasterDialog* d = w()->_qsl_master_dlg;
+        const int righe = d->tree->model()->rowCount();
+        d->_selected = {righe > 0 ? static_cast<int>(rng() % righe) : 0};
+        d->_aggiorna_sent();
+        d->_chiudi();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void esporta_coda()
+    {
+        if (w()->_coda_export.isEmpty())
+            return;
+        const std::unique_ptr<QMenu> m(w()->_crea_menu_esporta(w()->_coda_export));
+        if (QAction* a = m->findChild<QAction*>(QStringLiteral("esporta_adif")))
+            a->trigger();
+    }
+    // Quit; a quit that asked nothing must be followed by a start that shows the same log.
+    void esci_e_riavvia()
+    {
+        const bool muto = !w()->_log_modificato && !w()->qsos_caricati.isEmpty();
+        const QStringList sullo_schermo = come_testi(w()->qsos_caricati);
+        op->nel_frattempo = nullptr;
+        if (!w()->close()) {
+            op->nel_frattempo = [this] { nuovo_contatto(); };
+            return;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w() == nullptr; }, 30000));
+        finestra.reset();
+        avvia();
+        if (muto) {
+            ASSERT_EQ(come_testi(w()->qsos_caricati), sullo_schermo) << "the start lost what the quit did not ask about";
+            ++riavvii_muti;
+        }
+    }
+
+    void passo(unsigned scelta)
+    {
+        switch (scelta % 20) {
+        case 0: op->da_aprire = std::array{originale, altro, op->dove_salvare[2], op->dove_salvare[3]}[rng() % 4];
+                if (QFileInfo::exists(op->da_aprire))
+                    w()->sfoglia_file();
+                break;
+        case 1: case 2: case 3: modifica(); break;
+        case 4: case 5: nuovo_contatto(); break;
+        case 6: case 7: if (const QsoPtr q = a_caso(w()->qsos_caricati)) w()->_elimina_qsos({q}); break;
+        case 8: w()->_undo_main(); break;
+        case 9: w()->entry_search->setText(QString::fromLatin1(std::array{"K1", "K2DD", "W", ""}[rng() % 4]));
+                w()->_esegui_ricerca();
+                break;
+        case 10: if (const QsoPtr q = a_caso(w()->_qsos_attivi())) w()->_toggle_coda_export(q); break;
+        case 11: case 12: case 13: w()->salva_adif(); break;
+        case 14: esporta_coda(); break;
+        case 15: etichette(); break;
+        case 16: importa_in_coda(); break;
+        default: esci_e_riavvia(); break;
+        }
+    }
+
+    std::mt19937 rng;
+    std::shared_ptr<OperatoreCasuale> op;
+    std::optional<Finestra> finestra;
+    AvvioImmediato avvio_immediato;
+    QString originale, altro;
+    int n_contatti = 0;
+    int controlli = 0, riavvii_muti = 0; // the steps the run could check: it must not pass by saving nothing
+};
+
+} // namespace
+
+TEST_F(ModelloSalvataggi, AClearFlagMeansTheScreenStandsWholeInTheFileTheNextStartOpens)
+{
+    for (const unsigned seme : {1u, 7u, 56u, 2026u}) {
+        SCOPED_TRACE("seed " + std::to_string(seme));
+        rng.seed(seme);
+        finestra.reset();
+        avvia();
+        for (int i = 0; i < 120 && !HasFatalFailure(); ++i) {
+            op->visti.clear();
+            const unsigned scelta = static_cast<unsigned>(rng());
+            passo(scelta);
+            if (HasFatalFailure())
+                break;
+            const QString trace = QStringLiteral("step %1 (road %2): ").arg(i).arg(scelta % 20) + op->visti.join(u"; ");
+            if (w()->_log_modificato || w()->qsos_caricati.isEmpty())
+                continue;
+            const QString prossimo = file_del_prossimo_avvio();
+            ASSERT_FALSE(prossimo.isEmpty()) << trace.toStdString();
+            ASSERT_EQ(come_testi(adif::apri_log(prossimo)), come_testi(w()->qsos_caricati)) << trace.toStdString();
+            ++controlli;
+        }
+        if (HasFatalFailure())
+            break;
+    }
+    finestra.reset();
+    EXPECT_GT(controlli, 40);
+    EXPECT_GT(riavvii_muti, 3);
+}
