@@ -63,6 +63,7 @@ class WizardPrimoAvvio;
 struct Spot;
 namespace conferme {
 struct EsitoMerge;
+class Conferme;
 }
 class Scorciatoie;
 class QsoTableModel;
@@ -411,6 +412,9 @@ public:
     void _cerca_hamqth(const QString& call, std::optional<int> qso_idx = std::nullopt);
     void _hint_hamqth();
     conferme::EsitoMerge _merge_download_in_log(const QsoList& scaricati, const QString& campo_rcvd,
+                                                const QString& campo_date);
+    // The same with the confirmations already keyed (on the download's worker).
+    conferme::EsitoMerge _merge_download_in_log(const conferme::Conferme& conferme, const QString& campo_rcvd,
                                                 const QString& campo_date);
     void _salva_non_match(QWidget* owner, const QsoList& records, const QString& sorgente);
 
