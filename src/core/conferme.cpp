@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <tuple>
 
@@ -56,14 +57,38 @@ const FieldId kIdCallConf = field_id(u"call"), kIdBandaConf = field_id(u"band"),
               kIdSottomodoConf = field_id(u"submode"), kIdDataConf = field_id(u"qso_date"), kIdOraConf = field_id(u"time_on"),
               kIdQslrdateConf = field_id(u"qslrdate");
 
+// Appends s with its letters in capitals (maiuscole) or in small letters; ASCII by hand, the
+// rest as QString maps it. The merge keys every contact of the log with it.
+void aggiungi_in_caso(QString& k, QStringView s, bool maiuscole)
+{
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            k += maiuscole ? c.toUpper() : c.toLower();
+        else if (maiuscole && u >= 'a' && u <= 'z')
+            k += QChar(u - 'a' + 'A');
+        else if (!maiuscole && u >= 'A' && u <= 'Z')
+            k += QChar(u - 'A' + 'a');
+        else
+            k += c;
+    }
+}
+
 // Callsign, band and mode group of a record: what a confirmation and its contact share.
 QString chiave_conferma(const Qso& q, QStringView call)
 {
     QStringView modo = q.view(kIdModoConf).trimmed();
     if (modo.isEmpty())
         modo = q.view(kIdSottomodoConf).trimmed();
-    return call.toString().toUpper() + u'\x1f' + q.view(kIdBandaConf).trimmed().toString().toLower() + u'\x1f'
-           + QChar(u'0' + static_cast<int>(gruppo_modo(modo)));
+    const QStringView banda = q.view(kIdBandaConf).trimmed();
+    QString k;
+    k.reserve(call.size() + banda.size() + 3);
+    aggiungi_in_caso(k, call, true);
+    k += u'\x1f';
+    aggiungi_in_caso(k, banda, false);
+    k += u'\x1f';
+    k += QChar(u'0' + static_cast<int>(gruppo_modo(modo)));
+    return k;
 }
 
 } // namespace
@@ -89,9 +114,21 @@ GruppoModo gruppo_modo(QStringView modo)
     modo = modo.trimmed();
     if (modo.isEmpty())
         return GruppoModo::Nessuno;
-    const auto uno_di = [modo](std::initializer_list<const char*> nomi) {
+    // The names are short ASCII: compared in capitals, in a small buffer (the merge asks this for
+    // every contact of the log). A longer or non-ASCII name is no name of these groups.
+    char nome[16];
+    if (modo.size() >= qsizetype(sizeof nome))
+        return GruppoModo::Dati;
+    for (qsizetype i = 0; i < modo.size(); ++i) {
+        const char16_t u = modo[i].unicode();
+        if (u >= 0x80)
+            return GruppoModo::Dati;
+        nome[i] = static_cast<char>(u >= 'a' && u <= 'z' ? u - 'a' + 'A' : u);
+    }
+    nome[modo.size()] = 0;
+    const auto uno_di = [&nome](std::initializer_list<const char*> nomi) {
         for (const char* n : nomi)
-            if (modo.compare(QLatin1StringView(n), Qt::CaseInsensitive) == 0)
+            if (std::strcmp(nome, n) == 0)
                 return true;
         return false;
     };

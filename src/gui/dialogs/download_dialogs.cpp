@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -163,17 +164,24 @@ DownloadDialog::Scaricato DownloadDialog::leggi(net::EsitoDownload e, const Lett
 }
 
 void DownloadDialog::avvia_download(std::function<net::EsitoDownload()> richiesta, std::function<void()> annulla_client,
-                                    Lettura lettura, std::function<void(Scaricato)> dopo)
+                                    Lettura lettura, std::function<void(const Scaricato&)> dopo)
 {
     lettura.passo = passo_lettura;
     const std::shared_ptr<std::atomic<bool>> fermo = lettura.fermo;
-    m_lavoro.avvia<Scaricato>([richiesta = std::move(richiesta), lettura = std::move(lettura)] {
-        return leggi(richiesta(), lettura);
-    },
-                              std::move(dopo), [fermo, annulla_client = std::move(annulla_client)] {
-                                  fermo->store(true);
-                                  annulla_client();
-                              });
+    m_lavoro.avvia<Scaricato>(
+        [richiesta = std::move(richiesta), lettura = std::move(lettura)] { return leggi(richiesta(), lettura); },
+        [dopo = std::move(dopo)](Scaricato s) {
+            dopo(s);
+            // A report of 100,000 records takes a while to free: the pool's thread does it.
+            QThreadPool::globalInstance()->start([record = std::move(s.record), c = std::move(s.conferme)]() mutable {
+                record = {};
+                c.reset();
+            });
+        },
+        [fermo, annulla_client = std::move(annulla_client)] {
+            fermo->store(true);
+            annulla_client();
+        });
 }
 
 bool DownloadDialog::esito_valido(const Scaricato& s, const char* chiave_errore)
@@ -258,7 +266,7 @@ void LotwDownloadDialog::_scarica()
     lettura.campo_date = QStringLiteral("lotw_qslrdate");
     lettura.oggi = adesso().toUTC().date();
     avvia_download([dl = downloader, data = *data, call = entry_call->text().trimmed()] { return dl->download(data, call); },
-                   [dl = downloader] { dl->annulla(); }, std::move(lettura), [this](Scaricato s) { dopo_download(s); });
+                   [dl = downloader] { dl->annulla(); }, std::move(lettura), [this](const Scaricato& s) { dopo_download(s); });
 }
 
 void LotwDownloadDialog::dopo_download(const Scaricato& s)
@@ -350,7 +358,7 @@ void EqslDownloadDialog::_scarica()
         lettura.campo_date = QStringLiteral("eqsl_qslrdate");
     lettura.oggi = adesso().toUTC().date();
     avvia_download([dl = downloader, data = *data] { return dl->download(data); }, [dl = downloader] { dl->annulla(); },
-                   std::move(lettura), [this, unconf, data = *data](Scaricato s) { dopo_download(s, unconf, data); });
+                   std::move(lettura), [this, unconf, data = *data](const Scaricato& s) { dopo_download(s, unconf, data); });
 }
 
 void EqslDownloadDialog::dopo_download(const Scaricato& s, bool unconf, const QString& data)

@@ -77,7 +77,7 @@ protected:
     // Starts the run: `richiesta` and then the reading on the worker, the outcome to `dopo` on
     // the UI thread. Cancel raises the reading's flag and calls `annulla_client`.
     void avvia_download(std::function<net::EsitoDownload()> richiesta, std::function<void()> annulla_client,
-                        Lettura lettura, std::function<void(Scaricato)> dopo);
+                        Lettura lettura, std::function<void(const Scaricato&)> dopo);
     // The common end of a run: false when the run was cancelled or failed (both already shown).
     bool esito_valido(const Scaricato& s, const char* chiave_errore);
     // The counts of the merge (matched, changed, without a match) and, when some records
