@@ -437,8 +437,46 @@ FineHeader trova_fine_header(QStringView s)
     return trova_fine_header(s.utf16(), s.size());
 }
 
-// The field-by-field reading used when the strict parser refuses a text.
-QsoList parse_campo_per_campo(const QString& testo, Ripetuti ripetuti, bool scarta_appdef_userdef)
+// The looks of a reading at its Sorveglianza: one every so many steps of its loops, so that a
+// flag set from another thread stops it soon and the loops pay next to nothing for it.
+class Vedetta {
+public:
+    explicit Vedetta(Sorveglianza* s) : m_s(s) {}
+    void passo()
+    {
+        if (m_s && (++m_giri & (kOgni - 1)) == 0)
+            guarda();
+    }
+    void eor()
+    {
+        if (m_s)
+            ++m_s->marche_eor;
+    }
+    void azzera_eor()
+    {
+        if (m_s)
+            m_s->marche_eor = 0;
+    }
+
+private:
+    static constexpr unsigned kOgni = 1024;
+    void guarda()
+    {
+        if (m_s->passo)
+            m_s->passo();
+        if (m_s->fermo && m_s->fermo->load(std::memory_order_relaxed))
+            throw LetturaFermata();
+    }
+    Sorveglianza* m_s;
+    unsigned m_giri = 0;
+};
+
+// The field-by-field reading used when the strict parser refuses a text. Every scan starts
+// past where the one before it stopped, so a text of many '<' that no ':' or '>' follows (or
+// no digits, or no closing '>') is read in one pass: a tag that fails for what comes after
+// its name makes every '<' before that place fail the same way.
+QsoList parse_campo_per_campo(const QString& testo, Ripetuti ripetuti, bool scarta_appdef_userdef,
+                              Sorveglianza* sorveglianza)
 {
     const QStringView all(testo);
     const FineHeader header = trova_fine_header(all);
@@ -450,11 +488,16 @@ QsoList parse_campo_per_campo(const QString& testo, Ripetuti ripetuti, bool scar
     static const FieldId id_lotw_date = field_id(u"lotw_qslrdate");
     static const FieldId id_qslrdate = field_id(u"qslrdate");
 
+    Vedetta vedetta(sorveglianza);
+    vedetta.azzera_eor();
     NameCache names;
     QsoList out;
     qsizetype pos = 0;
     while (pos <= body.size()) {
+        vedetta.passo();
         qsizetype eor = body.indexOf(u"<EOR>", pos, Qt::CaseInsensitive);
+        if (eor >= 0)
+            vedetta.eor();
         const qsizetype piece_end = eor < 0 ? body.size() : eor;
         const QStringView piece = body.mid(pos, piece_end - pos).trimmed();
         pos = eor < 0 ? body.size() + 1 : eor + 5;
@@ -465,6 +508,7 @@ QsoList parse_campo_per_campo(const QString& testo, Ripetuti ripetuti, bool scar
         qsizetype i = 0;
         const qsizetype n = piece.size();
         while (i < n) {
+            vedetta.passo();
             const qsizetype lt = piece.indexOf(u'<', i);
             if (lt < 0)
                 break;
@@ -472,8 +516,10 @@ QsoList parse_campo_per_campo(const QString& testo, Ripetuti ripetuti, bool scar
             qsizetype j = lt + 1;
             while (j < n && piece[j] != u':' && piece[j] != u'>')
                 ++j;
-            if (j == lt + 1 || j >= n) {
-                i = lt + 1;
+            if (j >= n) // no ':' or '>' is left: no later tag can be read either
+                break;
+            if (j == lt + 1) {
+                i = j;
                 continue;
             }
             const QStringView name = piece.mid(lt + 1, j - lt - 1);
@@ -484,21 +530,21 @@ QsoList parse_campo_per_campo(const QString& testo, Ripetuti ripetuti, bool scar
                 while (d < n && is_digit(piece[d]))
                     ++d;
                 if (d == j + 1) { // ':' without digits: not a field here
-                    i = lt + 1;
+                    i = j;
                     continue;
                 }
                 has_len = true;
                 len = leggi_numero(piece.mid(j + 1, d - j - 1));
                 if (d < n && piece[d] == u':') {
                     const qsizetype gt = piece.indexOf(u'>', d);
-                    if (gt < 0) {
-                        i = lt + 1;
-                        continue;
-                    }
+                    if (gt < 0) // every later tag would need a '>' past this place
+                        break;
                     d = gt;
                 }
-                if (d >= n || piece[d] != u'>') {
-                    i = lt + 1;
+                if (d >= n)
+                    break;
+                if (piece[d] != u'>') {
+                    i = j;
                     continue;
                 }
                 j = d;
@@ -874,7 +920,7 @@ QString fix_adif(const QString& testo)
     return t;
 }
 
-std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore)
+std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore, Sorveglianza* sorveglianza)
 {
     auto fail = [&](const QString& msg, qsizetype at) {
         if (errore)
@@ -885,6 +931,8 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore)
     Documento doc;
     NameCache names;
     RecordInCorso current;
+    Vedetta vedetta(sorveglianza);
+    vedetta.azzera_eor();
     const auto chiudi = [&] {
         if (!current.solo_header()) {
             auto q = std::make_shared<Qso>();
@@ -900,6 +948,7 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore)
     const auto leggi = [&](qsizetype i, const qsizetype n, const bool header) {
         const QStringView zona = s.first(n);
         while (true) {
+            vedetta.passo();
             const qsizetype lt = zona.indexOf(u'<', i);
             if (lt < 0)
                 return true;
@@ -921,6 +970,7 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore)
                     if (current.solo_header())
                         current.svuota();
                 } else if (equals_ci(name, u"EOR")) {
+                    vedetta.eor();
                     chiudi();
                 }
                 // Any other tag without a length carries no value (e.g. <APP_LoTW_EOF>).
@@ -966,21 +1016,25 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore)
     return doc;
 }
 
-QsoList leggi_adif_tollerante(const QString& testo, Ripetuti ripetuti, bool scarta_appdef_userdef)
+QsoList leggi_adif_tollerante(const QString& testo, Ripetuti ripetuti, bool scarta_appdef_userdef,
+                              Sorveglianza* sorveglianza)
 {
-    if (auto doc = parse_rigoroso(testo)) {
+    if (auto doc = parse_rigoroso(testo, nullptr, sorveglianza)) {
+        Vedetta vedetta(sorveglianza);
         QsoList out;
         out.reserve(doc->records.size());
-        for (const QsoPtr& q : doc->records)
+        for (const QsoPtr& q : doc->records) {
+            vedetta.passo();
             out.append(senza_campi_header(*q, scarta_appdef_userdef));
+        }
         return out;
     }
-    return parse_campo_per_campo(testo, ripetuti, scarta_appdef_userdef);
+    return parse_campo_per_campo(testo, ripetuti, scarta_appdef_userdef, sorveglianza);
 }
 
-QsoList leggi_adif_sicuro(const QString& testo)
+QsoList leggi_adif_sicuro(const QString& testo, Sorveglianza* sorveglianza)
 {
-    return leggi_adif_tollerante(testo, Ripetuti::UltimoVince, true);
+    return leggi_adif_tollerante(testo, Ripetuti::UltimoVince, true, sorveglianza);
 }
 
 QString campo(QStringView nome, QStringView valore)

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -35,6 +37,22 @@ struct Documento {
     QsoList records;
 };
 
+// What a reading of a long text (a confirmation report of 100,000 contacts) shares with the
+// thread that waits for it. The reader looks at `fermo` every so many tags; once it is set
+// (from any thread) the reading throws LetturaFermata. `passo`, when given, runs at each of
+// those looks (tests hold the reading there). The reader counts the record marks (<EOR>) that
+// end a contact in `marche_eor`, whichever of its branches read the text.
+struct Sorveglianza {
+    const std::atomic<bool>* fermo = nullptr;
+    std::function<void()> passo;
+    qsizetype marche_eor = 0;
+};
+
+class LetturaFermata : public std::exception {
+public:
+    const char* what() const noexcept override { return "lettura interrotta"; }
+};
+
 struct ErroreParse {
     QString messaggio;
     qsizetype posizione = 0; // offset in the text, in UTF-16 units
@@ -48,17 +66,20 @@ struct ErroreParse {
 // only when its first <EOH> comes before its first <EOR>. No length inside the header reaches
 // past its <EOH>; a text without a header is records from its start, and a later <EOH> ends
 // no record.
-std::optional<Documento> parse_rigoroso(QStringView testo, ErroreParse* errore = nullptr);
+std::optional<Documento> parse_rigoroso(QStringView testo, ErroreParse* errore = nullptr,
+                                       Sorveglianza* sorveglianza = nullptr);
 
 // The tolerant parser: strict first; when that refuses, a field-by-field reading that
-// never fails. Header fields (and appdef/userdef) are dropped from the records.
-QsoList leggi_adif_sicuro(const QString& testo);
+// never fails. Header fields (and appdef/userdef) are dropped from the records. Both branches
+// take time in proportion to the text, whatever it holds.
+QsoList leggi_adif_sicuro(const QString& testo, Sorveglianza* sorveglianza = nullptr);
 
 // The tolerant reading with the choices that tell the readers apart: which value of a field
 // repeated in a record wins in the field-by-field reading, and whether appdef/userdef are
 // dropped with the header fields.
 enum class Ripetuti { UltimoVince, PrimoVince };
-QsoList leggi_adif_tollerante(const QString& testo, Ripetuti ripetuti, bool scarta_appdef_userdef);
+QsoList leggi_adif_tollerante(const QString& testo, Ripetuti ripetuti, bool scarta_appdef_userdef,
+                              Sorveglianza* sorveglianza = nullptr);
 
 // "<NAME:len>value" with the length in code points.
 QString campo(QStringView nome, QStringView valore);

@@ -8,8 +8,11 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+#include <tuple>
 
 namespace ludrano::conferme {
 
@@ -21,30 +24,71 @@ QString v(const Qso& q, const char* nome)
 }
 
 // Seconds of the day of an HHMM or HHMMSS time, nothing for anything else.
-std::optional<int> secondi(const QString& t)
+std::optional<int> secondi(QStringView t)
 {
     if ((t.size() != 4 && t.size() != 6) || !std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }))
         return std::nullopt;
-    const int h = t.mid(0, 2).toInt(), m = t.mid(2, 2).toInt(), s = t.size() == 6 ? t.mid(4, 2).toInt() : 0;
+    const auto due = [&t](int i) { return (t[i].unicode() - '0') * 10 + (t[i + 1].unicode() - '0'); };
+    const int h = due(0), m = due(2), s = t.size() == 6 ? due(4) : 0;
     if (h > 23 || m > 59 || s > 59)
         return std::nullopt;
     return h * 3600 + m * 60 + s;
 }
 
-QString chiave_merge(const QString& call, const QString& banda)
-{
-    return call + u'\x1f' + banda;
-}
-
 // The UTC moment of a qso_date and an HHMM or HHMMSS time_on, in seconds; nothing when
-// either is missing or no real date and time.
-std::optional<qint64> istante(const Qso& q)
+// either is missing or no real date and time. Read by hand: the merge reads it for every
+// contact of the log.
+std::optional<qint64> istante(QStringView data, QStringView ora)
 {
-    const auto s = secondi(v(q, "time_on"));
-    const QDate d = QDate::fromString(v(q, "qso_date"), QStringLiteral("yyyyMMdd"));
-    if (!s || !d.isValid())
+    const auto s = secondi(ora);
+    if (!s || data.size() != 8 || !std::all_of(data.begin(), data.end(), [](QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }))
+        return std::nullopt;
+    int cifre[8];
+    for (int i = 0; i < 8; ++i)
+        cifre[i] = data[i].unicode() - '0';
+    const QDate d(cifre[0] * 1000 + cifre[1] * 100 + cifre[2] * 10 + cifre[3], cifre[4] * 10 + cifre[5],
+                  cifre[6] * 10 + cifre[7]);
+    if (!d.isValid())
         return std::nullopt;
     return d.toJulianDay() * 86400 + *s;
+}
+
+const FieldId kIdCallConf = field_id(u"call"), kIdBandaConf = field_id(u"band"), kIdModoConf = field_id(u"mode"),
+              kIdSottomodoConf = field_id(u"submode"), kIdDataConf = field_id(u"qso_date"), kIdOraConf = field_id(u"time_on"),
+              kIdQslrdateConf = field_id(u"qslrdate");
+
+// Appends s with its letters in capitals (maiuscole) or in small letters; ASCII by hand, the
+// rest as QString maps it. The merge keys every contact of the log with it.
+void aggiungi_in_caso(QString& k, QStringView s, bool maiuscole)
+{
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            k += maiuscole ? c.toUpper() : c.toLower();
+        else if (maiuscole && u >= 'a' && u <= 'z')
+            k += QChar(u - 'a' + 'A');
+        else if (!maiuscole && u >= 'A' && u <= 'Z')
+            k += QChar(u - 'A' + 'a');
+        else
+            k += c;
+    }
+}
+
+// Callsign, band and mode group of a record: what a confirmation and its contact share.
+QString chiave_conferma(const Qso& q, QStringView call)
+{
+    QStringView modo = q.view(kIdModoConf).trimmed();
+    if (modo.isEmpty())
+        modo = q.view(kIdSottomodoConf).trimmed();
+    const QStringView banda = q.view(kIdBandaConf).trimmed();
+    QString k;
+    k.reserve(call.size() + banda.size() + 3);
+    aggiungi_in_caso(k, call, true);
+    k += u'\x1f';
+    aggiungi_in_caso(k, banda, false);
+    k += u'\x1f';
+    k += QChar(u'0' + static_cast<int>(gruppo_modo(modo)));
+    return k;
 }
 
 } // namespace
@@ -65,71 +109,135 @@ std::optional<QString> normalizza_data_download(const QString& testo, const QStr
     return d.toString(formato == u"lotw" ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyyMMdd"));
 }
 
-EsitoMerge merge_download_in_log(const QsoList& log, const QsoList& scaricati, const QString& campo_rcvd,
-                                 const QString& campo_date, const QDate& oggi)
+GruppoModo gruppo_modo(QStringView modo)
 {
-    // Keyed without the date: a contact just before midnight matches a report dated the next day.
-    QHash<QString, QList<int>> indice;
-    for (int i = 0; i < log.size(); ++i) {
-        const Qso& q = *log[i];
-        const QString call = v(q, "call").toUpper();
-        if (!call.isEmpty())
-            indice[chiave_merge(call, v(q, "band").toLower())].append(i);
+    modo = modo.trimmed();
+    if (modo.isEmpty())
+        return GruppoModo::Nessuno;
+    // The names are short ASCII: compared in capitals, in a small buffer (the merge asks this for
+    // every contact of the log). A longer or non-ASCII name is no name of these groups.
+    char nome[16];
+    if (modo.size() >= qsizetype(sizeof nome))
+        return GruppoModo::Dati;
+    for (qsizetype i = 0; i < modo.size(); ++i) {
+        const char16_t u = modo[i].unicode();
+        if (u >= 0x80)
+            return GruppoModo::Dati;
+        nome[i] = static_cast<char>(u >= 'a' && u <= 'z' ? u - 'a' + 'A' : u);
     }
-    EsitoMerge out;
-    QSet<int> contati;
-    const FieldId rcvd = field_id(campo_rcvd), date = field_id(campo_date);
+    nome[modo.size()] = 0;
+    const auto uno_di = [&nome](std::initializer_list<const char*> nomi) {
+        for (const char* n : nomi)
+            if (std::strcmp(nome, n) == 0)
+                return true;
+        return false;
+    };
+    if (uno_di({"CW"}))
+        return GruppoModo::Cw;
+    if (uno_di({"PHONE", "SSB", "USB", "LSB", "AM", "FM", "DIGITALVOICE", "DSTAR", "C4FM", "DMR", "FREEDV", "M17"}))
+        return GruppoModo::Fonia;
+    if (uno_di({"IMAGE", "SSTV", "FAX", "ATV"}))
+        return GruppoModo::Immagine;
+    return GruppoModo::Dati;
+}
+
+Conferme::Conferme(const QsoList& scaricati, const QString& campo_date, const QDate& oggi)
+{
+    const FieldId date = field_id(campo_date);
+    const QString giorno = oggi.toString(QStringLiteral("yyyyMMdd"));
+    m_voci.reserve(static_cast<std::size_t>(scaricati.size()));
     for (const QsoPtr& s : scaricati) {
-        const QString call = v(*s, "call").toUpper();
-        const auto it = indice.constFind(chiave_merge(call, v(*s, "band").toLower()));
-        int migliore = -1;
-        qint64 distanza = 0;
-        if (!call.isEmpty() && it != indice.constEnd()) {
-            const auto ts = istante(*s);
-            const QString data = v(*s, "qso_date");
-            for (int i : *it) {
-                const auto tl = istante(*log[i]);
+        Voce v{s, istante(s->view(kIdDataConf).trimmed(), s->view(kIdOraConf).trimmed()), s->view(kIdDataConf).trimmed().toString(), {}};
+        v.quando = s->view(kIdQslrdateConf).trimmed().toString();
+        if (v.quando.isEmpty())
+            v.quando = s->view(date).trimmed().toString();
+        if (v.quando.isEmpty())
+            v.quando = giorno;
+        if (const QStringView call = s->view(kIdCallConf).trimmed(); !call.isEmpty())
+            m_per_chiave[chiave_conferma(*s, call)].push_back(static_cast<int>(m_voci.size()));
+        m_voci.push_back(std::move(v));
+    }
+}
+
+EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const QString& campo_rcvd,
+                            const QString& campo_date)
+{
+    // Every pair of a confirmation and a contact that may go together. Keyed without the date:
+    // a contact just before midnight matches a report dated the next day.
+    struct Coppia {
+        qint64 distanza;
+        int voce, contatto;
+    };
+    std::vector<Coppia> coppie;
+    coppie.reserve(static_cast<std::size_t>(conferme.size()));
+    if (!conferme.m_per_chiave.isEmpty()) {
+        for (int i = 0; i < log.size(); ++i) {
+            prefetch_avanti(log, i);
+            const Qso& q = *log[i];
+            const QStringView call = q.view(kIdCallConf).trimmed();
+            if (call.isEmpty())
+                continue;
+            const auto it = conferme.m_per_chiave.constFind(chiave_conferma(q, call));
+            if (it == conferme.m_per_chiave.constEnd())
+                continue;
+            const QStringView data = q.view(kIdDataConf).trimmed();
+            const auto tl = istante(data, q.view(kIdOraConf).trimmed());
+            for (int k : *it) {
+                const Conferme::Voce& v = conferme.m_voci[static_cast<std::size_t>(k)];
                 // Both times known: 30 minutes on the UTC date and time together; else the same date.
-                if (!(ts && tl) && v(*log[i], "qso_date") != data)
+                if (!(v.istante && tl) && data != v.data)
                     continue;
-                const qint64 d = ts && tl ? std::abs(*ts - *tl) : 0;
-                if (d > 30 * 60)
-                    continue;
-                if (migliore < 0 || d < distanza) {
-                    migliore = i;
-                    distanza = d;
-                }
+                const qint64 d = v.istante && tl ? std::abs(*v.istante - *tl) : 0;
+                if (d <= 30 * 60)
+                    coppie.push_back({d, k, i});
             }
         }
-        if (migliore < 0) {
-            out.non_abbinati << s;
+    }
+    // The nearest pairs first; a confirmation or a contact already paired takes no other.
+    std::sort(coppie.begin(), coppie.end(), [](const Coppia& a, const Coppia& b) {
+        return std::tie(a.distanza, a.voce, a.contatto) < std::tie(b.distanza, b.voce, b.contatto);
+    });
+    std::vector<int> contatto_di(static_cast<std::size_t>(conferme.size()), -1);
+    std::vector<bool> preso(static_cast<std::size_t>(log.size()), false);
+    for (const Coppia& c : coppie) {
+        if (contatto_di[static_cast<std::size_t>(c.voce)] >= 0 || preso[static_cast<std::size_t>(c.contatto)])
+            continue;
+        contatto_di[static_cast<std::size_t>(c.voce)] = c.contatto;
+        preso[static_cast<std::size_t>(c.contatto)] = true;
+    }
+
+    EsitoMerge out;
+    const FieldId rcvd = field_id(campo_rcvd), date = field_id(campo_date);
+    for (std::size_t k = 0; k < conferme.m_voci.size(); ++k) {
+        const Conferme::Voce& v = conferme.m_voci[k];
+        if (contatto_di[k] < 0) {
+            out.non_abbinati << v.record;
             continue;
         }
-        QString quando = v(*s, "qslrdate");
-        if (quando.isEmpty())
-            quando = s->get(date).trimmed();
-        if (quando.isEmpty())
-            quando = oggi.toString(QStringLiteral("yyyyMMdd"));
-        Qso& q = *log[migliore];
+        Qso& q = *log[contatto_di[k]];
         bool cambiato = false;
         // "V" (verified) says more than "Y": such a record keeps its flag and its date.
-        if (q.get(rcvd).trimmed().toUpper() == u"V") {
-            if (q.get(date).trimmed().isEmpty()) {
-                q.set(date, quando);
+        if (q.view(rcvd).trimmed().compare(u"V", Qt::CaseInsensitive) == 0) {
+            if (q.view(date).trimmed().isEmpty()) {
+                q.set(date, v.quando);
                 cambiato = true;
             }
-        } else if (q.get(rcvd) != u"Y" || q.get(date) != quando) {
+        } else if (q.view(rcvd) != u"Y" || q.view(date) != v.quando) {
             q.set(rcvd, u"Y");
-            q.set(date, quando);
+            q.set(date, v.quando);
             cambiato = true;
         }
-        if (cambiato && !contati.contains(migliore)) {
-            contati.insert(migliore);
+        if (cambiato)
             ++out.aggiornati;
-        }
     }
     out.cambiato = out.aggiornati > 0;
     return out;
+}
+
+EsitoMerge merge_download_in_log(const QsoList& log, const QsoList& scaricati, const QString& campo_rcvd,
+                                 const QString& campo_date, const QDate& oggi)
+{
+    return applica_conferme(log, Conferme(scaricati, campo_date, oggi), campo_rcvd, campo_date);
 }
 
 QsoList riduci_duplicati(const QsoList& qsos)

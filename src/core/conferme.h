@@ -5,11 +5,13 @@
 #include "core/qso.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
 #include <optional>
 #include <tuple>
+#include <vector>
 
 namespace ludrano::conferme {
 
@@ -24,12 +26,43 @@ struct EsitoMerge {
     QsoList non_abbinati;    // downloaded records that matched no log record
 };
 
-// Marks the log records confirmed by the downloaded ones. A match has the same callsign
-// (trimmed, upper case) and band (any case), and its UTC qso_date and time_on within 30
-// minutes, across midnight too; without a time on either side, the same qso_date. Of several
-// matches the nearest in time wins. The match gets campo_rcvd "Y" and campo_date the
-// downloaded qslrdate (else the downloaded campo_date, else `oggi` as YYYYMMDD); one already
-// "V" (verified) keeps its flag and its date, which is filled in only when empty.
+// The mode groups a confirmation is matched by, as LoTW groups modes: CW; phone (SSB, AM, FM
+// and digital voice); image (SSTV, fax, ATV); data (every other mode). No mode is a group of
+// its own.
+enum class GruppoModo { Nessuno, Cw, Fonia, Immagine, Dati };
+GruppoModo gruppo_modo(QStringView modo);
+
+// The downloaded records as the merge matches them: the keys and the confirmation date of each,
+// made once, off the UI thread for a report of 100,000 records. `campo_date` and `oggi` give the
+// date written when a record has no qslrdate (its own campo_date, else `oggi`).
+class Conferme {
+public:
+    Conferme() = default;
+    Conferme(const QsoList& scaricati, const QString& campo_date, const QDate& oggi);
+    qsizetype size() const { return static_cast<qsizetype>(m_voci.size()); }
+
+private:
+    friend EsitoMerge applica_conferme(const QsoList&, const Conferme&, const QString&, const QString&);
+    struct Voce {
+        QsoPtr record;
+        std::optional<qint64> istante; // UTC seconds
+        QString data;                  // qso_date, when there is no time to compare
+        QString quando;                // the date the match gets
+    };
+    std::vector<Voce> m_voci;
+    QHash<QString, std::vector<int>> m_per_chiave; // call, band, mode group -> entries
+};
+
+// Marks the log records confirmed by the downloaded ones. A confirmation matches a contact with
+// the same callsign (trimmed, upper case), band (any case) and mode group, and its UTC qso_date
+// and time_on within 30 minutes, across midnight too; without a time on either side, the same
+// qso_date. Each downloaded record confirms one contact of its own and each contact takes one
+// record: the pairs nearest in time are made first, and a record whose contacts are all taken
+// is unmatched. The match gets campo_rcvd "Y" and campo_date the downloaded qslrdate (else the
+// downloaded campo_date, else `oggi` as YYYYMMDD); one already "V" (verified) keeps its flag and
+// its date, which is filled in only when empty.
+EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const QString& campo_rcvd,
+                            const QString& campo_date);
 EsitoMerge merge_download_in_log(const QsoList& log, const QsoList& scaricati, const QString& campo_rcvd,
                                  const QString& campo_date, const QDate& oggi);
 

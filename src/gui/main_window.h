@@ -63,6 +63,7 @@ class WizardPrimoAvvio;
 struct Spot;
 namespace conferme {
 struct EsitoMerge;
+class Conferme;
 }
 class Scorciatoie;
 class QsoTableModel;
@@ -435,6 +436,9 @@ public:
     void _cerca_hamqth(const QString& call, const QsoPtr& qso = nullptr);
     void _hint_hamqth();
     conferme::EsitoMerge _merge_download_in_log(const QsoList& scaricati, const QString& campo_rcvd,
+                                                const QString& campo_date);
+    // The same with the confirmations already keyed (on the download's worker).
+    conferme::EsitoMerge _merge_download_in_log(const conferme::Conferme& conferme, const QString& campo_rcvd,
                                                 const QString& campo_date);
     void _salva_non_match(QWidget* owner, const QsoList& records, const QString& sorgente);
 

@@ -58,8 +58,14 @@ void LudranoApp::_hint_hamqth()
 conferme::EsitoMerge LudranoApp::_merge_download_in_log(const QsoList& scaricati, const QString& campo_rcvd,
                                                         const QString& campo_date)
 {
-    conferme::EsitoMerge m =
-        conferme::merge_download_in_log(qsos_caricati, scaricati, campo_rcvd, campo_date, adesso().toUTC().date());
+    return _merge_download_in_log(conferme::Conferme(scaricati, campo_date, adesso().toUTC().date()), campo_rcvd,
+                                  campo_date);
+}
+
+conferme::EsitoMerge LudranoApp::_merge_download_in_log(const conferme::Conferme& conferme, const QString& campo_rcvd,
+                                                        const QString& campo_date)
+{
+    conferme::EsitoMerge m = conferme::applica_conferme(qsos_caricati, conferme, campo_rcvd, campo_date);
     if (m.cambiato)
         _log_modificato = true;
     return m;

@@ -103,8 +103,7 @@ QString EqslDownloader::link_file(const QString& pagina, bool* estraneo) const
     else
         assoluto = sito + QStringLiteral("/qslcard/") + link;
     const QUrl url(assoluto), casa(sito);
-    if (!url.isValid() || url.scheme().compare(casa.scheme(), Qt::CaseInsensitive) != 0
-        || url.host().compare(casa.host(), Qt::CaseInsensitive) != 0 || url.port() != casa.port()) {
+    if (!url.isValid() || !stessa_origine(url, casa)) {
         if (estraneo)
             *estraneo = true;
         return {};

@@ -111,13 +111,6 @@ int porta_di(const QUrl& u)
     return u.port(u.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80);
 }
 
-// Two addresses are the same place for credentials when scheme, host name and port all agree.
-bool stessa_origine(const QUrl& a, const QUrl& b)
-{
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && porta_di(a) == porta_di(b);
-}
-
 // An address as the messages name it: its host, with scheme and port when only those tell it
 // from the other one. Never the path or the query, which may carry a key or a password.
 QString luogo(const QUrl& u, const QUrl& altro)
@@ -350,6 +343,12 @@ void HttpClient::riprendi()
 bool HttpClient::annullato() const
 {
     return m_annullato->load();
+}
+
+bool stessa_origine(const QUrl& a, const QUrl& b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && porta_di(a) == porta_di(b);
 }
 
 QByteArray corpo_form(const QList<std::pair<QString, QString>>& campi)

@@ -84,6 +84,10 @@ private:
     Motore* m_motore;
 };
 
+// Two addresses are the same origin when scheme, host name and port all agree; a port not
+// written is the scheme's default one (https://host and https://host:443 are one place).
+bool stessa_origine(const QUrl& a, const QUrl& b);
+
 // application/x-www-form-urlencoded, fields in the given order: UTF-8, blank as "+", every
 // byte but letters, digits and "_.-~" percent-encoded.
 QByteArray corpo_form(const QList<std::pair<QString, QString>>& campi);

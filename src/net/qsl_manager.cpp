@@ -82,7 +82,7 @@ ClientQm7dir::Esito ClientQm7dir::cerca(const QString& call, const QByteArray& u
 
 RicercaManagerBatch::RicercaManagerBatch(QStringList calls, OpzioniQm7dir opzioni, QObject* contesto,
                                          std::function<void(int, const QString&)> progresso,
-                                         std::function<void(const Risultati&)> fine)
+                                         std::function<void(const Risultati&, int, bool)> fine)
     : m_calls(std::move(calls)), m_opzioni(std::move(opzioni)), m_client(m_opzioni.base), m_contesto(contesto),
       m_progresso(std::move(progresso)), m_fine(std::move(fine))
 {
@@ -109,13 +109,19 @@ void RicercaManagerBatch::ferma()
 void RicercaManagerBatch::esegui()
 {
     for (int i = 0; i < m_calls.size(); ++i) {
-        if (m_stop)
+        if (m_stop) {
+            m_fermata = true;
             break;
+        }
         const QString call = m_calls.at(i);
         const ClientQm7dir::Esito e = m_client.cerca(call, ClientQm7dir::kUserAgentBatch, m_opzioni.timeout_batch);
         // A look-up cut short by the stop tells nothing of the callsign.
-        if (e.annullato)
+        if (e.annullato) {
+            m_fermata = true;
             break;
+        }
+        if (!e.ok())
+            ++m_falliti;
         std::optional<RigaManager> ultima;
         if (e.ok() && !e.righe.isEmpty())
             ultima = e.righe.last();
@@ -127,7 +133,8 @@ void RicercaManagerBatch::esegui()
     }
     m_finito = true;
     QMetaObject::invokeMethod(
-        m_contesto, [f = m_fine, r = m_risultati] { f(r); }, Qt::QueuedConnection);
+        m_contesto, [f = m_fine, r = m_risultati, falliti = m_falliti, fermata = m_fermata] { f(r, falliti, fermata); },
+        Qt::QueuedConnection);
 }
 
 } // namespace ludrano::net

@@ -74,14 +74,15 @@ struct OpzioniQm7dir {
 // The batch look-up: one request per callsign, one after another on a thread of its own, with
 // a pause after each. Stopping aborts the request under way, whose callsign then counts as not
 // looked up, and ends the pause. The callbacks are run on the thread of `contesto` (queued),
-// and only while it exists; the finish comes after the last write of the results.
+// and only while it exists; the finish comes after the last write of the results, with how
+// many of those look-ups failed (no answer, an error status) and whether a stop ended the run.
 class RicercaManagerBatch {
 public:
     using Risultati = QList<std::pair<QString, std::optional<RigaManager>>>;
 
     RicercaManagerBatch(QStringList calls, OpzioniQm7dir opzioni, QObject* contesto,
                         std::function<void(int fatti, const QString& call)> progresso,
-                        std::function<void(const Risultati&)> fine);
+                        std::function<void(const Risultati&, int falliti, bool fermata)> fine);
     // Stops and waits for the thread.
     ~RicercaManagerBatch();
     RicercaManagerBatch(const RicercaManagerBatch&) = delete;
@@ -101,8 +102,10 @@ private:
     std::condition_variable m_pausa;
     QObject* m_contesto;
     std::function<void(int, const QString&)> m_progresso;
-    std::function<void(const Risultati&)> m_fine;
+    std::function<void(const Risultati&, int, bool)> m_fine;
     Risultati m_risultati;
+    int m_falliti = 0;
+    bool m_fermata = false;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_finito{false};
     std::thread m_thread;

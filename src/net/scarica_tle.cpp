@@ -1,5 +1,6 @@
 #include "net/scarica_tle.h"
 
+#include "config.h"
 #include "core/file_atomico.h"
 #include "core/orologio.h"
 #include "core/testo_tle.h"
@@ -72,8 +73,11 @@ EsitoTle scarica_tle(const QString& cartella, double max_age_ore, const FontiTle
         const QString testo = QString::fromUtf8(r.corpo);
         // An error or portal page must not replace a good cache, nor a file whose every set is
         // malformed: it has to hold a set the engine builds.
-        if (testo.isEmpty() || !testo.contains(u'\n') || testo.size() <= 100 || !costruisce_un_set(testo))
+        if (testo.isEmpty() || !testo.contains(u'\n') || testo.size() <= 100 || !costruisce_un_set(testo)) {
+            // The network answered: what failed is the reply, and the message says so.
+            ultimo_errore = T("sat_tle_nessun_set", {{"host", req.url.host()}});
             continue;
+        }
         try {
             scrivi_file_atomico(path, testo.toUtf8());
         } catch (const std::runtime_error& e) {

@@ -291,7 +291,45 @@ TEST(AdifTolerant, SurvivesGarbage)
     (void)leggi_adif_sicuro(t);
     (void)leggi_adif_sicuro(QString(100000, u'<'));
     (void)leggi_adif_sicuro(QStringLiteral("<EOH>") + QString(100000, u'>'));
+    // Tags that fail for what follows their name: no ':' or '>', ':' without digits, a type
+    // never closed; each once made the reading go back over the rest of the text.
+    for (const char* motivo : {"<a", "<a:", "<a:1:", "<a:1x"})
+        (void)leggi_adif_sicuro(QStringLiteral("<x:9>") + QString::fromLatin1(motivo).repeated(100000));
     EXPECT_TRUE(leggi_adif_sicuro(QString()).isEmpty());
+}
+
+// Both branches count the marks that end a contact (an <EOR> of the header ends none), and
+// stop at the flag, raised here from the step the reading runs at each look.
+TEST(AdifTolerant, CountsItsRecordMarksAndStopsAtTheFlag)
+{
+    QString valido = QStringLiteral("<adif_ver:1>3<EOR>header<EOH>\n");
+    for (int i = 0; i < 3000; ++i)
+        valido += QStringLiteral("<CALL:4>QA%1A<mode:2>CW<comment:5>a<b>c<eor>\n").arg(i % 10);
+    valido += QStringLiteral("<call:2>K1"); // a last contact without its mark
+    const QString rotto = valido + QStringLiteral("<x:99999>");
+    ASSERT_TRUE(parse_rigoroso(valido));
+    ASSERT_FALSE(parse_rigoroso(rotto));
+    for (const QString* t : {&std::as_const(valido), &rotto}) {
+        SCOPED_TRACE(t == &valido ? "strict" : "field by field");
+        int sguardi = 0;
+        Sorveglianza s;
+        s.passo = [&] { ++sguardi; };
+        EXPECT_EQ(leggi_adif_sicuro(*t, &s).size(), 3001);
+        EXPECT_EQ(s.marche_eor, 3000);
+        ASSERT_GT(sguardi, 1);
+
+        // Raised at the last look, which the field-by-field reading of the broken text makes.
+        std::atomic<bool> fermo{false};
+        int passi = 0;
+        Sorveglianza ferma;
+        ferma.fermo = &fermo;
+        ferma.passo = [&] {
+            if (++passi == sguardi)
+                fermo = true;
+        };
+        EXPECT_THROW(leggi_adif_sicuro(*t, &ferma), LetturaFermata);
+        EXPECT_EQ(passi, sguardi);
+    }
 }
 
 // Valid UTF-8 decodes as UTF-8; every other byte is its Latin-1 character, one character each.

@@ -39,7 +39,6 @@ TEST(Conferme, MergeMatchesCallDateBandAndTimeWithinHalfAnHour)
         // nearest in time: the 13:00 contact, not the 12:00 one
         make_qso({{"call", " qa9xyz "}, {"qso_date", "20240101"}, {"time_on", "124500"}, {"band", "20M"},
                   {"qslrdate", "20240110"}}),
-        make_qso({{"call", "QA9XYZ"}, {"qso_date", "20240101"}, {"time_on", "1255"}, {"band", "20m"}}),
         make_qso({{"call", "QB1AB"}, {"qso_date", "20240101"}, {"time_on", "2359"}, {"band", "40m"}}),
         make_qso({{"call", "QA9XYZ"}, {"qso_date", "20240101"}, {"time_on", "1400"}, {"band", "20m"}}),
         make_qso({{"call", "QA9XYZ"}, {"qso_date", "20240102"}, {"time_on", "1200"}, {"band", "20m"}}),
@@ -47,22 +46,66 @@ TEST(Conferme, MergeMatchesCallDateBandAndTimeWithinHalfAnHour)
                   {"qslrdate", "20240105"}}),
     };
     const EsitoMerge m = merge_download_in_log(log, scaricati, "lotw_qsl_rcvd", "lotw_qslrdate", QDate(2024, 2, 1));
-    // The 13:00 contact is counted once for two matches; QC2CD matched but changed nothing.
+    // QC2CD matched but changed nothing.
     EXPECT_EQ(m.aggiornati, 2);
     EXPECT_TRUE(m.cambiato);
     ASSERT_EQ(m.non_abbinati.size(), 2);
-    EXPECT_EQ(m.non_abbinati[0], scaricati[3]); // 60 minutes apart
-    EXPECT_EQ(m.non_abbinati[1], scaricati[4]); // another day
+    EXPECT_EQ(m.non_abbinati[0], scaricati[2]); // 60 minutes apart
+    EXPECT_EQ(m.non_abbinati[1], scaricati[3]); // another day
     EXPECT_EQ(log[0]->get(u"lotw_qsl_rcvd"), "");
     EXPECT_EQ(log[1]->get(u"lotw_qsl_rcvd"), "Y");
-    EXPECT_EQ(log[1]->get(u"lotw_qslrdate"), "20240201"); // the second match had no date: the day
-    EXPECT_EQ(log[2]->get(u"lotw_qslrdate"), "20240201"); // no time in the log: call, date, band suffice
+    EXPECT_EQ(log[1]->get(u"lotw_qslrdate"), "20240110");
+    EXPECT_EQ(log[2]->get(u"lotw_qslrdate"), "20240201"); // no time in the log: call, date, band suffice; no date: the day
 
     // Already confirmed with that date: matched, but nothing changed.
-    const EsitoMerge di_nuovo = merge_download_in_log({log[3]}, {scaricati[5]}, "lotw_qsl_rcvd", "lotw_qslrdate", {});
+    const EsitoMerge di_nuovo = merge_download_in_log({log[3]}, {scaricati[4]}, "lotw_qsl_rcvd", "lotw_qslrdate", {});
     EXPECT_EQ(di_nuovo.aggiornati, 0);
     EXPECT_TRUE(di_nuovo.non_abbinati.isEmpty());
     EXPECT_FALSE(di_nuovo.cambiato);
+}
+
+// The mode, or its group, has to agree too, and each confirmation takes one contact of its own.
+TEST(Conferme, MergeMatchesByModeGroupOneConfirmationToOneContact)
+{
+    using Voci = std::vector<std::pair<const char*, const char*>>; // mode, time_on
+    struct Caso {
+        const char* nome;
+        Voci log, scaricati;
+        QStringList date;     // each contact's lotw_qslrdate: 2024020k of the k-th record, k from 1
+        QList<int> non_abbinati;
+    };
+    const Caso casi[] = {
+        {"same mode", {{"CW", "1200"}}, {{"cw", "1215"}}, {"20240201"}, {}},
+        {"phone group", {{"SSB", "1200"}}, {{"USB", "1210"}}, {"20240201"}, {}},
+        {"data group", {{"FT8", "1200"}}, {{"MFSK", "1229"}}, {"20240201"}, {}},
+        {"image group", {{"SSTV", "1200"}}, {{"FAX", "1200"}}, {"20240201"}, {}},
+        {"other group", {{"CW", "1200"}}, {{"SSB", "1215"}, {"FT8", "1229"}}, {""}, {0, 1}},
+        {"no mode on one side", {{"", "1200"}}, {{"CW", "1200"}}, {""}, {0}},
+        {"30 minutes, not 31", {{"CW", "1200"}, {"CW", "1400"}}, {{"CW", "1230"}, {"CW", "1431"}}, {"20240201", ""}, {1}},
+        {"two records for one contact", {{"CW", "1200"}}, {{"CW", "1210"}, {"CW", "1200"}}, {"20240202"}, {0}},
+        {"a confirmation of a contact not in the log", {{"CW", "1200"}}, {{"CW", "1200"}, {"SSB", "1220"}}, {"20240201"}, {1}},
+        // 12:15 is nearer 12:00, but 12:01 takes it: 12:15 goes to 12:40, 25 minutes away.
+        {"nearest pairs first", {{"CW", "1200"}, {"CW", "1240"}}, {{"CW", "1215"}, {"CW", "1201"}}, {"20240202", "20240201"}, {}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QsoList log, scaricati;
+        for (const auto& [modo, ora] : c.log)
+            log << make_qso({{"call", "QA1AA"}, {"qso_date", "20240101"}, {"time_on", ora}, {"band", "20m"}, {"mode", modo}});
+        for (const auto& [modo, ora] : c.scaricati)
+            scaricati << make_qso({{"call", "QA1AA"}, {"qso_date", "20240101"}, {"time_on", ora}, {"band", "20M"},
+                                   {"mode", modo}, {"qslrdate", QStringLiteral("2024020%1").arg(scaricati.size() + 1)}});
+        const EsitoMerge m = merge_download_in_log(log, scaricati, "lotw_qsl_rcvd", "lotw_qslrdate", QDate(2024, 3, 1));
+        QStringList date;
+        for (const QsoPtr& q : log)
+            date << q->get(u"lotw_qslrdate");
+        EXPECT_EQ(date, c.date);
+        QList<int> non_abbinati;
+        for (const QsoPtr& q : m.non_abbinati)
+            non_abbinati << static_cast<int>(scaricati.indexOf(q));
+        EXPECT_EQ(non_abbinati, c.non_abbinati);
+        EXPECT_EQ(m.aggiornati, static_cast<int>(c.date.size() - c.date.count(QString())));
+    }
 }
 
 // The half hour runs on the UTC date and time together; a verified record stays verified.

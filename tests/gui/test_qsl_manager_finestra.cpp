@@ -304,11 +304,37 @@ TEST_F(QslManagerBatch, NothingToLookUpAndEveryRequestFailing)
     d->qsos_tutti[1]->set(u"qsl_via", u"X2");
     clic(*d, QStringLiteral("etq_manager"));
     EXPECT_EQ(p->calls().at(1).text, "Tutti i QSO selezionati hanno già QSL_VIA compilato.");
+    d->qsos_tutti[0]->set(u"qsl_via", u"");
     d->qsos_tutti[1]->set(u"qsl_via", u" ");
+    // Every request failing: the box says the directory was never read, not that it holds nothing.
     server.on(kPath, Reply::text(503, "Service unavailable"));
     clic(*d, QStringLiteral("etq_manager"));
     EXPECT_EQ(revisione(), nullptr);
     ASSERT_EQ(p->calls().size(), 3u);
     EXPECT_EQ(p->calls()[2].title, "Risultato");
-    EXPECT_EQ(server.count(), 1);
+    EXPECT_EQ(p->calls()[2].text, "Nessuna delle 2 ricerche nel database QM7DIR è riuscita (rete o servizio non "
+                                  "raggiungibile): nessun manager letto.");
+    EXPECT_EQ(server.count(), 2);
+
+    // One answer without a manager among the failures: the directory was read.
+    server.clear();
+    server.queue(kPath, Reply::text(503, "Service unavailable"));
+    server.queue(kPath, Reply::text(200, pagina("")));
+    clic(*d, QStringLiteral("etq_manager"));
+    EXPECT_EQ(revisione(), nullptr);
+    ASSERT_EQ(p->calls().size(), 4u);
+    EXPECT_EQ(p->calls()[3].text, "Nessun manager trovato nel database QM7DIR per i QSO selezionati.");
+
+    // Cancelled before any answer.
+    server.clear();
+    w->qm7dir.timeout_batch = 120s;
+    server.on(kPath, Reply::text(200, pagina(riga("QA9XYZ", "QA9MGR", "2023"))).hold());
+    clic(*d, QStringLiteral("etq_manager"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() == 1; }, 30000));
+    ASSERT_NE(d->_progresso_manager, nullptr);
+    clic(*d->_progresso_manager, QStringLiteral("annulla"));
+    EXPECT_EQ(revisione(60s), nullptr);
+    ASSERT_EQ(p->calls().size(), 5u);
+    EXPECT_EQ(p->calls()[4].text, "Ricerca annullata prima di qualunque risposta: il database QM7DIR non è stato letto.");
+    server.release();
 }

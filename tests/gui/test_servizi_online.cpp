@@ -458,9 +458,10 @@ TEST_F(Online, LotwDownloadMergesTheRealReportIntoTheLog)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     server.on("/lotwuser/lotwreport.adi", Reply::text(200, f.readAll()));
     w->qsos_caricati = {
-        make_qso({{"call", "k5edm"}, {"qso_date", "20220602"}, {"time_on", "1150"}, {"band", "20m"}}),
-        make_qso({{"call", "K5EDM"}, {"qso_date", "20220602"}, {"time_on", "1815"}, {"band", "20m"}}),
-        make_qso({{"call", "N5ILQ"}, {"qso_date", "20220602"}, {"time_on", "1820"}, {"band", "20M"}}),
+        make_qso({{"call", "k5edm"}, {"qso_date", "20220602"}, {"time_on", "1150"}, {"band", "20m"}, {"mode", "CW"}}),
+        make_qso({{"call", "K5EDM"}, {"qso_date", "20220602"}, {"time_on", "1815"}, {"band", "20m"}, {"mode", "CW"}}),
+        make_qso({{"call", "N5ILQ"}, {"qso_date", "20220602"}, {"time_on", "1820"}, {"band", "20M"}, {"mode", "cw"}}),
+        make_qso({{"call", "N5ILQ"}, {"qso_date", "20220602"}, {"time_on", "1820"}, {"band", "20M"}, {"mode", "SSB"}}),
     };
     profilo(R"({"lotw_username":"k9cts","lotw_password":"pw","callsign":"K9CTS"})");
     w->apri_lotw_download();
@@ -475,6 +476,7 @@ TEST_F(Online, LotwDownloadMergesTheRealReportIntoTheLog)
     EXPECT_EQ(w->qsos_caricati[1]->get(u"lotw_qsl_rcvd"), "Y");
     EXPECT_EQ(w->qsos_caricati[2]->get(u"lotw_qsl_rcvd"), "Y");
     EXPECT_EQ(w->qsos_caricati[2]->get(u"lotw_qslrdate"), "20220602");
+    EXPECT_EQ(w->qsos_caricati[3]->get(u"lotw_qsl_rcvd"), ""); // a phone contact: the report is CW
     EXPECT_TRUE(w->_log_modificato);
     ASSERT_EQ(p->kinds(), QStringList{"yes_no"});
     EXPECT_TRUE(p->calls()[0].text.contains(

@@ -24,7 +24,10 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 using namespace std::chrono_literals;
 using namespace ludrano;
@@ -94,6 +97,34 @@ protected:
 const QByteArray kReport = "<eoh><CALL:6>QA1XYZ<QSO_DATE:8>20240101<TIME_ON:4>1210<BAND:3>20M<MODE:3>SSB"
                            "<QSL_RCVD:1>Y<QSLRDATE:8>20240105<eor>";
 
+// A gate the reading stops at, on its worker, the first time it looks at its stop flag.
+struct Cancello {
+    void attendi()
+    {
+        ++passi;
+        std::unique_lock l(m);
+        arrivato = true;
+        cv.wait(l, [this] { return aperto; });
+    }
+    void apri()
+    {
+        {
+            std::lock_guard l(m);
+            aperto = true;
+        }
+        cv.notify_all();
+    }
+    bool raggiunto()
+    {
+        std::lock_guard l(m);
+        return arrivato;
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    bool aperto = false, arrivato = false;
+    std::atomic<int> passi{0};
+};
+
 } // namespace
 
 TEST_F(ServiziVivi, DownloadWindowsStayLiveWhileTheServerHoldsAndCancelOrClosingMarksNothing)
@@ -158,6 +189,56 @@ TEST_F(ServiziVivi, DownloadWindowsStayLiveWhileTheServerHoldsAndCancelOrClosing
         EXPECT_TRUE(p->calls().empty());
         EXPECT_TRUE(nulla_segnato());
         EXPECT_FALSE(profili().contains("eqsl_last_download"));
+    }
+}
+
+// The report is read on the worker, where the test holds it: Cancel, closing the window or
+// closing the program stop the reading at its next look, and nothing of it is merged.
+TEST_F(ServiziVivi, CancelClosingOrQuittingDuringTheReadingOfALargeReportMergeNothing)
+{
+    QByteArray grande = kReport;
+    for (int i = 0; i < 5000; ++i)
+        grande += QStringLiteral("<CALL:6>QZ%1<QSO_DATE:8>20240101<TIME_ON:4>1210<BAND:3>20M<MODE:2>CW<eor>\n")
+                      .arg(i, 4, 10, QChar(u'0'))
+                      .toLatin1();
+    server.on("/lotwuser/lotwreport.adi", Reply::text(200, grande));
+    enum class Come { Annulla, ChiudeFinestra, ChiudeProgramma };
+    for (Come come : {Come::Annulla, Come::ChiudeFinestra, Come::ChiudeProgramma}) {
+        SCOPED_TRACE(static_cast<int>(come));
+        w->apri_lotw_download();
+        QPointer<DownloadDialog> d = w->findChild<DownloadDialog*>();
+        ASSERT_TRUE(d);
+        auto cancello = std::make_shared<Cancello>();
+        d->passo_lettura = [cancello] { cancello->attendi(); };
+        // Closing waits for the worker: the gate opens once the window has raised the flag.
+        QObject::connect(d, &QDialog::finished, [cancello] { cancello->apri(); });
+        clic(*d, QStringLiteral("btn_scarica"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cancello->raggiunto(); }, 60000));
+        ASSERT_TRUE(d->in_corso());
+        if (come == Come::Annulla) {
+            resta_viva(*d, QStringLiteral("btn_calendario"), [&] { return d->findChild<CalendarPopup*>() != nullptr; });
+            for (CalendarPopup* cal : d->findChildren<CalendarPopup*>())
+                cal->close();
+            clic(*d, QStringLiteral("btn_annulla"));
+            cancello->apri();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !d->in_corso(); }, 60000));
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(d->lbl_stato->text(), "✗ Download annullato: nessun QSO modificato.");
+            EXPECT_TRUE(d->btn_scarica->isEnabled());
+            d->close();
+        } else if (come == Come::ChiudeFinestra) {
+            d->close();
+        } else {
+            QPointer<LudranoApp> finestra = w.get();
+            EXPECT_TRUE(w->close());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return finestra.isNull(); }, 60000));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 60000));
+        // The reading went no further than the look it was held at.
+        EXPECT_EQ(cancello->passi, 1);
+        EXPECT_TRUE(p->calls().empty());
+        if (come != Come::ChiudeProgramma)
+            EXPECT_TRUE(nulla_segnato());
     }
 }
 

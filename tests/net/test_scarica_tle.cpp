@@ -1,5 +1,6 @@
 #include "net/scarica_tle.h"
 
+#include "config.h"
 #include "net/http_client.h"
 
 #include "http_server.h"
@@ -7,10 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 
 #include <atomic>
+#include <string_view>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -99,10 +102,17 @@ TEST_F(TleDownload, ShortGarbageAndSilentSourcesFallThrough)
     EXPECT_EQ(test::leggi(_cache_path(cartella())), elementi_validi());
     EXPECT_EQ(server.count(), 2);
 
+    // Without a cache the status names what failed: the replies, not the network.
     QFile::remove(_cache_path(cartella()));
-    e = scarica_tle(cartella(), 6, fonti());
-    EXPECT_FALSE(e.path);
-    EXPECT_EQ(e.stato, "Impossibile scaricare le TLE: rete assente");
+    const auto in_italiano = qScopeGuard([] { imposta_lingua(QStringLiteral("IT")); });
+    for (const char* lingua : {"IT", "EN"}) {
+        imposta_lingua(QString::fromLatin1(lingua));
+        e = scarica_tle(cartella(), 6, fonti());
+        EXPECT_FALSE(e.path);
+        EXPECT_EQ(e.stato, QStringLiteral("Impossibile scaricare le TLE: ")
+                               + (lingua == std::string_view("IT") ? u"nessun set TLE utilizzabile nella risposta di 127.0.0.1"_qs
+                                                                  : u"no usable TLE set in the reply from 127.0.0.1"_qs));
+    }
 }
 
 // A reply in the form of element sets none of which the engine can build (a line cut short, a

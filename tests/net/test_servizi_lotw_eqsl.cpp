@@ -288,6 +288,24 @@ TEST(EqslDownloader, FollowsTheFileLinkOfItsOwnSiteOnly)
     bool estraneo = false;
     EXPECT_EQ(d.link_file("<a href=\"https://altro.example/x.adi\">", &estraneo), "");
     EXPECT_TRUE(estraneo);
+    // The scheme's default port, written or not, is the same site; another port is not.
+    struct Porta {
+        const char* sito;
+        const char* link;
+        bool seguito;
+    } porte[] = {
+        {"https://eqsl.example", "https://eqsl.example:443/qslcard/x.adi", true},
+        {"https://eqsl.example:443", "https://EQSL.example/qslcard/x.adi", true},
+        {"http://eqsl.example", "http://eqsl.example:80/x.adi", true},
+        {"https://eqsl.example", "https://eqsl.example:8443/x.adi", false},
+        {"https://eqsl.example", "http://eqsl.example:443/x.adi", false},
+    };
+    for (const Porta& c : porte) {
+        const EqslDownloader sito("QA9XYZ", "pw", "", QString::fromLatin1(c.sito));
+        const QString pagina = QStringLiteral("<a href=\"%1\">").arg(QLatin1String(c.link));
+        EXPECT_EQ(sito.link_file(pagina, &estraneo), c.seguito ? QString::fromLatin1(c.link) : QString()) << c.link;
+        EXPECT_EQ(estraneo, !c.seguito) << c.link;
+    }
 
     struct Caso {
         const char* pagina;

@@ -17,7 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -119,45 +119,75 @@ void DownloadDialog::fine()
         w->setEnabled(true);
 }
 
-int DownloadDialog::conta_record(const QString& adif)
-{
-    static const QRegularExpression eor(QStringLiteral("<eor>"), QRegularExpression::CaseInsensitiveOption);
-    return static_cast<int>(adif.count(eor));
-}
-
-DownloadDialog::Scaricato DownloadDialog::leggi(net::EsitoDownload e, bool nomi_minuscoli)
+DownloadDialog::Scaricato DownloadDialog::leggi(net::EsitoDownload e, const Lettura& come)
 {
     Scaricato out;
-    if (e.ok && !e.adif.isEmpty()) {
-        out.eor = conta_record(e.adif);
-        if (out.eor > 0) {
-            try {
-                const QsoList letti = adif::leggi_adif_sicuro(e.adif);
-                if (!nomi_minuscoli) {
-                    out.record = letti;
-                } else {
-                    for (const QsoPtr& q : letti) {
-                        auto r = std::make_shared<Qso>();
-                        for (int i = 0; i < q->size(); ++i)
-                            r->set(q->name_at(i).toLower(), q->value_at(i));
-                        out.record << r;
-                    }
+    const auto fermato = [&come] { return come.fermo->load(std::memory_order_relaxed); };
+    if (e.ok && !e.adif.isEmpty() && !fermato()) {
+        try {
+            // The reader counts the record marks as it goes: the text is read once.
+            adif::Sorveglianza sorv;
+            sorv.fermo = come.fermo.get();
+            sorv.passo = come.passo;
+            QsoList letti = adif::leggi_adif_sicuro(e.adif, &sorv);
+            out.eor = sorv.marche_eor;
+            e.adif.clear(); // the records are all that is used of the text, which may run to many MB
+            if (!come.nomi_minuscoli) {
+                out.record = std::move(letti);
+            } else {
+                out.record.reserve(letti.size());
+                for (const QsoPtr& q : std::as_const(letti)) {
+                    if (out.record.size() % 1024 == 0 && fermato())
+                        throw adif::LetturaFermata();
+                    auto r = std::make_shared<Qso>();
+                    for (int i = 0; i < q->size(); ++i)
+                        r->set(q->name_at(i).toLower(), q->value_at(i));
+                    out.record << r;
                 }
-            } catch (const std::exception& ex) {
-                out.errore_lettura = QString::fromStdString(ex.what());
             }
+            if (!come.campo_date.isEmpty() && !fermato())
+                out.conferme = std::make_shared<const conferme::Conferme>(out.record, come.campo_date, come.oggi);
+        } catch (const adif::LetturaFermata&) {
+            out.fermato = true;
+        } catch (const std::exception& ex) {
+            out.errore_lettura = QString::fromStdString(ex.what());
         }
-        // The records are all that is used of the text, which may run to many MB.
-        e.adif.clear();
     }
+    if (fermato()) {
+        out.fermato = true;
+        out.record.clear();
+        out.conferme.reset();
+    }
+    e.adif.clear();
     out.esito = std::move(e);
     return out;
+}
+
+void DownloadDialog::avvia_download(std::function<net::EsitoDownload()> richiesta, std::function<void()> annulla_client,
+                                    Lettura lettura, std::function<void(const Scaricato&)> dopo)
+{
+    lettura.passo = passo_lettura;
+    const std::shared_ptr<std::atomic<bool>> fermo = lettura.fermo;
+    m_lavoro.avvia<Scaricato>(
+        [richiesta = std::move(richiesta), lettura = std::move(lettura)] { return leggi(richiesta(), lettura); },
+        [dopo = std::move(dopo)](Scaricato s) {
+            dopo(s);
+            // A report of 100,000 records takes a while to free: the pool's thread does it.
+            QThreadPool::globalInstance()->start([record = std::move(s.record), c = std::move(s.conferme)]() mutable {
+                record = {};
+                c.reset();
+            });
+        },
+        [fermo, annulla_client = std::move(annulla_client)] {
+            fermo->store(true);
+            annulla_client();
+        });
 }
 
 bool DownloadDialog::esito_valido(const Scaricato& s, const char* chiave_errore)
 {
     fine();
-    if (m_lavoro.annullato() || s.esito.annullato) {
+    if (m_lavoro.annullato() || s.esito.annullato || s.fermato) {
         stato(T("dl_annullato"), "#718096");
         return false;
     }
@@ -232,9 +262,11 @@ void LotwDownloadDialog::_scarica()
         return;
     inizio(T("lwd_in_corso"));
     downloader->riprendi();
-    m_lavoro.avvia<Scaricato>(
-        [dl = downloader, data = *data, call = entry_call->text().trimmed()] { return leggi(dl->download(data, call), false); },
-        [this](Scaricato s) { dopo_download(s); }, [dl = downloader] { dl->annulla(); });
+    Lettura lettura;
+    lettura.campo_date = QStringLiteral("lotw_qslrdate");
+    lettura.oggi = adesso().toUTC().date();
+    avvia_download([dl = downloader, data = *data, call = entry_call->text().trimmed()] { return dl->download(data, call); },
+                   [dl = downloader] { dl->annulla(); }, std::move(lettura), [this](const Scaricato& s) { dopo_download(s); });
 }
 
 void LotwDownloadDialog::dopo_download(const Scaricato& s)
@@ -253,7 +285,7 @@ void LotwDownloadDialog::dopo_download(const Scaricato& s)
             throw std::runtime_error(s.errore_lettura.toStdString());
         // The log as it is now: records removed while the download ran are not touched.
         const conferme::EsitoMerge m =
-            app_ref->_merge_download_in_log(s.record, QStringLiteral("lotw_qsl_rcvd"), QStringLiteral("lotw_qslrdate"));
+            app_ref->_merge_download_in_log(*s.conferme, QStringLiteral("lotw_qsl_rcvd"), QStringLiteral("lotw_qslrdate"));
         app_ref->_aggiorna_tree();
         riepilogo(this, m, s.record.size(), m.non_abbinati, QStringLiteral("lotw"));
     } catch (const std::exception& ex) {
@@ -320,16 +352,20 @@ void EqslDownloadDialog::_scarica()
         return;
     inizio(T("eqd_in_corso"));
     downloader->riprendi();
-    m_lavoro.avvia<Scaricato>([dl = downloader, data = *data] { return leggi(dl->download(data), true); },
-                              [this, unconf, data = *data](Scaricato s) { dopo_download(s, unconf, data); },
-                              [dl = downloader] { dl->annulla(); });
+    Lettura lettura;
+    lettura.nomi_minuscoli = true;
+    if (!unconf)
+        lettura.campo_date = QStringLiteral("eqsl_qslrdate");
+    lettura.oggi = adesso().toUTC().date();
+    avvia_download([dl = downloader, data = *data] { return dl->download(data); }, [dl = downloader] { dl->annulla(); },
+                   std::move(lettura), [this, unconf, data = *data](const Scaricato& s) { dopo_download(s, unconf, data); });
 }
 
 void EqslDownloadDialog::dopo_download(const Scaricato& s, bool unconf, const QString& data)
 {
     if (!esito_valido(s, "eqd_err"))
         return;
-    const int n = s.eor;
+    const qsizetype n = s.eor;
     if (n == 0) {
         stato(QStringLiteral("⚠ 0 QSO"), "#F6AD55");
         prompts().warning(this, T("attenzione"), T("eqd_vuoto"));
@@ -369,7 +405,7 @@ void EqslDownloadDialog::dopo_download(const Scaricato& s, bool unconf, const QS
         }
         // The log as it is now: records removed while the download ran are not touched.
         const conferme::EsitoMerge m =
-            app->_merge_download_in_log(scaricati, QStringLiteral("eqsl_qsl_rcvd"), QStringLiteral("eqsl_qslrdate"));
+            app->_merge_download_in_log(*s.conferme, QStringLiteral("eqsl_qsl_rcvd"), QStringLiteral("eqsl_qslrdate"));
         app->_aggiorna_tree();
         close();
         if (m.non_abbinati.isEmpty()) {

@@ -1,7 +1,9 @@
 #pragma once
 // The confirmation downloads from LoTW and eQSL: a since-date, one download on a worker while
-// the window stays live (its Cancel ends the request), then, back on the UI thread, the merge
-// into the open log as it is by then (or, for eQSL, the review of the unconfirmed records).
+// the window stays live, the reading of the report on the same worker (Cancel, closing the
+// window or the program's end stop the request and the reading alike), then, back on the UI
+// thread, the merge into the open log as it is by then (or, for eQSL, the review of the
+// unconfirmed records).
 
 #include "core/conferme.h"
 #include "core/qso.h"
@@ -10,6 +12,8 @@
 
 #include <QDialog>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +40,8 @@ public:
     QLabel* lbl_stato = nullptr;
     QProgressBar* progress = nullptr;
     QPushButton* btn_scarica = nullptr;
+    // Runs on the worker at each look the reading takes at its stop flag (tests hold it there).
+    std::function<void()> passo_lettura;
 
 protected:
     DownloadDialog(LudranoApp* parent, const QString& titolo, const QString& marca, const QString& utente, QSize dim);
@@ -47,17 +53,31 @@ protected:
     // Disables the button and runs the bar before the request; the reverse after it.
     void inizio(const QString& testo);
     void fine();
-    static int conta_record(const QString& adif);
 
+    // How the worker reads the report: names lower-cased or not; with `campo_date`, the records
+    // keyed for the merge as well (dated `oggi` when they carry no date); stopped by `fermo`.
+    struct Lettura {
+        bool nomi_minuscoli = false;
+        QString campo_date;
+        QDate oggi;
+        std::shared_ptr<std::atomic<bool>> fermo = std::make_shared<std::atomic<bool>>(false);
+        std::function<void()> passo;
+    };
     // What the worker hands back: the client's outcome and, on success, the records read.
     struct Scaricato {
         net::EsitoDownload esito; // its text cleared once read
-        int eor = 0;              // the record marks of the text
+        qsizetype eor = 0;        // the record marks the reader read
         QsoList record;
+        std::shared_ptr<const conferme::Conferme> conferme; // the records keyed for the merge
         QString errore_lettura;   // the reader failed
+        bool fermato = false;     // the reading was stopped: nothing of it is used
     };
     // Reads the text of a successful download on the worker (a report may hold 100,000 contacts).
-    static Scaricato leggi(net::EsitoDownload e, bool nomi_minuscoli);
+    static Scaricato leggi(net::EsitoDownload e, const Lettura& come);
+    // Starts the run: `richiesta` and then the reading on the worker, the outcome to `dopo` on
+    // the UI thread. Cancel raises the reading's flag and calls `annulla_client`.
+    void avvia_download(std::function<net::EsitoDownload()> richiesta, std::function<void()> annulla_client,
+                        Lettura lettura, std::function<void(const Scaricato&)> dopo);
     // The common end of a run: false when the run was cancelled or failed (both already shown).
     bool esito_valido(const Scaricato& s, const char* chiave_errore);
     // The counts of the merge (matched, changed, without a match) and, when some records

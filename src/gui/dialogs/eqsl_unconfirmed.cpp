@@ -190,7 +190,7 @@ void EqslUnconfirmedDialog::aggiorna_riga(int r)
         tipo = QStringLiteral("📻 SWL — ⚠ nessun QSO nel log");
         colore = QColor(0xF6, 0xAD, 0x55);
     } else {
-        tipo = QStringLiteral("❓ QSO — data/banda non combacia");
+        tipo = QStringLiteral("❓ QSO — data/banda/modo non combacia");
         colore = QColor(0x90, 0xCD, 0xF4);
     }
     tabella->item(r, ColTipo)->setText(tipo);

@@ -1044,14 +1044,15 @@ void QSLMasterDialog::_cerca_manager_selezionati()
             if (_progresso_manager)
                 _progresso_manager->avanza(fatti, call);
         },
-        [this, call_a_idx](const RisultatiManager& risultati) {
+        [this, call_a_idx](const RisultatiManager& risultati, int falliti, bool fermata) {
             if (_progresso_manager)
                 _progresso_manager->close();
-            _mostra_risultati_manager_master(risultati, call_a_idx);
+            _mostra_risultati_manager_master(risultati, call_a_idx, falliti, fermata);
         });
 }
 
-void QSLMasterDialog::_mostra_risultati_manager_master(const RisultatiManager& risultati, const CallAIdx& call_a_idx)
+void QSLMasterDialog::_mostra_risultati_manager_master(const RisultatiManager& risultati, const CallAIdx& call_a_idx,
+                                                       int falliti, bool fermata)
 {
     QHash<QString, int> n_qso;
     for (const auto& [call, indici] : call_a_idx)
@@ -1061,8 +1062,13 @@ void QSLMasterDialog::_mostra_risultati_manager_master(const RisultatiManager& r
         if (esito)
             righe.append({call, *esito, n_qso.value(call)});
     if (righe.isEmpty()) {
-        prompts().info(this, QStringLiteral("Risultato"),
-                       QStringLiteral("Nessun manager trovato nel database QM7DIR per i QSO selezionati."));
+        // "Not found" only when the directory answered at least once.
+        QString testo = QStringLiteral("Nessun manager trovato nel database QM7DIR per i QSO selezionati.");
+        if (risultati.isEmpty() && fermata)
+            testo = T("dv_mgr_annullata");
+        else if (!risultati.isEmpty() && falliti == risultati.size())
+            testo = T("dv_mgr_falliti", {{"n", falliti}});
+        prompts().info(this, QStringLiteral("Risultato"), testo);
         return;
     }
     auto* dlg = new RevisioneManagerDialog(this, righe, risultati.size(), [this, call_a_idx](const auto& scelte) {

@@ -115,7 +115,9 @@ public:
     using CallAIdx = QList<std::pair<QString, QList<int>>>;
     using RisultatiManager = QList<std::pair<QString, std::optional<net::RigaManager>>>;
     void _cerca_manager_selezionati();
-    void _mostra_risultati_manager_master(const RisultatiManager& risultati, const CallAIdx& call_a_idx);
+    // `falliti` of the results are failed look-ups; `fermata`: Cancel ended the run.
+    void _mostra_risultati_manager_master(const RisultatiManager& risultati, const CallAIdx& call_a_idx,
+                                          int falliti = 0, bool fermata = false);
     QPointer<ProgressoManagerDialog> _progresso_manager;
     QPointer<QDialog> _revisione_manager;
 

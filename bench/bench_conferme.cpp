@@ -1,0 +1,106 @@
+// A LoTW confirmation report of 20,000 and of 100,000 records, served by a local server, read
+// and merged into a log of as many contacts through the download window: the time from the
+// press of its button to the window's closing, and the longest wait of the event loop
+// meanwhile (a 10 ms probe timer). The goal: 100,000 in under 5 s, no wait over 100 ms.
+
+#include "generatore_log.h"
+#include "gui/dialogs/download_dialogs.h"
+#include "gui/main_window.h"
+#include "gui/prompts.h"
+#include "net/uploaders.h"
+
+#include "http_server.h"
+#include "scripted_prompts.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QPushButton>
+
+#include <benchmark/benchmark.h>
+
+using namespace ludrano;
+
+namespace {
+
+QByteArray campo_report(const char* nome, QStringView valore)
+{
+    const QByteArray v = valore.toUtf8();
+    return "<" + QByteArray(nome) + ":" + QByteArray::number(v.size()) + ">" + v;
+}
+
+// The report LoTW would send for the log: each contact confirmed, as LoTW writes its records
+// (FT4 as MFSK with its submode, times to the second, the fields LoTW adds of its own).
+QByteArray report_lotw(const QsoList& log)
+{
+    QByteArray r = "ARRL Logbook of the World Status Report\n<PROGRAMID:4>LoTW\n<APP_LoTW_NUMREC:6>"
+                   + QByteArray::number(log.size()).rightJustified(6, ' ') + "\n<eoh>\n";
+    r.reserve(log.size() * 420);
+    for (const QsoPtr& q : log) {
+        const QString modo = q->get(u"mode");
+        const bool ft4 = modo == u"FT4";
+        r += campo_report("APP_LoTW_OWNCALL", u"QX0VEK") + "\n" + campo_report("STATION_CALLSIGN", u"QX0VEK") + "\n"
+             + campo_report("CALL", q->get(u"call")) + "\n" + campo_report("BAND", q->get(u"band").toUpper()) + "\n"
+             + campo_report("FREQ", q->get(u"freq")) + "\n" + campo_report("MODE", ft4 ? u"MFSK"_qs : modo) + "\n"
+             + (ft4 ? campo_report("SUBMODE", u"FT4") + "\n" : QByteArray())
+             + campo_report("APP_LoTW_MODEGROUP", modo == u"CW" ? u"CW"_qs : modo == u"SSB" || modo == u"FM" ? u"PHONE"_qs : u"DATA"_qs)
+             + "\n" + campo_report("QSO_DATE", q->get(u"qso_date")) + "\n"
+             + campo_report("TIME_ON", q->get(u"time_on")) + "\n" + campo_report("QSL_RCVD", u"Y") + "\n"
+             + campo_report("QSLRDATE", u"20250102") + "\n" + campo_report("APP_LoTW_RXQSL", u"2025-01-02 10:11:12")
+             + "\n<eor>\n\n";
+    }
+    return r;
+}
+
+void BM_ScaricaEUnisciLotw(benchmark::State& s)
+{
+    const int n = static_cast<int>(s.range(0));
+    auto prompts_bench = std::make_shared<test::ScriptedPrompts>();
+    set_prompts(prompts_bench);
+    test::HttpServer server;
+    net::indirizzi_servizi().lotw = server.url();
+    LudranoApp::tempi.mostra_splash = false;
+    LudranoApp::tempi.profilo_all_avvio = false;
+    auto* w = new LudranoApp;
+    const QsoList log = bench::genera_log(n);
+    server.on("/lotwuser/lotwreport.adi", test::Reply::text(200, report_lotw(log)));
+    w->qsos_caricati = log;
+    w->_aggiorna_tree();
+    QApplication::processEvents();
+
+    double attesa_max_ms = 0, durata_s = 0;
+    for (auto _ : s) {
+        QPointer<LotwDownloadDialog> d = new LotwDownloadDialog(w, QStringLiteral("u"), QStringLiteral("p"));
+        d->show();
+        QApplication::processEvents();
+        QElapsedTimer orologio;
+        bench::SondaCiclo sonda;
+        orologio.start();
+        sonda.avvia();
+        d->btn_scarica->click();
+        while (d)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        sonda.ferma();
+        durata_s = orologio.nsecsElapsed() / 1e9;
+        attesa_max_ms = sonda.ritardo_max_ms();
+    }
+    int confermati = 0;
+    for (const QsoPtr& q : w->qsos_caricati)
+        confermati += q->get(u"lotw_qsl_rcvd") == u"Y" && q->get(u"lotw_qslrdate") == u"20250102";
+    if (confermati != n)
+        s.SkipWithError("not every contact was confirmed");
+    s.counters["durata_s"] = durata_s;
+    s.counters["attesa_max_ms"] = attesa_max_ms;
+    s.counters["confermati"] = confermati;
+    delete w;
+    set_prompts(nullptr);
+}
+
+} // namespace
+
+BENCHMARK(BM_ScaricaEUnisciLotw)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    return ludrano::bench::esegui_benchmark(argc, argv, ludrano::bench::Casa::Propria);
+}
