@@ -302,7 +302,7 @@ TEST(AdifTolerant, SurvivesGarbage)
 // stop at the flag, raised here from the step the reading runs at each look.
 TEST(AdifTolerant, CountsItsRecordMarksAndStopsAtTheFlag)
 {
-    QString valido = QStringLiteral("<adif_ver:1>3<EOR>header<EOH>\n");
+    QString valido = QStringLiteral("header text <adif_ver:1>3<EOR>more header<EOH>\n");
     for (int i = 0; i < 3000; ++i)
         valido += QStringLiteral("<CALL:4>QA%1A<mode:2>CW<comment:5>a<b>c<eor>\n").arg(i % 10);
     valido += QStringLiteral("<call:2>K1"); // a last contact without its mark
