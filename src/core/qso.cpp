@@ -292,11 +292,7 @@ void ordina_per_data_ora(QsoList& qsos)
 
 bool contiene_tutti(const QsoList& lista, const QsoList& qsos)
 {
-    QSet<const Qso*> dentro;
-    dentro.reserve(lista.size());
-    for (const QsoPtr& q : lista)
-        dentro.insert(q.get());
-    return std::all_of(qsos.begin(), qsos.end(), [&](const QsoPtr& q) { return dentro.contains(q.get()); });
+    return non_nel_log(lista, qsos).isEmpty();
 }
 
 bool stessi_record(const QsoList& log, const std::vector<const Qso*>& record, const std::vector<std::uint64_t>& versioni)
