@@ -10,6 +10,7 @@
 #include "test_env.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
