@@ -109,6 +109,7 @@ QHBoxLayout* riga_applica_annulla(QDialog* d, QPushButton** applica)
     a->setObjectName(QStringLiteral("applica"));
     a->setFixedHeight(34);
     a->setStyleSheet(foglio_pulsante(false, uguale("#276749"), uguale("#2F855A"), uguale("white"), 11));
+    a->setDefault(true); // Enter applies, whichever side button comes first
     auto* annulla = new QPushButton(T("cm_annulla"), d);
     annulla->setObjectName(QStringLiteral("annulla"));
     annulla->setFixedSize(90, 34);
@@ -135,6 +136,7 @@ void imposta_tabella_scura(QTableView* t, int altezza_riga)
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::ExtendedSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setTabKeyNavigation(false); // Tab leaves a read-only grid
     t->setShowGrid(false);
     t->setWordWrap(false);
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -21,7 +21,7 @@ namespace ludrano {
 // WCAG contrast ratio of two colours: 1 (the same) to 21 (black on white).
 double contrasto(const QColor& a, const QColor& b);
 // The least contrast a text keeps against its background.
-inline constexpr double kContrastoTesto = 3.0;
+inline constexpr double kContrastoTesto = 4.5;
 // `testo` as drawn on `sfondo`: unchanged when it stands out enough, else darkened (light
 // background) or lightened (dark background) in its own hue until it does.
 QColor leggibile(const QColor& testo, const QColor& sfondo);
@@ -64,7 +64,7 @@ QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto = false
 QLabel* etichetta_testo(const QString& testo, int pt, const char* colore = nullptr, bool grassetto = false);
 
 // The green "✔ Applica" button (objectName "applica") and the grey Cancel button
-// ("annulla", which rejects the dialog), side by side in a new row.
+// ("annulla", which rejects the dialog), side by side in a new row; Enter presses Apply.
 QHBoxLayout* riga_applica_annulla(QDialog* d, QPushButton** applica);
 
 // Raises and focuses a window now and again a moment later: a window manager may stack a

@@ -4,6 +4,7 @@
 #include "core/generazione_pdf.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -89,6 +90,7 @@ AnnoPdfDialog::AnnoPdfDialog(QWidget* parent, int totale, const QList<QPair<QStr
     auto* annulla = pulsante(T("cm_annulla"), "annulla", "#718096", "#4A5568", this);
     connect(annulla, &QPushButton::clicked, this, &QDialog::reject);
     lay->addWidget(annulla);
+    solo_principale_predefinito(this);
 }
 
 void AnnoPdfDialog::scegli(Scelta s, const QString& anno)

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -104,6 +105,7 @@ CompletaCampiDialog::CompletaCampiDialog(QWidget* parent, const QList<normalizza
         accept();
     });
     connect(chiudi, &QPushButton::clicked, this, &QDialog::reject);
+    solo_principale_predefinito(this, "applica");
 }
 
 } // namespace ludrano

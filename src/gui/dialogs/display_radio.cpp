@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "gui/stile.h"
+#include "gui/tasti_finestra.h"
 #include "gui/tema.h"
 #include "utils/bandplan.h"
 #include "radio/radio_su_thread.h"
@@ -35,6 +36,7 @@ DisplayRadioWindow::DisplayRadioWindow(QWidget* parent, RadioBackend* radio,
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("display_radio"));
     setWindowTitle(T("rdisp_titolo"));
+    esc_chiude(this);
     setFixedSize(440, 250);
     const bool dark = tema_scuro();
     setStyleSheet(QStringLiteral("QWidget#display_radio{background:%1;}").arg(dark ? "#0D0D0D" : "#12233B"));

@@ -5,6 +5,7 @@
 #include "gui/dialogs/colonne_pdf.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -123,6 +124,7 @@ GeneraPdfDialog::GeneraPdfDialog(QWidget* parent, AspettoReport& aspetto,
         emit genera();
     });
     connect(annulla, &QPushButton::clicked, this, &QDialog::reject);
+    solo_principale_predefinito(this, "genera");
 }
 
 void GeneraPdfDialog::showEvent(QShowEvent* e)

@@ -8,6 +8,7 @@
 #include "gui/stile.h"
 #include "gui/tema.h"
 #include "gui/widgets/etichetta_ridotta.h"
+#include "gui/tasti_finestra.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -182,6 +183,7 @@ DialogoProfilo::DialogoProfilo(QWidget* parent, const QString& titolo, const jso
     connect(ok, &QPushButton::clicked, this, &DialogoProfilo::conferma);
     connect(annulla, &QPushButton::clicked, this, &QDialog::reject);
     lay->addLayout(basso);
+    solo_principale_predefinito(this, "conferma");
 }
 
 QLineEdit* DialogoProfilo::campo(const char* chiave) const
@@ -296,6 +298,7 @@ GestioneProfiliDialog::GestioneProfiliDialog(LudranoApp& app) : QDialog(&app), m
     lay->addWidget(crea);
 
     aggiorna_lista();
+    solo_principale_predefinito(this);
 }
 
 void GestioneProfiliDialog::aggiorna_lista()

@@ -5,6 +5,7 @@
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -103,6 +104,7 @@ OpzioniRegistroPDFDialog::OpzioniRegistroPDFDialog(QWidget* parent, AspettoRepor
     connect(ripristina, &QPushButton::clicked, this, &OpzioniRegistroPDFDialog::_ripristina);
     connect(salva, &QPushButton::clicked, this, &OpzioniRegistroPDFDialog::_salva);
     connect(annulla, &QPushButton::clicked, this, &QDialog::reject);
+    solo_principale_predefinito(this, "salva");
 }
 
 void OpzioniRegistroPDFDialog::showEvent(QShowEvent* e)

@@ -5,6 +5,7 @@
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 #include "pdf/card_qsl.h"
 #include "platform/opener.h"
 
@@ -60,6 +61,7 @@ QSLCardDesignerDialog::QSLCardDesignerDialog(QWidget* parent, const QsoList& q, 
     setWindowModality(Qt::ApplicationModal);
     costruisci();
     _carica_template(true);
+    solo_principale_predefinito(this);
 }
 
 void QSLCardDesignerDialog::costruisci()

@@ -4,6 +4,7 @@
 #include "gui/stile.h"
 #include "gui/tema.h"
 #include "gui/widgets/etichetta_ridotta.h"
+#include "gui/tasti_finestra.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -81,6 +82,7 @@ StoricoDialog::StoricoDialog(QWidget* parent, const QStringList& percorsi) : QDi
     chiudi->setStyleSheet(foglio_pulsante(scuro, uguale("#718096"), uguale("#4A5568"), uguale("white"), 10));
     connect(chiudi, &QPushButton::clicked, this, &QDialog::reject);
     lay->addWidget(chiudi, 0, Qt::AlignHCenter);
+    solo_principale_predefinito(this);
 }
 
 void StoricoDialog::apri(const QString& path)

@@ -5,6 +5,7 @@
 #include "gui/dialogs/gestione_profili.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,6 +79,7 @@ WizardPrimoAvvio::WizardPrimoAvvio(QWidget* parent, const QString& prefill_call,
     lay->addLayout(basso);
     connect(crea, &QPushButton::clicked, this, &WizardPrimoAvvio::crea_richiesto);
     connect(salta, &QPushButton::clicked, this, &QDialog::reject);
+    solo_principale_predefinito(this);
 }
 
 std::array<QString, 7> WizardPrimoAvvio::valori() const
