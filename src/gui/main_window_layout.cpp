@@ -236,7 +236,8 @@ QWidget* LudranoApp::crea_sidebar()
     lbl_filtri_attivi = con_nome(new QLabel(inner), "lbl_filtri_attivi");
     lbl_filtri_attivi->setContentsMargins(10, 0, 10, 0);
     lbl_filtri_attivi->setWordWrap(true);
-    lbl_filtri_attivi->setStyleSheet(foglio_etichetta(dark, uguale("#F6AD55"), 9, false, nullptr, &kSidebar));
+    m_stili.registra(lbl_filtri_attivi,
+                     [](bool d) { return foglio_etichetta(d, uguale("#F6AD55"), 9, false, nullptr, &kSidebar); }, dark);
     lay->addWidget(lbl_filtri_attivi);
     lay->addStretch(1);
     scroll->setWidget(inner);
@@ -253,9 +254,15 @@ QWidget* LudranoApp::crea_barra_radio(QWidget* parent)
     auto* outer = new QHBoxLayout;
     auto* lay = new QVBoxLayout(box);
     lay->setContentsMargins(10, 8, 10, 8);
+    // Readable on the box's own navy, not on the window.
     auto lab = [&](QLabel*& l, const char* nome, const QString& testo, int pt, const char* colore) {
         l = con_nome(new QLabel(testo, box), nome);
-        l->setStyleSheet(foglio_etichetta(dark, uguale(colore), pt, true));
+        m_stili.registra(l, [colore, pt](bool d) {
+            const QColor c = leggibile(QColor(QString::fromLatin1(colore)), QColor(colore_barra_radio(d)));
+            return QStringLiteral("QLabel{color:%1;font-size:%2pt;font-weight:bold;background:transparent;}")
+                .arg(c.name())
+                .arg(pt);
+        }, dark);
         return l;
     };
     auto* top = new QHBoxLayout;
@@ -317,7 +324,7 @@ QWidget* LudranoApp::crea_filtri_sidebar(QWidget* parent)
     lay->setSpacing(2);
     auto etichetta = [&](const char* key) {
         auto* l = new QLabel(T(key), f);
-        l->setStyleSheet(foglio_etichetta(dark, kGrigio, 10));
+        m_stili.registra(l, [](bool d) { return foglio_etichetta(d, kGrigio, 10, false, nullptr, &kSidebar); }, dark);
         lay->addSpacing(3);
         lay->addWidget(l);
         _sidebar_lang_refs.emplace_back(l, QString::fromLatin1(key));

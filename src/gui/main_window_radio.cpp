@@ -32,10 +32,13 @@ namespace ludrano {
 
 namespace {
 
+QString leggibile_su_barra(const QString& colore);
+
+// A label of the radio box in that colour, made readable on the box.
 void colora(QLabel* l, const QString& colore, int pt)
 {
     l->setStyleSheet(QStringLiteral("QLabel{color:%1;font-size:%2pt;font-weight:bold;background:transparent;}")
-                         .arg(colore)
+                         .arg(leggibile_su_barra(colore))
                          .arg(pt));
 }
 

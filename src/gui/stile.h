@@ -22,11 +22,16 @@ namespace ludrano {
 double contrasto(const QColor& a, const QColor& b);
 // The least contrast a text keeps against its background.
 inline constexpr double kContrastoTesto = 4.5;
+// The least contrast of a greyed entry: an inactive control is exempt from the text rule, yet
+// it stays legible.
+inline constexpr double kContrastoSpento = 3.0;
 // `testo` as drawn on `sfondo`: unchanged when it stands out enough, else darkened (light
 // background) or lightened (dark background) in its own hue until it does.
 QColor leggibile(const QColor& testo, const QColor& sfondo);
 // The same against the window colour of the light or dark appearance, as a stylesheet colour.
 QString leggibile(const QString& testo, bool dark);
+// The grey of secondary texts (hints, counts, paths) on the window in the appearance in force.
+QString colore_secondario();
 
 struct Coppia {
     const char* chiaro;

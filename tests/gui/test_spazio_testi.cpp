@@ -308,9 +308,10 @@ QColor sfondo(const QWidget* w)
 QStringList poco_contrasto(QWidget* radice)
 {
     QStringList out;
-    const auto controlla = [&out](const QWidget* w, const QString& testo, const QColor& t, const QColor& f) {
+    const auto controlla = [&out](const QWidget* w, const QString& testo, const QColor& t, const QColor& f,
+                                  double minimo = kContrastoTesto) {
         const double r = contrasto(t, f);
-        if (r < kContrastoTesto)
+        if (r < minimo)
             out << QStringLiteral("%1 \"%2\": %3 on %4 = %5")
                        .arg(nome(w), testo.left(40), t.name(), f.name())
                        .arg(r, 0, 'f', 2);
@@ -408,7 +409,7 @@ QStringList poco_contrasto(QWidget* radice)
                 for (int x = r.left(); x <= r.right(); ++x)
                     if (contrasto(img.pixelColor(x, y), f) > contrasto(inchiostro, f))
                         inchiostro = img.pixelColor(x, y);
-            controlla(menu, a->text(), inchiostro, f);
+            controlla(menu, a->text(), inchiostro, f, a->isEnabled() ? kContrastoTesto : kContrastoSpento);
             QStyleOptionMenuItem opt;
             opt.initFrom(menu);
             if (!a->isEnabled() && menu->style()->styleHint(QStyle::SH_EtchDisabledText, &opt, menu)) {

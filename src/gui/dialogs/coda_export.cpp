@@ -44,7 +44,7 @@ CodaExportDialog::CodaExportDialog(LudranoApp* app) : QDialog(app), m_app(app)
     testa->setStyleSheet(QStringLiteral("font-weight:bold;font-size:13pt;"));
     lay->addWidget(testa);
     auto* resta = new QLabel(T("dv_coda_resta"), this);
-    resta->setStyleSheet(QStringLiteral("color:grey;"));
+    resta->setStyleSheet(QStringLiteral("color:%1;").arg(colore_secondario()));
     lay->addWidget(resta);
 
     auto* scroll = new QScrollArea(this);

@@ -44,7 +44,7 @@ CompletaCampiDialog::CompletaCampiDialog(QWidget* parent, const QList<normalizza
         lay->addWidget(a);
     }
     auto* spiega = new QLabel(T("completa_spiega", {{"n", static_cast<qlonglong>(assenti.size())}}), this);
-    spiega->setStyleSheet(QStringLiteral("color:grey;"));
+    spiega->setStyleSheet(QStringLiteral("color:%1;").arg(colore_secondario()));
     lay->addWidget(spiega);
 
     auto* scroll = new QScrollArea(this);

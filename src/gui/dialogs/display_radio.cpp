@@ -20,9 +20,13 @@ namespace {
 
 const QString kFreqIgnota = QStringLiteral("—.————");
 
+// The lighter of the window's navy and its boxes' in each appearance: a text readable on it
+// is readable on both.
+const Coppia kFondoDisplay{"#12233B", "#0A1A2E"};
+
 QString foglio(const char* colore, int pt, bool grassetto = false)
 {
-    return foglio_etichetta(false, uguale(colore), pt, grassetto);
+    return foglio_etichetta(tema_scuro(), uguale(colore), pt, grassetto, nullptr, &kFondoDisplay);
 }
 
 } // namespace

@@ -48,7 +48,7 @@ GeneraPdfDialog::GeneraPdfDialog(QWidget* parent, AspettoReport& aspetto,
     testa->setStyleSheet(QStringLiteral("font-weight:bold;font-size:14pt;"));
     lay->addWidget(testa);
     auto* sezione = new QLabel(T("sez_colonne"), this);
-    sezione->setStyleSheet(QStringLiteral("color:grey;font-size:9pt;"));
+    sezione->setStyleSheet(QStringLiteral("color:%1;font-size:9pt;").arg(colore_secondario()));
     lay->addWidget(sezione);
 
     auto* scroll = new QScrollArea(this);

@@ -320,7 +320,7 @@ void GestioneProfiliDialog::aggiorna_lista()
         // credential as empty. The list comes when it has answered (or given up).
         auto* attesa = new QLabel(T("prof_lettura_portachiavi"), m_elenco);
         attesa->setObjectName(QStringLiteral("lettura_portachiavi"));
-        attesa->setStyleSheet(QStringLiteral("color:grey;"));
+        attesa->setStyleSheet(QStringLiteral("color:%1;").arg(colore_secondario()));
         righe->addWidget(attesa);
         righe->addStretch(1);
         m_app.archivio_profili().quando_lette(this, [this] { aggiorna_lista(); });
@@ -329,7 +329,7 @@ void GestioneProfiliDialog::aggiorna_lista()
     if (profili.empty()) {
         auto* vuoto = new QLabel(T("pref_no_profili"), m_elenco);
         vuoto->setObjectName(QStringLiteral("nessun_profilo"));
-        vuoto->setStyleSheet(QStringLiteral("color:grey;"));
+        vuoto->setStyleSheet(QStringLiteral("color:%1;").arg(colore_secondario()));
         righe->addWidget(vuoto);
     }
     const QString attivo = m_app.profilo_attivo.value_or(QString());

@@ -27,7 +27,7 @@ QString testo_base(const QString& tag)
 QLabel* nota_grigia(const QString& testo, int pt, QWidget* parent)
 {
     auto* l = new QLabel(testo, parent);
-    l->setStyleSheet(QStringLiteral("color:grey;font-size:%1pt;").arg(pt));
+    l->setStyleSheet(QStringLiteral("color:%1;font-size:%2pt;").arg(colore_secondario()).arg(pt));
     return l;
 }
 

@@ -36,7 +36,7 @@ WizardPrimoAvvio::WizardPrimoAvvio(QWidget* parent, const QString& prefill_call,
     benvenuto->setStyleSheet(QStringLiteral("font-weight:bold;font-size:15pt;"));
     lay->addWidget(benvenuto);
     auto* sotto = new QLabel(T("dv_crea_primo"), this);
-    sotto->setStyleSheet(QStringLiteral("color:grey;font-size:11pt;"));
+    sotto->setStyleSheet(QStringLiteral("color:%1;font-size:11pt;").arg(colore_secondario()));
     lay->addWidget(sotto);
     lay->addSpacing(6);
 
