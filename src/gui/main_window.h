@@ -203,6 +203,7 @@ public:
     // strip (in either appearance, again at each change of it).
     void mostra_stato(const QString& testo, const char* colore);
     void mostra_filtro(const QString& testo, const char* colore);
+    QString foglio_striscia(bool dark, const QByteArray& colore) const;
     QTreeView* tree = nullptr;
     QFrame* _edit_panel = nullptr;
     QLabel* _ep_info = nullptr;
@@ -565,7 +566,6 @@ private:
 
     // The grid header's buttons, the search box and the sidebar filter buttons.
     void collega_filtri();
-    QString foglio_striscia(bool dark, const QByteArray& colore) const;
     QByteArray m_colore_stato = "grey", m_colore_filtro = "#4299E1";
 
     void _poll_pdf();

@@ -62,7 +62,9 @@ int punti_per_larghezza(const QLabel* l, const QString& testo, int pt)
 // The second VFO's dim greys, as light as they need to be to read on the strip.
 QString leggibile_su_barra(const QString& colore)
 {
-    return leggibile(QColor(colore), QColor(LudranoApp::colore_barra_radio(tema_scuro()))).name();
+    const QColor c(colore);
+    const QColor letto = leggibile(c, QColor(LudranoApp::colore_barra_radio(tema_scuro())));
+    return letto == c ? colore : letto.name();
 }
 
 // Runs an action on a left click of a widget that is no button.

@@ -76,7 +76,9 @@ QString foglio_pulsante(bool dark, Coppia faccia, Coppia hover, Coppia testo, in
     // under a dark text) until the text on it reads.
     const QColor scritta(testo.per(dark));
     const auto sotto_scritta = [&scritta](const Coppia& c, bool d) {
-        return scritta.isValid() ? leggibile(QColor(c.per(d)), scritta).name() : c.per(d);
+        const QColor f(c.per(d));
+        const QColor letta = scritta.isValid() ? leggibile(f, scritta) : f;
+        return letta == f ? c.per(d) : letta.name();
     };
     return QStringLiteral("QPushButton{background:%1;color:%2;font-size:%3pt;border:none;border-radius:%4px;"
                           "padding:2px 6px;%5}"

@@ -919,8 +919,9 @@ TEST_P(SpazioTesti, RicercaAPienoSchermo)
 // The bench as the windows are opened on: a profile holding every service's settings, the
 // small log, a rig behind a scripted automation host and element sets served over loopback.
 struct BancoPronto {
-    explicit BancoPronto(const TempHome& home)
+    BancoPronto(const TempHome& home, ScriptedPrompts& risposte)
     {
+        b.risposte = &risposte;
         scrivi(home.file(QStringLiteral(".adif_vek_profili.json")),
                R"j({"P":{"callsign":"QX0AB","locator":"JN45AB","cloudlog_url":"https://log.example","cloudlog_api_key":"k",
                "cloudlog_station":"1","clublog_email":"a@b.c","clublog_password":"pw","lotw_tqsl_path":"/usr/bin/tqsl",
@@ -972,34 +973,40 @@ void mostra_e_attendi(QWidget* d)
     QApplication::processEvents();
 }
 
-TEST_P(SpazioTesti, OgniFinestra)
+// Opens each window of the table in turn on the main window shown at 1100×850, settled, and
+// hands it to `controlla`; then closes it (the main window stays).
+void su_ogni_finestra(Banco& b, const std::function<void(const std::string&, QPointer<QWidget>&)>& controlla)
 {
-    imposta_orologio([] { return QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC); });
-    const QString lingua = QString::fromLatin1(GetParam().lingua), tema = QString::fromLatin1(GetParam().tema);
-    BancoPronto pronto(home);
-    Banco& b = pronto.b;
-    b.risposte = &*p;
-    b.w->_set_lingua(lingua);
-    b.w->_set_tema(tema);
     b.w->resize(1100, 850);
     b.w->show();
-
     for (const auto& [nome_finestra, apri] : finestre()) {
         SCOPED_TRACE(nome_finestra);
         QPointer<QWidget> d = apri(b);
         ASSERT_TRUE(d) << nome_finestra;
         mostra_e_attendi(d);
-        salva(d, QStringLiteral("%1_%2_%3").arg(QString::fromLatin1(nome_finestra), lingua, tema));
+        controlla(nome_finestra, d);
+        if (d && d != b.w)
+            delete d.data();
+        QApplication::processEvents();
+    }
+}
+
+TEST_P(SpazioTesti, OgniFinestra)
+{
+    imposta_orologio([] { return QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC); });
+    const QString lingua = QString::fromLatin1(GetParam().lingua), tema = QString::fromLatin1(GetParam().tema);
+    BancoPronto pronto(home, *p);
+    pronto.b.w->_set_lingua(lingua);
+    pronto.b.w->_set_tema(tema);
+    su_ogni_finestra(pronto.b, [&](const std::string& nome_finestra, QPointer<QWidget>& d) {
+        salva(d, QStringLiteral("%1_%2_%3").arg(QString::fromStdString(nome_finestra), lingua, tema));
         EXPECT_EQ(su_ogni_scheda(d, testi_tagliati), QStringList()) << nome_finestra;
         EXPECT_EQ(scorrono_di_lato(d), QStringList()) << nome_finestra;
         EXPECT_EQ(fuori_dalla_vista(d), QStringList()) << nome_finestra;
         EXPECT_EQ(su_ogni_scheda(d, pulsanti_bassi), QStringList()) << nome_finestra;
         EXPECT_EQ(su_ogni_scheda(d, fratelli_sovrapposti), QStringList()) << nome_finestra;
         EXPECT_EQ(su_ogni_scheda(d, poco_contrasto), QStringList()) << nome_finestra;
-        if (d != b.w)
-            delete d.data();
-        QApplication::processEvents();
-    }
+    });
     imposta_orologio({});
 }
 
@@ -1073,16 +1080,8 @@ protected:
 TEST_F(Tasti, InvioTabEscInOgniFinestra)
 {
     imposta_orologio([] { return QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC); });
-    BancoPronto pronto(home);
-    Banco& b = pronto.b;
-    b.risposte = &*p;
-    b.w->resize(1100, 850);
-    b.w->show();
-    for (const auto& [nome_finestra, apri] : finestre()) {
-        SCOPED_TRACE(nome_finestra);
-        QPointer<QWidget> d = apri(b);
-        ASSERT_TRUE(d) << nome_finestra;
-        mostra_e_attendi(d);
+    BancoPronto pronto(home, *p);
+    su_ogni_finestra(pronto.b, [&](const std::string& nome_finestra, QPointer<QWidget>& d) {
         QApplication::setActiveWindow(d);
         const auto voce = principali().find(nome_finestra);
         const QStringList atteso = voce == principali().end() ? QStringList() : QStringList{voce->second};
@@ -1112,16 +1111,11 @@ TEST_F(Tasti, InvioTabEscInOgniFinestra)
         }
         // The main window stays, and so does the PDF progress window, which has no Cancel and
         // goes by itself when the build ends.
-        if (d == b.w || nome_finestra == std::string("progresso_pdf")) {
-            if (d != b.w)
-                delete d.data();
-            continue;
-        }
+        if (d == pronto.b.w || nome_finestra == "progresso_pdf")
+            return;
         QTest::keyClick(d->focusWidget() ? d->focusWidget() : d.data(), Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !d || !d->isVisible(); }, 5000)) << nome_finestra << ": Escape leaves it open";
-        delete d.data();
-        QApplication::processEvents();
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(LingueTemi, SpazioTesti,
