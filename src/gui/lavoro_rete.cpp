@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "gui/stile.h"
+#include "gui/tasti_finestra.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -90,6 +91,7 @@ AttesaRete::AttesaRete(QWidget* parent, const QString& nome, const QString& tito
     btn_annulla->setStyleSheet(foglio_pulsante(false, uguale("#718096"), uguale("#4A5568"), uguale("#FFFFFF"), 10));
     connect(btn_annulla, &QPushButton::clicked, this, &QDialog::close);
     l->addWidget(btn_annulla, 0, Qt::AlignRight);
+    solo_principale_predefinito(this);
 }
 
 AttesaRete* AttesaRete::aperta(QWidget* parent, const QString& nome)

@@ -202,6 +202,11 @@ public:
     QLineEdit* entry_search = nullptr;
     QPushButton *btn_search_clear = nullptr, *btn_reset_filtro = nullptr;
     QLabel* lbl_filtri = nullptr;
+    // The file line and the filter line of the grid's strip, in a colour made readable on the
+    // strip (in either appearance, again at each change of it).
+    void mostra_stato(const QString& testo, const char* colore);
+    void mostra_filtro(const QString& testo, const char* colore);
+    QString foglio_striscia(bool dark, const QByteArray& colore) const;
     QTreeView* tree = nullptr;
     QFrame* _edit_panel = nullptr;
     QLabel* _ep_info = nullptr;
@@ -594,7 +599,7 @@ private:
 
     // The grid header's buttons, the search box and the sidebar filter buttons.
     void collega_filtri();
-    void mostra_filtro(const QString& testo, const char* colore);
+    QByteArray m_colore_stato = "grey", m_colore_filtro = "#4299E1";
 
     void _poll_pdf();
     void _fine_pdf();

@@ -346,11 +346,11 @@ void LudranoApp::_menu_esporta_selezione(QWidget* ancora)
 void LudranoApp::_esporta_con_subset(const QsoList& records, const std::function<void()>& esporta)
 {
     const QsoList vista = qsos_filtrati;
-    const QString testo = lbl_filtri->text(), stile = lbl_filtri->styleSheet();
+    const QString testo = lbl_filtri->text();
+    const QByteArray colore = m_colore_filtro;
     const auto ripristina = [&] {
         qsos_filtrati = vista;
-        lbl_filtri->setText(testo);
-        lbl_filtri->setStyleSheet(stile);
+        mostra_filtro(testo, colore.constData());
         _coda_export.clear();
         _ultima_riga_toggle.reset();
         _aggiorna_tree();

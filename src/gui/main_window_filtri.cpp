@@ -54,12 +54,6 @@ void LudranoApp::collega_filtri()
         connect(b, &QPushButton::clicked, this, [this] { _reset_filtri_sidebar(); });
 }
 
-void LudranoApp::mostra_filtro(const QString& testo, const char* colore)
-{
-    lbl_filtri->setText(testo);
-    lbl_filtri->setStyleSheet(foglio_etichetta(tema_scuro(), uguale(colore), 11));
-}
-
 bool LudranoApp::_nessuna_corrispondenza() const
 {
     // An empty view shows the whole log; only a filter that matched nothing leaves it empty.

@@ -19,8 +19,7 @@ void LudranoApp::_fine_import()
 {
     importazione::ordina_import(qsos_caricati);
     qsos_filtrati = qsos_caricati;
-    lbl_filtri->setText(T("nessun_filtro"));
-    lbl_filtri->setStyleSheet(foglio_etichetta(tema_scuro(), uguale("grey"), 11));
+    mostra_filtro(T("nessun_filtro"), "grey");
     _aggiorna_tree();
 }
 
@@ -75,8 +74,8 @@ void LudranoApp::importa_cbr()
     const importazione::Esito e = importazione::applica_import(qsos_caricati, f->records, {*modo, false});
     _sostituisci_log(e.log, *modo);
     _log_modificato = true;
-    lbl_status->setText(importazione::testo_status_cbr(QFileInfo(f->path).fileName(), qsos_caricati.size()));
-    lbl_status->setStyleSheet(foglio_etichetta(tema_scuro(), uguale(importazione::COLORE_STATUS_CBR), 11));
+    mostra_stato(importazione::testo_status_cbr(QFileInfo(f->path).fileName(), qsos_caricati.size()),
+                 importazione::COLORE_STATUS_CBR);
     _fine_import();
     lavoro.fine();
     importazione::avvisa_importato_cabrillo(this, f->records.size(), qsos_caricati.size());

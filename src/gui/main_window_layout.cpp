@@ -98,6 +98,25 @@ QLabel* LudranoApp::_lbl_section(QWidget* parent, const QString& key)
     return l;
 }
 
+QString LudranoApp::foglio_striscia(bool dark, const QByteArray& colore) const
+{
+    return foglio_etichetta(dark, uguale(colore.constData()), 11, false, nullptr, &kStrisciaGriglia);
+}
+
+void LudranoApp::mostra_stato(const QString& testo, const char* colore)
+{
+    m_colore_stato = colore;
+    lbl_status->setText(testo);
+    lbl_status->setStyleSheet(foglio_striscia(tema_scuro(), m_colore_stato));
+}
+
+void LudranoApp::mostra_filtro(const QString& testo, const char* colore)
+{
+    m_colore_filtro = colore;
+    lbl_filtri->setText(testo);
+    lbl_filtri->setStyleSheet(foglio_striscia(tema_scuro(), m_colore_filtro));
+}
+
 void LudranoApp::crea_interfaccia()
 {
     _crea_menubar();
@@ -139,7 +158,9 @@ void LudranoApp::crea_interfaccia()
     m_stili.registra(btn_profili,
                      [](bool d) { return foglio_pulsante(d, kFacciaPulsante, kHoverPulsante, {"#1A202C", "white"}, 11); }, dark);
     pl->addWidget(btn_profili);
-    auto* lp = new QLabel(T("profili") + u':', profili);
+    // Relabelled with the language, which a profile may change after this strip is built.
+    auto* lp = con_nome(new QLabel(T("profili_lbl"), profili), "lbl_profili");
+    _widget_refs.insert(QStringLiteral("profili_lbl"), lp);
     m_stili.registra(lp, [](bool d) { return foglio_etichetta(d, {"#4A5568", "#94A3B8"}, 11); }, dark);
     pl->addWidget(lp);
     colonna->addWidget(profili);
@@ -215,7 +236,8 @@ QWidget* LudranoApp::crea_sidebar()
     lbl_filtri_attivi = con_nome(new QLabel(inner), "lbl_filtri_attivi");
     lbl_filtri_attivi->setContentsMargins(10, 0, 10, 0);
     lbl_filtri_attivi->setWordWrap(true);
-    lbl_filtri_attivi->setStyleSheet(foglio_etichetta(dark, uguale("#F6AD55"), 9, false, nullptr, &kSidebar));
+    m_stili.registra(lbl_filtri_attivi,
+                     [](bool d) { return foglio_etichetta(d, uguale("#F6AD55"), 9, false, nullptr, &kSidebar); }, dark);
     lay->addWidget(lbl_filtri_attivi);
     lay->addStretch(1);
     scroll->setWidget(inner);
@@ -232,9 +254,15 @@ QWidget* LudranoApp::crea_barra_radio(QWidget* parent)
     auto* outer = new QHBoxLayout;
     auto* lay = new QVBoxLayout(box);
     lay->setContentsMargins(10, 8, 10, 8);
+    // Readable on the box's own navy, not on the window.
     auto lab = [&](QLabel*& l, const char* nome, const QString& testo, int pt, const char* colore) {
         l = con_nome(new QLabel(testo, box), nome);
-        l->setStyleSheet(foglio_etichetta(dark, uguale(colore), pt, true));
+        m_stili.registra(l, [colore, pt](bool d) {
+            const QColor c = leggibile(QColor(QString::fromLatin1(colore)), QColor(colore_barra_radio(d)));
+            return QStringLiteral("QLabel{color:%1;font-size:%2pt;font-weight:bold;background:transparent;}")
+                .arg(c.name())
+                .arg(pt);
+        }, dark);
         return l;
     };
     auto* top = new QHBoxLayout;
@@ -296,7 +324,7 @@ QWidget* LudranoApp::crea_filtri_sidebar(QWidget* parent)
     lay->setSpacing(2);
     auto etichetta = [&](const char* key) {
         auto* l = new QLabel(T(key), f);
-        l->setStyleSheet(foglio_etichetta(dark, kGrigio, 10));
+        m_stili.registra(l, [](bool d) { return foglio_etichetta(d, kGrigio, 10, false, nullptr, &kSidebar); }, dark);
         lay->addSpacing(3);
         lay->addWidget(l);
         _sidebar_lang_refs.emplace_back(l, QString::fromLatin1(key));
@@ -366,11 +394,12 @@ QWidget* LudranoApp::crea_intestazione_griglia()
     lay->setSpacing(6);
 
     auto* titolo = new EtichettaRidotta(T("sb_log_qso"), h);
-    m_stili.registra(titolo, [](bool d) { return foglio_etichetta(d, {"#1A365D", "#90CDF4"}, 12, true); }, dark);
+    m_stili.registra(titolo, [](bool d) { return foglio_etichetta(d, {"#1A365D", "#90CDF4"}, 12, true, nullptr, &kStrisciaGriglia); },
+                     dark);
     _sidebar_lang_refs.emplace_back(titolo, QStringLiteral("sb_log_qso"));
     lay->addWidget(titolo);
     lbl_status = con_nome(new EtichettaRidotta(T("nessun_file"), h), "lbl_status");
-    lbl_status->setStyleSheet(foglio_etichetta(dark, kGrigio, 11, false, nullptr, &kStrisciaGriglia));
+    m_stili.registra(lbl_status, [this](bool d) { return foglio_striscia(d, m_colore_stato); }, dark);
     lay->addWidget(lbl_status);
 
     const Coppia neutro = uguale("#4A5568"), neutro_hover = uguale("#2D3748"), bianco = uguale("white");
@@ -387,7 +416,8 @@ QWidget* LudranoApp::crea_intestazione_griglia()
     };
     pulsante(btn_sel_tutti, "btn_sel_tutti", T("sb_seleziona_tutti"), 120, neutro, neutro_hover, "sb_seleziona_tutti");
     lbl_selezione = con_nome(new EtichettaRidotta(QString(), h), "lbl_selezione");
-    lbl_selezione->setStyleSheet(foglio_etichetta(dark, uguale("#48BB78"), 11, true));
+    m_stili.registra(lbl_selezione,
+                     [](bool d) { return foglio_etichetta(d, uguale("#48BB78"), 11, true, nullptr, &kStrisciaGriglia); }, dark);
     lay->addWidget(lbl_selezione);
     pulsante(btn_vedi_coda, "btn_vedi_coda", T("sb_vedi_coda"), 90, neutro, neutro_hover, "sb_vedi_coda");
     pulsante(btn_esporta_sel, "btn_esporta_sel", T("sb_esporta_sel"), 150, {"#2F855A", "#276749"}, {"#276749", "#22543D"},
@@ -401,7 +431,7 @@ QWidget* LudranoApp::crea_intestazione_griglia()
     lay->aggiungi_spinta();
 
     lbl_filtri = con_nome(new EtichettaRidotta(T("nessun_filtro"), h), "lbl_filtri");
-    lbl_filtri->setStyleSheet(foglio_etichetta(dark, uguale("#4299E1"), 11, false, nullptr, &kStrisciaGriglia));
+    m_stili.registra(lbl_filtri, [this](bool d) { return foglio_striscia(d, m_colore_filtro); }, dark);
     lay->addWidget(lbl_filtri);
     pulsante(btn_reset_filtro, "btn_reset_filtro", QStringLiteral("✕ Reset filtro"), 100, {"#C05621", "#9C4221"},
              {"#9C4221", "#7B341E"}, nullptr);

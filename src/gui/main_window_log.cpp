@@ -30,11 +30,10 @@ void mostra_log_letto(LudranoApp& app, const QString& path, QsoList letti)
     app._coda_export.clear();
     app._undo_stack.clear();
     app._ultima_riga_toggle.reset();
-    app.lbl_status->setText(T("caricato_status", {{"nome", QFileInfo(path).fileName()},
-                                                  {"count", static_cast<qlonglong>(app.qsos_caricati.size())}}));
-    app.lbl_status->setStyleSheet(QStringLiteral("color:#3182CE;"));
-    app.lbl_filtri->setText(T("nessun_filtro"));
-    app.lbl_filtri->setStyleSheet(QStringLiteral("color:grey;"));
+    app.mostra_stato(T("caricato_status", {{"nome", QFileInfo(path).fileName()},
+                                           {"count", static_cast<qlonglong>(app.qsos_caricati.size())}}),
+                     "#3182CE");
+    app.mostra_filtro(T("nessun_filtro"), "grey");
     app._aggiungi_storico(path);
     app._aggiorna_tree();
     emit app.log_sostituito();

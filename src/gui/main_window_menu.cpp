@@ -240,14 +240,17 @@ void LudranoApp::_crea_menubar()
         m_scorciatoie = new Scorciatoie(this);
     m_scorciatoie->svuota();
     const std::pair<const char*, const char*> globali[] = {
-        {"Ctrl+S", "salva_adif"}, {"Ctrl+N", "apri_aggiungi_qso"},
-        {"Ctrl+P", "processa_e_salva"}, {"F1", "_apri_manuale"}};
+        {"Ctrl+S", "salva_adif"}, {"Ctrl+P", "processa_e_salva"}, {"F1", "_apri_manuale"}};
     for (const auto& [tasto, cmd] : globali)
         if (auto f = comando(QString::fromLatin1(cmd)))
             m_scorciatoie->aggiungi(QKeySequence(QString::fromLatin1(tasto)), f);
-    // Open replaces the log: never under a modal window that may hold rows of it.
-    if (auto f = comando(QStringLiteral("sfoglia_file")))
-        m_scorciatoie->aggiungi_sostituisce_log(QKeySequence(QStringLiteral("Ctrl+O")), f);
+    // Open replaces the log: never under a modal window that may hold rows of it. Add QSO is
+    // modeless: under a modal window it would take no input.
+    const std::pair<const char*, const char*> fuori_dai_modali[] = {{"Ctrl+O", "sfoglia_file"},
+                                                                      {"Ctrl+N", "apri_aggiungi_qso"}};
+    for (const auto& [tasto, cmd] : fuori_dai_modali)
+        if (auto f = comando(QString::fromLatin1(cmd)))
+            m_scorciatoie->aggiungi_fuori_dai_modali(QKeySequence(QString::fromLatin1(tasto)), f);
     if (auto f = comando(QStringLiteral("_undo_main")))
         m_scorciatoie->aggiungi(QKeySequence(QStringLiteral("Ctrl+Z")), f, true);
 }

@@ -95,11 +95,10 @@ void LudranoApp::_applica_profilo_avvio()
                     _carica_adif_da_path(path);
                     return;
                 }
-                lbl_status->setText(QStringLiteral("⚠ Ultimo log non trovato: ") + QFileInfo(path).fileName());
+                mostra_stato(QStringLiteral("⚠ Ultimo log non trovato: ") + QFileInfo(path).fileName(), "#F6AD55");
             } catch (const std::exception&) {
-                lbl_status->setText(QStringLiteral("⚠ Impossibile aprire l'ultimo log"));
+                mostra_stato(QStringLiteral("⚠ Impossibile aprire l'ultimo log"), "#F6AD55");
             }
-            lbl_status->setStyleSheet(QStringLiteral("color:#F6AD55;"));
         });
     }
 }

@@ -32,10 +32,13 @@ namespace ludrano {
 
 namespace {
 
+QString leggibile_su_barra(const QString& colore);
+
+// A label of the radio box in that colour, made readable on the box.
 void colora(QLabel* l, const QString& colore, int pt)
 {
     l->setStyleSheet(QStringLiteral("QLabel{color:%1;font-size:%2pt;font-weight:bold;background:transparent;}")
-                         .arg(colore)
+                         .arg(leggibile_su_barra(colore))
                          .arg(pt));
 }
 
@@ -59,7 +62,9 @@ int punti_per_larghezza(const QLabel* l, const QString& testo, int pt)
 // The second VFO's dim greys, as light as they need to be to read on the strip.
 QString leggibile_su_barra(const QString& colore)
 {
-    return leggibile(QColor(colore), QColor(LudranoApp::colore_barra_radio(tema_scuro()))).name();
+    const QColor c(colore);
+    const QColor letto = leggibile(c, QColor(LudranoApp::colore_barra_radio(tema_scuro())));
+    return letto == c ? colore : letto.name();
 }
 
 // Runs an action on a left click of a widget that is no button.

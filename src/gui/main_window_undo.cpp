@@ -94,8 +94,7 @@ void LudranoApp::_rimetti_passo(const duplicati::Passo& passo)
     if (qsos_caricati.size() != prima)
         _log_modificato = true;
     qsos_filtrati = qsos_caricati;
-    lbl_filtri->setText(T("nessun_filtro"));
-    lbl_filtri->setStyleSheet(foglio_etichetta(tema_scuro(), uguale("grey"), 11));
+    mostra_filtro(T("nessun_filtro"), "grey");
     _aggiorna_tree();
 }
 

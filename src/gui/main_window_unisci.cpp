@@ -23,10 +23,9 @@ void LudranoApp::apri_unisci()
     _sostituisci_log(*dlg.risultato_qsos);
     _log_modificato = true;
     qsos_filtrati = qsos_caricati;
-    lbl_status->setText(T("log_unito_status", {{"nome", nome}, {"count", static_cast<qlonglong>(qsos_caricati.size())}}));
-    lbl_status->setStyleSheet(foglio_etichetta(tema_scuro(), uguale("#9F7AEA"), 11));
-    lbl_filtri->setText(T("nessun_filtro"));
-    lbl_filtri->setStyleSheet(foglio_etichetta(tema_scuro(), uguale("grey"), 11));
+    mostra_stato(T("log_unito_status", {{"nome", nome}, {"count", static_cast<qlonglong>(qsos_caricati.size())}}),
+                 "#9F7AEA");
+    mostra_filtro(T("nessun_filtro"), "grey");
     _aggiorna_tree();
 }
 

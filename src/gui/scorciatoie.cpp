@@ -20,7 +20,7 @@ void Scorciatoie::aggiungi(const QKeySequence& tasto, std::function<void()> coma
     m_voci.push_back({tasto, std::move(comando), solo_finestra_principale});
 }
 
-void Scorciatoie::aggiungi_sostituisce_log(const QKeySequence& tasto, std::function<void()> comando)
+void Scorciatoie::aggiungi_fuori_dai_modali(const QKeySequence& tasto, std::function<void()> comando)
 {
     m_voci.push_back({tasto, std::move(comando), false, true});
 }
@@ -50,7 +50,7 @@ bool Scorciatoie::eventFilter(QObject* obj, QEvent* e)
             return true;
         }
         // The key is taken either way, so the dialog in front stays as it is.
-        if (v.sostituisce_log && QApplication::activeModalWidget())
+        if (v.muto_sotto_modale && QApplication::activeModalWidget())
             return true;
         if (!k->isAutoRepeat() && v.comando)
             v.comando();

@@ -41,6 +41,11 @@ QColor leggibile(const QColor& testo, const QColor& sfondo)
     return c;
 }
 
+QString colore_secondario()
+{
+    return leggibile(QStringLiteral("grey"), tema_scuro());
+}
+
 QString leggibile(const QString& testo, bool dark)
 {
     const QColor c(testo);
@@ -67,14 +72,22 @@ QString foglio_pulsante(bool dark, Coppia faccia, Coppia hover, Coppia testo, in
     // With no border and no padding the face would be just the text's height: two pixels
     // above and below give a button whose height is left free some room around its text.
     // (A min-height here would also become the minimum of a button of fixed height.)
+    // The face gives way to the text: a mid grey or orange face is deepened (or lightened
+    // under a dark text) until the text on it reads.
+    const QColor scritta(testo.per(dark));
+    const auto sotto_scritta = [&scritta](const Coppia& c, bool d) {
+        const QColor f(c.per(d));
+        const QColor letta = scritta.isValid() ? leggibile(f, scritta) : f;
+        return letta == f ? c.per(d) : letta.name();
+    };
     return QStringLiteral("QPushButton{background:%1;color:%2;font-size:%3pt;border:none;border-radius:%4px;"
                           "padding:2px 6px;%5}"
                           "QPushButton:hover{background:%6;}"
                           "QPushButton:disabled{color:#A0AEC0;}")
-        .arg(faccia.per(dark), testo.per(dark))
+        .arg(sotto_scritta(faccia, dark), testo.per(dark))
         .arg(pt)
         .arg(raggio)
-        .arg(grassetto ? QStringLiteral("font-weight:bold;") : QString(), hover.per(dark));
+        .arg(grassetto ? QStringLiteral("font-weight:bold;") : QString(), sotto_scritta(hover, dark));
 }
 
 QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto, const Coppia* sfondo, const Coppia* sotto)
@@ -109,6 +122,7 @@ QHBoxLayout* riga_applica_annulla(QDialog* d, QPushButton** applica)
     a->setObjectName(QStringLiteral("applica"));
     a->setFixedHeight(34);
     a->setStyleSheet(foglio_pulsante(false, uguale("#276749"), uguale("#2F855A"), uguale("white"), 11));
+    a->setDefault(true); // Enter applies, whichever side button comes first
     auto* annulla = new QPushButton(T("cm_annulla"), d);
     annulla->setObjectName(QStringLiteral("annulla"));
     annulla->setFixedSize(90, 34);
@@ -135,6 +149,7 @@ void imposta_tabella_scura(QTableView* t, int altezza_riga)
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::ExtendedSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setTabKeyNavigation(false); // Tab leaves a read-only grid
     t->setShowGrid(false);
     t->setWordWrap(false);
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -21,12 +21,17 @@ namespace ludrano {
 // WCAG contrast ratio of two colours: 1 (the same) to 21 (black on white).
 double contrasto(const QColor& a, const QColor& b);
 // The least contrast a text keeps against its background.
-inline constexpr double kContrastoTesto = 3.0;
+inline constexpr double kContrastoTesto = 4.5;
+// The least contrast of a greyed entry: an inactive control is exempt from the text rule, yet
+// it stays legible.
+inline constexpr double kContrastoSpento = 3.0;
 // `testo` as drawn on `sfondo`: unchanged when it stands out enough, else darkened (light
 // background) or lightened (dark background) in its own hue until it does.
 QColor leggibile(const QColor& testo, const QColor& sfondo);
 // The same against the window colour of the light or dark appearance, as a stylesheet colour.
 QString leggibile(const QString& testo, bool dark);
+// The grey of secondary texts (hints, counts, paths) on the window in the appearance in force.
+QString colore_secondario();
 
 struct Coppia {
     const char* chiaro;
@@ -64,7 +69,7 @@ QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto = false
 QLabel* etichetta_testo(const QString& testo, int pt, const char* colore = nullptr, bool grassetto = false);
 
 // The green "✔ Applica" button (objectName "applica") and the grey Cancel button
-// ("annulla", which rejects the dialog), side by side in a new row.
+// ("annulla", which rejects the dialog), side by side in a new row; Enter presses Apply.
 QHBoxLayout* riga_applica_annulla(QDialog* d, QPushButton** applica);
 
 // Raises and focuses a window now and again a moment later: a window manager may stack a

@@ -124,7 +124,7 @@ TEST_F(CodaFinestra, CtrlClickOnAValueFiltersTheWholeLog)
     clic(0, "banda", Qt::ControlModifier);
     EXPECT_EQ(calls(w->qsos_filtrati), (QStringList{"K0AA", "K2AA", "K4AA", "K6AA"}));
     EXPECT_EQ(w->lbl_filtri->text(), "[BANDA=20M  4/10 QSO — Ctrl+Click per rimuovere]");
-    EXPECT_TRUE(w->lbl_filtri->styleSheet().contains(leggibile(QStringLiteral("#F6AD55"), tema_scuro())));
+    EXPECT_EQ(w->lbl_filtri->styleSheet(), w->foglio_striscia(tema_scuro(), "#F6AD55"));
     EXPECT_EQ(w->entry_search->text(), "K0AA"); // the search box keeps its text
     w->_azzera_filtro();
     clic(0, "country", Qt::ControlModifier);

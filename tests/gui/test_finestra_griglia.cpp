@@ -77,7 +77,7 @@ TEST_F(FinestraGriglia, StartsWithTheNamedWidgetsInTheirStartingState)
     EXPECT_EQ(w->tree->model()->columnCount(), 18);
     for (const char* id : {"sat", "prop", "contest", "state"})
         EXPECT_TRUE(nascosta(id)) << id;
-    EXPECT_EQ(w->_widget_refs.size(), 11);
+    EXPECT_EQ(w->_widget_refs.size(), 12);
     EXPECT_EQ(w->_sidebar_lang_refs.size(), 13u);
     EXPECT_EQ(w->_sidebar_section_refs.size(), 2u);
 }

@@ -58,6 +58,9 @@ TEST_F(LinguaTema, InIngleseSenzaLog)
     EXPECT_EQ(w->lbl_filtri->text(), "No active filter");
     ASSERT_TROVA(QPushButton, applica, w.get(), QStringLiteral("btn_fil_applica"));
     EXPECT_EQ(applica->text(), "✓ Apply");
+    // The profile strip too, built before a profile's language applies at start.
+    ASSERT_TROVA(QLabel, profili, w.get(), QStringLiteral("lbl_profili"));
+    EXPECT_EQ(profili->text(), "Profiles:");
     EXPECT_EQ(w->_ep_info->text(), "— select a QSO from the grid —");
     // Toolbar buttons keep their emoji before the new text.
     ASSERT_FALSE(w->_tb1_refs.empty());

@@ -4,6 +4,7 @@
 // so; the edit panel writes back only what the operator changed in it.
 
 #include "config.h"
+#include "gui/dialogs/aggiungi_qso.h"
 #include "gui/dialogs/completa_campi.h"
 #include "gui/dialogs/duplicati_dialog.h"
 #include "gui/dialogs/imposta_colonna.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,6 +190,28 @@ TEST_F(LogCambiatoSotto, ColumnDialogIgnoresCtrlOAndWritesTheColumnChosen)
     }
     ASSERT_EQ(p->kinds(), QStringList{"info"});
     EXPECT_EQ(p->calls()[0].text, "Colonna BAND aggiornata su 2 QSO.");
+    ed->close();
+}
+
+// Ctrl+N under a modal window opens no Add QSO window, which could take no input there, and
+// the modal window stays in front; once it is gone, Ctrl+N opens one.
+TEST_F(LogCambiatoSotto, CtrlNUnderAModalWindowOpensNothing)
+{
+    QPointer<LogEditor> ed = editor_su(*w.get());
+    ASSERT_NE(ed, nullptr);
+    nel_modale([this](QWidget* d) {
+        trova<QLineEdit>(*d, QStringLiteral("valore"))->setFocus();
+        premi(d, Qt::Key_N);
+        QApplication::processEvents();
+        EXPECT_TRUE(w->findChildren<AggiungiQsoDialog*>().isEmpty());
+        EXPECT_EQ(QApplication::activeModalWidget(), d);
+        if (auto* dialogo = qobject_cast<QDialog*>(d))
+            dialogo->reject();
+    });
+    ed->modifica_colonna();
+    EXPECT_TRUE(w->findChildren<AggiungiQsoDialog*>().isEmpty());
+    QTest::keyClick(w->entry_search, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(w->findChildren<AggiungiQsoDialog*>().size(), 1);
     ed->close();
 }
 

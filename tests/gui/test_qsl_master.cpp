@@ -11,6 +11,7 @@
 #include "test_env.h"
 #include "widget_test.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -186,6 +187,33 @@ TEST_F(QslMaster, FiltersKeepHiddenSelectionsAndSmartFiltersDeselect)
     p->clear();
     d->_applica_smart(); // nothing more to remove: no box
     EXPECT_TRUE(p->calls().empty());
+}
+
+// Enter in an entry of the filter box filters (no calendar opens), and Tab goes from the grid
+// on to the commands under it.
+TEST_F(QslMaster, EnterFiltersAndTabLeavesTheGrid)
+{
+    d->show();
+    QApplication::setActiveWindow(d);
+    const QWidgetList prima = QApplication::topLevelWidgets();
+    d->entry_call->setFocus();
+    QTest::keyClicks(d->entry_call, QStringLiteral("qb1*"));
+    QTest::keyClick(d->entry_call, Qt::Key_Return);
+    EXPECT_EQ(d->_qso_filtrati.size(), 2);
+    for (QWidget* t : QApplication::topLevelWidgets())
+        EXPECT_TRUE(prima.contains(t) || !t->isVisible()) << t->metaObject()->className();
+
+    d->tree->setFocus();
+    d->tree->setCurrentIndex(d->tree->model()->index(0, 0));
+    QTest::keyClick(d->tree, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), d->entry_msg);
+    QStringList raggiunti;
+    for (int i = 0; i < 8 && QApplication::focusWidget(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        raggiunti << QApplication::focusWidget()->objectName();
+    }
+    for (const char* comando : {"etq_genera", "etq_aggiorna_sent", "chiudi"})
+        EXPECT_TRUE(raggiunti.contains(QString::fromLatin1(comando))) << comando << ": " << raggiunti.join(u' ').toStdString();
 }
 
 TEST_F(QslMaster, ResetKeepsTheFileAndSetsTheLogFlag)

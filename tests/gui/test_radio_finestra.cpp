@@ -5,6 +5,8 @@
 #include "gui/dialogs/aggiungi_qso.h"
 #include "gui/dialogs/display_radio.h"
 #include "gui/dialogs/riempi_aggiungi_qso.h"
+#include "gui/stile.h"
+#include "gui/tema.h"
 #include "host_windows_scriptato.h"
 #include "peer_cat_pty.h"
 #include "radio/omnirig.h"
@@ -254,7 +256,8 @@ TEST_F(BarraRadio, OmniRigReadingAndTheButtons)
     rig->valori[QStringLiteral("FreqB")] = 14076000;
     leggi_barra();
     EXPECT_EQ(w->sb_radio_split->text(), "SPLIT");
-    EXPECT_TRUE(w->sb_btn_split->styleSheet().contains("#DD6B20"));
+    // The orange face, deepened until its white text reads.
+    EXPECT_TRUE(w->sb_btn_split->styleSheet().contains(leggibile(QColor("#DD6B20"), Qt::white).name()));
     EXPECT_EQ(w->sb_radio_lbl_b->text(), "VFO-B  ·  TX");
     for (int i = 0; i < 3; ++i)
         QTest::mouseClick(w->sb_btn_swap, Qt::LeftButton);
@@ -272,7 +275,8 @@ TEST_F(BarraRadio, OmniRigReadingAndTheButtons)
     host->com = false;
     leggi_barra();
     EXPECT_EQ(w->sb_radio_nome->text(), "RADIO");
-    EXPECT_TRUE(w->sb_radio_freq->styleSheet().contains("#64748B"));
+    EXPECT_TRUE(w->sb_radio_freq->styleSheet().contains(
+        leggibile(QColor("#64748B"), QColor(LudranoApp::colore_barra_radio(tema_scuro()))).name()));
     EXPECT_FALSE(w->_radiobar_ultimo); // nothing stale to log
 }
 

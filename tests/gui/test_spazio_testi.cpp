@@ -75,6 +75,8 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <map>
+
 #include <cmath>
 
 using namespace ludrano;
@@ -306,9 +308,10 @@ QColor sfondo(const QWidget* w)
 QStringList poco_contrasto(QWidget* radice)
 {
     QStringList out;
-    const auto controlla = [&out](const QWidget* w, const QString& testo, const QColor& t, const QColor& f) {
+    const auto controlla = [&out](const QWidget* w, const QString& testo, const QColor& t, const QColor& f,
+                                  double minimo = kContrastoTesto) {
         const double r = contrasto(t, f);
-        if (r < kContrastoTesto)
+        if (r < minimo)
             out << QStringLiteral("%1 \"%2\": %3 on %4 = %5")
                        .arg(nome(w), testo.left(40), t.name(), f.name())
                        .arg(r, 0, 'f', 2);
@@ -406,7 +409,7 @@ QStringList poco_contrasto(QWidget* radice)
                 for (int x = r.left(); x <= r.right(); ++x)
                     if (contrasto(img.pixelColor(x, y), f) > contrasto(inchiostro, f))
                         inchiostro = img.pixelColor(x, y);
-            controlla(menu, a->text(), inchiostro, f);
+            controlla(menu, a->text(), inchiostro, f, a->isEnabled() ? kContrastoTesto : kContrastoSpento);
             QStyleOptionMenuItem opt;
             opt.initFrom(menu);
             if (!a->isEnabled() && menu->style()->styleHint(QStyle::SH_EtchDisabledText, &opt, menu)) {
@@ -510,6 +513,7 @@ struct Banco {
     QsoList log;
     HttpServer server;
     OmniRigControl* omni = nullptr;
+    ScriptedPrompts* risposte = nullptr;
 };
 
 // Opens one window and returns it (null: it did not open).
@@ -646,11 +650,47 @@ const std::vector<std::pair<const char*, Apri>>& finestre()
              b.w->_omnirig_reale = reale;
              return static_cast<QWidget*>(f);
          }},
+        {"impostazioni_radio_test_linux",
+         [](Banco& b) {
+             // This computer's own automation host, on which OmniRig is never found: the
+             // whole report under the buttons' row.
+             auto* f = qobject_cast<ImpostazioniRadioWindow*>(nuova([&] { b.w->apri_impostazioni_radio(); }));
+             if (!f)
+                 return static_cast<QWidget*>(f);
+             OmniRigControl qui;
+             OmniRigControl* reale = b.w->_omnirig_reale;
+             b.w->_omnirig_reale = &qui;
+             f->_test();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return f->lbl_stato->text() != T("radio_test_in_corso"); }, 30000));
+             b.w->_omnirig_reale = reale;
+             return static_cast<QWidget*>(f);
+         }},
         {"display_radio", [](Banco& b) { return nuova([&] { b.w->apri_display_radio(); }); }},
         {"diagnostica_modi", [](Banco& b) { return nuova([&] { b.w->_diagnostica_modi(); }); }},
         {"monitor_split", [](Banco& b) { return costruisci<MonitorSplit>(b.w, b.omni); }},
         {"monitor_split_errore", [](Banco& b) { return costruisci<MonitorSplit>(b.w, nullptr); }}, // no OmniRig
         {"qsl_master", [](Banco& b) { return nuova([&] { b.w->apri_qsl_card(); }); }},
+        {"qsl_master_stampa",
+         [](Banco& b) {
+             // The label window after a print of 162 contacts: the counter at its longest,
+             // next to the count of contacts marked sent.
+             QsoList molti;
+             for (int i = 0; i < 162; ++i) {
+                 QsoPtr q = contatto("K1AA", "20240315", "1000", "20m", "SSB");
+                 q->set(u"call", QStringLiteral("K%1AA").arg(std::max(i, 2)));
+                 molti << q;
+             }
+             auto* d = new QSLMasterDialog(b.w, molti, QStringLiteral("QX0AB"), b.w->aspetto.colori_pdf);
+             d->show();
+             d->_sel_tutti();
+             b.risposte->queue(Prompts::OutputFolder::Create);
+             b.risposte->queue(false); // the file is not opened
+             d->_genera();
+             EXPECT_EQ(b.risposte->kinds(), (QStringList{"output_folder", "yes_no"}));
+             b.risposte->clear();
+             b.w->_log_modificato = false;
+             return static_cast<QWidget*>(d);
+         }},
         {"qsl_designer", [](Banco& b) { return nuova([&] { b.w->apri_qsl_card_designer(); }); }},
         {"dottore_sat", [](Banco& b) { return nuova([&] { b.w->apri_dottore_sat(); }); }},
         {"dottore_sat_schede",
@@ -786,6 +826,29 @@ const std::vector<std::pair<const char*, Apri>>& finestre()
              QObject::connect(d, &QObject::destroyed, etichette, &QObject::deleteLater);
              return static_cast<QWidget*>(d);
          }},
+        // Last, as they put a log read from a file in place of the bench's.
+        {"principale_log",
+         [](Banco& b) {
+             static QTemporaryDir cartella;
+             QByteArray adif = "<EOH>";
+             for (int i = 0; i < 2000; ++i)
+                 adif += QStringLiteral("<CALL:6>K%1<BAND:3>20M<MODE:3>SSB<QSO_DATE:8>20240315<TIME_ON:4>1000<EOR>\n")
+                             .arg(10000 + i)
+                             .toLatin1();
+             const QString path = scrivi(cartella.filePath(QStringLiteral("log.adi")), adif);
+             b.w->_log_modificato = false;
+             b.w->_carica_adif_da_path(path);
+             EXPECT_TRUE(QTest::qWaitFor([&] { return b.w->qsos_caricati.size() == 2000; }, 30000));
+             return static_cast<QWidget*>(b.w);
+         }},
+        {"principale_filtro_azzerato",
+         [](Banco& b) {
+             b.w->_fil_call->setText(QStringLiteral("K10001"));
+             b.w->_applica_filtri_sidebar();
+             EXPECT_EQ(b.w->qsos_filtrati.size(), 1);
+             b.w->_reset_filtri_sidebar();
+             return static_cast<QWidget*>(b.w);
+         }},
     };
     return tabella;
 }
@@ -853,76 +916,206 @@ TEST_P(SpazioTesti, RicercaAPienoSchermo)
     EXPECT_EQ(sovrapposti(intestazione), QStringList());
 }
 
-TEST_P(SpazioTesti, OgniFinestra)
-{
-    imposta_orologio([] { return QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC); });
-    const QString lingua = QString::fromLatin1(GetParam().lingua), tema = QString::fromLatin1(GetParam().tema);
-    scrivi(home.file(QStringLiteral(".adif_vek_profili.json")),
-           R"j({"P":{"callsign":"QX0AB","locator":"JN45AB","cloudlog_url":"https://log.example","cloudlog_api_key":"k",
+// The bench as the windows are opened on: a profile holding every service's settings, the
+// small log, a rig behind a scripted automation host and element sets served over loopback.
+struct BancoPronto {
+    BancoPronto(const TempHome& home, ScriptedPrompts& risposte)
+    {
+        b.risposte = &risposte;
+        scrivi(home.file(QStringLiteral(".adif_vek_profili.json")),
+               R"j({"P":{"callsign":"QX0AB","locator":"JN45AB","cloudlog_url":"https://log.example","cloudlog_api_key":"k",
                "cloudlog_station":"1","clublog_email":"a@b.c","clublog_password":"pw","lotw_tqsl_path":"/usr/bin/tqsl",
                "lotw_station_location":"Casa","lotw_username":"u","lotw_password":"p","eqsl_username":"u",
                "eqsl_password":"p","eqsl_qth_nickname":"Casa","qo100_api_key":"k"},
                "QX0VEK Portable Station Casa Marina":{"callsign":"QX0VEK/P","locator":"JN45AB",
                "qth":"Valdrezzo di Sopra (VZ)"}})j");
+        b.w = f.get();
+        b.server.on("/tle", test::Reply::text(200, "SO-50\n"
+                                                   "1 27607U 02058C   24001.50000000  .00000900  00000-0  12000-3 0  9994\n"
+                                                   "2 27607  64.5550 100.0000 0050000 200.0000 160.0000 14.80000000100008\n"));
+        b.log = {contatto("K1AA", "20240315", "1000", "20m", "SSB"), contatto("DL1ABC", "20240314", "0900", "40m", "CW"),
+                 contatto("K1AA", "20240315", "1001", "20m", "SSB"), contatto("JA1XYZ", "20240301", "2200", "15m", "FT8")};
+        b.w->qsos_caricati = b.log;
+        b.w->profilo_attivo = QStringLiteral("P");
+        b.w->entry_owner->setText(QStringLiteral("QX0AB"));
+        b.w->entry_details->setText(QStringLiteral("Mario JN45AB"));
+        auto host = std::make_shared<HostWindowsScriptato>(radice.path());
+        auto server = std::make_shared<ServerSimulato>();
+        server->rig[QStringLiteral("Rig1")] = RigSimulato::standard();
+        host->server = server;
+        host->in_esecuzione = true;
+        b.w->_omnirig_reale_own = std::make_unique<OmniRigControl>(host);
+        b.w->_omnirig_reale = b.w->_omnirig_reale_own.get();
+        b.w->_imposta_backend_radio(QStringLiteral("omnirig"));
+        b.omni = b.w->_omnirig_reale;
+    }
     Finestra f;
-    Banco b{f.get(), {}, {}};
-    b.server.on("/tle", test::Reply::text(200, "SO-50\n"
-                                               "1 27607U 02058C   24001.50000000  .00000900  00000-0  12000-3 0  9994\n"
-                                               "2 27607  64.5550 100.0000 0050000 200.0000 160.0000 14.80000000100008\n"));
-    b.log = {contatto("K1AA", "20240315", "1000", "20m", "SSB"), contatto("DL1ABC", "20240314", "0900", "40m", "CW"),
-             contatto("K1AA", "20240315", "1001", "20m", "SSB"), contatto("JA1XYZ", "20240301", "2200", "15m", "FT8")};
-    b.w->qsos_caricati = b.log;
-    b.w->profilo_attivo = QStringLiteral("P");
-    b.w->entry_owner->setText(QStringLiteral("QX0AB"));
-    b.w->entry_details->setText(QStringLiteral("Mario JN45AB"));
-    // A rig behind a scripted automation host: the radio windows open on it.
     QTemporaryDir radice;
-    auto host = std::make_shared<HostWindowsScriptato>(radice.path());
-    auto server = std::make_shared<ServerSimulato>();
-    server->rig[QStringLiteral("Rig1")] = RigSimulato::standard();
-    host->server = server;
-    host->in_esecuzione = true;
-    b.w->_omnirig_reale_own = std::make_unique<OmniRigControl>(host);
-    b.w->_omnirig_reale = b.w->_omnirig_reale_own.get();
-    b.w->_imposta_backend_radio(QStringLiteral("omnirig"));
-    b.omni = b.w->_omnirig_reale;
-    b.w->_set_lingua(lingua);
-    b.w->_set_tema(tema);
+    Banco b{nullptr, {}, {}};
+};
+
+// Shows `d` and waits for the texts it writes a moment after opening (counts, status lines).
+void mostra_e_attendi(QWidget* d)
+{
+    if (!d->isVisible())
+        d->show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    QTest::qWait(30);
+    QTest::qWaitFor(
+        [&] {
+            const QList<QTimer*> timer = d->findChildren<QTimer*>();
+            return std::none_of(timer.begin(), timer.end(), [](const QTimer* t) {
+                return t->isActive() && t->isSingleShot() && t->interval() <= 200;
+            });
+        },
+        30000);
+    QApplication::processEvents();
+}
+
+// Opens each window of the table in turn on the main window shown at 1100×850, settled, and
+// hands it to `controlla`; then closes it (the main window stays).
+void su_ogni_finestra(Banco& b, const std::function<void(const std::string&, QPointer<QWidget>&)>& controlla)
+{
     b.w->resize(1100, 850);
     b.w->show();
-
     for (const auto& [nome_finestra, apri] : finestre()) {
         SCOPED_TRACE(nome_finestra);
         QPointer<QWidget> d = apri(b);
         ASSERT_TRUE(d) << nome_finestra;
-        if (!d->isVisible())
-            d->show();
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-        QTest::qWait(30);
-        // Texts a window writes a moment after opening (counts, status lines) are in place
-        // before they are measured.
-        QTest::qWaitFor(
-            [&] {
-                const QList<QTimer*> timer = d->findChildren<QTimer*>();
-                return std::none_of(timer.begin(), timer.end(), [](const QTimer* t) {
-                    return t->isActive() && t->isSingleShot() && t->interval() <= 200;
-                });
-            },
-            30000);
+        mostra_e_attendi(d);
+        controlla(nome_finestra, d);
+        if (d && d != b.w)
+            delete d.data();
         QApplication::processEvents();
-        salva(d, QStringLiteral("%1_%2_%3").arg(QString::fromLatin1(nome_finestra), lingua, tema));
+    }
+}
+
+TEST_P(SpazioTesti, OgniFinestra)
+{
+    imposta_orologio([] { return QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC); });
+    const QString lingua = QString::fromLatin1(GetParam().lingua), tema = QString::fromLatin1(GetParam().tema);
+    BancoPronto pronto(home, *p);
+    pronto.b.w->_set_lingua(lingua);
+    pronto.b.w->_set_tema(tema);
+    su_ogni_finestra(pronto.b, [&](const std::string& nome_finestra, QPointer<QWidget>& d) {
+        salva(d, QStringLiteral("%1_%2_%3").arg(QString::fromStdString(nome_finestra), lingua, tema));
         EXPECT_EQ(su_ogni_scheda(d, testi_tagliati), QStringList()) << nome_finestra;
         EXPECT_EQ(scorrono_di_lato(d), QStringList()) << nome_finestra;
         EXPECT_EQ(fuori_dalla_vista(d), QStringList()) << nome_finestra;
         EXPECT_EQ(su_ogni_scheda(d, pulsanti_bassi), QStringList()) << nome_finestra;
         EXPECT_EQ(su_ogni_scheda(d, fratelli_sovrapposti), QStringList()) << nome_finestra;
         EXPECT_EQ(su_ogni_scheda(d, poco_contrasto), QStringList()) << nome_finestra;
-        if (d != b.w)
-            delete d.data();
-        QApplication::processEvents();
-    }
+    });
     imposta_orologio({});
+}
+
+namespace {
+
+// The button Enter presses in the windows that have one: the one that does what the window
+// is for. Every other window has none, and Enter there does only what its entry does.
+const std::map<std::string, QString>& principali()
+{
+    static const std::map<std::string, QString> tabella = {
+        {"cabrillo", QStringLiteral("genera")},
+        {"dx_cluster_server", QStringLiteral("btn_salva")},
+        {"qsl_manager_revisione", QStringLiteral("applica")},
+        {"anteprima_import", QStringLiteral("btn_importa")},
+        {"completa_campi", QStringLiteral("applica")},
+        {"filtri", QStringLiteral("applica")},
+        {"profilo_nuovo", QStringLiteral("conferma")},
+        {"colori", QStringLiteral("salva")},
+        {"colori_html", QStringLiteral("salva")},
+        {"coda_export", QStringLiteral("esporta")},
+        {"colonne_griglia", QStringLiteral("applica")},
+        {"imposta_colonna", QStringLiteral("applica")},
+        {"personalizza_toolbar", QStringLiteral("applica")},
+        {"genera_pdf", QStringLiteral("genera")},
+        {"opzioni_registro_pdf", QStringLiteral("salva")},
+        {"colonne_pdf", QStringLiteral("chiudi")},
+        {"formato_pdf", QStringLiteral("ok")},
+        {"formato_etichette", QStringLiteral("applica")},
+    };
+    return tabella;
+}
+
+// The buttons of `d` itself (not of a window over it) that Enter presses now.
+QStringList predefiniti(QWidget* d)
+{
+    QStringList out;
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+        if (b->window() == d && b->isVisibleTo(d) && b->isDefault())
+            out << nome(b);
+    return out;
+}
+
+// The first control of `d` that takes the focus and is not a button: where a user types.
+QWidget* primo_campo(QWidget* d)
+{
+    for (QWidget* w : d->findChildren<QWidget*>())
+        if (w->window() == d && w->isVisibleTo(d) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractItemView*>(w) || qobject_cast<QComboBox*>(w) ||
+             qobject_cast<QAbstractSpinBox*>(w)))
+            return w;
+    return nullptr;
+}
+
+class Tasti : public HomeTest {
+protected:
+    void TearDown() override
+    {
+        imposta_lingua(QStringLiteral("IT"));
+        applica_tema(QStringLiteral("Light"));
+        imposta_orologio({});
+    }
+    PromptsScope p;
+};
+
+} // namespace
+
+// Enter, Tab and Escape in every window. Enter presses only the window's own primary button,
+// or none, at opening and after the focus has passed over every button and come back to an
+// entry (Qt makes the first button that takes the focus the default for good); Tab leaves
+// every read-only grid; Escape closes every window but the main one.
+TEST_F(Tasti, InvioTabEscInOgniFinestra)
+{
+    imposta_orologio([] { return QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC); });
+    BancoPronto pronto(home, *p);
+    su_ogni_finestra(pronto.b, [&](const std::string& nome_finestra, QPointer<QWidget>& d) {
+        QApplication::setActiveWindow(d);
+        const auto voce = principali().find(nome_finestra);
+        const QStringList atteso = voce == principali().end() ? QStringList() : QStringList{voce->second};
+        EXPECT_EQ(predefiniti(d), atteso) << nome_finestra << " at opening";
+        if (QWidget* campo = primo_campo(d)) {
+            for (QPushButton* pb : d->findChildren<QPushButton*>())
+                if (pb->window() == d && pb->isVisibleTo(d) && pb->isEnabled() && (pb->focusPolicy() & Qt::TabFocus)) {
+                    pb->setFocus(Qt::TabFocusReason);
+                    QApplication::processEvents();
+                }
+            campo->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            EXPECT_EQ(predefiniti(d), atteso) << nome_finestra << " after the focus passed over the buttons";
+        }
+        for (QAbstractItemView* v : d->findChildren<QAbstractItemView*>()) {
+            if (v->window() != d || !v->isVisibleTo(d) || !v->isEnabled() || qobject_cast<QHeaderView*>(v) ||
+                v->editTriggers() != QAbstractItemView::NoEditTriggers || !v->model() || v->model()->rowCount() < 2)
+                continue;
+            v->setFocus(Qt::TabFocusReason);
+            v->setCurrentIndex(v->model()->index(0, 0));
+            if (QApplication::focusWidget() != v) {
+                ADD_FAILURE() << nome_finestra << ": " << nome(v).toStdString() << " takes no focus";
+                continue;
+            }
+            QTest::keyClick(v, Qt::Key_Tab);
+            EXPECT_NE(QApplication::focusWidget(), v) << nome_finestra << ": Tab stays in " << nome(v).toStdString();
+        }
+        // The main window stays, and so does the PDF progress window, which has no Cancel and
+        // goes by itself when the build ends.
+        if (d == pronto.b.w || nome_finestra == "progresso_pdf")
+            return;
+        QTest::keyClick(d->focusWidget() ? d->focusWidget() : d.data(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d || !d->isVisible(); }, 5000)) << nome_finestra << ": Escape leaves it open";
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(LingueTemi, SpazioTesti,

@@ -7,6 +7,7 @@
 #include "gui/main_window.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
+#include "gui/tasti_finestra.h"
 #include "gui/tema.h"
 #include "utils/bandplan.h"
 #include "radio/lettura_radio.h"
@@ -138,6 +139,7 @@ AggiungiQsoDialog::AggiungiQsoDialog(LudranoApp* app, UltimiAggiungiQso& ultimi,
     m_orologio->setInterval(tick_ms);
     connect(m_orologio, &QTimer::timeout, this, &AggiungiQsoDialog::_tick);
     m_orologio->start();
+    esc_chiude(this);
     _aq_call->setFocus();
 }
 

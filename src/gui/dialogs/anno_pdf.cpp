@@ -4,6 +4,7 @@
 #include "core/generazione_pdf.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -51,7 +52,7 @@ AnnoPdfDialog::AnnoPdfDialog(QWidget* parent, int totale, const QList<QPair<QStr
         testa->setStyleSheet(QStringLiteral("font-weight:bold;font-size:11pt;color:#F6AD55;"));
         auto* minuti = new QLabel(T("dv_gen_minuti"), this);
         minuti->setObjectName(QStringLiteral("avviso_minuti"));
-        minuti->setStyleSheet(QStringLiteral("color:grey;font-size:9pt;"));
+        minuti->setStyleSheet(QStringLiteral("color:%1;font-size:9pt;").arg(colore_secondario()));
         lay->addWidget(minuti);
     } else {
         testa->setText(QStringLiteral("📅  Log con QSO di %1 anni diversi").arg(anni.size()));
@@ -72,7 +73,7 @@ AnnoPdfDialog::AnnoPdfDialog(QWidget* parent, int totale, const QList<QPair<QStr
             menu->addItem(anno, n);
         auto* conteggio = new QLabel(testo_conteggio(anni.first().second), this);
         conteggio->setObjectName(QStringLiteral("conteggio"));
-        conteggio->setStyleSheet(QStringLiteral("color:grey;"));
+        conteggio->setStyleSheet(QStringLiteral("color:%1;").arg(colore_secondario()));
         connect(menu, &QComboBox::currentIndexChanged, conteggio,
                 [menu, conteggio] { conteggio->setText(testo_conteggio(menu->currentData().toInt())); });
         riga->addWidget(menu);
@@ -89,6 +90,7 @@ AnnoPdfDialog::AnnoPdfDialog(QWidget* parent, int totale, const QList<QPair<QStr
     auto* annulla = pulsante(T("cm_annulla"), "annulla", "#718096", "#4A5568", this);
     connect(annulla, &QPushButton::clicked, this, &QDialog::reject);
     lay->addWidget(annulla);
+    solo_principale_predefinito(this);
 }
 
 void AnnoPdfDialog::scegli(Scelta s, const QString& anno)

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 #include "utils/maidenhead.h"
 
 #include <QGridLayout>
@@ -199,6 +200,7 @@ CalcolatoreDistanzaDialog::CalcolatoreDistanzaDialog(QWidget* parent, const QStr
         entry_altro->setText(*altro);
     if (!mio.isEmpty() && altro && !altro->isEmpty())
         calcola();
+    solo_principale_predefinito(this);
 }
 
 QString CalcolatoreDistanzaDialog::testo_km(double km)

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -288,6 +289,7 @@ GraficiDialog::GraficiDialog(QWidget* parent, const QsoList& qsos_, const MappaC
     chiudi->setStyleSheet(foglio_pulsante(tema_scuro(), uguale("#718096"), uguale("#4A5568"), uguale("white"), 10));
     connect(chiudi, &QPushButton::clicked, this, &QDialog::accept);
     lay->addWidget(chiudi, 0, Qt::AlignHCenter);
+    solo_principale_predefinito(this);
 }
 
 QWidget* GraficiDialog::nuova_scheda(QTabWidget* schede, const char* titolo)

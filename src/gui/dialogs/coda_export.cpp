@@ -4,6 +4,7 @@
 #include "gui/main_window.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,7 +44,7 @@ CodaExportDialog::CodaExportDialog(LudranoApp* app) : QDialog(app), m_app(app)
     testa->setStyleSheet(QStringLiteral("font-weight:bold;font-size:13pt;"));
     lay->addWidget(testa);
     auto* resta = new QLabel(T("dv_coda_resta"), this);
-    resta->setStyleSheet(QStringLiteral("color:grey;"));
+    resta->setStyleSheet(QStringLiteral("color:%1;").arg(colore_secondario()));
     lay->addWidget(resta);
 
     auto* scroll = new QScrollArea(this);
@@ -73,6 +74,7 @@ CodaExportDialog::CodaExportDialog(LudranoApp* app) : QDialog(app), m_app(app)
     connect(bottone("chiudi", T("cm_chiudi"), "#718096", "#4A5568"), &QPushButton::clicked, this, &QDialog::reject);
     lay->addLayout(bottoni);
     ricostruisci();
+    solo_principale_predefinito(this, "esporta");
 }
 
 void CodaExportDialog::ricostruisci()

@@ -30,7 +30,7 @@ ColonneGrigliaDialog::ColonneGrigliaDialog(QWidget* parent, const QStringList& o
     titolo->setStyleSheet(QStringLiteral("font-weight:bold;font-size:12pt;"));
     lay->addWidget(titolo);
     auto* spiega = new QLabel(T("dv_spunta_mostra"), this);
-    spiega->setStyleSheet(QStringLiteral("color:grey;font-size:10pt;"));
+    spiega->setStyleSheet(QStringLiteral("color:%1;font-size:10pt;").arg(colore_secondario()));
     lay->addWidget(spiega);
 
     auto* scroll = new QScrollArea(this);

@@ -4,6 +4,7 @@
 #include "core/aspetto_report.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -53,6 +54,7 @@ ColonnePdfDialog::ColonnePdfDialog(QWidget* parent, FlagColonne& flag) : QDialog
     chiudi->setStyleSheet(foglio_pulsante(tema_scuro(), uguale("#718096"), uguale("#4A5568"), uguale("white"), 10));
     connect(chiudi, &QPushButton::clicked, this, &QDialog::accept);
     lay->addWidget(chiudi, 0, Qt::AlignHCenter);
+    solo_principale_predefinito(this, "chiudi");
 }
 
 } // namespace ludrano

@@ -4,6 +4,7 @@
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -59,6 +60,7 @@ DialogoColori::DialogoColori(QWidget* parent, Descrizione d, const MappaColori& 
     lay->addLayout(bottoni);
     connect(salva, &QPushButton::clicked, this, &DialogoColori::salva);
     connect(ripristina, &QPushButton::clicked, this, &DialogoColori::ripristina);
+    solo_principale_predefinito(this, "salva");
 }
 
 void DialogoColori::scegli_colore(const QString& chiave)

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -43,7 +44,7 @@ CompletaCampiDialog::CompletaCampiDialog(QWidget* parent, const QList<normalizza
         lay->addWidget(a);
     }
     auto* spiega = new QLabel(T("completa_spiega", {{"n", static_cast<qlonglong>(assenti.size())}}), this);
-    spiega->setStyleSheet(QStringLiteral("color:grey;"));
+    spiega->setStyleSheet(QStringLiteral("color:%1;").arg(colore_secondario()));
     lay->addWidget(spiega);
 
     auto* scroll = new QScrollArea(this);
@@ -104,6 +105,7 @@ CompletaCampiDialog::CompletaCampiDialog(QWidget* parent, const QList<normalizza
         accept();
     });
     connect(chiudi, &QPushButton::clicked, this, &QDialog::reject);
+    solo_principale_predefinito(this, "applica");
 }
 
 } // namespace ludrano

@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "gui/stile.h"
+#include "gui/tasti_finestra.h"
 #include "gui/tema.h"
 #include "radio/omnirig.h"
 
@@ -21,6 +22,7 @@ DiagnosticaModiWindow::DiagnosticaModiWindow(QWidget* parent, OmniRigControl* om
     setObjectName(QStringLiteral("diagnostica_modi"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(T("dxc_diag_modi"));
+    esc_chiude(this);
     resize(460, 380);
     const bool dark = tema_scuro();
     auto* lay = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "gui/stile.h"
+#include "gui/tasti_finestra.h"
 #include "gui/tema.h"
 #include "utils/bandplan.h"
 #include "radio/radio_su_thread.h"
@@ -19,9 +20,13 @@ namespace {
 
 const QString kFreqIgnota = QStringLiteral("—.————");
 
+// The lighter of the window's navy and its boxes' in each appearance: a text readable on it
+// is readable on both.
+const Coppia kFondoDisplay{"#12233B", "#0A1A2E"};
+
 QString foglio(const char* colore, int pt, bool grassetto = false)
 {
-    return foglio_etichetta(false, uguale(colore), pt, grassetto);
+    return foglio_etichetta(tema_scuro(), uguale(colore), pt, grassetto, nullptr, &kFondoDisplay);
 }
 
 } // namespace
@@ -35,6 +40,7 @@ DisplayRadioWindow::DisplayRadioWindow(QWidget* parent, RadioBackend* radio,
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("display_radio"));
     setWindowTitle(T("rdisp_titolo"));
+    esc_chiude(this);
     setFixedSize(440, 250);
     const bool dark = tema_scuro();
     setStyleSheet(QStringLiteral("QWidget#display_radio{background:%1;}").arg(dark ? "#0D0D0D" : "#12233B"));

@@ -9,6 +9,7 @@
 #include "gui/tema.h"
 #include "gui/lavoro_in_corso.h"
 #include "gui/widgets/elenco_schede.h"
+#include "gui/tasti_finestra.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -109,6 +110,7 @@ QList<DottoreSatDialog::Voce> DottoreSatDialog::analizza(const QsoList& log, int
 DottoreSatDialog::DottoreSatDialog(LudranoApp* app, QList<Voce> voci, int satellitari)
     : QDialog(app), m_app(app), m_voci(std::move(voci))
 {
+    solo_principale_predefinito(this);
     setObjectName(QStringLiteral("DottoreSatDialog"));
     setWindowTitle(QStringLiteral("🛰️ Dazerod UDO — Compatibilità LoTW"));
     setWindowModality(Qt::ApplicationModal);

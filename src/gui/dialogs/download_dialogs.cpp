@@ -10,6 +10,7 @@
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/widgets/calendar_popup.h"
+#include "gui/tasti_finestra.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,6 +38,7 @@ DownloadDialog::DownloadDialog(LudranoApp* parent, const QString& titolo, const 
     m_layout->setContentsMargins(20, 16, 20, 16);
     m_layout->addWidget(etichetta_testo(marca + u' ' + titolo, 15, nullptr, true));
     m_layout->addWidget(etichetta_testo(utente, 9, "#718096"));
+    solo_principale_predefinito(this);
 }
 
 void DownloadDialog::aggiungi_data(const QString& didascalia, const QString& segnaposto)

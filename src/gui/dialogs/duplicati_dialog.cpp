@@ -5,6 +5,7 @@
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -253,6 +254,7 @@ DuplicatiDialog::DuplicatiDialog(QWidget* parent, LudranoApp* app_ref) : QDialog
     tabella->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     tabella->verticalHeader()->setDefaultSectionSize(kAltezzaRiga);
     tabella->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tabella->setTabKeyNavigation(false); // Tab leaves a read-only grid
     tabella->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabella->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tabella->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -292,6 +294,7 @@ DuplicatiDialog::DuplicatiDialog(QWidget* parent, LudranoApp* app_ref) : QDialog
     // Another log opened underneath (Ctrl+O works here too): the rows and undo steps of the
     // old one must never be written into it.
     connect(m_app, &LudranoApp::log_sostituito, this, &DuplicatiDialog::ricomincia);
+    solo_principale_predefinito(this);
 }
 
 void DuplicatiDialog::mostra_risultato(const QString& testo, const char* colore)

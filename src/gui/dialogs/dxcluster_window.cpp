@@ -3,6 +3,7 @@
 #include "config.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
+#include "gui/tasti_finestra.h"
 #include "gui/tema.h"
 #include "gui/widgets/etichetta_ridotta.h"
 #include "platform/suono.h"
@@ -28,7 +29,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -621,10 +621,7 @@ void DXClusterWindow::crea_interfaccia()
     // Never narrower than the top row needs, so the server list keeps its width.
     setMinimumSize(std::max(760, lay->totalMinimumSize().width()), 420);
 
-    // Esc closes the window, as it closes the program's dialogs.
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WindowShortcut);
-    connect(esc, &QShortcut::activated, this, &DXClusterWindow::_chiudi);
+    esc_chiude(this, [this] { _chiudi(); });
 }
 
 // --- the link -------------------------------------------------------------------------------
@@ -694,6 +691,7 @@ QDialog* DXClusterWindow::_apri_invia_spot()
     const bool dark = tema_scuro();
     auto* d = new QDialog(this);
     d->setObjectName(QStringLiteral("dlg_invia_spot"));
+    solo_principale_predefinito(d, "btn_invia");
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setWindowTitle(T("dxc_spot_titolo"));
     d->setModal(true);
@@ -898,6 +896,7 @@ QDialog* DXClusterWindow::_aggiungi_server()
     const bool dark = tema_scuro();
     auto* d = new QDialog(this);
     d->setObjectName(QStringLiteral("dlg_aggiungi_server"));
+    solo_principale_predefinito(d, "btn_salva");
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setWindowTitle(T("dxc_add_srv_titolo"));
     d->setModal(true);
@@ -968,6 +967,7 @@ QDialog* DXClusterWindow::_apri_menu_opzioni()
 
     auto* d = new QDialog(this);
     d->setObjectName(QStringLiteral("dlg_opzioni"));
+    solo_principale_predefinito(d);
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setWindowTitle(T("dxc_opz_titolo"));
     d->setModal(true);

@@ -7,6 +7,7 @@
 #include "gui/main_window.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
+#include "gui/tasti_finestra.h"
 #include "net/uploaders.h"
 
 #include <QDir>
@@ -85,6 +86,7 @@ EqslUnconfirmedDialog::EqslUnconfirmedDialog(LudranoApp* parent, const QsoList& 
                                         QStringLiteral("UTC"), QStringLiteral("Banda"), QStringLiteral("Modo"),
                                         QStringLiteral("Tipo rilevamento")});
     tabella->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tabella->setTabKeyNavigation(false); // Tab leaves a read-only grid
     tabella->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabella->verticalHeader()->setVisible(false);
     tabella->verticalHeader()->setDefaultSectionSize(22);
@@ -163,6 +165,7 @@ EqslUnconfirmedDialog::EqslUnconfirmedDialog(LudranoApp* parent, const QsoList& 
         pulsanti->addWidget(b);
     l->addLayout(pulsanti);
     aggiorna_conteggi();
+    solo_principale_predefinito(this);
 }
 
 QString EqslUnconfirmedDialog::path_default() const

@@ -4,6 +4,7 @@
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 #include "platform/opener.h"
 
 #include <QComboBox>
@@ -121,6 +122,7 @@ EsportaCabrilloDialog::EsportaCabrilloDialog(QsoList qsos, const QString& callsi
         lay->addWidget(genera);
     }
     connect(genera, &QPushButton::clicked, this, &EsportaCabrilloDialog::genera_cbr);
+    solo_principale_predefinito(this, "genera");
 }
 
 QLineEdit* EsportaCabrilloDialog::add_field(const QString& lbl, const QString& predefinito, const QString& ph)

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -113,6 +114,7 @@ FiltriDialog::FiltriDialog(QWidget* parent, const QsoList& qsos) : QDialog(paren
     pulsanti->addWidget(nessuno_b);
     pulsanti->addStretch(1);
     lay->addLayout(pulsanti);
+    solo_principale_predefinito(this, "applica");
 }
 
 filtro_qso::Criteri FiltriDialog::criteri() const

@@ -1,4 +1,5 @@
 #include "gui/dialogs/formato_pdf.h"
+#include "gui/tasti_finestra.h"
 
 #include "config.h"
 
@@ -31,6 +32,7 @@ FormatoPdfDialog::FormatoPdfDialog(QWidget* parent, const QString& formato) : QD
     ok->setFixedWidth(80);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     lay->addWidget(ok, 0, Qt::AlignHCenter);
+    solo_principale_predefinito(this, "ok");
 }
 
 QString FormatoPdfDialog::formato() const

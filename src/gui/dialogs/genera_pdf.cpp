@@ -5,6 +5,7 @@
 #include "gui/dialogs/colonne_pdf.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,7 +48,7 @@ GeneraPdfDialog::GeneraPdfDialog(QWidget* parent, AspettoReport& aspetto,
     testa->setStyleSheet(QStringLiteral("font-weight:bold;font-size:14pt;"));
     lay->addWidget(testa);
     auto* sezione = new QLabel(T("sez_colonne"), this);
-    sezione->setStyleSheet(QStringLiteral("color:grey;font-size:9pt;"));
+    sezione->setStyleSheet(QStringLiteral("color:%1;font-size:9pt;").arg(colore_secondario()));
     lay->addWidget(sezione);
 
     auto* scroll = new QScrollArea(this);
@@ -123,6 +124,7 @@ GeneraPdfDialog::GeneraPdfDialog(QWidget* parent, AspettoReport& aspetto,
         emit genera();
     });
     connect(annulla, &QPushButton::clicked, this, &QDialog::reject);
+    solo_principale_predefinito(this, "genera");
 }
 
 void GeneraPdfDialog::showEvent(QShowEvent* e)

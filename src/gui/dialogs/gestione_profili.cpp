@@ -8,6 +8,7 @@
 #include "gui/stile.h"
 #include "gui/tema.h"
 #include "gui/widgets/etichetta_ridotta.h"
+#include "gui/tasti_finestra.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -182,6 +183,7 @@ DialogoProfilo::DialogoProfilo(QWidget* parent, const QString& titolo, const jso
     connect(ok, &QPushButton::clicked, this, &DialogoProfilo::conferma);
     connect(annulla, &QPushButton::clicked, this, &QDialog::reject);
     lay->addLayout(basso);
+    solo_principale_predefinito(this, "conferma");
 }
 
 QLineEdit* DialogoProfilo::campo(const char* chiave) const
@@ -296,6 +298,7 @@ GestioneProfiliDialog::GestioneProfiliDialog(LudranoApp& app) : QDialog(&app), m
     lay->addWidget(crea);
 
     aggiorna_lista();
+    solo_principale_predefinito(this);
 }
 
 void GestioneProfiliDialog::aggiorna_lista()
@@ -317,7 +320,7 @@ void GestioneProfiliDialog::aggiorna_lista()
         // credential as empty. The list comes when it has answered (or given up).
         auto* attesa = new QLabel(T("prof_lettura_portachiavi"), m_elenco);
         attesa->setObjectName(QStringLiteral("lettura_portachiavi"));
-        attesa->setStyleSheet(QStringLiteral("color:grey;"));
+        attesa->setStyleSheet(QStringLiteral("color:%1;").arg(colore_secondario()));
         righe->addWidget(attesa);
         righe->addStretch(1);
         m_app.archivio_profili().quando_lette(this, [this] { aggiorna_lista(); });
@@ -326,7 +329,7 @@ void GestioneProfiliDialog::aggiorna_lista()
     if (profili.empty()) {
         auto* vuoto = new QLabel(T("pref_no_profili"), m_elenco);
         vuoto->setObjectName(QStringLiteral("nessun_profilo"));
-        vuoto->setStyleSheet(QStringLiteral("color:grey;"));
+        vuoto->setStyleSheet(QStringLiteral("color:%1;").arg(colore_secondario()));
         righe->addWidget(vuoto);
     }
     const QString attivo = m_app.profilo_attivo.value_or(QString());

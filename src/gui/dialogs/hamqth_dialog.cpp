@@ -5,6 +5,7 @@
 #include "gui/main_window.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
+#include "gui/tasti_finestra.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -135,6 +136,7 @@ HamQTHDialog::HamQTHDialog(LudranoApp* parent, const net::InfoStazione& info_, Q
     chiudi->setStyleSheet(foglio_pulsante(false, uguale("#718096"), uguale("#4A5568"), uguale("#FFFFFF"), 10));
     connect(chiudi, &QPushButton::clicked, this, &QDialog::close);
     l->addWidget(chiudi);
+    solo_principale_predefinito(this);
 }
 
 void HamQTHDialog::applica(const QString& campo, const QString& valore, const QString& etichetta)

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -128,6 +129,7 @@ AnteprimaImportDialog::AnteprimaImportDialog(const importazione::Anteprima& a, c
         accept();
         emit importa(o);
     });
+    solo_principale_predefinito(this, "btn_importa");
 }
 
 importazione::Opzioni AnteprimaImportDialog::scelte() const

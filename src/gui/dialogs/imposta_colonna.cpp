@@ -5,6 +5,7 @@
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -47,6 +48,7 @@ ImpostaColonnaDialog::ImpostaColonnaDialog(QWidget* parent, qsizetype n_qso) : Q
     b->setStyleSheet(foglio_pulsante(tema_scuro(), uguale("#276749"), uguale("#2F855A"), uguale("white"), 10, 4, true));
     connect(b, &QPushButton::clicked, this, &ImpostaColonnaDialog::applica);
     lay->addWidget(b);
+    solo_principale_predefinito(this, "applica");
 }
 
 QString ImpostaColonnaDialog::campo() const

@@ -5,6 +5,7 @@
 #include "gui/main_window.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
+#include "gui/tasti_finestra.h"
 #include "gui/tema.h"
 #include "radio/omnirig.h"
 
@@ -40,7 +41,7 @@ QPushButton* bottone(QWidget* parent, const QString& testo, const char* nome, co
     b->setObjectName(QString::fromLatin1(nome));
     b->setStyleSheet(foglio_pulsante(tema_scuro(), uguale(faccia), uguale(hover), uguale("white"), 11));
     if (larghezza > 0)
-        b->setFixedWidth(larghezza);
+        b->setMinimumWidth(larghezza); // wider where the text needs it, as in another language or font
     b->setFixedHeight(altezza);
     return b;
 }
@@ -71,6 +72,7 @@ MonitorSplit::MonitorSplit(QWidget* parent, OmniRigControl* omni, int periodo_ms
     setObjectName(QStringLiteral("monitor_split"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Monitor Split"));
+    esc_chiude(this);
     resize(360, 200);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(16, 12, 16, 12);
@@ -144,6 +146,7 @@ ImpostazioniRadioWindow::ImpostazioniRadioWindow(LudranoApp* app)
     setObjectName(QStringLiteral("impostazioni_radio"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(T("radio_titolo"));
+    esc_chiude(this);
     resize(560, 420);
     const bool dark = tema_scuro();
 

@@ -9,6 +9,7 @@
 #include "gui/main_window.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
+#include "gui/tasti_finestra.h"
 #include "gui/tema.h"
 #include "gui/widgets/riga_a_capo.h"
 #include "gui/widgets/tooltip.h"
@@ -274,6 +275,7 @@ LogEditor::LogEditor(LudranoApp* app)
     QPushButton* chiudi_b = pulsante(this, QStringLiteral("editor_chiudi"), T("editor_chiudi"), 80, "#718096");
     _tip(chiudi_b, T("tip_chiudi"));
     connect(chiudi_b, &QPushButton::clicked, this, &LogEditor::chiudi);
+    esc_chiude(this, [this] { chiudi(); }); // asks about unsaved changes, as the button does
     barra->addWidget(chiudi_b);
     lay->addLayout(barra);
 
@@ -286,6 +288,7 @@ LogEditor::LogEditor(LudranoApp* app)
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setTabKeyNavigation(false); // Tab leaves a read-only grid
     m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_tree->setModel(m_model);

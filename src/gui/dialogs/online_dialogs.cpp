@@ -5,6 +5,7 @@
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QButtonGroup>
 #include <QFileInfo>
@@ -62,6 +63,7 @@ UploadDialog::UploadDialog(QWidget* parent, QsoList* qsos_visibili_, QsoList qso
     sotto->setWordWrap(true);
     m_layout->addWidget(sotto);
     segui(m_lavoro);
+    solo_principale_predefinito(this);
 }
 
 void UploadDialog::aggiungi_scope(const char* chiave_tutti, const char* chiave_coda)
@@ -573,6 +575,7 @@ SwlUploadDialog::SwlUploadDialog(QWidget* parent, const QString& eq_user, const 
         if (!isVisible())
             deleteLater();
     };
+    solo_principale_predefinito(this);
 }
 
 void SwlUploadDialog::avvia(const QString& adif_text)

@@ -5,6 +5,7 @@
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -26,7 +27,7 @@ QString testo_base(const QString& tag)
 QLabel* nota_grigia(const QString& testo, int pt, QWidget* parent)
 {
     auto* l = new QLabel(testo, parent);
-    l->setStyleSheet(QStringLiteral("color:grey;font-size:%1pt;").arg(pt));
+    l->setStyleSheet(QStringLiteral("color:%1;font-size:%2pt;").arg(colore_secondario()).arg(pt));
     return l;
 }
 
@@ -103,6 +104,7 @@ OpzioniRegistroPDFDialog::OpzioniRegistroPDFDialog(QWidget* parent, AspettoRepor
     connect(ripristina, &QPushButton::clicked, this, &OpzioniRegistroPDFDialog::_ripristina);
     connect(salva, &QPushButton::clicked, this, &OpzioniRegistroPDFDialog::_salva);
     connect(annulla, &QPushButton::clicked, this, &QDialog::reject);
+    solo_principale_predefinito(this, "salva");
 }
 
 void OpzioniRegistroPDFDialog::showEvent(QShowEvent* e)

@@ -36,7 +36,7 @@ PersonalizzaToolbarDialog::PersonalizzaToolbarDialog(QWidget* parent, const std:
     titolo->setStyleSheet(QStringLiteral("font-weight:bold;font-size:14pt;"));
     lay->addWidget(titolo);
     auto* spiega = new QLabel(T("dv_spunta_pulsanti"), this);
-    spiega->setStyleSheet(QStringLiteral("color:grey;font-size:10pt;"));
+    spiega->setStyleSheet(QStringLiteral("color:%1;font-size:10pt;").arg(colore_secondario()));
     lay->addWidget(spiega);
 
     auto* tabs = new QTabWidget(this);

@@ -76,7 +76,7 @@ PreferenzeDialog::PreferenzeDialog(QWidget* parent, const QString& profilo, cons
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(etichetta(T("pref_head", {{"prof", profilo}}), QStringLiteral("font-weight:bold;font-size:14pt;"),
                              this, QStringLiteral("pref_head"), true));
-    lay->addWidget(etichetta(T("pref_sub"), QStringLiteral("color:grey;font-size:10pt;"), this));
+    lay->addWidget(etichetta(T("pref_sub"), QStringLiteral("color:%1;font-size:10pt;").arg(colore_secondario()), this));
     lay->addSpacing(8);
 
     auto casella = [&](const char* chiave, bool valore) {
@@ -99,7 +99,7 @@ PreferenzeDialog::PreferenzeDialog(QWidget* parent, const QString& profilo, cons
     m_predefinito = casella("pref_predefinito", p.predefinito);
     m_ricorda_tema = casella("pref_ricorda_tema", p.ricorda_tema);
     m_colora_righe = casella("pref_colora_righe", p.colora_righe);
-    lay->addWidget(etichetta(QString(30, QChar(0x2500)), QStringLiteral("color:grey;font-size:9pt;"), this));
+    lay->addWidget(etichetta(QString(30, QChar(0x2500)), QStringLiteral("color:%1;font-size:9pt;").arg(colore_secondario()), this));
 
     m_lingua = scelta(lay, this, T("pref_lingua"), "lingua_",
                       {{T("menu_italiano"), QStringLiteral("IT")}, {T("menu_english"), QStringLiteral("EN")}},

@@ -1,4 +1,5 @@
 #include "gui/dialogs/progresso_pdf.h"
+#include "gui/stile.h"
 
 #include "config.h"
 
@@ -35,7 +36,7 @@ ProgressoPdfDialog::ProgressoPdfDialog(QWidget* parent, const QString& titolo) :
     _progress_pct = new QLabel(QStringLiteral("0%"), this);
     _progress_pct->setObjectName(QStringLiteral("progress_pct"));
     _progress_pct->setAlignment(Qt::AlignCenter);
-    _progress_pct->setStyleSheet(QStringLiteral("color:grey;"));
+    _progress_pct->setStyleSheet(QStringLiteral("color:%1;").arg(colore_secondario()));
     lay->addWidget(_progress_pct);
 }
 

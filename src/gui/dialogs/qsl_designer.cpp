@@ -5,6 +5,7 @@
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 #include "pdf/card_qsl.h"
 #include "platform/opener.h"
 
@@ -60,6 +61,7 @@ QSLCardDesignerDialog::QSLCardDesignerDialog(QWidget* parent, const QsoList& q, 
     setWindowModality(Qt::ApplicationModal);
     costruisci();
     _carica_template(true);
+    solo_principale_predefinito(this);
 }
 
 void QSLCardDesignerDialog::costruisci()
@@ -67,7 +69,7 @@ void QSLCardDesignerDialog::costruisci()
     auto* h = new QHBoxLayout(this);
     auto* sinistra = new QVBoxLayout;
     auto* editor = new QLabel(T("qcd_editor"), this);
-    editor->setStyleSheet(QStringLiteral("color: grey; font-size: 8pt;"));
+    editor->setStyleSheet(QStringLiteral("color:%1; font-size: 8pt;").arg(colore_secondario()));
     sinistra->addWidget(editor);
     canvas = new QGraphicsScene(0, 0, CARD_W * SCALE, CARD_H * SCALE, this);
     canvas->setBackgroundBrush(QColor("#FFFFFF"));
@@ -131,7 +133,7 @@ void QSLCardDesignerDialog::costruisci()
     m_props_layout->setContentsMargins(0, 0, 0, 0);
     v->addWidget(m_props);
     m_hint = new QLabel(T("qcd_clicca_campo"), pannello);
-    m_hint->setStyleSheet(QStringLiteral("color: grey;"));
+    m_hint->setStyleSheet(QStringLiteral("color:%1;").arg(colore_secondario()));
     v->addWidget(m_hint);
 
     v->addWidget(intestazione(T("qcd_azioni"), pannello));
@@ -194,7 +196,7 @@ void QSLCardDesignerDialog::mostra_nome_sfondo()
         lbl_sfondo->setStyleSheet(QString());
     } else {
         lbl_sfondo->setText(T("qcd_no_img"));
-        lbl_sfondo->setStyleSheet(QStringLiteral("color: grey;"));
+        lbl_sfondo->setStyleSheet(QStringLiteral("color:%1;").arg(colore_secondario()));
     }
 }
 
@@ -577,7 +579,7 @@ void QSLCardDesignerDialog::_carica_template(bool silent)
         _aggiorna_bg_canvas(silent);
     } else {
         lbl_sfondo->setText(T("qcd_no_img"));
-        lbl_sfondo->setStyleSheet(QStringLiteral("color: grey;"));
+        lbl_sfondo->setStyleSheet(QStringLiteral("color:%1;").arg(colore_secondario()));
     }
     for (card::Elemento& e : r.t.elementi) {
         _elementi.push_back({std::move(e), ++m_ultimo_tag, nullptr});

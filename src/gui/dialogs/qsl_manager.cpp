@@ -3,6 +3,7 @@
 #include "config.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -120,6 +121,7 @@ QslManagerDialog::QslManagerDialog(QWidget* parent, const QString& call, const Q
     connect(chiudi, &QPushButton::clicked, this, &QDialog::reject);
     barra->addWidget(chiudi);
     v->addLayout(barra);
+    solo_principale_predefinito(this);
 }
 
 ProgressoManagerDialog::ProgressoManagerDialog(QWidget* parent, int totale, std::function<void()> annulla)
@@ -150,6 +152,7 @@ ProgressoManagerDialog::ProgressoManagerDialog(QWidget* parent, int totale, std:
     auto* stop = pulsante(T("cm_annulla"), "annulla", "#4A5568", this);
     connect(stop, &QPushButton::clicked, this, [annulla] { annulla(); });
     v->addWidget(stop, 0, Qt::AlignHCenter);
+    solo_principale_predefinito(this);
 }
 
 void ProgressoManagerDialog::avanza(int fatti, const QString& call)
@@ -197,6 +200,7 @@ RevisioneManagerDialog::RevisioneManagerDialog(QWidget* parent, const QList<Riga
     tabella->verticalHeader()->hide();
     tabella->verticalHeader()->setDefaultSectionSize(24);
     tabella->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tabella->setTabKeyNavigation(false); // Tab leaves a read-only grid
     tabella->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabella->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     const int larghezze[] = {30, 120, 120, 55, 55, 300};
@@ -239,6 +243,7 @@ RevisioneManagerDialog::RevisioneManagerDialog(QWidget* parent, const QList<Riga
                 scelte.append(m_righe.at(r));
         applica(scelte);
     });
+    solo_principale_predefinito(this, "applica");
 }
 
 void RevisioneManagerDialog::imposta_spunta(int riga, bool spuntata)

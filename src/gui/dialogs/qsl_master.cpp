@@ -11,6 +11,7 @@
 #include "gui/tema.h"
 #include "net/qsl_manager.h"
 #include "gui/stile.h"
+#include "gui/tasti_finestra.h"
 #include "gui/widgets/calendar_popup.h"
 #include "gui/widgets/cartella_output.h"
 #include "pdf/etichette_qsl.h"
@@ -278,6 +279,7 @@ void QSLMasterDialog::costruisci()
         auto* cal = new QPushButton(QStringLiteral("📅"), filtri);
         cal->setFixedSize(26, 26);
         connect(cal, &QPushButton::clicked, this, [e] { new CalendarPopup(e->window(), e, filtro_qso::parse_data(e->text()).value_or(QDate())); });
+        connect(e, &QLineEdit::returnPressed, this, [this] { _applica_filtri(); });
         fv->addWidget(e, 1, col);
         fv->addWidget(cal, 1, col + 1);
         return e;
@@ -291,6 +293,7 @@ void QSLMasterDialog::costruisci()
     entry_call->setObjectName(QStringLiteral("entry_call"));
     entry_call->setFixedWidth(95);
     entry_call->setPlaceholderText(T("cm_ph_ik1"));
+    connect(entry_call, &QLineEdit::returnPressed, this, [this] { _applica_filtri(); });
     fv->addWidget(entry_call, 2, 1);
     auto* applica = new QPushButton(T("applica_btn"), filtri);
     applica->setObjectName(QStringLiteral("applica_btn"));
@@ -398,15 +401,21 @@ void QSLMasterDialog::costruisci()
     comando("etq_inverti", [this] { _inverti(); });
     comando("etq_solo_non_inv", [this] { _sel_non_sent(); });
     comando("qsl_reset_sent", [this] { _reset_qsl_sent(); }, "#DD6B20");
+    sel->addStretch(1);
+    v->addLayout(sel);
+    // The counter has a line of its own, wrapping when the window is narrow: with many
+    // contacts it is longer than the room the buttons leave.
+    auto* conta = new QHBoxLayout;
     lbl_count = new QLabel(this);
     lbl_count->setObjectName(QStringLiteral("lbl_count"));
+    lbl_count->setWordWrap(true);
     lbl_count->setStyleSheet(
         QStringLiteral("color: %1; font-weight: bold;").arg(leggibile(QStringLiteral("#48BB78"), tema_scuro())));
-    sel->addWidget(lbl_count, 1);
+    conta->addWidget(lbl_count, 1);
     lbl_memoria = new QLabel(this);
     lbl_memoria->setObjectName(QStringLiteral("lbl_memoria"));
-    sel->addWidget(lbl_memoria);
-    v->addLayout(sel);
+    conta->addWidget(lbl_memoria, 0, Qt::AlignRight | Qt::AlignTop);
+    v->addLayout(conta);
 
     // The grid, with its own style in place of the main grid's.
     tree = new QTableView(this);
@@ -416,6 +425,7 @@ void QSLMasterDialog::costruisci()
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setTabKeyNavigation(false); // Tab goes on to the commands under the grid
     tree->setSortingEnabled(false);
     tree->verticalHeader()->hide();
     tree->verticalHeader()->setDefaultSectionSize(22);
@@ -489,6 +499,8 @@ void QSLMasterDialog::costruisci()
 
     _aggiorna_lbl_memoria();
     _reset_filtri();
+    // Enter filters from the entries; no button (the first is a calendar) answers it.
+    solo_principale_predefinito(this);
 }
 
 void QSLMasterDialog::riempi_menu_formati(const QString& primo)

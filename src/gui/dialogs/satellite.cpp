@@ -1,4 +1,5 @@
 #include "gui/dialogs/satellite.h"
+#include "gui/tasti_finestra.h"
 
 #include "core/orologio.h"
 #include "net/http_client.h"
@@ -202,6 +203,7 @@ SatellitiDialog::SatellitiDialog(QWidget* parent, ContestoSatelliti app_ref)
     costruisci();
     _LOG(QStringLiteral("8: fine init, avvio caricamento"));
     QTimer::singleShot(ritardo_avvio_ms, this, [this] { _carica_e_calcola(); });
+    solo_principale_predefinito(this);
 }
 
 SatellitiDialog::~SatellitiDialog() = default;
@@ -564,6 +566,7 @@ void SatellitiDialog::_apri_selezione()
     _dlg_sel = d;
     d->setObjectName(QStringLiteral("dlg_scegli"));
     d->setWindowTitle(QStringLiteral("Scegli i satelliti"));
+    solo_principale_predefinito(d, "btn_ok");
     d->setWindowModality(Qt::ApplicationModal);
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->resize(380, 520);

@@ -4,6 +4,7 @@
 #include "gui/stile.h"
 #include "gui/tema.h"
 #include "gui/widgets/etichetta_ridotta.h"
+#include "gui/tasti_finestra.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -53,14 +54,16 @@ StoricoDialog::StoricoDialog(QWidget* parent, const QStringList& percorsi) : QDi
         const QFileInfo info(path);
         auto* riga = new QFrame(elenco);
         riga->setObjectName(QStringLiteral("riga_%1").arg(i));
-        riga->setStyleSheet(QStringLiteral("#riga_%1{background:%2;border-radius:4px;}")
-                                .arg(i)
-                                .arg(i % 2 == 0 ? Coppia{"#E2E8F0", "#242C3A"}.per(scuro) : QStringLiteral("transparent")));
+        const QString fondo = i % 2 == 0 ? Coppia{"#E2E8F0", "#242C3A"}.per(scuro) : QStringLiteral("transparent");
+        riga->setStyleSheet(QStringLiteral("#riga_%1{background:%2;border-radius:4px;}").arg(i).arg(fondo));
+        // The path's grey is measured against the row it lies on.
+        const QColor dietro = i % 2 == 0 ? QColor(fondo) : colore_finestra(scuro);
+        const QString grigio = leggibile(QColor(QStringLiteral("grey")), dietro).name();
         auto* rl = new QHBoxLayout(riga);
         auto* testi = new QVBoxLayout;
         testi->setSpacing(0);
         testi->addWidget(testo_semplice(QStringLiteral("  ") + info.fileName(), QStringLiteral("font-weight:bold;"), riga));
-        testi->addWidget(testo_semplice(info.path(), QStringLiteral("color:grey;font-size:10pt;"), riga));
+        testi->addWidget(testo_semplice(info.path(), QStringLiteral("color:%1;font-size:10pt;").arg(grigio), riga));
         rl->addLayout(testi, 1);
         auto* apri_b = new QPushButton(T("apri"), riga);
         apri_b->setObjectName(QStringLiteral("apri_%1").arg(i));
@@ -81,6 +84,7 @@ StoricoDialog::StoricoDialog(QWidget* parent, const QStringList& percorsi) : QDi
     chiudi->setStyleSheet(foglio_pulsante(scuro, uguale("#718096"), uguale("#4A5568"), uguale("white"), 10));
     connect(chiudi, &QPushButton::clicked, this, &QDialog::reject);
     lay->addWidget(chiudi, 0, Qt::AlignHCenter);
+    solo_principale_predefinito(this);
 }
 
 void StoricoDialog::apri(const QString& path)

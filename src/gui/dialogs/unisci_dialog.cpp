@@ -7,6 +7,7 @@
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -161,6 +162,7 @@ UnisciDialog::UnisciDialog(QWidget* parent)
     connect(b_rimuovi, &QPushButton::clicked, this, &UnisciDialog::rimuovi_ultimo);
     connect(b_carica, &QPushButton::clicked, this, [this] { unisci(false); });
     connect(b_salva, &QPushButton::clicked, this, [this] { unisci(true); });
+    solo_principale_predefinito(this);
 }
 
 void UnisciDialog::aggiungi_file()

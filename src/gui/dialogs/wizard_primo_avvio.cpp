@@ -5,6 +5,7 @@
 #include "gui/dialogs/gestione_profili.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
+#include "gui/tasti_finestra.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,7 +36,7 @@ WizardPrimoAvvio::WizardPrimoAvvio(QWidget* parent, const QString& prefill_call,
     benvenuto->setStyleSheet(QStringLiteral("font-weight:bold;font-size:15pt;"));
     lay->addWidget(benvenuto);
     auto* sotto = new QLabel(T("dv_crea_primo"), this);
-    sotto->setStyleSheet(QStringLiteral("color:grey;font-size:11pt;"));
+    sotto->setStyleSheet(QStringLiteral("color:%1;font-size:11pt;").arg(colore_secondario()));
     lay->addWidget(sotto);
     lay->addSpacing(6);
 
@@ -78,6 +79,7 @@ WizardPrimoAvvio::WizardPrimoAvvio(QWidget* parent, const QString& prefill_call,
     lay->addLayout(basso);
     connect(crea, &QPushButton::clicked, this, &WizardPrimoAvvio::crea_richiesto);
     connect(salta, &QPushButton::clicked, this, &QDialog::reject);
+    solo_principale_predefinito(this);
 }
 
 std::array<QString, 7> WizardPrimoAvvio::valori() const

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
+#include "gui/tasti_finestra.h"
 #include "gui/tema.h"
 
 #include <QAbstractTableModel>
@@ -140,6 +141,7 @@ WSJTXListener::WSJTXListener(QWidget* parent, ContestoWsjtx app_ref, TempiWsjtx 
 {
     setAttribute(Qt::WA_DeleteOnClose);
     crea_interfaccia();
+    esc_chiude(this, [this] { _chiudi(); });
     connect(&m_coda_timer, &QTimer::timeout, this, &WSJTXListener::_processa_coda);
     m_coda_timer.start(m_tempi.coda_ms);
 }

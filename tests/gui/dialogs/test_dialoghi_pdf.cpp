@@ -6,6 +6,7 @@
 #include "gui/dialogs/anno_pdf.h"
 #include "gui/dialogs/genera_pdf.h"
 #include "gui/dialogs/progresso_pdf.h"
+#include "gui/stile.h"
 #include "test_env.h"
 #include "widget_test.h"
 
@@ -253,7 +254,7 @@ TEST(ProgressoPdfDialog, StartsAtZeroAndShowsEachStep)
     EXPECT_TRUE(d.isModal());
     EXPECT_EQ(d._progress_lbl->text(), T("pdf_generazione"));
     EXPECT_EQ(d._progress_pct->text(), u"0%");
-    EXPECT_TRUE(d._progress_pct->styleSheet().contains(u"grey"));
+    EXPECT_TRUE(d._progress_pct->styleSheet().contains(colore_secondario()));
     EXPECT_EQ(d._progress_bar->size(), QSize(360, 18));
     EXPECT_EQ(d._progress_bar->value(), d._progress_bar->minimum());
 

@@ -168,7 +168,7 @@ TEST_F(UnisciTest, MergeAndLoadOfRealLogsReplacesTheOpenLog)
     EXPECT_TRUE(w->filepath.isEmpty());
     EXPECT_TRUE(w->_log_modificato);
     EXPECT_EQ(w->lbl_status->text(), QStringLiteral("Log unito: MERGED_20240302 (%1 QSO)").arg(finali));
-    EXPECT_TRUE(w->lbl_status->styleSheet().contains(leggibile(QStringLiteral("#9F7AEA"), tema_scuro())));
+    EXPECT_EQ(w->lbl_status->styleSheet(), w->foglio_striscia(tema_scuro(), "#9F7AEA"));
     EXPECT_EQ(w->lbl_filtri->text(), "Nessun filtro attivo");
 }
 
