@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 
 namespace ludrano {
 
@@ -37,6 +37,36 @@ private:
     QString m_principale;
 };
 
+// Sees the Escape that no widget of the window took, as a dialog does: a key event climbs from
+// the focused widget to its window, whichever window the system holds active at that moment.
+// The closing runs once the key's delivery is over, as it may destroy the window.
+class EscChiude : public QObject {
+public:
+    EscChiude(QWidget* finestra, std::function<void()> chiudi) : QObject(finestra), m_chiudi(std::move(chiudi)) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() != Qt::Key_Escape || k->modifiers() != Qt::NoModifier)
+            return false;
+        auto* finestra = static_cast<QWidget*>(o);
+        QMetaObject::invokeMethod(
+            this,
+            [this, finestra] {
+                if (m_chiudi)
+                    m_chiudi();
+                else
+                    finestra->close();
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    std::function<void()> m_chiudi;
+};
+
 } // namespace
 
 void solo_principale_predefinito(QDialog* d, const char* principale)
@@ -46,14 +76,7 @@ void solo_principale_predefinito(QDialog* d, const char* principale)
 
 void esc_chiude(QWidget* finestra, std::function<void()> chiudi)
 {
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), finestra);
-    esc->setContext(Qt::WindowShortcut);
-    QObject::connect(esc, &QShortcut::activated, finestra, [finestra, chiudi = std::move(chiudi)] {
-        if (chiudi)
-            chiudi();
-        else
-            finestra->close();
-    });
+    finestra->installEventFilter(new EscChiude(finestra, std::move(chiudi)));
 }
 
 } // namespace ludrano
