@@ -160,8 +160,10 @@ Conferme::Conferme(const QsoList& scaricati, const QString& campo_date, const QD
 }
 
 EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const QString& campo_rcvd,
-                            const QString& campo_date)
+                            const QString& campo_date, const std::atomic<bool>* fermo)
 {
+    EsitoMerge out;
+    const auto fermato = [fermo] { return fermo && fermo->load(std::memory_order_relaxed); };
     // Every pair of a confirmation and a contact that may go together. Keyed without the date:
     // a contact just before midnight matches a report dated the next day.
     struct Coppia {
@@ -172,7 +174,13 @@ EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const 
     coppie.reserve(static_cast<std::size_t>(conferme.size()));
     if (!conferme.m_per_chiave.isEmpty()) {
         for (int i = 0; i < log.size(); ++i) {
+            if (i % 4096 == 0 && fermato()) {
+                out.fermato = true;
+                return out;
+            }
             prefetch_avanti(log, i);
+            if (!log[i])
+                continue;
             const Qso& q = *log[i];
             const QStringView call = q.view(kIdCallConf).trimmed();
             if (call.isEmpty())
@@ -206,7 +214,6 @@ EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const 
         preso[static_cast<std::size_t>(c.contatto)] = true;
     }
 
-    EsitoMerge out;
     const FieldId rcvd = field_id(campo_rcvd), date = field_id(campo_date);
     for (std::size_t k = 0; k < conferme.m_voci.size(); ++k) {
         const Conferme::Voce& v = conferme.m_voci[k];
@@ -232,6 +239,57 @@ EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const 
     }
     out.cambiato = out.aggiornati > 0;
     return out;
+}
+
+CopiaLog copia_log(const QsoList& log)
+{
+    CopiaLog c;
+    copia_log_avanti(log, c, log.size());
+    return c;
+}
+
+bool copia_log_avanti(const QsoList& log, CopiaLog& c, qsizetype quanti)
+{
+    const qsizetype da = c.copie.size(), a = std::min(log.size(), da + quanti);
+    if (da == 0) {
+        c.copie.reserve(log.size());
+        c.record.reserve(static_cast<std::size_t>(log.size()));
+        c.versioni.reserve(static_cast<std::size_t>(log.size()));
+    }
+    for (qsizetype i = da; i < a; ++i) {
+        prefetch_avanti(log, i);
+        const Qso* q = log[i].get();
+        c.copie << (q ? std::make_shared<Qso>(*q) : QsoPtr());
+        c.record.push_back(q);
+        c.versioni.push_back(q ? q->versione() : 0);
+    }
+    return c.copie.size() >= log.size();
+}
+
+MergeSuCopia unisci_su_copia(CopiaLog copia, const Conferme& conferme, const QString& campo_rcvd,
+                             const QString& campo_date, const std::atomic<bool>* fermo)
+{
+    MergeSuCopia m;
+    m.copia = std::move(copia);
+    m.esito = applica_conferme(m.copia.copie, conferme, campo_rcvd, campo_date, fermo);
+    if (!m.esito.fermato && !m.indice.aggiorna(m.copia.copie, fermo))
+        m.esito.fermato = true;
+    return m;
+}
+
+bool adotta_merge(const QsoList& log, MergeSuCopia& m)
+{
+    if (m.esito.fermato || !stessi_record(log, m.copia.record, m.copia.versioni))
+        return false;
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        Qso* copia = m.copia.copie[i].get();
+        // A copy the merge marked has a stamp of its own; the record takes its content (and the
+        // stamp with it), and the copy keeps the old content, to be freed elsewhere.
+        if (copia && copia->versione() != m.copia.versioni[std::size_t(i)])
+            std::swap(*log[i], *copia);
+    }
+    m.indice.adotta(log);
+    return true;
 }
 
 EsitoMerge merge_download_in_log(const QsoList& log, const QsoList& scaricati, const QString& campo_rcvd,

@@ -2,6 +2,7 @@
 // Confirmations brought back from LoTW and eQSL: the date forms of the download windows, the
 // merge into the log, the reductions of the downloaded lists, and the SWL side log.
 
+#include "core/indice_log.h"
 #include "core/qso.h"
 
 #include <QDate>
@@ -9,6 +10,8 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -24,6 +27,7 @@ struct EsitoMerge {
     int aggiornati = 0;      // log records that got a new value (each counted once)
     bool cambiato = false;   // aggiornati > 0
     QsoList non_abbinati;    // downloaded records that matched no log record
+    bool fermato = false;    // stopped by its flag part-way: nothing of it holds
 };
 
 // The mode groups a confirmation is matched by, as LoTW groups modes: CW; phone (SSB, AM, FM
@@ -42,7 +46,8 @@ public:
     qsizetype size() const { return static_cast<qsizetype>(m_voci.size()); }
 
 private:
-    friend EsitoMerge applica_conferme(const QsoList&, const Conferme&, const QString&, const QString&);
+    friend EsitoMerge applica_conferme(const QsoList&, const Conferme&, const QString&, const QString&,
+                                       const std::atomic<bool>*);
     struct Voce {
         QsoPtr record;
         std::optional<qint64> istante; // UTC seconds
@@ -60,11 +65,41 @@ private:
 // record: the pairs nearest in time are made first, and a record whose contacts are all taken
 // is unmatched. The match gets campo_rcvd "Y" and campo_date the downloaded qslrdate (else the
 // downloaded campo_date, else `oggi` as YYYYMMDD); one already "V" (verified) keeps its flag and
-// its date, which is filled in only when empty.
+// its date, which is filled in only when empty. A raised `fermo` stops it part-way (fermato).
 EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const QString& campo_rcvd,
-                            const QString& campo_date);
+                            const QString& campo_date, const std::atomic<bool>* fermo = nullptr);
 EsitoMerge merge_download_in_log(const QsoList& log, const QsoList& scaricati, const QString& campo_rcvd,
                                  const QString& campo_date, const QDate& oggi);
+
+// A copy of the log, made on the UI thread, for a merge worked out on a worker while the log
+// stays live: each copy shares its text with its record until one of the two changes.
+struct CopiaLog {
+    QsoList copie;                       // in the log's order; null where the log is
+    std::vector<const Qso*> record;      // the records copied, by address
+    std::vector<std::uint64_t> versioni; // and their stamps when copied
+};
+CopiaLog copia_log(const QsoList& log);
+// Copies the next records of `log` into `c`, at most `quanti`: true once `c` holds as many
+// records as `log`. The log may change between calls; adotta_merge then finds that it is no
+// longer the one copied.
+bool copia_log_avanti(const QsoList& log, CopiaLog& c, qsizetype quanti);
+
+// A merge worked out on a copy of the log: the copies marked, the outcome, and the log's
+// index made of the copies as they are after it.
+struct MergeSuCopia {
+    CopiaLog copia;
+    EsitoMerge esito;
+    IndiceLog indice;
+};
+// On a worker: applies the confirmations to the copies and indexes them; a raised `fermo`
+// stops it (esito.fermato).
+MergeSuCopia unisci_su_copia(CopiaLog copia, const Conferme& conferme, const QString& campo_rcvd,
+                             const QString& campo_date, const std::atomic<bool>* fermo = nullptr);
+// On the UI thread: gives the records of `log` the marks of their copies and makes the index
+// stand for them. False, with nothing changed, when `log` no longer holds the records copied
+// with the stamps they had then (a contact added, removed or edited meanwhile). The contents
+// replaced are left in the copies.
+bool adotta_merge(const QsoList& log, MergeSuCopia& m);
 
 // The first record of each (CALL, qso_date, time_on, BAND, MODE) key, records without a
 // callsign dropped (the eQSL lists).

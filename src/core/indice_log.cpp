@@ -126,14 +126,40 @@ int IndiceLog::insieme(const std::vector<FieldId>& campi)
     return k;
 }
 
-void IndiceLog::aggiorna(const QsoList& log)
+bool IndiceLog::aggiorna(const QsoList& log, const std::atomic<bool>* fermo)
 {
-    if (m_inizio.empty() || !valido(log))
-        ricostruisci(log, m_inizio.empty());
+    if (!m_inizio.empty() && valido(log))
+        return true;
+    if (ricostruisci(log, m_inizio.empty(), fermo))
+        return true;
+    svuota();
+    return false;
 }
 
-void IndiceLog::ricostruisci(const QsoList& log, bool da_capo)
+void IndiceLog::svuota()
 {
+    *this = IndiceLog();
+}
+
+void IndiceLog::adotta(const QsoList& log)
+{
+    if (static_cast<std::size_t>(log.size()) != m_record.size() || m_inizio.empty()) {
+        svuota();
+        return;
+    }
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        const Qso* q = log[i].get();
+        if ((q ? q->versione() : 0) != m_versioni[std::size_t(i)] || (!q) != (!m_record[std::size_t(i)])) {
+            svuota();
+            return;
+        }
+        m_record[std::size_t(i)] = q;
+    }
+}
+
+bool IndiceLog::ricostruisci(const QsoList& log, bool da_capo, const std::atomic<bool>* fermo)
+{
+    const auto fermato = [fermo](qsizetype i) { return fermo && i % 4096 == 0 && fermo->load(std::memory_order_relaxed); };
     const qsizetype n = log.size();
     // Where each record stood in the index, when it is there unchanged (same record, same
     // stamp): most refreshes follow an edit, an import or a new contact, and everything
@@ -187,7 +213,7 @@ void IndiceLog::ricostruisci(const QsoList& log, bool da_capo)
         // contacts): those go into their places, and nothing else is copied.
         if (!da_capo && in_fila && ritrovati == m && n > ritrovati && n - ritrovati <= 16) {
             inserisci_nuovi(log, da);
-            return;
+            return true;
         }
     }
     if (da_capo) {
@@ -227,6 +253,8 @@ void IndiceLog::ricostruisci(const QsoList& log, bool da_capo)
 
     std::vector<FieldId> pieni;
     for (qsizetype i = 0; i < n; ++i) {
+        if (fermato(i))
+            return false;
         // The records lie scattered in memory: ask for the next ones while this one is read.
         if (i + 8 < n && da[i + 8] < 0)
             __builtin_prefetch(log[i + 8].get());
@@ -248,6 +276,7 @@ void IndiceLog::ricostruisci(const QsoList& log, bool da_capo)
         m_inizio.push_back(static_cast<std::uint32_t>(m_testo.size()));
     }
     riassumi();
+    return true;
 }
 
 void IndiceLog::riassumi()

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -24,7 +25,12 @@ class IndiceLog {
 public:
     // Brings the index in line with `log`. Cheap when nothing changed; when records were
     // added, removed, replaced or edited since the last call, only those are read again.
-    void aggiorna(const QsoList& log);
+    // A raised `fermo` (a worker's) stops it: false, and the index is left empty.
+    bool aggiorna(const QsoList& log, const std::atomic<bool>* fermo = nullptr);
+    // An index made of copies of these records (on a worker) is made to stand for them, which
+    // now hold what the copies held, with the same stamps. When they do not, it is left empty,
+    // to be built again by the next aggiorna().
+    void adotta(const QsoList& log);
 
     // The same records as cerca_qso(log, testo); `log` is the one of the last aggiorna()
     // (another log is searched record by record).
@@ -65,7 +71,8 @@ private:
     };
 
     bool valido(const QsoList& log) const;
-    void ricostruisci(const QsoList& log, bool da_capo);
+    bool ricostruisci(const QsoList& log, bool da_capo, const std::atomic<bool>* fermo);
+    void svuota();
     // The index of `log`, which is the indexed log with a few records more: da[i] is the old
     // place of record i, -1 for a new one.
     void inserisci_nuovi(const QsoList& log, const std::vector<qsizetype>& da);

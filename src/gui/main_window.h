@@ -64,6 +64,7 @@ struct Spot;
 namespace conferme {
 struct EsitoMerge;
 class Conferme;
+struct MergeSuCopia;
 }
 class Scorciatoie;
 class QsoTableModel;
@@ -445,6 +446,10 @@ public:
     // The same with the confirmations already keyed (on the download's worker).
     conferme::EsitoMerge _merge_download_in_log(const conferme::Conferme& conferme, const QString& campo_rcvd,
                                                 const QString& campo_date);
+    // Takes in a merge worked out on a worker against a copy of the log (conferme::copia_log)
+    // (the grid is for the caller to refresh); false, with nothing changed, when the log changed
+    // meanwhile.
+    bool _adotta_merge(conferme::MergeSuCopia& m);
     void _salva_non_match(QWidget* owner, const QsoList& records, const QString& sorgente);
 
     // WSJT-X listener: its window (once, raised when asked again) and the sorted insert of

@@ -210,7 +210,7 @@ void LudranoApp::_aggiorna_colori_tree()
 {
     const bool dark = tema_scuro();
     const Palette p = palette_griglia(dark);
-    tree->setStyleSheet(
+    const QString foglio =
         QStringLiteral("QTreeView{background:%1;color:%2;border:none;font-family:'Segoe UI';font-size:10pt;}"
                        "QTreeView::item{height:28px;}"
                        "QTreeView::item:selected{background:#2B6CB0;color:#FFFFFF;}"
@@ -218,7 +218,10 @@ void LudranoApp::_aggiorna_colori_tree()
                        "font-family:'Segoe UI Semibold';font-size:10pt;}"
                        "QHeaderView::section:hover{background:%5;}")
             .arg(p.sfondo.name(), p.testo.name(), p.intestazione.name(), p.testo_intestazione.name(),
-                 p.intestazione_attiva.name()));
+                 p.intestazione_attiva.name());
+    // Asked again at every return of the focus: the same sheet is not set again.
+    if (tree->styleSheet() != foglio)
+        tree->setStyleSheet(foglio);
     m_model->imposta_scuro(dark);
 }
 

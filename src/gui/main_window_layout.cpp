@@ -2,6 +2,7 @@
 // edit panel and status bar.
 
 #include "gui/main_window.h"
+#include "gui/vista_griglia.h"
 
 #include "config.h"
 #include "core/griglia.h"
@@ -445,7 +446,7 @@ QWidget* LudranoApp::crea_intestazione_griglia()
 
 void LudranoApp::crea_griglia()
 {
-    tree = con_nome(new QTreeView(this), "tree");
+    tree = con_nome(new VistaGriglia(this), "tree");
     tree->setRootIsDecorated(false);
     tree->setItemsExpandable(false);
     tree->setUniformRowHeights(true);

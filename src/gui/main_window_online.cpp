@@ -71,6 +71,17 @@ conferme::EsitoMerge LudranoApp::_merge_download_in_log(const conferme::Conferme
     return m;
 }
 
+bool LudranoApp::_adotta_merge(conferme::MergeSuCopia& m)
+{
+    if (!conferme::adotta_merge(qsos_caricati, m))
+        return false;
+    // Made of the copies, which the records now match: the refresh reads no record again.
+    _indice_log = std::move(m.indice);
+    if (m.esito.cambiato)
+        _log_modificato = true;
+    return true;
+}
+
 void LudranoApp::_salva_non_match(QWidget* owner, const QsoList& records, const QString& sorgente)
 {
     const QString path = prompts().save_file(owner, T("dv_salva_non_abb"), sorgente + QStringLiteral("_non_abbinati.adi"),

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace ludrano;
@@ -139,6 +142,85 @@ TEST(Conferme, MergeAcrossMidnightAndKeepsVerified)
     EXPECT_EQ(log[3]->get(u"lotw_qsl_rcvd"), "v");
     EXPECT_EQ(log[3]->get(u"lotw_qslrdate"), "20240305");
     EXPECT_EQ(m.aggiornati, 2);
+}
+
+// The merge worked out on a worker marks copies of the records; the log takes the marks in only
+// while it still holds the records copied, as they were, and its index then stands for them.
+TEST(Conferme, AMergeOnACopyIsTakenInOnlyWhileTheLogIsTheOneCopied)
+{
+    const auto nuovo_log = [] {
+        QsoList log;
+        for (int i = 0; i < 6; ++i)
+            log << make_qso({{"call", QStringLiteral("QA%1AA").arg(i)}, {"qso_date", "20240101"},
+                             {"time_on", QStringLiteral("%100").arg(10 + i)}, {"band", "20m"}, {"mode", "CW"},
+                             {"country", i % 2 ? "Italy" : "Japan"}});
+        return log;
+    };
+    QsoList scaricati;
+    for (int i : {1, 3, 4})
+        scaricati << make_qso({{"call", QStringLiteral("QA%1AA").arg(i)}, {"qso_date", "20240101"},
+                               {"time_on", QStringLiteral("%105").arg(10 + i)}, {"band", "20M"}, {"mode", "CW"},
+                               {"qslrdate", "20240201"}});
+    const Conferme conferme(scaricati, "lotw_qslrdate", QDate(2024, 3, 1));
+    const auto segnati = [](const QsoList& log) {
+        QStringList out;
+        for (const QsoPtr& q : log)
+            if (q->get(u"lotw_qsl_rcvd") == u"Y" && q->get(u"lotw_qslrdate") == u"20240201")
+                out << q->get(u"call");
+        return out;
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void(QsoList&)> cambia; // after the copy, before it is taken in
+        bool preso;
+    };
+    const Caso casi[] = {
+        {"nothing changed", [](QsoList&) {}, true},
+        {"a contact edited", [](QsoList& l) { l[3]->set(u"notes", u"x"); }, false},
+        {"a contact logged", [](QsoList& l) { l.insert(2, make_qso({{"call", "QB9ZZ"}})); }, false},
+        {"a contact deleted", [](QsoList& l) { l.removeAt(0); }, false},
+        {"two contacts swapped", [](QsoList& l) { l.swapItemsAt(1, 2); }, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QsoList log = nuovo_log();
+        // Copied in slices, as the window copies it between turns of its event loop.
+        CopiaLog copia;
+        while (!copia_log_avanti(log, copia, 4)) {
+        }
+        MergeSuCopia m = unisci_su_copia(std::move(copia), conferme, "lotw_qsl_rcvd", "lotw_qslrdate");
+        // The worker marked its copies, not the records.
+        EXPECT_TRUE(segnati(log).isEmpty());
+        EXPECT_EQ(segnati(m.copia.copie), (QStringList{"QA1AA", "QA3AA", "QA4AA"}));
+        EXPECT_EQ(m.esito.aggiornati, 3);
+        c.cambia(log);
+        const QsoList prima = log;
+        ASSERT_EQ(adotta_merge(log, m), c.preso);
+        EXPECT_EQ(log, prima);
+        if (!c.preso) {
+            EXPECT_TRUE(segnati(log).isEmpty());
+            continue;
+        }
+        EXPECT_EQ(segnati(log), (QStringList{"QA1AA", "QA3AA", "QA4AA"}));
+        // The index stands for the records as they are now, with no refresh in between.
+        const auto conteggi = m.indice.conteggi(log);
+        ASSERT_TRUE(conteggi);
+        EXPECT_EQ(conteggi->dxcc, 2);
+        EXPECT_TRUE(m.indice.campi_presenti().contains(QStringLiteral("lotw_qsl_rcvd")));
+        EXPECT_EQ(m.indice.cerca(log, QStringLiteral("qa3")), QsoList{log[3]});
+        // An edit after that is seen as an edit.
+        log[3]->set(u"call", u"QC1CC");
+        m.indice.aggiorna(log);
+        EXPECT_EQ(m.indice.cerca(log, QStringLiteral("qc1")), QsoList{log[3]});
+    }
+
+    // A raised flag stops the working out: nothing of it is taken in.
+    QsoList log = nuovo_log();
+    const std::atomic<bool> fermo{true};
+    MergeSuCopia m = unisci_su_copia(copia_log(log), conferme, "lotw_qsl_rcvd", "lotw_qslrdate", &fermo);
+    EXPECT_TRUE(m.esito.fermato);
+    EXPECT_FALSE(adotta_merge(log, m));
+    EXPECT_TRUE(segnati(log).isEmpty());
 }
 
 TEST(Conferme, ReductionsOfTheEqslLists)

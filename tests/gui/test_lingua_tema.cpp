@@ -1,6 +1,7 @@
 // Switching language and appearance while the main window runs.
 
 #include "config.h"
+#include "gui/qso_table_model.h"
 #include "gui/tema.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
@@ -14,8 +15,12 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QScreen>
 #include <QTest>
 #include <QTreeView>
+
+#include "core/qso.h"
 
 using namespace ludrano;
 using namespace ludrano::test;
@@ -108,6 +113,47 @@ TEST_F(LinguaTema, IlTemaScuroRicoloraLaGrigliaSubito)
     w->_ripristina_tema_ttk();
     EXPECT_NE(w->tree->styleSheet(), chiaro);
     EXPECT_FALSE(w->tree->styleSheet().isEmpty());
+}
+
+// A log longer than the screen: a change of every row at once (the colour scheme, the whole
+// view put into the export queue) repaints the rows on screen, as the window shows them (read
+// back from its backing store).
+TEST_F(LinguaTema, UnCambioDiTutteLeRigheSiVedeSulloSchermo)
+{
+    w->_set_tema(QStringLiteral("Light"));
+    for (int i = 0; i < 2000; ++i)
+        w->qsos_caricati << make_qso({{"call", QStringLiteral("QA%1").arg(i)}, {"qso_date", "20240101"}, {"band", "20m"}});
+    w->_aggiorna_tree();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QAbstractItemModel* m = w->tree->model();
+    // The first cell of a row on screen (its number, or the queue's mark), as the window shows it.
+    const auto cella = [&](int riga) {
+        const QRect r = w->tree->visualRect(m->index(riga, w->tree->header()->logicalIndexAt(0)));
+        const qreal scala = w->devicePixelRatio();
+        const QRect in_finestra(w->tree->viewport()->mapTo(w.get(), r.topLeft()) * scala, r.size() * scala);
+        return w->screen()->grabWindow(w->winId()).toImage().copy(in_finestra);
+    };
+    const auto colore = [&](int riga) {
+        const QImage c = cella(riga);
+        return c.pixelColor(c.width() - 2, c.height() / 2);
+    };
+    const auto atteso = [&](int riga) { return m->data(m->index(riga, 0), Qt::BackgroundRole).value<QBrush>().color(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return colore(1) == atteso(1); }, 30000));
+
+    const QColor chiaro = atteso(1);
+    // The model's colours alone, as the return of the focus applies them.
+    qobject_cast<QsoTableModel*>(m)->imposta_scuro(true);
+    ASSERT_NE(atteso(1), chiaro);
+    for (int riga : {0, 1, 5})
+        EXPECT_TRUE(QTest::qWaitFor([&] { return colore(riga) == atteso(riga); }, 30000)) << riga;
+
+    // Each row's number becomes the queue's mark: nothing else of the window changes.
+    QTest::qWait(0);
+    const QImage numeri = cella(3);
+    w->_seleziona_tutti_visibili();
+    ASSERT_EQ(m->data(m->index(3, 0)).toString(), "✓");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cella(3) != numeri; }, 30000));
 }
 
 TEST_F(LinguaTema, IPulsantiDiQtSeguonoLaLingua)

@@ -7,18 +7,22 @@
 #include "gui/dialogs/download_dialogs.h"
 #include "gui/dialogs/hamqth_dialog.h"
 #include "gui/dialogs/qsl_manager.h"
+#include "gui/dialogs/wsjtx_listener.h"
 #include "gui/lavoro_rete.h"
 #include "gui/main_window.h"
 #include "gui/widgets/calendar_popup.h"
 #include "net/uploaders.h"
 
+#include "datagrammi_wsjtx.h"
 #include "http_server.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
 #include "widget_test.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -82,6 +86,7 @@ protected:
                 return false;
         return !w->_log_modificato;
     }
+    void fermato_sul_lavoratore(bool in_unione);
     QByteArray profili()
     {
         QFile f(home.file(QStringLiteral(".adif_vek_profili.json")));
@@ -192,9 +197,10 @@ TEST_F(ServiziVivi, DownloadWindowsStayLiveWhileTheServerHoldsAndCancelOrClosing
     }
 }
 
-// The report is read on the worker, where the test holds it: Cancel, closing the window or
-// closing the program stop the reading at its next look, and nothing of it is merged.
-TEST_F(ServiziVivi, CancelClosingOrQuittingDuringTheReadingOfALargeReportMergeNothing)
+// The report is read, and then merged into a copy of the log, on the worker, where the test
+// holds it: Cancel, closing the window or closing the program stop it at its next look, and
+// nothing of it is merged.
+void ServiziVivi::fermato_sul_lavoratore(bool in_unione)
 {
     QByteArray grande = kReport;
     for (int i = 0; i < 5000; ++i)
@@ -209,7 +215,7 @@ TEST_F(ServiziVivi, CancelClosingOrQuittingDuringTheReadingOfALargeReportMergeNo
         QPointer<DownloadDialog> d = w->findChild<DownloadDialog*>();
         ASSERT_TRUE(d);
         auto cancello = std::make_shared<Cancello>();
-        d->passo_lettura = [cancello] { cancello->attendi(); };
+        (in_unione ? d->passo_unione : d->passo_lettura) = [cancello] { cancello->attendi(); };
         // Closing waits for the worker: the gate opens once the window has raised the flag.
         QObject::connect(d, &QDialog::finished, [cancello] { cancello->apri(); });
         clic(*d, QStringLiteral("btn_scarica"));
@@ -234,12 +240,72 @@ TEST_F(ServiziVivi, CancelClosingOrQuittingDuringTheReadingOfALargeReportMergeNo
             ASSERT_TRUE(QTest::qWaitFor([&] { return finestra.isNull(); }, 60000));
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 60000));
-        // The reading went no further than the look it was held at.
+        // The worker went no further than the look it was held at.
         EXPECT_EQ(cancello->passi, 1);
         EXPECT_TRUE(p->calls().empty());
         if (come != Come::ChiudeProgramma)
             EXPECT_TRUE(nulla_segnato());
     }
+}
+
+TEST_F(ServiziVivi, CancelClosingOrQuittingDuringTheReadingOfALargeReportMergeNothing)
+{
+    fermato_sul_lavoratore(false);
+}
+
+TEST_F(ServiziVivi, CancelClosingOrQuittingWhileTheMergeIsWorkedOutMergeNothing)
+{
+    fermato_sul_lavoratore(true);
+}
+
+// While the merge is worked out on its copy of the log, WSJT-X logs a contact that the report
+// confirms: the merge is worked out again on the log as it is then, so the new contact is kept,
+// and confirmed, and the grid shows every contact.
+TEST_F(ServiziVivi, AContactLoggedWhileTheMergeIsWorkedOutIsKeptAndConfirmed)
+{
+    const quint16 porta = porta_udp_libera();
+    w->apri_wsjtx();
+    auto* ascolto = qobject_cast<WSJTXListener*>(w->_wsjtx_win.data());
+    ASSERT_TRUE(ascolto);
+    trova<QLineEdit>(*ascolto, "entry_indirizzo")->setText(QStringLiteral("127.0.0.1"));
+    trova<QLineEdit>(*ascolto, "entry_porta")->setText(QString::number(porta));
+    clic(*ascolto, "btn_avvia");
+    ASSERT_TRUE(ascolto->_running());
+    trova<QCheckBox>(*ascolto, "chk_auto_add")->setChecked(true);
+
+    // The datagram's contact: K1ABC, 2023-02-24 14:30, 14.074 MHz FT8.
+    server.on("/lotwuser/lotwreport.adi",
+              Reply::text(200, kReport + "<CALL:5>K1ABC<QSO_DATE:8>20230224<TIME_ON:6>143100<BAND:3>20M<MODE:3>FT8"
+                                         "<QSL_RCVD:1>Y<QSLRDATE:8>20240106<eor>"));
+    w->apri_lotw_download();
+    QPointer<DownloadDialog> d = w->findChild<DownloadDialog*>();
+    ASSERT_TRUE(d);
+    auto cancello = std::make_shared<Cancello>();
+    d->passo_unione = [cancello] { cancello->attendi(); };
+    clic(*d, QStringLiteral("btn_scarica"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancello->raggiunto(); }, 60000));
+    ASSERT_TRUE(invia_datagramma(QsoLoggedWsjtx().bytes(), porta));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->qsos_caricati.size() == 3; }, 60000));
+    cancello->apri();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 60000));
+
+    EXPECT_EQ(cancello->passi, 2);
+    ASSERT_EQ(w->qsos_caricati.size(), 3);
+    QStringList confermati;
+    for (const QsoPtr& q : w->qsos_caricati)
+        if (q->get(u"lotw_qsl_rcvd") == u"Y")
+            confermati << q->get(u"call").toUpper() + u' ' + q->get(u"lotw_qslrdate");
+    confermati.sort();
+    EXPECT_EQ(confermati, (QStringList{"K1ABC 20240106", "QA1XYZ 20240105"}));
+    EXPECT_TRUE(w->_log_modificato);
+    EXPECT_EQ(w->tree->model()->rowCount(), 3);
+    ASSERT_FALSE(p->calls().empty());
+    EXPECT_EQ(p->calls().back().kind, "info");
+    EXPECT_TRUE(p->calls().back().text.contains(u'2')) << p->calls().back().text.toStdString();
+    // The search reads the records as they are now.
+    w->entry_search->setText(QStringLiteral("k1abc"));
+    w->_esegui_ricerca();
+    EXPECT_EQ(w->tree->model()->rowCount(), 1);
 }
 
 TEST_F(ServiziVivi, LookUpsStayLiveAndCancelOpensNothing)

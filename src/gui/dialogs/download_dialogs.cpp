@@ -18,6 +18,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -25,6 +28,16 @@
 #include <utility>
 
 namespace ludrano {
+
+// What the runs of a merge share.
+struct DownloadDialog::Unione {
+    std::shared_ptr<const conferme::Conferme> conferme;
+    QString rcvd, date;
+    std::function<void(const conferme::EsitoMerge&)> poi;
+    int giri = 0;
+    conferme::CopiaLog copia; // the copy being made
+    bool annullato = false;   // Cancel during the merge
+};
 
 DownloadDialog::DownloadDialog(LudranoApp* parent, const QString& titolo, const QString& marca, const QString& utente,
                                QSize dim)
@@ -105,10 +118,15 @@ std::optional<QString> DownloadDialog::data_digitata(const char* formato)
 
 void DownloadDialog::inizio(const QString& testo)
 {
+    stato(testo, "#718096");
+    blocca();
+}
+
+void DownloadDialog::blocca()
+{
     btn_scarica->setEnabled(false);
     for (QWidget* w : std::as_const(m_durante))
         w->setEnabled(false);
-    stato(testo, "#718096");
     progress->setRange(0, 0);
 }
 
@@ -165,6 +183,18 @@ DownloadDialog::Scaricato DownloadDialog::leggi(net::EsitoDownload e, const Lett
     return out;
 }
 
+namespace {
+
+// What a run leaves behind may be a report of 100,000 records and a copy of the log: the
+// pool's thread frees it, not the UI thread.
+template <typename... T>
+void libera_altrove(T&&... cose)
+{
+    QThreadPool::globalInstance()->start([... c = std::forward<T>(cose)]() mutable { ((c = {}), ...); });
+}
+
+} // namespace
+
 void DownloadDialog::avvia_download(std::function<net::EsitoDownload()> richiesta, std::function<void()> annulla_client,
                                     Lettura lettura, std::function<void(const Scaricato&)> dopo)
 {
@@ -174,11 +204,7 @@ void DownloadDialog::avvia_download(std::function<net::EsitoDownload()> richiest
         [richiesta = std::move(richiesta), lettura = std::move(lettura)] { return leggi(richiesta(), lettura); },
         [dopo = std::move(dopo)](Scaricato s) {
             dopo(s);
-            // A report of 100,000 records takes a while to free: the pool's thread does it.
-            QThreadPool::globalInstance()->start([record = std::move(s.record), c = std::move(s.conferme)]() mutable {
-                record = {};
-                c.reset();
-            });
+            libera_altrove(std::move(s.record), std::move(s.conferme));
         },
         [fermo, annulla_client = std::move(annulla_client)] {
             fermo->store(true);
@@ -203,9 +229,11 @@ bool DownloadDialog::esito_valido(const Scaricato& s, const char* chiave_errore)
 
 void DownloadDialog::annulla_o_chiudi()
 {
+    if (m_unione)
+        m_unione->annullato = true;
     if (m_lavoro.in_corso())
         m_lavoro.annulla();
-    else
+    else if (!m_unione)
         close();
 }
 
@@ -215,6 +243,107 @@ void DownloadDialog::done(int r)
     // and its outcome is dropped with the window.
     m_lavoro.annulla();
     QDialog::done(r);
+}
+
+void DownloadDialog::unisci(std::shared_ptr<const conferme::Conferme> c, const QString& campo_rcvd,
+                            const QString& campo_date, std::function<void(const conferme::EsitoMerge&)> poi)
+{
+    m_unione = std::make_shared<Unione>();
+    m_unione->conferme = std::move(c);
+    m_unione->rcvd = campo_rcvd;
+    m_unione->date = campo_date;
+    m_unione->poi = std::move(poi);
+    unisci_giro(m_unione);
+}
+
+void DownloadDialog::unisci_giro(std::shared_ptr<Unione> u)
+{
+    blocca();
+    // A log that changed under three runs in a row (contacts arriving all the while) is
+    // merged here, on the log as it is.
+    constexpr int kGiri = 3;
+    if (++u->giri > kGiri) {
+        const conferme::EsitoMerge m = app_ref->_merge_download_in_log(*u->conferme, u->rcvd, u->date);
+        app_ref->_aggiorna_tree();
+        fine_unione(u, &m);
+        return;
+    }
+    u->copia = {};
+    copia_avanti(u);
+}
+
+void DownloadDialog::copia_avanti(std::shared_ptr<Unione> u)
+{
+    // The log is copied a slice per turn of the event loop, the records being read where they
+    // lie scattered in memory (reading them on the worker would race with the UI thread's
+    // changes); a change between slices makes the copy fail its check at the end.
+    if (u->annullato) {
+        fine_unione(u, nullptr);
+        return;
+    }
+    QElapsedTimer t;
+    t.start();
+    while (!conferme::copia_log_avanti(app_ref->qsos_caricati, u->copia, 2048))
+        if (t.elapsed() >= 8) {
+            QTimer::singleShot(0, this, [this, u] { copia_avanti(u); });
+            return;
+        }
+    lavora(u);
+}
+
+void DownloadDialog::lavora(std::shared_ptr<Unione> u)
+{
+    auto copia = std::make_shared<conferme::CopiaLog>(std::exchange(u->copia, {}));
+    auto fermo = std::make_shared<std::atomic<bool>>(false);
+    m_lavoro.avvia<std::shared_ptr<conferme::MergeSuCopia>>(
+        [u, copia, fermo, passo = passo_unione] {
+            if (passo)
+                passo();
+            return std::make_shared<conferme::MergeSuCopia>(
+                conferme::unisci_su_copia(std::move(*copia), *u->conferme, u->rcvd, u->date, fermo.get()));
+        },
+        [this, u](std::shared_ptr<conferme::MergeSuCopia> m) {
+            // What the copies hold (the log's old contents by now, or a whole copy of it) is
+            // freed on the pool's thread once the grid is refreshed: freeing 100,000 records
+            // elsewhere slows every allocation here meanwhile.
+            if (m_lavoro.annullato() || u->annullato || m->esito.fermato) {
+                libera_altrove(std::move(m));
+                fine_unione(u, nullptr);
+                return;
+            }
+            if (!app_ref->_adotta_merge(*m)) {
+                libera_altrove(std::move(m));
+                unisci_giro(u);
+                return;
+            }
+            // The grid is shown anew at the next turn of the event loop (by the main window,
+            // should this window go first), the summary at the one after.
+            QTimer::singleShot(0, app_ref, [app = app_ref, d = QPointer<DownloadDialog>(this), u, m]() mutable {
+                app->_aggiorna_tree();
+                if (d)
+                    QTimer::singleShot(0, d, [d, u, m]() mutable {
+                        const conferme::EsitoMerge esito = std::move(m->esito);
+                        libera_altrove(std::move(m));
+                        d->fine_unione(u, &esito);
+                    });
+                else
+                    libera_altrove(std::move(m));
+            });
+        },
+        [fermo] { fermo->store(true); });
+}
+
+void DownloadDialog::fine_unione(std::shared_ptr<Unione> u, const conferme::EsitoMerge* m)
+{
+    m_unione.reset();
+    fine();
+    libera_altrove(std::move(u->conferme));
+    if (!m) {
+        stato(T("dl_annullato"), "#718096");
+        return;
+    }
+    const auto poi = std::move(u->poi);
+    poi(*m);
 }
 
 void DownloadDialog::riepilogo(QWidget* sopra, const conferme::EsitoMerge& m, int scaricati, const QsoList& da_salvare,
@@ -280,20 +409,20 @@ void LotwDownloadDialog::dopo_download(const Scaricato& s)
         prompts().warning(this, T("attenzione"), T("lwd_vuoto"));
         return;
     }
-    progress->setValue(100);
     stato(QStringLiteral("✓ %1 QSO scaricati").arg(s.eor), "#48BB78");
-    try {
-        if (!s.errore_lettura.isEmpty())
-            throw std::runtime_error(s.errore_lettura.toStdString());
-        // The log as it is now: records removed while the download ran are not touched.
-        const conferme::EsitoMerge m =
-            app_ref->_merge_download_in_log(*s.conferme, QStringLiteral("lotw_qsl_rcvd"), QStringLiteral("lotw_qslrdate"));
-        app_ref->_aggiorna_tree();
-        riepilogo(this, m, s.record.size(), m.non_abbinati, QStringLiteral("lotw"));
-    } catch (const std::exception& ex) {
-        prompts().error(this, T("errore"), QString::fromStdString(ex.what()));
+    if (!s.errore_lettura.isEmpty()) {
+        prompts().error(this, T("errore"), s.errore_lettura);
+        close();
+        return;
     }
-    close();
+    // The log as it is when the merge is taken in: records removed meanwhile are not touched.
+    const int scaricati = static_cast<int>(s.record.size());
+    unisci(s.conferme, QStringLiteral("lotw_qsl_rcvd"), QStringLiteral("lotw_qslrdate"),
+           [this, scaricati](const conferme::EsitoMerge& m) {
+               progress->setValue(100);
+               riepilogo(this, m, scaricati, m.non_abbinati, QStringLiteral("lotw"));
+               close();
+           });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -405,19 +534,20 @@ void EqslDownloadDialog::dopo_download(const Scaricato& s, bool unconf, const QS
                 (new EqslUnconfirmedDialog(app, non_confermati, user, pass))->show();
             return;
         }
-        // The log as it is now: records removed while the download ran are not touched.
-        const conferme::EsitoMerge m =
-            app->_merge_download_in_log(*s.conferme, QStringLiteral("eqsl_qsl_rcvd"), QStringLiteral("eqsl_qslrdate"));
-        app->_aggiorna_tree();
-        close();
-        if (m.non_abbinati.isEmpty()) {
-            riepilogo(app, m, scaricati.size(), {}, QStringLiteral("eqsl"));
-            return;
-        }
-        const QsoList ridotti = conferme::riduci_duplicati(m.non_abbinati);
-        // The review window that follows offers its own saving of these records.
-        riepilogo(app, m, scaricati.size(), ridotti, QStringLiteral("eqsl"));
-        (new EqslUnconfirmedDialog(app, ridotti, user, pass))->show();
+        // The log as it is when the merge is taken in: records removed meanwhile are not touched.
+        const int n_scaricati = static_cast<int>(scaricati.size());
+        unisci(s.conferme, QStringLiteral("eqsl_qsl_rcvd"), QStringLiteral("eqsl_qslrdate"),
+               [this, app, n_scaricati, user, pass](const conferme::EsitoMerge& m) {
+                   close();
+                   if (m.non_abbinati.isEmpty()) {
+                       riepilogo(app, m, n_scaricati, {}, QStringLiteral("eqsl"));
+                       return;
+                   }
+                   const QsoList ridotti = conferme::riduci_duplicati(m.non_abbinati);
+                   // The review window that follows offers its own saving of these records.
+                   riepilogo(app, m, n_scaricati, ridotti, QStringLiteral("eqsl"));
+                   (new EqslUnconfirmedDialog(app, ridotti, user, pass))->show();
+               });
     } catch (const std::exception& ex) {
         prompts().error(app, T("errore"), QString::fromStdString(ex.what()));
         close();

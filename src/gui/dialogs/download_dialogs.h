@@ -34,7 +34,8 @@ class DownloadDialog : public QDialog {
 public:
     // Starts the download; its outcome is handled when the worker hands it back.
     virtual void _scarica() = 0;
-    bool in_corso() const { return m_lavoro.in_corso(); }
+    // A download, or the merge that follows it, is under way.
+    bool in_corso() const { return m_lavoro.in_corso() || m_unione != nullptr; }
 
     QLineEdit* entry_data = nullptr;
     QLabel* lbl_stato = nullptr;
@@ -42,6 +43,8 @@ public:
     QPushButton* btn_scarica = nullptr;
     // Runs on the worker at each look the reading takes at its stop flag (tests hold it there).
     std::function<void()> passo_lettura;
+    // Runs on the worker each time the merge is about to be worked out (tests hold it there).
+    std::function<void()> passo_unione;
 
 protected:
     DownloadDialog(LudranoApp* parent, const QString& titolo, const QString& marca, const QString& utente, QSize dim);
@@ -52,6 +55,7 @@ protected:
     std::optional<QString> data_digitata(const char* formato);
     // Disables the button and runs the bar before the request; the reverse after it.
     void inizio(const QString& testo);
+    void blocca();
     void fine();
 
     // How the worker reads the report: names lower-cased or not; with `campo_date`, the records
@@ -80,6 +84,19 @@ protected:
                         Lettura lettura, std::function<void(const Scaricato&)> dopo);
     // The common end of a run: false when the run was cancelled or failed (both already shown).
     bool esito_valido(const Scaricato& s, const char* chiave_errore);
+    // Works the merge out on the worker against a copy of the log, then takes it into the log
+    // as it is by then (worked out again when the log changed meanwhile); `poi` gets the outcome
+    // once it stands in the log and the grid shows it. Cancel leaves the window open with
+    // nothing merged; closing it merges nothing.
+    void unisci(std::shared_ptr<const conferme::Conferme> c, const QString& campo_rcvd, const QString& campo_date,
+                std::function<void(const conferme::EsitoMerge&)> poi);
+    struct Unione;
+    void unisci_giro(std::shared_ptr<Unione> u);
+    void copia_avanti(std::shared_ptr<Unione> u);
+    void lavora(std::shared_ptr<Unione> u);
+    // The end of a merge: the summary (`poi`) once it stands in the log, or the word that it was
+    // cancelled.
+    void fine_unione(std::shared_ptr<Unione> u, const conferme::EsitoMerge* m);
     // The counts of the merge (matched, changed, without a match) and, when some records
     // matched nothing, the offer to save `da_salvare`.
     void riepilogo(QWidget* sopra, const conferme::EsitoMerge& m, int scaricati, const QsoList& da_salvare,
@@ -92,6 +109,7 @@ protected:
     QVBoxLayout* m_layout = nullptr;
     QList<QWidget*> m_durante; // inputs read when the run starts, locked while it goes on
     LavoroRete m_lavoro;
+    std::shared_ptr<Unione> m_unione; // the merge under way
 };
 
 class LotwDownloadDialog : public DownloadDialog {
