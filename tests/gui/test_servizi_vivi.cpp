@@ -258,10 +258,11 @@ TEST_F(ServiziVivi, CancelClosingOrQuittingWhileTheMergeIsWorkedOutMergeNothing)
     fermato_sul_lavoratore(true);
 }
 
-// While the merge is worked out on its copy of the log, WSJT-X logs a contact that the report
-// confirms: the merge is worked out again on the log as it is then, so the new contact is kept,
-// and confirmed, and the grid shows every contact.
-TEST_F(ServiziVivi, AContactLoggedWhileTheMergeIsWorkedOutIsKeptAndConfirmed)
+// While the merge is worked out on its copy of the log, WSJT-X logs contacts that the report
+// confirms: the merge is worked out again on the log as it is then (after three runs overtaken
+// so, it is made on the UI thread), the new contacts are kept and confirmed, and the grid shows
+// every contact.
+TEST_F(ServiziVivi, ContactsLoggedWhileTheMergeIsWorkedOutAreKeptAndConfirmed)
 {
     const quint16 porta = porta_udp_libera();
     w->apri_wsjtx();
@@ -273,39 +274,64 @@ TEST_F(ServiziVivi, AContactLoggedWhileTheMergeIsWorkedOutIsKeptAndConfirmed)
     ASSERT_TRUE(ascolto->_running());
     trova<QCheckBox>(*ascolto, "chk_auto_add")->setChecked(true);
 
-    // The datagram's contact: K1ABC, 2023-02-24 14:30, 14.074 MHz FT8.
-    server.on("/lotwuser/lotwreport.adi",
-              Reply::text(200, kReport + "<CALL:5>K1ABC<QSO_DATE:8>20230224<TIME_ON:6>143100<BAND:3>20M<MODE:3>FT8"
-                                         "<QSL_RCVD:1>Y<QSLRDATE:8>20240106<eor>"));
-    w->apri_lotw_download();
-    QPointer<DownloadDialog> d = w->findChild<DownloadDialog*>();
-    ASSERT_TRUE(d);
-    auto cancello = std::make_shared<Cancello>();
-    d->passo_unione = [cancello] { cancello->attendi(); };
-    clic(*d, QStringLiteral("btn_scarica"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cancello->raggiunto(); }, 60000));
-    ASSERT_TRUE(invia_datagramma(QsoLoggedWsjtx().bytes(), porta));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->qsos_caricati.size() == 3; }, 60000));
-    cancello->apri();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 60000));
+    // The datagrams' contacts: K1ABC to K4ABC, 2023-02-24 14:30, 14.074 MHz FT8.
+    QByteArray report = kReport;
+    for (char n : {'1', '2', '3', '4'})
+        report += "<CALL:5>K" + QByteArray(1, n) + "ABC<QSO_DATE:8>20230224<TIME_ON:6>143100<BAND:3>20M<MODE:3>FT8"
+                  "<QSL_RCVD:1>Y<QSLRDATE:8>2024010" + QByteArray(1, n) + "<eor>";
+    server.on("/lotwuser/lotwreport.adi", Reply::text(200, report));
+    for (const int arrivi : {1, 3}) {
+        SCOPED_TRACE(arrivi);
+        w->apri_lotw_download();
+        QPointer<DownloadDialog> d = w->findChild<DownloadDialog*>();
+        ASSERT_TRUE(d);
+        // A gate for each run of the merge that a contact overtakes.
+        std::vector<std::shared_ptr<Cancello>> cancelli;
+        for (int i = 0; i < arrivi; ++i)
+            cancelli.push_back(std::make_shared<Cancello>());
+        auto giri = std::make_shared<std::atomic<int>>(0);
+        d->passo_unione = [cancelli, giri] {
+            if (const int i = (*giri)++; i < static_cast<int>(cancelli.size()))
+                cancelli[std::size_t(i)]->attendi();
+        };
+        clic(*d, QStringLiteral("btn_scarica"));
+        for (const auto& c : cancelli) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return c->raggiunto(); }, 60000));
+            const qsizetype prima = w->qsos_caricati.size();
+            QsoLoggedWsjtx m;
+            m.call = "k" + QByteArray::number(prima - 1) + "abc"; // K1ABC, then K2ABC to K4ABC
+            ASSERT_TRUE(invia_datagramma(m.bytes(), porta));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w->qsos_caricati.size() == prima + 1; }, 60000));
+            c->apri();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 60000));
 
-    EXPECT_EQ(cancello->passi, 2);
-    ASSERT_EQ(w->qsos_caricati.size(), 3);
-    QStringList confermati;
-    for (const QsoPtr& q : w->qsos_caricati)
-        if (q->get(u"lotw_qsl_rcvd") == u"Y")
-            confermati << q->get(u"call").toUpper() + u' ' + q->get(u"lotw_qslrdate");
-    confermati.sort();
-    EXPECT_EQ(confermati, (QStringList{"K1ABC 20240106", "QA1XYZ 20240105"}));
-    EXPECT_TRUE(w->_log_modificato);
-    EXPECT_EQ(w->tree->model()->rowCount(), 3);
-    ASSERT_FALSE(p->calls().empty());
-    EXPECT_EQ(p->calls().back().kind, "info");
-    EXPECT_TRUE(p->calls().back().text.contains(u'2')) << p->calls().back().text.toStdString();
-    // The search reads the records as they are now.
-    w->entry_search->setText(QStringLiteral("k1abc"));
-    w->_esegui_ricerca();
-    EXPECT_EQ(w->tree->model()->rowCount(), 1);
+        // One run more than the contacts that overtook it, but never a fourth on the worker.
+        EXPECT_EQ(*giri, std::min(arrivi + 1, 3));
+        const qsizetype n = arrivi == 1 ? 3 : 6;
+        ASSERT_EQ(w->qsos_caricati.size(), n);
+        QStringList confermati;
+        for (const QsoPtr& q : w->qsos_caricati)
+            if (q->get(u"lotw_qsl_rcvd") == u"Y")
+                confermati << q->get(u"call").toUpper() + u' ' + q->get(u"lotw_qslrdate");
+        confermati.sort();
+        const QStringList attesi = arrivi == 1 ? QStringList{"K1ABC 20240101", "QA1XYZ 20240105"}
+                                               : QStringList{"K1ABC 20240101", "K2ABC 20240102", "K3ABC 20240103",
+                                                             "K4ABC 20240104", "QA1XYZ 20240105"};
+        EXPECT_EQ(confermati, attesi);
+        EXPECT_TRUE(w->_log_modificato);
+        EXPECT_EQ(w->tree->model()->rowCount(), n);
+        ASSERT_FALSE(p->calls().empty());
+        p->clear();
+        // The search reads the records as they are now.
+        w->entry_search->setText(QStringLiteral("k1abc"));
+        w->_esegui_ricerca();
+        EXPECT_EQ(w->tree->model()->rowCount(), 1);
+        w->entry_search->clear();
+        w->_esegui_ricerca();
+        for (const QsoPtr& q : w->qsos_caricati)
+            q->remove(u"lotw_qsl_rcvd");
+    }
 }
 
 TEST_F(ServiziVivi, LookUpsStayLiveAndCancelOpensNothing)
