@@ -4,6 +4,7 @@
 // there, and the side panel forgets the contact of a log that another one replaced.
 
 #include "config.h"
+#include "ascolto_wsjtx.h"
 #include "datagrammi_wsjtx.h"
 #include "gui/dialogs/hamqth_dialog.h"
 #include "gui/dialogs/log_editor.h"
@@ -104,14 +105,8 @@ protected:
         w->qm7dir.timeout_singolo = 30s;
         // WSJT-X Live, listening on loopback, adding every contact it hears.
         porta = porta_udp_libera();
-        w->apri_wsjtx();
-        ascolto = qobject_cast<WSJTXListener*>(w->_wsjtx_win.data());
+        ascolto = ascolta_wsjtx(*w.get(), porta);
         ASSERT_TRUE(ascolto);
-        trova<QLineEdit>(*ascolto, "entry_indirizzo")->setText(QStringLiteral("127.0.0.1"));
-        trova<QLineEdit>(*ascolto, "entry_porta")->setText(QString::number(porta));
-        clic(*ascolto, "btn_avvia");
-        ASSERT_TRUE(ascolto->_running());
-        trova<QCheckBox>(*ascolto, "chk_auto_add")->setChecked(true);
     }
     // A "QSO Logged" datagram of 2023-02-24 14:30: it sorts in after the first contact.
     void datagramma(const QByteArray& call)

@@ -7,22 +7,20 @@
 #include "gui/dialogs/download_dialogs.h"
 #include "gui/dialogs/hamqth_dialog.h"
 #include "gui/dialogs/qsl_manager.h"
-#include "gui/dialogs/wsjtx_listener.h"
 #include "gui/lavoro_rete.h"
 #include "gui/main_window.h"
 #include "gui/widgets/calendar_popup.h"
 #include "net/uploaders.h"
 
+#include "ascolto_wsjtx.h"
 #include "datagrammi_wsjtx.h"
 #include "http_server.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
 #include "widget_test.h"
 
-#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -265,14 +263,7 @@ TEST_F(ServiziVivi, CancelClosingOrQuittingWhileTheMergeIsWorkedOutMergeNothing)
 TEST_F(ServiziVivi, ContactsLoggedWhileTheMergeIsWorkedOutAreKeptAndConfirmed)
 {
     const quint16 porta = porta_udp_libera();
-    w->apri_wsjtx();
-    auto* ascolto = qobject_cast<WSJTXListener*>(w->_wsjtx_win.data());
-    ASSERT_TRUE(ascolto);
-    trova<QLineEdit>(*ascolto, "entry_indirizzo")->setText(QStringLiteral("127.0.0.1"));
-    trova<QLineEdit>(*ascolto, "entry_porta")->setText(QString::number(porta));
-    clic(*ascolto, "btn_avvia");
-    ASSERT_TRUE(ascolto->_running());
-    trova<QCheckBox>(*ascolto, "chk_auto_add")->setChecked(true);
+    ASSERT_TRUE(ascolta_wsjtx(*w.get(), porta));
 
     // The datagrams' contacts: K1ABC to K4ABC, 2023-02-24 14:30, 14.074 MHz FT8.
     QByteArray report = kReport;
