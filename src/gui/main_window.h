@@ -441,9 +441,7 @@ public:
     // merge of downloaded confirmations, which sets _log_modificato when it changed a record.
     void _cerca_hamqth(const QString& call, const QsoPtr& qso = nullptr);
     void _hint_hamqth();
-    conferme::EsitoMerge _merge_download_in_log(const QsoList& scaricati, const QString& campo_rcvd,
-                                                const QString& campo_date);
-    // The same with the confirmations already keyed (on the download's worker).
+    // The confirmations come keyed from the download's worker.
     conferme::EsitoMerge _merge_download_in_log(const conferme::Conferme& conferme, const QString& campo_rcvd,
                                                 const QString& campo_date);
     // Takes in a merge worked out on a worker against a copy of the log (conferme::copia_log)

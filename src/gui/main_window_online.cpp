@@ -5,7 +5,6 @@
 #include "config.h"
 #include "core/adif.h"
 #include "core/conferme.h"
-#include "core/orologio.h"
 #include "core/profili_file.h"
 #include "gui/dialogs/hamqth_dialog.h"
 #include "gui/prompts.h"
@@ -53,13 +52,6 @@ void LudranoApp::_hint_hamqth()
                    QStringLiteral("Seleziona un QSO nella griglia, poi:\n\n  • Click DESTRO sul QSO → 'Info stazione "
                                   "[HamQTH]'\n\nConfigura le credenziali HamQTH in:\n  Strumenti → Profili operatore → "
                                   "Modifica"));
-}
-
-conferme::EsitoMerge LudranoApp::_merge_download_in_log(const QsoList& scaricati, const QString& campo_rcvd,
-                                                        const QString& campo_date)
-{
-    return _merge_download_in_log(conferme::Conferme(scaricati, campo_date, adesso().toUTC().date()), campo_rcvd,
-                                  campo_date);
 }
 
 conferme::EsitoMerge LudranoApp::_merge_download_in_log(const conferme::Conferme& conferme, const QString& campo_rcvd,

@@ -145,10 +145,14 @@ TEST_F(LinguaTema, UnCambioDiTutteLeRigheSiVedeSulloSchermo)
     ASSERT_TRUE(QTest::qWaitFor([&] { return colore(1) == atteso(1); }, 30000));
 
     const QColor chiaro = atteso(1);
+    // The focus on the grid: the search box's blinking cursor would repaint the window anyway.
+    w->tree->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w->tree);
     // The model's colours alone, as the return of the focus applies them.
     qobject_cast<QsoTableModel*>(m)->imposta_scuro(true);
     ASSERT_NE(atteso(1), chiaro);
-    for (int riga : {0, 1, 5})
+    // (Row 0 holds the grid's current cell, drawn with its focus frame.)
+    for (int riga : {1, 2, 5})
         EXPECT_TRUE(QTest::qWaitFor([&] { return colore(riga) == atteso(riga); }, 30000)) << riga;
 
     // Each row's number becomes the queue's mark: nothing else of the window changes.

@@ -149,22 +149,10 @@ DownloadDialog::Scaricato DownloadDialog::leggi(net::EsitoDownload e, const Lett
             adif::Sorveglianza sorv;
             sorv.fermo = come.fermo.get();
             sorv.passo = come.passo;
-            QsoList letti = adif::leggi_adif_sicuro(e.adif, &sorv);
+            // Field names come out in small letters, whatever case the service writes.
+            out.record = adif::leggi_adif_sicuro(e.adif, &sorv);
             out.eor = sorv.marche_eor;
             e.adif.clear(); // the records are all that is used of the text, which may run to many MB
-            if (!come.nomi_minuscoli) {
-                out.record = std::move(letti);
-            } else {
-                out.record.reserve(letti.size());
-                for (const QsoPtr& q : std::as_const(letti)) {
-                    if (out.record.size() % 1024 == 0 && fermato())
-                        throw adif::LetturaFermata();
-                    auto r = std::make_shared<Qso>();
-                    for (int i = 0; i < q->size(); ++i)
-                        r->set(q->name_at(i).toLower(), q->value_at(i));
-                    out.record << r;
-                }
-            }
             if (!come.campo_date.isEmpty() && !fermato())
                 out.conferme = std::make_shared<const conferme::Conferme>(out.record, come.campo_date, come.oggi);
         } catch (const adif::LetturaFermata&) {
@@ -382,7 +370,7 @@ LotwDownloadDialog::LotwDownloadDialog(LudranoApp* parent, const QString& lw_use
 
 void LotwDownloadDialog::_scarica()
 {
-    if (m_lavoro.in_corso())
+    if (in_corso())
         return;
     if (app_ref->qsos_caricati.isEmpty()) {
         prompts().warning(this, T("attenzione"), T("dl_nessun_log"));
@@ -471,7 +459,7 @@ void EqslDownloadDialog::_salva_ultima_data(const QString& data_str)
 
 void EqslDownloadDialog::_scarica()
 {
-    if (m_lavoro.in_corso())
+    if (in_corso())
         return;
     const bool unconf = rb_unconf->isChecked();
     if (!unconf && app_ref->qsos_caricati.isEmpty()) {
@@ -484,7 +472,6 @@ void EqslDownloadDialog::_scarica()
     inizio(T("eqd_in_corso"));
     downloader->riprendi();
     Lettura lettura;
-    lettura.nomi_minuscoli = true;
     if (!unconf)
         lettura.campo_date = QStringLiteral("eqsl_qslrdate");
     lettura.oggi = adesso().toUTC().date();

@@ -58,10 +58,9 @@ protected:
     void blocca();
     void fine();
 
-    // How the worker reads the report: names lower-cased or not; with `campo_date`, the records
-    // keyed for the merge as well (dated `oggi` when they carry no date); stopped by `fermo`.
+    // How the worker reads the report: with `campo_date`, the records keyed for the merge as well
+    // (dated `oggi` when they carry no date); stopped by `fermo`.
     struct Lettura {
-        bool nomi_minuscoli = false;
         QString campo_date;
         QDate oggi;
         std::shared_ptr<std::atomic<bool>> fermo = std::make_shared<std::atomic<bool>>(false);
