@@ -78,7 +78,7 @@ void LudranoApp::_salva_non_match(QWidget* owner, const QsoList& records, const 
 {
     const QString path = prompts().save_file(owner, T("dv_salva_non_abb"), sorgente + QStringLiteral("_non_abbinati.adi"),
                                              QStringLiteral(".adi"), QStringLiteral("ADIF (*.adi *.adif)"));
-    if (path.isEmpty())
+    if (path.isEmpty() || !_conferma_scrittura_parziale(owner, path, records.size()))
         return;
     try {
         adif::scrivi_adif(path, records);

@@ -6,6 +6,7 @@
 
 #include "core/adif.h"
 #include "gui/dialogs/completa_campi.h"
+#include "gui/dialogs/eqsl_unconfirmed.h"
 #include "gui/dialogs/gestione_profili.h"
 #include "gui/dialogs/import_preview.h"
 #include "gui/dialogs/log_editor.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeView>
 
@@ -202,6 +204,58 @@ TEST_F(Salvataggi, APartWrittenOverTheFileTheNextStartOpensLosesNoContact)
         EXPECT_FALSE((*w)->_log_modificato);
         chiudi(w);
     }
+}
+
+// The other writes of records that are not the log (the downloaded contacts without a match,
+// the eQSL review's non-SWL records, the log editor's Cabrillo file as ADIF) ask before they
+// replace the log's own file; No, the default, writes nothing.
+TEST_F(Salvataggi, OtherWritesOverTheLogsOwnFileAskFirst)
+{
+    std::optional<Finestra> w;
+    avvia(w, 3);
+    LudranoApp* app = w->get();
+    ASSERT_EQ(QFileInfo(app->filepath).absoluteFilePath(), QFileInfo(log).absoluteFilePath());
+    const QByteArray prima = [&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QsoList estranei = {make_qso({{"call", "QZ9ZZ"}, {"qso_date", "20240101"}, {"band", "20m"}, {"mode", "CW"}})};
+    const QString cabrillo = scrivi(home.file(QStringLiteral("gara.cbr")),
+                                    "START-OF-LOG: 3.0\nCALLSIGN: QX0AA\n"
+                                    "QSO: 14000 CW 2024-01-01 1200 QX0AA 599 001 QA1AA 599 002\nEND-OF-LOG:\n");
+    struct Caso {
+        const char* nome;
+        std::function<void()> scrivi;
+    };
+    const Caso casi[] = {
+        {"unmatched downloads", [&] { app->_salva_non_match(app, estranei, QStringLiteral("lotw")); }},
+        {"eQSL review",
+         [&] {
+             EqslUnconfirmedDialog d(app, estranei, QStringLiteral("u"), QStringLiteral("p"));
+             d._salva_non_swl();
+         }},
+        {"editor's Cabrillo file",
+         [&] {
+             QPointer<LogEditor> ed = app->apri_preview();
+             ASSERT_TRUE(ed);
+             ed->apri_file(cabrillo);
+             ASSERT_TRUE(ed->su_file());
+             ed->salva_file(); // the button waits for an edit; the save is the same
+             delete ed.data();
+         }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        p->clear();
+        p->queue(ScriptedPrompts::Answer(log));
+        p->queue(false);
+        c.scrivi();
+        EXPECT_EQ(p->kinds(), (QStringList{"save_file", "yes_no_default_no"}));
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), prima);
+    }
+    chiudi(w);
 }
 
 // The label window's Yes writes the original: that file holds the marks now, so it is the

@@ -286,7 +286,7 @@ void EqslUnconfirmedDialog::_salva_non_swl()
     }
     const QString path = prompts().save_file(this, T("dv_salva_non_abb"), QStringLiteral("eqsl_non_abbinati.adi"),
                                              QStringLiteral(".adi"), QStringLiteral("ADIF (*.adi *.adif)"));
-    if (path.isEmpty())
+    if (path.isEmpty() || !app_ref->_conferma_scrittura_parziale(this, path, altri.size()))
         return;
     try {
         conferme::scrivi_adif_revisione(path, altri);

@@ -795,7 +795,7 @@ void LogEditor::salva_file()
         // Never an ADIF text over the Cabrillo file it was read from.
         path = prompts().save_file(this, T("editor_salva_file"), QFileInfo(m_file).completeBaseName() + ".adif",
                                    QStringLiteral(".adif"), QStringLiteral("ADIF files (*.adif);;All files (*.*)"));
-        if (path.isEmpty())
+        if (path.isEmpty() || !m_app->_conferma_scrittura_parziale(this, path, m_propri.size()))
             return;
     }
     try {
