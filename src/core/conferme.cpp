@@ -241,31 +241,6 @@ EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const 
     return out;
 }
 
-CopiaLog copia_log(const QsoList& log)
-{
-    CopiaLog c;
-    copia_log_avanti(log, c, log.size());
-    return c;
-}
-
-bool copia_log_avanti(const QsoList& log, CopiaLog& c, qsizetype quanti)
-{
-    const qsizetype da = c.copie.size(), a = std::min(log.size(), da + quanti);
-    if (da == 0) {
-        c.copie.reserve(log.size());
-        c.record.reserve(static_cast<std::size_t>(log.size()));
-        c.versioni.reserve(static_cast<std::size_t>(log.size()));
-    }
-    for (qsizetype i = da; i < a; ++i) {
-        prefetch_avanti(log, i);
-        const Qso* q = log[i].get();
-        c.copie << (q ? std::make_shared<Qso>(*q) : QsoPtr());
-        c.record.push_back(q);
-        c.versioni.push_back(q ? q->versione() : 0);
-    }
-    return c.copie.size() >= log.size();
-}
-
 MergeSuCopia unisci_su_copia(CopiaLog copia, const Conferme& conferme, const QString& campo_rcvd,
                              const QString& campo_date, const std::atomic<bool>* fermo)
 {

@@ -71,19 +71,6 @@ EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const 
 EsitoMerge merge_download_in_log(const QsoList& log, const QsoList& scaricati, const QString& campo_rcvd,
                                  const QString& campo_date, const QDate& oggi);
 
-// A copy of the log, made on the UI thread, for a merge worked out on a worker while the log
-// stays live: each copy shares its text with its record until one of the two changes.
-struct CopiaLog {
-    QsoList copie;                       // in the log's order; null where the log is
-    std::vector<const Qso*> record;      // the records copied, by address
-    std::vector<std::uint64_t> versioni; // and their stamps when copied
-};
-CopiaLog copia_log(const QsoList& log);
-// Copies the next records of `log` into `c`, at most `quanti`: true once `c` holds as many
-// records as `log`. The log may change between calls; adotta_merge then finds that it is no
-// longer the one copied.
-bool copia_log_avanti(const QsoList& log, CopiaLog& c, qsizetype quanti);
-
 // A merge worked out on a copy of the log: the copies marked, the outcome, and the log's
 // index made of the copies as they are after it.
 struct MergeSuCopia {

@@ -150,15 +150,7 @@ QList<Gruppo> trova_gruppi(const QsoList& log, const Criteri& c)
 
 QsoList senza(const QsoList& lista, const QsoList& via)
 {
-    QSet<const Qso*> togli;
-    for (const QsoPtr& q : via)
-        togli.insert(q.get());
-    QsoList out;
-    out.reserve(lista.size());
-    for (const QsoPtr& q : lista)
-        if (!togli.contains(q.get()))
-            out.append(q);
-    return out;
+    return non_nel_log(via, lista);
 }
 
 QsoList rimetti(const QsoList& attuale, const QsoList& prima, const QsoList& rimossi)

@@ -198,8 +198,10 @@ struct ChiudiSqlite {
 };
 using Sqlite = std::unique_ptr<sqlite3, ChiudiSqlite>;
 
-// How long a writer's lock may hold up the copy before the import gives up.
-constexpr int kAttesaBloccoMs = 2000;
+// How long a writer's lock may hold up the copy before the import gives up: the copy is made
+// on the UI thread, which waits no longer than that on another program (the refusal says to
+// try again once it has written).
+constexpr int kAttesaBloccoMs = 100;
 
 // True for a database in write-ahead mode (file format versions 2 in its header). Reading the
 // header also tells an unreadable or missing file, with the system's reason.

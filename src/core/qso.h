@@ -113,6 +113,20 @@ inline void prefetch_avanti(const QsoList& log, qsizetype i)
 // taken again by another record does not pass, the stamp names one content.
 bool stessi_record(const QsoList& log, const std::vector<const Qso*>& record, const std::vector<std::uint64_t>& versioni);
 
+// A copy of the log made on the UI thread for a worker to read while the log stays live: each
+// copy shares its text with its record until one of the two changes, and the addresses and
+// stamps taken tell afterwards (stessi_record) whether the log is still the one copied.
+struct CopiaLog {
+    QsoList copie;                       // in the log's order; null where the log is
+    std::vector<const Qso*> record;      // the records copied, by address
+    std::vector<std::uint64_t> versioni; // and their stamps when copied
+};
+CopiaLog copia_log(const QsoList& log);
+// Copies the next records of `log` into `c`, at most `quanti`: true once `c` holds as many
+// records as `log`. The log may change between calls; the check of the addresses and stamps
+// then finds that it is no longer the one copied.
+bool copia_log_avanti(const QsoList& log, CopiaLog& c, qsizetype quanti);
+
 // The records of `qsos` that `log` no longer holds (compared by identity), in their order:
 // what a window took earlier and must not write or export now.
 QsoList non_nel_log(const QsoList& log, const QsoList& qsos);

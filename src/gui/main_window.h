@@ -444,7 +444,7 @@ public:
     // The confirmations come keyed from the download's worker.
     conferme::EsitoMerge _merge_download_in_log(const conferme::Conferme& conferme, const QString& campo_rcvd,
                                                 const QString& campo_date);
-    // Takes in a merge worked out on a worker against a copy of the log (conferme::copia_log)
+    // Takes in a merge worked out on a worker against a copy of the log (copia_log)
     // (the grid is for the caller to refresh); false, with nothing changed, when the log changed
     // meanwhile.
     bool _adotta_merge(conferme::MergeSuCopia& m);

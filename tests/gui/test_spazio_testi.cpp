@@ -309,7 +309,7 @@ QStringList poco_contrasto(QWidget* radice)
 {
     QStringList out;
     const auto controlla = [&out](const QWidget* w, const QString& testo, const QColor& t, const QColor& f,
-                                  double minimo = kContrastoTesto) {
+                                  double minimo = 4.5) { // WCAG AA for text
         const double r = contrasto(t, f);
         if (r < minimo)
             out << QStringLiteral("%1 \"%2\": %3 on %4 = %5")
@@ -409,7 +409,7 @@ QStringList poco_contrasto(QWidget* radice)
                 for (int x = r.left(); x <= r.right(); ++x)
                     if (contrasto(img.pixelColor(x, y), f) > contrasto(inchiostro, f))
                         inchiostro = img.pixelColor(x, y);
-            controlla(menu, a->text(), inchiostro, f, a->isEnabled() ? kContrastoTesto : kContrastoSpento);
+            controlla(menu, a->text(), inchiostro, f, a->isEnabled() ? 4.5 : 3.0); // inactive controls: 3:1
             QStyleOptionMenuItem opt;
             opt.initFrom(menu);
             if (!a->isEnabled() && menu->style()->styleHint(QStyle::SH_EtchDisabledText, &opt, menu)) {

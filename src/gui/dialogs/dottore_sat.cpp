@@ -90,7 +90,7 @@ QList<DottoreSatDialog::Voce> DottoreSatDialog::analizza(const QsoList& log, int
     for (int i = 0; i < log.size(); ++i) {
         if (fermo && fermo->load(std::memory_order_relaxed))
             break;
-        if (!e_qso_satellite(*log[i]))
+        if (!log[i] || !e_qso_satellite(*log[i]))
             continue;
         ++n;
         QList<ProblemaSat> p = _analizza_qso_sat(*log[i]);
@@ -360,15 +360,10 @@ AnalisiDottoreSat* AnalisiDottoreSat::avvia(LudranoApp* app)
     // them meanwhile. It hands back the log's own records, never reading them.
     const QsoList log = app->qsos_caricati;
     a->m_log = log;
-    a->m_indirizzi.reserve(std::size_t(log.size()));
-    a->m_versioni.reserve(std::size_t(log.size()));
-    QsoList copie;
-    copie.reserve(log.size());
-    for (const QsoPtr& q : log) {
-        a->m_indirizzi.push_back(q.get());
-        a->m_versioni.push_back(q ? q->versione() : 0);
-        copie.append(q ? std::make_shared<Qso>(*q) : std::make_shared<Qso>());
-    }
+    CopiaLog copia = copia_log(log);
+    a->m_indirizzi = std::move(copia.record);
+    a->m_versioni = std::move(copia.versioni);
+    QsoList copie = std::move(copia.copie);
     QThreadPool::globalInstance()->start(
         [guardia = QPointer<AnalisiDottoreSat>(a), fermo = a->m_fermo, log, copie = std::move(copie)]() mutable {
             if (prima_dell_analisi)

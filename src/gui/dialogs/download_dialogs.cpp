@@ -35,7 +35,7 @@ struct DownloadDialog::Unione {
     QString rcvd, date;
     std::function<void(const conferme::EsitoMerge&)> poi;
     int giri = 0;
-    conferme::CopiaLog copia; // the copy being made
+    CopiaLog copia; // the copy being made
     bool annullato = false;   // Cancel during the merge
 };
 
@@ -271,7 +271,7 @@ void DownloadDialog::copia_avanti(std::shared_ptr<Unione> u)
     }
     QElapsedTimer t;
     t.start();
-    while (!conferme::copia_log_avanti(app_ref->qsos_caricati, u->copia, 2048))
+    while (!copia_log_avanti(app_ref->qsos_caricati, u->copia, 2048))
         if (t.elapsed() >= 8) {
             QTimer::singleShot(0, this, [this, u] { copia_avanti(u); });
             return;
@@ -281,7 +281,7 @@ void DownloadDialog::copia_avanti(std::shared_ptr<Unione> u)
 
 void DownloadDialog::lavora(std::shared_ptr<Unione> u)
 {
-    auto copia = std::make_shared<conferme::CopiaLog>(std::exchange(u->copia, {}));
+    auto copia = std::make_shared<CopiaLog>(std::exchange(u->copia, {}));
     auto fermo = std::make_shared<std::atomic<bool>>(false);
     m_lavoro.avvia<std::shared_ptr<conferme::MergeSuCopia>>(
         [u, copia, fermo, passo = passo_unione] {
