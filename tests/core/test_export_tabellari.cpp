@@ -46,16 +46,19 @@ for ws in wb.worksheets:
 print(json.dumps(out))
 )PY";
 
+// What a Python reader prints as JSON about `path` (the reader fails the test when it fails).
+QJsonDocument letto_da_python(const QString& lettore, const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), lettore, path});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput());
+}
+
 class Libro {
 public:
-    explicit Libro(const QString& path)
-    {
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kLettore), path});
-        EXPECT_TRUE(p.waitForFinished(30000));
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        m_json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    }
+    explicit Libro(const QString& path) : m_json(letto_da_python(QString::fromUtf8(kLettore), path).object()) {}
     QStringList fogli() const
     {
         QStringList out;
@@ -207,16 +210,12 @@ TEST_F(ExportTabellari, CsvGuardsFormulasAndKeepsNumbers)
     const QString path = file("formule.csv");
     scrivi_csv(path, colonne, qsos);
 
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import csv, json, sys\n"
-                             "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
-                             "    print(json.dumps(list(csv.reader(f, delimiter=';'))))\n"),
-              path});
-    ASSERT_TRUE(py.waitForFinished(30000));
-    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
-    const QJsonArray righe = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+    const QJsonArray righe =
+        letto_da_python(QStringLiteral("import csv, json, sys\n"
+                                       "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                                       "    print(json.dumps(list(csv.reader(f, delimiter=';'))))\n"),
+                        path)
+            .array();
     ASSERT_EQ(righe.size(), qsizetype(std::size(casi)) + 1);
     EXPECT_EQ(righe[0].toArray().toVariantList(), (QVariantList{"'=Testa", "Freq", "SAT_NAME", "CONT"}));
     for (qsizetype i = 0; i < qsizetype(std::size(casi)); ++i) {
