@@ -54,7 +54,7 @@ std::optional<HamQTHClient::Elementi> HamQTHClient::elementi(const QString& xml)
     return out;
 }
 
-std::pair<std::optional<QString>, QString> HamQTHClient::richiesta(const QByteArray& query)
+std::pair<std::optional<QString>, QString> HamQTHClient::richiesta(const QByteArray& query, const Segreti& segreti)
 {
     RichiestaHttp req;
     req.url = QUrl::fromEncoded(URL.toUtf8() + '?' + query);
@@ -63,10 +63,10 @@ std::pair<std::optional<QString>, QString> HamQTHClient::richiesta(const QByteAr
     req.corpo_massimo = kRispostaMassima;
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
-        return {std::nullopt, m_segreti.cita(r.errore)};
+        return {std::nullopt, segreti.cita(r.errore)};
     if (!r.successo())
         return {std::nullopt,
-                m_segreti.cita(QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason)))};
+                segreti.cita(QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason)))};
     return {QString::fromUtf8(r.corpo), QString()};
 }
 
@@ -110,7 +110,7 @@ std::pair<std::optional<QString>, QString> HamQTHClient::_login()
     if (m_session)
         return {m_session, QString()};
     const auto [xml, errore] =
-        richiesta("u=" + codifica(username) + "&p=" + codifica(password) + "&prg=" + QByteArray(PRG));
+        richiesta("u=" + codifica(username) + "&p=" + codifica(password) + "&prg=" + QByteArray(PRG), m_segreti);
     if (!xml)
         return {std::nullopt, errore};
     auto [id, msg] = leggi_login(*xml);
@@ -128,8 +128,10 @@ std::pair<std::optional<InfoStazione>, QString> HamQTHClient::lookup(const QStri
         const auto [id, errore_login] = _login();
         if (!id)
             return {std::nullopt, errore_login};
-        const auto [xml, errore] = richiesta("id=" + codifica(*id) + "&callsign=" + codifica(call)
-                                             + "&prg=" + QByteArray(PRG));
+        // The look-up sends the session id: it is masked with the password.
+        const Segreti segreti{password, *id};
+        const auto [xml, errore] =
+            richiesta("id=" + codifica(*id) + "&callsign=" + codifica(call) + "&prg=" + QByteArray(PRG), segreti);
         if (!xml)
             return {std::nullopt, errore};
         LetturaLookup letto = leggi_lookup(*xml, call);
@@ -140,7 +142,7 @@ std::pair<std::optional<InfoStazione>, QString> HamQTHClient::lookup(const QStri
         // The unknown-callsign mark is ours, not the service's text.
         if (letto.info || letto.errore == u"NOT_FOUND")
             return {std::move(letto.info), std::move(letto.errore)};
-        return {std::nullopt, m_segreti.cita(letto.errore)};
+        return {std::nullopt, segreti.cita(letto.errore)};
     }
     return {std::nullopt, QStringLiteral("Errore sconosciuto")};
 }

@@ -2,7 +2,8 @@
 // The HamQTH XML look-up: one log-in for a session id, then look-ups with it. Calls block their
 // calling thread (a worker, never the UI thread) and never throw; annulla() ends them from any
 // thread. The log-in address carries the password, so no returned text ever holds an address,
-// and every text quoted from a reply or a status line has the password masked.
+// and every text quoted from a reply or a status line has the secrets of its request masked:
+// the password for a log-in, the password and the session id for a look-up.
 
 #include "net/http_client.h"
 #include "net/segreti.h"
@@ -69,8 +70,8 @@ public:
     const std::optional<QString>& session_id() const { return m_session; }
 
 private:
-    // The reply text, or the failure's text.
-    std::pair<std::optional<QString>, QString> richiesta(const QByteArray& query);
+    // The reply text, or the failure's text quoted with `segreti` masked.
+    std::pair<std::optional<QString>, QString> richiesta(const QByteArray& query, const Segreti& segreti);
 
     const QString password;
     const Segreti m_segreti;

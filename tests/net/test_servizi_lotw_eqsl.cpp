@@ -228,6 +228,33 @@ TEST(HamQTHClient, FailuresNeverShowThePassword)
     EXPECT_FALSE(e.contains(u"segreto")) << e.toStdString();
 }
 
+TEST(HamQTHClient, ALookUpFailureMasksTheSessionId)
+{
+    HttpServer server;
+    const QByteArray id = "a1b2c3d4e5f60718293a4b5c6d7e8f9012345678";
+    Reply nello_stato = Reply::text(403, "");
+    nello_stato.reason = "Forbidden id=" + id;
+    const struct {
+        const char* nome;
+        Reply risposta;
+        QString atteso;
+    } casi[] = {
+        {"error element", Reply::text(200, "<search><error>Bad id " + id + " for QA9XYZ</error></search>"),
+         "Bad id *** for QA9XYZ"},
+        {"status line", nello_stato, "HTTP 403: Forbidden id=***"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        HamQTHClient h("u", "segreto", server.url());
+        server.clear();
+        server.queue("/xml.php", Reply::text(200, "<session><session_id>" + id + "</session_id></session>"));
+        server.queue("/xml.php", c.risposta);
+        EXPECT_EQ(h.lookup("QA9XYZ").second, c.atteso);
+        ASSERT_EQ(server.count(), 2);
+        EXPECT_EQ(server.requests()[1].query, "id=" + id + "&callsign=QA9XYZ&prg=ADIF_VEK_2.3");
+    }
+}
+
 TEST(LotwDownloader, QueryAndReplyChecks)
 {
     HttpServer server;
