@@ -72,8 +72,8 @@ EsitoTle scarica_tle(const QString& cartella, double max_age_ore, const FontiTle
         }
         const QString testo = QString::fromUtf8(r.corpo);
         // An error or portal page must not replace a good cache, nor a file whose every set is
-        // malformed: it has to hold a set the engine builds.
-        if (testo.isEmpty() || !testo.contains(u'\n') || testo.size() <= 100 || !costruisce_un_set(testo)) {
+        // malformed: it has to hold a set the engine builds (its lines may end in CR LF, LF or CR).
+        if (testo.isEmpty() || testo.size() <= 100 || !costruisce_un_set(testo)) {
             // The network answered: what failed is the reply, and the message says so.
             ultimo_errore = T("sat_tle_nessun_set", {{"host", req.url.host()}});
             continue;

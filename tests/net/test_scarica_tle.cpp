@@ -149,6 +149,22 @@ TEST_F(TleDownload, AReplyWithoutOneSetTheEngineBuildsIsRefused)
     EXPECT_TRUE(e.scaricato);
     EXPECT_EQ(e.stato, "TLE scaricate da 127.0.0.1");
     EXPECT_EQ(test::leggi(_cache_path(cartella())), malformati + elementi_validi());
+
+    // Lines ended by CR alone: the good set is taken as it came, the malformed ones still are not.
+    const auto solo_cr = [](QByteArray b) { return b.replace('\n', '\r'); };
+    cache(elementi_validi(), 7);
+    server.clear();
+    server.on("/uno", Reply::text(200, solo_cr(malformati)));
+    server.on("/due", Reply::text(200, solo_cr(malformati)));
+    e = scarica_tle(cartella(), 6, fonti());
+    EXPECT_EQ(e.stato, "Download fallito, uso TLE vecchie in cache");
+    EXPECT_EQ(test::leggi(_cache_path(cartella())), elementi_validi());
+    EXPECT_EQ(server.count(), 2);
+    server.on("/due", Reply::text(200, solo_cr(elementi_validi())));
+    e = scarica_tle(cartella(), 6, fonti());
+    EXPECT_TRUE(e.scaricato) << e.stato.toStdString();
+    EXPECT_EQ(e.stato, "TLE scaricate da 127.0.0.1");
+    EXPECT_EQ(test::leggi(_cache_path(cartella())), solo_cr(elementi_validi()));
 }
 
 TEST_F(TleDownload, OversizedReplyIsRefusedAndTheCacheKept)
