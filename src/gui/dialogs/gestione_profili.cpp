@@ -401,10 +401,21 @@ void GestioneProfiliDialog::nuovo()
 
 void GestioneProfiliDialog::modifica(const QString& nome, const json::Ordered& profilo)
 {
-    const auto modulo = _dialog_profilo(this, T("profilo_modifica"), &profilo, nome_libero(nome));
+    auto modulo = _dialog_profilo(this, T("profilo_modifica"), &profilo, nome_libero(nome));
     if (!modulo)
         return;
     json::Ordered profili = m_app._carica_profili();
+    // A credential the form showed as the list read it, untouched, keeps what the store holds
+    // now: its answer may have come after the list was read. One the operator cleared or
+    // changed is written, and a cleared one deletes its entry.
+    if (const auto it = profili.find(nome.toStdString()); it != profili.end() && it->is_object())
+        for (const std::string_view chiave : CHIAVI_CREDENZIALI) {
+            const std::string k(chiave);
+            const auto v = modulo->find(k);
+            if (v != modulo->end() && v->is_string() &&
+                QString::fromStdString(v->get<std::string>()) == testo_campo(profilo, k.c_str()).trimmed())
+                modulo->erase(k);
+        }
     unisci_modifica(profili, nome, *modulo);
     const QString nuovo_nome = QString::fromStdString((*modulo)["nome"].get<std::string>());
     // The active name, and the profile the log on screen belongs to, follow only a rename

@@ -2,6 +2,7 @@
 // in-memory credential store.
 
 #include "config.h"
+#include "core/profili.h"
 #include "gui/dialogs/gestione_profili.h"
 #include "platform/credenziali.h"
 #include "scripted_prompts.h"
@@ -460,6 +461,51 @@ TEST_F(GestioneProfili, AKeyringThatHoldsItsAnswersNeverHoldsTheWindow)
     EXPECT_FALSE(d.elenco()->findChild<QLabel*>(QStringLiteral("lettura_portachiavi")));
     EXPECT_EQ(store->voci().at({QStringLiteral("C"), QStringLiteral("eqsl_password")}), "s3");
     EXPECT_EQ(w->_carica_profili()["A"].value("cloudlog_api_key", std::string()), "chiave-A");
+    EXPECT_TRUE(p->calls().empty());
+}
+
+// The keyring wakes late: its read timed out, the list came with the stored password empty,
+// and the answer reached the store while the form was open. An edit that leaves the password
+// alone keeps it; one that clears a credential the form showed still deletes it.
+TEST_F(GestioneProfili, AnEditKeepsACredentialTheKeyringGaveAfterTheFormOpened)
+{
+    scrivi_file(DUE);
+    store->scrivi(QStringLiteral("A"), QStringLiteral("lotw_password"), QStringLiteral("pw-lotw"), {});
+    store->scrivi(QStringLiteral("A"), QStringLiteral("hamqth_password"), QStringLiteral("pw-hqth"), {});
+    store->scadi(int(CHIAVI_CREDENZIALI.size()));
+    Finestra w;
+    GestioneProfiliDialog d(*w.get());
+    ASSERT_TRUE(riga(d, 0)); // nobody waits on a silent keyring
+    const Json letto = w->_carica_profili()["A"];
+    ASSERT_FALSE(letto.contains("lotw_password"));
+
+    bool arrivata = false;
+    QTimer::singleShot(0, [&] {
+        auto* f = qobject_cast<DialogoProfilo*>(QApplication::activeModalWidget());
+        if (!f) {
+            ADD_FAILURE() << "no profile form open";
+            return;
+        }
+        EXPECT_EQ(f->campo("lotw_password")->text(), "");
+        // Asked again while the form is open, the keyring answers.
+        arrivata = QTest::qWaitFor(
+            [&] { return w->_carica_profili()["A"].value("lotw_password", std::string()) == "pw-lotw"; }, 30000);
+        f->campo("qth")->setText(QStringLiteral("Altrove"));
+        premi(*f, QStringLiteral("conferma"));
+        if (f->isVisible())
+            f->reject();
+    });
+    d.modifica(QStringLiteral("A"), letto);
+    ASSERT_TRUE(arrivata);
+    EXPECT_EQ(file()["A"]["qth"], "Altrove");
+    EXPECT_EQ(store->voci(), (Voci{{{QStringLiteral("A"), QStringLiteral("lotw_password")}, QStringLiteral("pw-lotw")},
+                                   {{QStringLiteral("A"), QStringLiteral("hamqth_password")}, QStringLiteral("pw-hqth")}}));
+    EXPECT_FALSE(grezzo().contains("pw-"));
+
+    // Shown now, and cleared by the operator: deleted.
+    al_modulo({{"hamqth_password", ""}});
+    d.modifica(QStringLiteral("A"), w->_carica_profili()["A"]);
+    EXPECT_EQ(store->voci(), (Voci{{{QStringLiteral("A"), QStringLiteral("lotw_password")}, QStringLiteral("pw-lotw")}}));
     EXPECT_TRUE(p->calls().empty());
 }
 
