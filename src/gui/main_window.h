@@ -625,9 +625,14 @@ private:
     // bounded) or to close without them. True when closing may go on now; while it waits, the
     // window closes itself at the end of the wait.
     bool _lascia_portachiavi();
-    // The closing question about the log was answered, for a log of this many records; the
-    // operator chose to close without the keyring's answer.
-    std::optional<qsizetype> m_log_lasciato;
+    // The closing question about the log was answered, for a log of these records with these
+    // stamps.
+    struct RecordLasciati {
+        std::vector<const Qso*> record;
+        std::vector<std::uint64_t> versioni;
+    };
+    std::optional<RecordLasciati> m_log_lasciato;
+    // The operator chose to close without the keyring's answer.
     bool m_portachiavi_lasciato = false;
     // The file this log was last saved to whole, until another log replaces it.
     QString m_salvato_in;

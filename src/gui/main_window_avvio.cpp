@@ -192,12 +192,23 @@ void LudranoApp::_chiudi_app()
 void LudranoApp::closeEvent(QCloseEvent* e)
 {
     if (!m_chiusura_confermata) {
-        // Asked again only when contacts came in while closing waited for the keyring.
-        if (m_log_lasciato != qsos_caricati.size() && !_conferma_modifiche_non_salvate()) {
+        // Asked again only when the log's records changed while closing waited for the keyring
+        // (contacts came in, or a download marked some): the answer given was about the log
+        // as it was then.
+        const bool chiedi = !m_log_lasciato || (_log_modificato && !stessi_record(qsos_caricati, m_log_lasciato->record,
+                                                                                  m_log_lasciato->versioni));
+        if (chiedi && !_conferma_modifiche_non_salvate()) {
             e->ignore();
             return;
         }
-        m_log_lasciato = qsos_caricati.size();
+        RecordLasciati lasciati;
+        lasciati.record.reserve(std::size_t(qsos_caricati.size()));
+        lasciati.versioni.reserve(std::size_t(qsos_caricati.size()));
+        for (const QsoPtr& q : qsos_caricati) {
+            lasciati.record.push_back(q.get());
+            lasciati.versioni.push_back(q ? q->versione() : 0);
+        }
+        m_log_lasciato = std::move(lasciati);
         if (!_lascia_portachiavi()) {
             e->ignore();
             return;

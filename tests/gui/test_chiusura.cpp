@@ -153,6 +153,56 @@ TEST_F(HomeTest, ClosingWithAKeyringWriteUnansweredTellsAndCanWaitForIt)
     store->rilascia();
 }
 
+// Closing waits for the keyring, and meanwhile a download marks contacts of a log saved just
+// before (the count stays): the closing question comes again, about the log as it is now. A
+// log left unchanged while waiting is not asked about twice.
+TEST_F(HomeTest, ClosingAsksAgainWhenTheLogsRecordsChangedWhileItWaitedForTheKeyring)
+{
+    test::scrivi(home.file(QStringLiteral(".adif_vek_profili.json")), R"({"A": {"callsign": "QX0VEK"}})");
+    auto store = std::make_shared<platform::CredenzialiInMemoria>();
+    platform::imposta_credenziali(store);
+    const auto ripristina =
+        qScopeGuard([] { platform::imposta_credenziali(std::make_shared<platform::CredenzialiInMemoria>()); });
+    for (const bool cambia : {true, false}) {
+        SCOPED_TRACE(cambia ? "marked while waiting" : "unchanged while waiting");
+        PromptsScope p;
+        Finestra w;
+        QPointer<LudranoApp> f = w.get();
+        w->qsos_caricati = {make_qso({{"call", "K1AA"}}), make_qso({{"call", "K1BB"}})};
+        w->_log_modificato = !cambia; // saved before closing, or not saved on purpose
+        store->trattieni();
+        json::Ordered k = json::Ordered::object();
+        k["cloudlog_api_key"] = "k";
+        ASSERT_TRUE(w->archivio_profili().imposta_chiavi(QStringLiteral("A"), k).ok());
+        if (cambia) {
+            p->queue(true); // wait for the keyring
+            p->queue(ScriptedPrompts::Cancel{}); // the closing question that comes again: stay
+        } else {
+            p->queue(false); // don't save
+            p->queue(true);  // wait for the keyring
+        }
+        EXPECT_FALSE(w->close());
+        QTimer::singleShot(0, [&] {
+            if (cambia) {
+                w->qsos_caricati[1]->set(u"qsl_rcvd", u"Y");
+                w->_log_modificato = true;
+            }
+            store->rilascia();
+        });
+        if (cambia) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return p->kinds().size() == 2; }, 30000));
+            EXPECT_EQ(p->kinds(), (QStringList{"yes_no_cancel", "yes_no_cancel"}));
+            EXPECT_EQ(p->calls()[1].title, "Uscire da ADIF VEK?");
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(f);
+            EXPECT_FALSE(w->chiusura_confermata());
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f || f->chiusura_confermata(); }, 30000));
+            EXPECT_EQ(p->kinds(), (QStringList{"yes_no_cancel", "yes_no_cancel"}));
+        }
+    }
+}
+
 TEST_F(HomeTest, ClosingEndsTheRigProgramOnlyWhenThisProgramStartedIt)
 {
     for (bool avviato : {false, true}) {
