@@ -389,7 +389,8 @@ public:
     void _applica_profilo(const nlohmann::ordered_json& profilo);
     // The last log of the profile whose log is on screen (the one it was opened under, else
     // the active one), reopened at start: the file Open read, or the file a save of the whole
-    // log wrote. On a failed write of the profiles file, the warning to show.
+    // log wrote. The warning to show: a failed write of the profiles file, and the credential
+    // store's one-time notice when this write carried it.
     std::optional<QString> _salva_ultimo_log_path(const QString& path);
     // The profiles manager renamed a profile (or deleted it: nothing): the log follows.
     void _profilo_rinominato(const QString& vecchio, const std::optional<QString>& nuovo);
@@ -460,7 +461,8 @@ public:
     std::shared_ptr<OrdineLog> _ordine_log; // the log's order as the WSJT-X insert left it
     QPointer<QWidget> _wsjtx_win;
 
-    // Sets keys of the active profile in the profiles file (when the file holds it).
+    // Sets keys of the active profile in the profiles file (when the file holds it). Shows the
+    // credential store's one-time notice when the write carries it; a failure is the caller's.
     EsitoProfilo _scrivi_chiavi_profilo_attivo(const nlohmann::ordered_json& chiavi);
 
     // Closing with the unsaved-changes question; File > Exit takes the same road.

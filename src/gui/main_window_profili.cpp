@@ -8,6 +8,7 @@
 #include "gui/tema.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -23,25 +24,34 @@ json::Ordered LudranoApp::_carica_profili()
     return m_archivio->carica().profili;
 }
 
+namespace {
+
+// The once-per-run notice about the credential store that a profiles write carries.
+QString avviso_credenziali(const EsitoScrittura& e)
+{
+    QStringList righe;
+    if (e.credenziali_di_sessione)
+        righe << T(e.portachiavi_muto ? "prof_cred_muto" : "prof_cred_rifiutate");
+    else
+        righe << T(e.portachiavi_muto ? "prof_cred_guasto" : "prof_cred_non_disponibile");
+    if (e.segreti_in_chiaro)
+        righe << T("prof_cred_in_chiaro");
+    if (e.portachiavi_muto) {
+        righe << T("prof_cred_attesa", {{"s", e.secondi_muto}});
+    } else if (!e.errore_credenziali.isEmpty()) {
+        QString perche = e.errore_credenziali;
+        perche[0] = perche[0].toUpper();
+        righe << T("prof_cred_motivo", {{"err", perche}});
+    }
+    return righe.join(u'\n');
+}
+
+} // namespace
+
 bool LudranoApp::esito_profili(const EsitoScrittura& e, QWidget* sopra)
 {
-    if (e.avviso_credenziali) {
-        QStringList righe;
-        if (e.credenziali_di_sessione)
-            righe << T(e.portachiavi_muto ? "prof_cred_muto" : "prof_cred_rifiutate");
-        else
-            righe << T(e.portachiavi_muto ? "prof_cred_guasto" : "prof_cred_non_disponibile");
-        if (e.segreti_in_chiaro)
-            righe << T("prof_cred_in_chiaro");
-        if (e.portachiavi_muto) {
-            righe << T("prof_cred_attesa", {{"s", e.secondi_muto}});
-        } else if (!e.errore_credenziali.isEmpty()) {
-            QString perche = e.errore_credenziali;
-            perche[0] = perche[0].toUpper();
-            righe << T("prof_cred_motivo", {{"err", perche}});
-        }
-        prompts().warning(sopra ? sopra : this, T("attenzione"), righe.join(u'\n'));
-    }
+    if (e.avviso_credenziali)
+        prompts().warning(sopra ? sopra : this, T("attenzione"), avviso_credenziali(e));
     if (e.ok())
         return true;
     prompts().error(sopra ? sopra : this, QStringLiteral("Errore"),
@@ -160,12 +170,18 @@ std::optional<QString> LudranoApp::_salva_ultimo_log_path(const QString& path)
     json::Ordered chiavi = json::Ordered::object();
     chiavi["ultimo_log_path"] = path.toStdString();
     const EsitoScrittura e = m_archivio->imposta_chiavi(*profilo, chiavi);
-    if (!e.ok())
-        return T("ultimo_log_non_registrato",
-                 {{"f", QFileInfo(path).fileName()}, {"prof", *profilo}, {"err", e.errore}});
+    // The credential store's notice, when this write is the run's first to learn it, is told
+    // with the failure (as esito_profili words it), after the caller's busy cursor.
+    const std::optional<QString> avviso =
+        e.avviso_credenziali ? std::optional<QString>(avviso_credenziali(e)) : std::nullopt;
+    if (!e.ok()) {
+        const QString fallita = T("ultimo_log_non_registrato",
+                                  {{"f", QFileInfo(path).fileName()}, {"prof", *profilo}, {"err", e.errore}});
+        return avviso ? fallita + QStringLiteral("\n\n") + *avviso : fallita;
+    }
     // A log that came with no profile now belongs to the one that reopens it.
     m_profilo_del_log = profilo;
-    return std::nullopt;
+    return avviso;
 }
 
 void LudranoApp::_profilo_rinominato(const QString& vecchio, const std::optional<QString>& nuovo)
@@ -181,6 +197,12 @@ LudranoApp::EsitoProfilo LudranoApp::_scrivi_chiavi_profilo_attivo(const nlohman
         return e;
     e.profilo_presente = true;
     const EsitoScrittura r = m_archivio->imposta_chiavi(*profilo_attivo, chiavi);
+    if (r.avviso_credenziali) {
+        // Only the credential store's notice: the caller tells a failure in its own words.
+        EsitoScrittura avviso = r;
+        avviso.stato = EsitoScrittura::Stato::NienteDaScrivere;
+        esito_profili(avviso, QApplication::activeModalWidget());
+    }
     if (!r.ok())
         e.errore = r.errore;
     return e;

@@ -4,6 +4,7 @@
 // the main Save, a save goes to the profile whose log is on screen, and a profiles file
 // that cannot take the last log is told.
 
+#include "config.h"
 #include "core/adif.h"
 #include "gui/dialogs/completa_campi.h"
 #include "gui/dialogs/eqsl_unconfirmed.h"
@@ -13,6 +14,7 @@
 #include "gui/dialogs/qsl_master.h"
 #include "gui/qso_table_model.h"
 #include "permessi_vincolanti.h"
+#include "platform/credenziali.h"
 #include "prossimo_avvio.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
@@ -29,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeView>
 
@@ -411,6 +414,46 @@ TEST_F(Salvataggi, AProfilesFileThatCannotTakeTheLastLogIsTold)
     EXPECT_TRUE(chiamate_open[1].text.startsWith(u"Il profilo A non ha potuto registrare altro.adi come ultimo log:\n"));
     EXPECT_EQ(ultimo_log(), log);
     chiudi(w);
+}
+
+// A keyring that refuses, and a profile that still holds a secret of an older file in clear:
+// the run's first profiles write tells it once, also when that write is the start's Open of
+// the last log or a key of the active profile.
+TEST_F(Salvataggi, TheRunsFirstProfilesWriteTellsTheKeyringsNotice)
+{
+    auto store = std::make_shared<platform::CredenzialiInMemoria>();
+    store->rifiuta(true, true);
+    platform::imposta_credenziali(store);
+    const auto ripristina =
+        qScopeGuard([] { platform::imposta_credenziali(std::make_shared<platform::CredenzialiInMemoria>()); });
+    Json j{{"A", profilo("QX0AA", log, true)}};
+    j["A"]["eqsl_password"] = "in-chiaro";
+    profili(j);
+    const auto avvisi = [&] {
+        int n = 0;
+        for (const auto& c : p->calls())
+            if (c.kind == "warning" && c.text.contains(T("prof_cred_in_chiaro")))
+                ++n;
+        return n;
+    };
+    for (const bool apertura : {true, false}) {
+        SCOPED_TRACE(apertura ? "the start's Open" : "a key of the active profile");
+        p->clear();
+        std::optional<Finestra> w;
+        if (apertura) {
+            avvia(w, 3);
+        } else {
+            w.emplace();
+            (*w)->profilo_attivo = QStringLiteral("A");
+            EXPECT_TRUE((*w)->_scrivi_chiavi_profilo_attivo({{"eqsl_last_download", "20240101"}}).errore.isEmpty());
+        }
+        EXPECT_EQ(avvisi(), 1) << p->kinds().join(u' ').toStdString();
+        // Said once in the run.
+        EXPECT_TRUE((*w)->_scrivi_chiavi_profilo_attivo({{"eqsl_last_download", "20240102"}}).errore.isEmpty());
+        EXPECT_EQ(avvisi(), 1);
+        EXPECT_TRUE(leggi(profili_path()).contains("in-chiaro"));
+        w.reset();
+    }
 }
 
 // Exit → Yes with a search in force writes the whole log: the view is only a view, and the
