@@ -616,7 +616,9 @@ TEST_F(Online, HamqthAppliesNameAndLocatorToTheContactOfTheLookUp)
 {
     w->qsos_caricati = log(3);
     profilo(R"({"hamqth_username":"u","hamqth_password":"pw"})");
-    server.queue("/xml.php", Reply::text(200, "<session><session_id>S</session_id></session>"));
+    // A session id as HamQTH gives one: it is a secret of the look-ups, masked in what they quote.
+    const QByteArray kSessioneHamqth = "<session><session_id>0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c</session_id></session>";
+    server.queue("/xml.php", Reply::text(200, kSessioneHamqth));
     server.queue("/xml.php", Reply::text(200, "<?xml version=\"1.0\"?><HamQTH xmlns=\"https://www.hamqth.com\">"
                                               "<search><callsign>QA1XYZ</callsign><nick>Tom &amp; Jerry</nick>"
                                               "<grid>jn45ab</grid><qth>Forl&#236;</qth></search></HamQTH>"));
@@ -645,14 +647,14 @@ TEST_F(Online, HamqthAppliesNameAndLocatorToTheContactOfTheLookUp)
 
     // Not found, and the menu entry without a selection.
     d->close();
-    server.queue("/xml.php", Reply::text(200, "<session><session_id>S</session_id></session>"));
+    server.queue("/xml.php", Reply::text(200, kSessioneHamqth));
     server.queue("/xml.php", Reply::text(200, "<session><error>Callsign not found</error></session>"));
     p->clear();
     w->_cerca_hamqth(QStringLiteral("QA0XYZ"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return p->calls().size() == 1; }, 60000));
     EXPECT_EQ(p->calls().back().text, "Callsign non trovato su HamQTH.");
     // A blank error element is an error all the same.
-    server.queue("/xml.php", Reply::text(200, "<session><session_id>S</session_id></session>"));
+    server.queue("/xml.php", Reply::text(200, kSessioneHamqth));
     server.queue("/xml.php", Reply::text(200, "<session><error> </error></session>"));
     w->_cerca_hamqth(QStringLiteral("QA0XYZ"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return p->calls().size() == 2; }, 60000));
