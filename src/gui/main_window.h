@@ -207,6 +207,19 @@ public:
     // strip (in either appearance, again at each change of it).
     void mostra_stato(const QString& testo, const char* colore);
     void mostra_filtro(const QString& testo, const char* colore);
+    // The file line with the log's size in it: written again at every refresh, so that its
+    // count is always the log's.
+    void mostra_stato_log(std::function<QString(qsizetype)> testo, const char* colore);
+    // What the filter line describes; every refresh writes it again from the view and the log as
+    // they stand. The sidebar filter leaves the line as the others left it.
+    struct DescrizioneFiltro {
+        enum Tipo { Nessuno, Ricerca, Finestra, Rapido, Sidebar } tipo = Nessuno;
+        QString testo;   // the search text, or the quick filter's value
+        QString colonna; // the quick filter's column
+    };
+    DescrizioneFiltro _filtro_in_vista;
+    // The view is the whole log again: the filter line says so and the search box is emptied.
+    void _senza_filtro();
     QString foglio_striscia(bool dark, const QByteArray& colore) const;
     QTreeView* tree = nullptr;
     QFrame* _edit_panel = nullptr;
@@ -498,6 +511,14 @@ public:
     std::vector<std::pair<QString, QLineEdit*>> _ep_entries; // shown fields, in panel order
     QHash<QString, QLabel*> _ep_field_labels;
     void _ep_on_select();
+    // Shows this record in the panel; `conserva_digitati`: entries the operator changed keep
+    // their text (the same contact shown again after a change of the log).
+    void _ep_riempi(const QsoPtr& record, bool conserva_digitati);
+    // The heading: the contact's current row in the grid, its call and date.
+    void _ep_intestazione();
+    // After every change of the log: the panel follows its contact to its new row, or empties
+    // when the contact has left the log, saying which typed values were not written.
+    void _ep_segui_log();
     std::pair<std::optional<int>, QsoPtr> _ep_get_qso_originale() const;
     void _ep_applica();
     void _ep_duplica();
@@ -605,6 +626,9 @@ private:
     // The grid header's buttons, the search box and the sidebar filter buttons.
     void collega_filtri();
     QByteArray m_colore_stato = "grey", m_colore_filtro = "#4299E1";
+    std::function<QString(qsizetype)> m_testo_stato;
+    // The file line and the filter line as the log and the view now stand.
+    void scrivi_strisce();
 
     void _poll_pdf();
     void _fine_pdf();

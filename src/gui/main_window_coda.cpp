@@ -110,8 +110,9 @@ void LudranoApp::_collega_modifica()
     for (const auto& [nome, metodo] : pannello)
         if (auto* b = _edit_panel->findChild<QPushButton*>(QString::fromLatin1(nome)))
             connect(b, &QPushButton::clicked, this, metodo);
-    // A record of the log that went is nothing the panel can act on.
-    connect(this, &LudranoApp::log_sostituito, this, &LudranoApp::_ep_svuota);
+    // The panel stays on its contact through every change of the log, and empties when it goes.
+    connect(this, &LudranoApp::log_cambiato, this, &LudranoApp::_ep_segui_log);
+    connect(this, &LudranoApp::log_sostituito, this, &LudranoApp::_ep_segui_log);
 }
 
 bool LudranoApp::_on_tree_click(QMouseEvent* e)
@@ -144,10 +145,8 @@ bool LudranoApp::_on_tree_click(QMouseEvent* e)
         if (q->view(f).trimmed().toString().toUpper() == cercato)
             vista.append(q);
     qsos_filtrati = vista;
-    mostra_filtro(QStringLiteral("[%1=%2  %3/%4 QSO — Ctrl+Click per rimuovere]")
-                      .arg(col.toUpper(), testo, QString::number(vista.size()), QString::number(qsos_caricati.size())),
-                  "#F6AD55");
-    _aggiorna_tree();
+    _filtro_in_vista = {DescrizioneFiltro::Rapido, testo, col};
+    _aggiorna_tree(); // which writes the filter line
     return true;
 }
 

@@ -36,9 +36,7 @@ void LudranoApp::_aggiorna_preview()
 
 void LudranoApp::_aggiorna_preview_vista()
 {
-    qsos_filtrati = qsos_caricati;
-    entry_search->clear();
-    mostra_filtro(T("nessun_filtro"), "grey");
+    _senza_filtro();
     if (sb_filt)
         sb_filt->clear();
     _aggiorna_tree();

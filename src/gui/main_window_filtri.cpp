@@ -60,10 +60,58 @@ bool LudranoApp::_nessuna_corrispondenza() const
     return qsos_filtrati.isEmpty() && !qsos_caricati.isEmpty();
 }
 
-void LudranoApp::_azzera_filtro()
+void LudranoApp::_senza_filtro()
 {
     qsos_filtrati = qsos_caricati;
+    _filtro_in_vista = {};
+    // A search the view no longer shows must not stay in the box.
+    if (!entry_search->text().isEmpty())
+        entry_search->clear();
     mostra_filtro(T("nessun_filtro"), "grey");
+}
+
+void LudranoApp::scrivi_strisce()
+{
+    if (m_testo_stato)
+        lbl_status->setText(m_testo_stato(qsos_caricati.size()));
+    const qsizetype n = qsos_filtrati.size(), tot = qsos_caricati.size();
+    const bool nessuna = _nessuna_corrispondenza();
+    const DescrizioneFiltro& f = _filtro_in_vista;
+    switch (f.tipo) {
+    case DescrizioneFiltro::Nessuno:
+        mostra_filtro(T("nessun_filtro"), "grey");
+        break;
+    case DescrizioneFiltro::Ricerca:
+        if (nessuna)
+            mostra_filtro(T("ricerca_nessun_risultato", {{"testo", f.testo}}), "#DD6B20");
+        else
+            mostra_filtro(QStringLiteral("🔍 '%1'  %2/%3 QSO").arg(f.testo).arg(n).arg(tot), "#4299E1");
+        break;
+    case DescrizioneFiltro::Finestra:
+        if (nessuna)
+            mostra_filtro(T("nessuna_corrispondenza"), "#DD6B20");
+        else if (n == tot)
+            mostra_filtro(T("nessun_filtro"), "grey");
+        else
+            mostra_filtro(T("filtro_attivo", {{"n", static_cast<qlonglong>(n)}, {"tot", static_cast<qlonglong>(tot)}}),
+                          "#48BB78");
+        break;
+    case DescrizioneFiltro::Rapido:
+        if (nessuna)
+            mostra_filtro(T("nessuna_corrispondenza"), "#DD6B20");
+        else
+            mostra_filtro(QStringLiteral("[%1=%2  %3/%4 QSO — Ctrl+Click per rimuovere]")
+                              .arg(f.colonna.toUpper(), f.testo, QString::number(n), QString::number(tot)),
+                          "#F6AD55");
+        break;
+    case DescrizioneFiltro::Sidebar:
+        break;
+    }
+}
+
+void LudranoApp::_azzera_filtro()
+{
+    _senza_filtro();
     _aggiorna_tree(); // the status-bar note and the sidebar lists follow the view
 }
 
@@ -76,12 +124,8 @@ void LudranoApp::_esegui_ricerca()
     }
     _indice_log.aggiorna(qsos_caricati);
     qsos_filtrati = _indice_log.cerca(qsos_caricati, testo);
-    if (_nessuna_corrispondenza())
-        mostra_filtro(T("ricerca_nessun_risultato", {{"testo", testo}}), "#DD6B20");
-    else
-        mostra_filtro(QStringLiteral("🔍 '%1'  %2/%3 QSO").arg(testo).arg(qsos_filtrati.size()).arg(qsos_caricati.size()),
-                      "#4299E1");
-    _aggiorna_tree();
+    _filtro_in_vista = {DescrizioneFiltro::Ricerca, testo, {}};
+    _aggiorna_tree(); // which writes the filter line
 }
 
 void LudranoApp::_pulisci_ricerca()
@@ -101,15 +145,8 @@ void LudranoApp::apri_filtri()
     if (!d.risultato)
         return;
     qsos_filtrati = *d.risultato; // a list of its own (value semantics), even when it holds every record
-    const qsizetype n = qsos_filtrati.size(), tot = qsos_caricati.size();
     entry_search->clear();
-    if (_nessuna_corrispondenza())
-        mostra_filtro(T("nessuna_corrispondenza"), "#DD6B20");
-    else if (n == tot)
-        mostra_filtro(T("nessun_filtro"), "grey");
-    else
-        mostra_filtro(T("filtro_attivo", {{"n", static_cast<qlonglong>(n)}, {"tot", static_cast<qlonglong>(tot)}}),
-                      "#48BB78");
+    _filtro_in_vista = {DescrizioneFiltro::Finestra, {}, {}};
     _aggiorna_tree();
 }
 
@@ -123,6 +160,8 @@ void LudranoApp::_applica_filtri_sidebar()
     c.modo = _fil_modo_om->currentText();
     c.satellite = _fil_sat_om->currentText();
     qsos_filtrati = filtra_sidebar(qsos_caricati, c);
+    // The search box and the filter line keep what they show.
+    _filtro_in_vista.tipo = DescrizioneFiltro::Sidebar;
     _aggiorna_tree();
 }
 

@@ -82,6 +82,7 @@ void LudranoApp::_aggiorna_tree()
     larghezze(tree)->adatta();
     _last_tree_sel.clear(); // the selection is gone with the refresh
     _aggiorna_statusbar(conteggi);
+    scrivi_strisce();
     _ultima_riga_toggle.reset();
     _aggiorna_indicatore_selezione();
     _aggiorna_sidebar_filtri(true);
@@ -111,6 +112,7 @@ bool LudranoApp::_aggiorna_tree_con_nuovi(const QsoList& nuovi, const std::vecto
     _indice_log.aggiorna(qsos_caricati);
     _campi_presenti_nel_log = _indice_log.campi_presenti();
     _aggiorna_statusbar(_indice_log.conteggi(_qsos_attivi()));
+    scrivi_strisce();
     _aggiorna_indicatore_selezione();
     _aggiorna_sidebar_filtri(true);
     emit log_cambiato();
@@ -237,6 +239,11 @@ void LudranoApp::_on_main_focus()
 
 void LudranoApp::_on_selezione_griglia()
 {
+    // Rows going into the grid after the log took them: the selection model speaks before the
+    // rows are in, while row ids still count the list without them. The insert itself brings
+    // the selection ids and the panel in line.
+    if (m_model->rowCount() != _qsos_attivi().size())
+        return;
     _ep_on_select();
     QList<int> ids;
     for (const QModelIndex& i : tree->selectionModel()->selectedRows())

@@ -18,8 +18,7 @@ namespace ludrano {
 void LudranoApp::_fine_import()
 {
     importazione::ordina_import(qsos_caricati);
-    qsos_filtrati = qsos_caricati;
-    mostra_filtro(T("nessun_filtro"), "grey");
+    _senza_filtro();
     _aggiorna_tree();
 }
 
@@ -33,6 +32,8 @@ void LudranoApp::_sostituisci_log(QsoList nuovo, importazione::Modo modo)
         _coda_export.clear();
         _undo_stack.clear();
         _ultima_riga_toggle.reset();
+        // Nor does the file line name a file: the count of another log's file would be wrong.
+        mostra_stato(T("nessun_file"), "grey");
         emit log_sostituito();
     }
 }
@@ -74,8 +75,8 @@ void LudranoApp::importa_cbr()
     const importazione::Esito e = importazione::applica_import(qsos_caricati, f->records, {*modo, false});
     _sostituisci_log(e.log, *modo);
     _log_modificato = true;
-    mostra_stato(importazione::testo_status_cbr(QFileInfo(f->path).fileName(), qsos_caricati.size()),
-                 importazione::COLORE_STATUS_CBR);
+    mostra_stato_log([nome = QFileInfo(f->path).fileName()](qsizetype n) { return importazione::testo_status_cbr(nome, n); },
+                     importazione::COLORE_STATUS_CBR);
     _fine_import();
     lavoro.fine();
     importazione::avvisa_importato_cabrillo(this, f->records.size(), qsos_caricati.size());

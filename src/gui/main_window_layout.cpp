@@ -106,9 +106,16 @@ QString LudranoApp::foglio_striscia(bool dark, const QByteArray& colore) const
 
 void LudranoApp::mostra_stato(const QString& testo, const char* colore)
 {
+    m_testo_stato = {};
     m_colore_stato = colore;
     lbl_status->setText(testo);
     lbl_status->setStyleSheet(foglio_striscia(tema_scuro(), m_colore_stato));
+}
+
+void LudranoApp::mostra_stato_log(std::function<QString(qsizetype)> testo, const char* colore)
+{
+    mostra_stato(testo(qsos_caricati.size()), colore);
+    m_testo_stato = std::move(testo);
 }
 
 void LudranoApp::mostra_filtro(const QString& testo, const char* colore)

@@ -107,7 +107,7 @@ void LudranoApp::_aggiorna_lingua()
         // The strip is not resized by its scroll area: it grows to the longer labels here.
         if (QWidget* striscia = _ep_fields_frame ? _ep_fields_frame->widget() : nullptr)
             striscia->adjustSize();
-        if (_ep_info && !_ep_idx)
+        if (_ep_info && !_ep_qso)
             _ep_info->setText(T("ep_seleziona"));
     });
     passo([&] {

@@ -26,14 +26,13 @@ void mostra_log_letto(LudranoApp& app, const QString& path, QsoList letti)
 {
     app.filepath = path;
     app.qsos_caricati = std::move(letti);
-    app.qsos_filtrati = app.qsos_caricati;
     app._coda_export.clear();
     app._undo_stack.clear();
     app._ultima_riga_toggle.reset();
-    app.mostra_stato(T("caricato_status", {{"nome", QFileInfo(path).fileName()},
-                                           {"count", static_cast<qlonglong>(app.qsos_caricati.size())}}),
-                     "#3182CE");
-    app.mostra_filtro(T("nessun_filtro"), "grey");
+    app.mostra_stato_log([nome = QFileInfo(path).fileName()](qsizetype n) {
+        return T("caricato_status", {{"nome", nome}, {"count", static_cast<qlonglong>(n)}});
+    }, "#3182CE");
+    app._senza_filtro();
     app._aggiungi_storico(path);
     app._aggiorna_tree();
     emit app.log_sostituito();

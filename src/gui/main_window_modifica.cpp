@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSet>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -115,17 +116,27 @@ void LudranoApp::_ep_on_select()
     const QsoList& attivi = _qsos_attivi();
     if (id < 0 || id >= attivi.size())
         return;
-    _ep_idx = id;
-    _ep_qso = attivi[id];
+    // The panel's own contact selected again (or its row moved): what the operator typed stays.
+    _ep_riempi(attivi[id], attivi[id] == _ep_qso);
+}
+
+void LudranoApp::_ep_riempi(const QsoPtr& record, bool conserva_digitati)
+{
+    QHash<QString, QString> digitati;
+    if (conserva_digitati)
+        for (const auto& [campo, e] : _ep_entries)
+            if (cambiata(*e))
+                digitati.insert(campo, e->text());
+    _ep_qso = record;
+    _ep_intestazione();
     const Qso& q = *_ep_qso;
-    _ep_info->setText(QStringLiteral("QSO #%1  —  %2  %3")
-                          .arg(QString::number(id + 1), q.get(u"call").toUpper(), data_mostrata(q.get(u"qso_date"))));
 
     std::vector<std::pair<const CampoPannello*, QString>> mostrati;
     for (const CampoPannello& c : EP_ALL_FIELDS) {
         const QString campo = QString::fromLatin1(c.campo);
         QString v = q.get(campo).trimmed();
-        if (v.isEmpty() && !sempre_mostrato(campo) && !_campi_presenti_nel_log.contains(campo))
+        if (v.isEmpty() && !sempre_mostrato(campo) && !_campi_presenti_nel_log.contains(campo)
+            && !digitati.contains(campo))
             continue;
         mostrati.emplace_back(&c, std::move(v));
     }
@@ -170,15 +181,63 @@ void LudranoApp::_ep_on_select()
     }
     for (std::size_t i = 0; i < mostrati.size(); ++i) {
         QLineEdit* e = _ep_entries[i].second;
-        e->setText(mostrati[i].second);
+        const auto digitato = digitati.constFind(_ep_entries[i].first);
         e->setProperty(kMostrato, mostrati[i].second);
-        e->setCursorPosition(0);
+        if (digitato != digitati.cend()) {
+            if (e->text() != *digitato)
+                e->setText(*digitato);
+        } else {
+            e->setText(mostrati[i].second);
+            e->setCursorPosition(0);
+        }
         if (_ep_entries[i].first == u"sat_name") {
             const bool vuoto = mostrati[i].second.isEmpty();
             e->setStyleSheet(vuoto ? kBordoSatellite : QString());
             e->setPlaceholderText(vuoto ? T("dv_ph_so50") : QString());
         }
     }
+}
+
+void LudranoApp::_ep_intestazione()
+{
+    if (!_ep_qso) {
+        _ep_idx.reset();
+        _ep_info->setText(T("ep_seleziona"));
+        return;
+    }
+    // The contact's row as the grid shows it now; none while a filter hides it.
+    const int i = posizione(_qsos_attivi(), _ep_qso);
+    _ep_idx = i >= 0 ? std::optional(i) : std::nullopt;
+    const Qso& q = *_ep_qso;
+    const QString call = q.get(u"call").toUpper(), data = data_mostrata(q.get(u"qso_date"));
+    _ep_info->setText(i >= 0 ? QStringLiteral("QSO #%1  —  %2  %3").arg(QString::number(i + 1), call, data)
+                             : QStringLiteral("QSO  —  %1  %2").arg(call, data));
+}
+
+void LudranoApp::_ep_segui_log()
+{
+    if (!_ep_qso)
+        return;
+    if (qsos_caricati.contains(_ep_qso)) {
+        // Still in the log, maybe at another row or changed by another command: the entries the
+        // operator left as they were show the record's values, the typed ones stay.
+        _ep_riempi(_ep_qso, true);
+        return;
+    }
+    // The contact has left the log: the panel empties, and what was typed is said, not lost unseen.
+    QStringList scartati;
+    for (const auto& [campo, e] : _ep_entries)
+        if (cambiata(*e)) {
+            const QLabel* l = _ep_field_labels.value(campo);
+            scartati << (l ? l->text() : campo) + QStringLiteral(": ") + e->text().trimmed();
+        }
+    const QString call = _ep_qso->get(u"call").trimmed().toUpper();
+    _ep_svuota();
+    if (scartati.isEmpty())
+        return;
+    // After the road that removed it has ended, so that its own messages come first.
+    const QString testo = T("ep_modifiche_perse", {{"call", call}, {"valori", scartati.join(u'\n')}});
+    QTimer::singleShot(0, this, [this, testo] { prompts().warning(this, T("attenzione"), testo); });
 }
 
 std::pair<std::optional<int>, QsoPtr> LudranoApp::_ep_get_qso_originale() const
@@ -224,6 +283,7 @@ void LudranoApp::_ep_applica()
     }
     if (cambiato)
         _log_modificato = true;
+    _ep_riempi(q, false); // what was typed is now the record's
     _aggiorna_tree();
     const int i = posizione(_qsos_attivi(), q);
     if (i >= 0) {
@@ -288,17 +348,19 @@ void LudranoApp::_ep_elimina()
         prompts().warning(this, T("attenzione"), T("ep_non_nel_log"));
         return;
     }
-    _elimina_qsos({q});
+    // Emptied first: what the panel held goes with the contact the operator chose to delete.
     _ep_svuota();
+    _elimina_qsos({q});
 }
 
 void LudranoApp::_ep_svuota()
 {
     _ep_qso.reset();
-    _ep_idx.reset();
-    _ep_info->setText(T("ep_seleziona"));
-    for (const auto& [campo, e] : _ep_entries)
+    _ep_intestazione();
+    for (const auto& [campo, e] : _ep_entries) {
         e->clear();
+        e->setProperty(kMostrato, QString());
+    }
 }
 
 void LudranoApp::_ep_colonna()
@@ -331,9 +393,7 @@ void LudranoApp::_ep_normalizza()
     const normalizza::EsitoFase1 f1 = _normalizza_fase1_omogenizza(qsos_caricati);
     if (n_sat || n_formati || f1.non_vuoti)
         _log_modificato = true;
-    qsos_filtrati = qsos_caricati;
-    entry_search->clear();
-    mostra_filtro(T("nessun_filtro"), "grey");
+    _senza_filtro();
     sb_filt->clear();
     _aggiorna_tree();
     _normalizza_fase2_dialogo(qsos_caricati, f1.campi, f1.n, this, [this] { _aggiorna_tree(); }, n_sat, false,

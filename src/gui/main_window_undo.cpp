@@ -93,8 +93,8 @@ void LudranoApp::_rimetti_passo(const duplicati::Passo& passo)
     // Also after a save: the file written lacks the records now back.
     if (qsos_caricati.size() != prima)
         _log_modificato = true;
-    qsos_filtrati = qsos_caricati;
-    mostra_filtro(T("nessun_filtro"), "grey");
+    // Every filter is dropped, the search in the box with it.
+    _senza_filtro();
     _aggiorna_tree();
 }
 

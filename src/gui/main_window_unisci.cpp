@@ -22,10 +22,9 @@ void LudranoApp::apri_unisci()
     // The merged log has no file of its own (Save must ask where it goes) and no undo steps.
     _sostituisci_log(*dlg.risultato_qsos);
     _log_modificato = true;
-    qsos_filtrati = qsos_caricati;
-    mostra_stato(T("log_unito_status", {{"nome", nome}, {"count", static_cast<qlonglong>(qsos_caricati.size())}}),
-                 "#9F7AEA");
-    mostra_filtro(T("nessun_filtro"), "grey");
+    mostra_stato_log([nome](qsizetype n) { return T("log_unito_status", {{"nome", nome}, {"count", static_cast<qlonglong>(n)}}); },
+                     "#9F7AEA");
+    _senza_filtro();
     _aggiorna_tree();
 }
 

@@ -47,8 +47,7 @@ void LudranoApp::_add_al_log(const QsoList& nuovi)
     _log_modificato = true;
     // The view becomes the whole log.
     if (tutto_in_vista && posizioni) {
-        qsos_filtrati = qsos_caricati;
-        mostra_filtro(T("nessun_filtro"), "grey");
+        _senza_filtro();
         if (_aggiorna_tree_con_nuovi(nuovi, *posizioni))
             return;
     }

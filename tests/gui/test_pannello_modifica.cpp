@@ -225,6 +225,8 @@ TEST_F(Pannello, DeleteAsksRemovesByIdentityAndUndoBringsItBack)
     EXPECT_EQ(w->qsos_caricati[1], q);
 }
 
+// The header delete takes the panel's contact: the panel empties (nothing typed, so nothing to
+// report) and its buttons have nothing left to write into.
 TEST_F(Pannello, ARecordGoneFromTheLogIsNeverWritten)
 {
     seleziona(2);
@@ -233,16 +235,18 @@ TEST_F(Pannello, ARecordGoneFromTheLogIsNeverWritten)
     p->queue(true);
     w->_elimina_selezione();
     ASSERT_FALSE(w->qsos_caricati.contains(q));
-    EXPECT_EQ(voce("call")->text(), "K2AA"); // the panel still shows it
+    EXPECT_FALSE(w->_ep_qso);
+    EXPECT_EQ(w->_ep_info->text(), "— seleziona un QSO dalla griglia —");
+    EXPECT_EQ(voce("call")->text(), "");
     voce("call")->setText(QStringLiteral("ZZ9ZZ"));
     p->clear();
     w->_ep_applica();
     w->_ep_duplica();
     w->_ep_su();
+    QApplication::processEvents();
     EXPECT_EQ(q->get(u"call"), "K2AA");
-    EXPECT_EQ(w->qsos_caricati.size(), 4);
-    // Each says that nothing was written.
-    EXPECT_EQ(p->kinds(), (QStringList{"warning", "warning", "warning"}));
+    EXPECT_EQ(calls(w->qsos_caricati), (QStringList{"K0AA", "K1AA", "K3AA", "K4AA"}));
+    EXPECT_TRUE(p->calls().empty());
 }
 
 TEST_F(Pannello, SetColumnWritesEveryRecordOfTheLogAfterTheQuestion)

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -37,6 +38,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <utility>
 
 namespace ludrano {
 
@@ -594,7 +596,9 @@ void DXClusterWindow::crea_interfaccia()
     const int larghezze[] = {55, 110, 85, 60, 60, 100, 330};
     for (int c = 0; c < 7; ++c)
         m_tabella->setColumnWidth(c, larghezze[c]);
-    connect(m_tabella, &QTableView::doubleClicked, this, [this] { _aggiungi_qso_da_spot(); });
+    // The double-click is taken from the viewport's own events (eventFilter), not from the
+    // view's signal, which reports the row under the second press.
+    m_tabella->viewport()->installEventFilter(this);
     m_tabella->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tabella, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (QMenu* m = _menu_contestuale(pos)) {
@@ -1201,12 +1205,50 @@ std::optional<Spot> DXClusterWindow::spot_selezionato() const
     return m_modello->riga(prima).spot;
 }
 
+bool DXClusterWindow::eventFilter(QObject* o, QEvent* e)
+{
+    if (!m_tabella || o != m_tabella->viewport())
+        return QWidget::eventFilter(o, e);
+    const auto tipo = e->type();
+    if (tipo != QEvent::MouseButtonPress && tipo != QEvent::MouseButtonRelease && tipo != QEvent::MouseButtonDblClick)
+        return QWidget::eventFilter(o, e);
+    const auto* m = static_cast<QMouseEvent*>(e);
+    if (m->button() != Qt::LeftButton)
+        return QWidget::eventFilter(o, e);
+    if (tipo == QEvent::MouseButtonRelease) {
+        m_tasto_giu = false;
+        return QWidget::eventFilter(o, e);
+    }
+    if (tipo == QEvent::MouseButtonPress) {
+        const QModelIndex i = m_tabella->indexAt(m->position().toPoint());
+        std::optional<Premuto> ora;
+        if (i.isValid())
+            ora = Premuto{QPersistentModelIndex(i), m_modello->riga(i.row()).spot};
+        m_premuto_prima = std::exchange(m_premuto, std::move(ora));
+        m_tasto_giu = true;
+        return QWidget::eventFilter(o, e);
+    }
+    // The double-click comes right after its second press (button still down): its first press
+    // is the one before. Delivered alone, it stands for the second press itself.
+    const std::optional<Premuto> primo = m_tasto_giu ? m_premuto_prima : m_premuto;
+    if (primo) {
+        if (primo->riga.isValid())
+            m_tabella->selectionModel()->setCurrentIndex(primo->riga, QItemSelectionModel::ClearAndSelect
+                                                                          | QItemSelectionModel::Rows);
+        _aggiungi_qso(primo->spot);
+    }
+    return true;
+}
+
 void DXClusterWindow::_qsy_da_spot()
 {
-    const std::optional<Spot> s = spot_selezionato();
-    if (!s)
-        return;
-    const std::optional<double> khz = khz_da_testo(s->freq);
+    if (const std::optional<Spot> s = spot_selezionato())
+        _qsy(*s);
+}
+
+void DXClusterWindow::_qsy(const Spot& s)
+{
+    const std::optional<double> khz = khz_da_testo(s.freq);
     if (!khz)
         return;
     // Halves go to the even neighbour.
@@ -1216,11 +1258,11 @@ void DXClusterWindow::_qsy_da_spot()
         prompts().warning(this, T("dxc_omnirig_no"), T("dxc_omnirig_assente"));
         return;
     }
-    const std::optional<QString> modo = s->modo.isEmpty() ? std::nullopt : std::optional(s->modo);
+    const std::optional<QString> modo = s.modo.isEmpty() ? std::nullopt : std::optional(s.modo);
     esegui_radio(
         *radio, this,
         [hz, modo, dig = _dig_come_usbd, piano = _usa_bandplan](RadioBackend& r) { return r.qsy(hz, modo, dig, piano); },
-        [this, dx = s->dx, freq = s->freq](bool fatto) {
+        [this, dx = s.dx, freq = s.freq](bool fatto) {
             if (!fatto) {
                 prompts().warning(this, T("dxc_omnirig_no"), T("dxc_qsy_errore"));
                 return;
@@ -1232,22 +1274,28 @@ void DXClusterWindow::_qsy_da_spot()
 
 void DXClusterWindow::_aggiungi_qso_da_spot()
 {
-    const std::optional<Spot> s = spot_selezionato();
-    if (!s)
-        return;
+    if (const std::optional<Spot> s = spot_selezionato())
+        _aggiungi_qso(*s);
+}
+
+void DXClusterWindow::_aggiungi_qso(const Spot& s)
+{
     if (_qsy_al_doppioclick)
-        _qsy_da_spot();
+        _qsy(s);
     if (m_app.aggiungi_qso)
-        m_app.aggiungi_qso(*s);
+        m_app.aggiungi_qso(s);
 }
 
 void DXClusterWindow::_copia_call()
 {
-    const std::optional<Spot> s = spot_selezionato();
-    if (!s)
-        return;
+    if (const std::optional<Spot> s = spot_selezionato())
+        _copia_call(*s);
+}
+
+void DXClusterWindow::_copia_call(const Spot& s)
+{
     QGuiApplication::clipboard()->clear();
-    QGuiApplication::clipboard()->setText(s->dx);
+    QGuiApplication::clipboard()->setText(s.dx);
 }
 
 void DXClusterWindow::_diagnostica_modi()
@@ -1263,11 +1311,13 @@ QMenu* DXClusterWindow::_menu_contestuale(const QPoint& pos)
         return nullptr;
     m_tabella->selectionModel()->select(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_tabella->selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+    // The spot itself, taken as the menu opens: spots coming in while it is up move the rows.
+    const Spot s = m_modello->riga(i.row()).spot;
     auto* m = new QMenu(this);
     m->setObjectName(QStringLiteral("menu_spot"));
-    connect(m->addAction(T("dxc_aggiungi_qso")), &QAction::triggered, this, &DXClusterWindow::_aggiungi_qso_da_spot);
-    connect(m->addAction(T("dxc_qsy_radio")), &QAction::triggered, this, &DXClusterWindow::_qsy_da_spot);
-    connect(m->addAction(T("menu_copia_call")), &QAction::triggered, this, &DXClusterWindow::_copia_call);
+    connect(m->addAction(T("dxc_aggiungi_qso")), &QAction::triggered, this, [this, s] { _aggiungi_qso(s); });
+    connect(m->addAction(T("dxc_qsy_radio")), &QAction::triggered, this, [this, s] { _qsy(s); });
+    connect(m->addAction(T("menu_copia_call")), &QAction::triggered, this, [this, s] { _copia_call(s); });
     return m;
 }
 

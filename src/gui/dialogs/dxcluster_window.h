@@ -8,6 +8,7 @@
 #include "net/dxcluster.h"
 
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
@@ -126,6 +127,11 @@ public:
     void _qsy_da_spot();
     void _aggiungi_qso_da_spot();
     void _copia_call();
+    // The same actions on a spot taken before (the first press of a double-click, the row a
+    // menu was opened on), whatever rows came in on top since.
+    void _qsy(const Spot& s);
+    void _aggiungi_qso(const Spot& s);
+    void _copia_call(const Spot& s);
     // The rig's mode diagnostics (the options dialog's button).
     void _diagnostica_modi();
     // The spot table's right-click menu at a point of its viewport: selects the row there
@@ -159,6 +165,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    // The spot table's presses: a double-click acts on the spot under the pointer at its first
+    // press, also when new spots pushed the rows down before the second.
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void crea_interfaccia();
@@ -184,6 +193,14 @@ private:
     QLineEdit* m_comando = nullptr;
     QLabel* m_lbl_count = nullptr;
     bool m_mostrata = false;
+    struct Premuto {
+        QPersistentModelIndex riga; // follows the spot's row while rows come in on top
+        Spot spot;
+    };
+    // The spot under the last two left presses on the table (none: a press below the rows),
+    // and whether the button is down since the last of them.
+    std::optional<Premuto> m_premuto, m_premuto_prima;
+    bool m_tasto_giu = false;
 };
 
 } // namespace ludrano

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -651,6 +652,49 @@ TEST_F(FinestraCluster, QsyAndAddQsoHooksUseTheFirstSelectedRow)
     EXPECT_EQ(radio.qsy_chiesti.size(), 3u);
     EXPECT_EQ(prompts->calls().back().text, T("dxc_qsy_errore"));
     EXPECT_EQ(aggiunti.size(), 2u);
+}
+
+// A double-click aimed at a spot while the node sends another between its two clicks: the new
+// spot goes in on top and slides under the pointer, and Add QSO still gets the spot under the
+// first press, whose row is then the one selected. With nothing in between, the spot there.
+TEST_F(FinestraCluster, ADoubleClickActsOnTheSpotOfItsFirstPressWhileSpotsArrive)
+{
+    NodoCluster nodo({Passo::scrivi("login: "), Passo::attendi_riga(),
+                      Passo::scrivi("DX de QA8CLB: 14025.0 QX1ABC CQ DX 1234Z\r\n")});
+    profilo = Ordered{{"dxc_server_custom", {{"Nodo", {"127.0.0.1", nodo.porta()}}}}};
+    DXClusterWindow& f = apri();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    figlio<QComboBox>(w.data(), "combo_server")->setCurrentText(QStringLiteral("Nodo"));
+    f._toggle_connessione();
+    ASSERT_TRUE(attendi([&] { return righe() == 1; }));
+    ASSERT_TROVA(QTableView, t, w.data(), QStringLiteral("tabella_spot"));
+    QWidget* vista = t->viewport();
+    const QPoint punto = t->visualRect(t->model()->index(0, 1)).center();
+    ASSERT_EQ(t->indexAt(punto).data().toString(), u"QX1ABC");
+
+    // The events of a real double-click: press, release, press, double-click, release.
+    QTest::mousePress(vista, Qt::LeftButton, {}, punto);
+    QTest::mouseRelease(vista, Qt::LeftButton, {}, punto);
+    nodo.invia("DX de QA8CLB: 7010.0 DL1CCC CW 1235Z\r\n");
+    ASSERT_TRUE(attendi([&] { return righe() == 2; }));
+    ASSERT_EQ(t->indexAt(punto).data().toString(), u"DL1CCC");
+    QTest::mousePress(vista, Qt::LeftButton, {}, punto);
+    QTest::mouseDClick(vista, Qt::LeftButton, {}, punto);
+    QTest::mouseRelease(vista, Qt::LeftButton, {}, punto);
+    ASSERT_EQ(aggiunti.size(), 1u);
+    EXPECT_EQ(aggiunti[0].dx, u"QX1ABC");
+    EXPECT_EQ(aggiunti[0].freq, u"14025.0");
+    ASSERT_EQ(t->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(t->selectionModel()->selectedRows()[0].row(), 1);
+
+    QTest::mousePress(vista, Qt::LeftButton, {}, punto);
+    QTest::mouseRelease(vista, Qt::LeftButton, {}, punto);
+    QTest::mousePress(vista, Qt::LeftButton, {}, punto);
+    QTest::mouseDClick(vista, Qt::LeftButton, {}, punto);
+    QTest::mouseRelease(vista, Qt::LeftButton, {}, punto);
+    ASSERT_EQ(aggiunti.size(), 2u);
+    EXPECT_EQ(aggiunti[1].dx, u"DL1CCC");
 }
 
 // A node that refuses: the reason is on the status line before and during the countdown, whole
