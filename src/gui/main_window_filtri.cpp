@@ -65,7 +65,7 @@ void LudranoApp::_senza_filtro()
     qsos_filtrati = qsos_caricati;
     _filtro_in_vista = {};
     // A search the view no longer shows must not stay in the box.
-    if (!entry_search->text().isEmpty())
+    if (!entry_search->text().trimmed().isEmpty())
         entry_search->clear();
     mostra_filtro(T("nessun_filtro"), "grey");
 }

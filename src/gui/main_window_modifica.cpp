@@ -186,7 +186,7 @@ void LudranoApp::_ep_riempi(const QsoPtr& record, bool conserva_digitati)
         if (digitato != digitati.cend()) {
             if (e->text() != *digitato)
                 e->setText(*digitato);
-        } else {
+        } else if (e->text() != mostrati[i].second) {
             e->setText(mostrati[i].second);
             e->setCursorPosition(0);
         }

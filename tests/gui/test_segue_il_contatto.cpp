@@ -129,8 +129,6 @@ TEST_F(PannelloEDatagramma, APendingEditStaysOnItsContactWhenADatagramSortsInFro
         EXPECT_EQ(voce("rst_sent")->text(), "33");
         EXPECT_EQ(voce("call")->text(), "K1AA");
         EXPECT_EQ(selezionato(), k1);
-        // The file line counts the contact that came in.
-        EXPECT_EQ(w->lbl_status->text(), "Caricato: k.adi (4 QSO)");
 
         w->_ep_applica();
         EXPECT_EQ(k1->get(u"rst_sent"), "33");
@@ -143,7 +141,7 @@ TEST_F(PannelloEDatagramma, APendingEditStaysOnItsContactWhenADatagramSortsInFro
 }
 
 // A search in force when a contact comes in: the view becomes the whole log, and the search box
-// no longer holds a search the grid does not show.
+// no longer holds a search the grid does not show; the file line's count is the log's.
 TEST_F(PannelloEDatagramma, ADatagramThatDropsTheSearchEmptiesTheSearchBox)
 {
     w->entry_search->setText(QStringLiteral("K1AA"));
@@ -153,6 +151,8 @@ TEST_F(PannelloEDatagramma, ADatagramThatDropsTheSearchEmptiesTheSearchBox)
     EXPECT_EQ(righe_griglia(), 4);
     EXPECT_EQ(w->entry_search->text(), "");
     EXPECT_EQ(w->lbl_filtri->text(), "Nessun filtro attivo");
+    // The file line counts the contact that came in.
+    EXPECT_EQ(w->lbl_status->text(), "Caricato: k.adi (4 QSO)");
 }
 
 // The panel on K1AA while the header delete removes K0AA, in front of it, and undo brings it

@@ -128,7 +128,8 @@ TEST_F(Undo, IlFiltroRestaSuiRimastiELAnnullaLoToglie)
     EXPECT_EQ(w->qsos_filtrati.size(), 15);
     EXPECT_EQ(w->qsos_caricati[0]->get(u"name"), "Mario");
     EXPECT_EQ(w->lbl_filtri->text(), "Nessun filtro attivo");
-    EXPECT_EQ(w->entry_search->text(), "K1A");
+    // The search the grid no longer shows leaves the box too.
+    EXPECT_EQ(w->entry_search->text(), "");
 }
 
 // What another road does to the log between a deletion and its undo, and what the undo must
