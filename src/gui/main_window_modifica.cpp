@@ -236,7 +236,7 @@ void LudranoApp::_ep_segui_log()
     if (scartati.isEmpty())
         return;
     // After the road that removed it has ended, so that its own messages come first.
-    const QString testo = T("ep_modifiche_perse", {{"call", call}, {"valori", scartati.join(u'\n')}});
+    const QString testo = T("ep_modifiche_perse", {{"call", call}, {"msg", scartati.join(u'\n')}});
     QTimer::singleShot(0, this, [this, testo] { prompts().warning(this, T("attenzione"), testo); });
 }
 

@@ -192,7 +192,7 @@ TEST_F(SegueIlContatto, ThePanelFollowsItsContactThroughDeleteAndUndo)
         ASSERT_TRUE(QTest::qWaitFor([&] { return p->calls().size() == 3; }, 30000));
         EXPECT_EQ(p->kinds(), (QStringList{"yes_no", "info", "warning"}));
         EXPECT_EQ(p->calls()[2].text,
-                  T("ep_modifiche_perse", {{"call", "K1AA"}, {"valori", banda + ": 40m\nRST TX: 33"}}));
+                  T("ep_modifiche_perse", {{"call", "K1AA"}, {"msg", banda + ": 40m\nRST TX: 33"}}));
         // Nothing is left for Apply to write anywhere.
         p->clear();
         w->_ep_applica();
@@ -202,7 +202,7 @@ TEST_F(SegueIlContatto, ThePanelFollowsItsContactThroughDeleteAndUndo)
         EXPECT_EQ(k1->get(u"band"), "20m");
     }
     w->_set_lingua(QStringLiteral("IT"));
-    EXPECT_EQ(T("ep_modifiche_perse", {{"call", "K1AA"}, {"valori", "RST TX: 33"}}),
+    EXPECT_EQ(T("ep_modifiche_perse", {{"call", "K1AA"}, {"msg", "RST TX: 33"}}),
               "Il QSO con K1AA non è più nel log: le modifiche non applicate del pannello non sono state scritte.\n\n"
               "Valori scartati:\nRST TX: 33");
 }
@@ -235,4 +235,33 @@ TEST_F(SegueIlContatto, TheSearchStripFollowsADeleteAndAnUndo)
     elimina({record("K0AA")});
     EXPECT_EQ(w->lbl_filtri->text(), "🔍 'K'  1/2 QSO");
     EXPECT_EQ(righe_griglia(), 1);
+}
+
+// An import that sorts a contact in front while a search is in force and the panel holds a typed
+// value: the panel stays on K1AA at its new row with the value, and the search leaves the box
+// with the view it described.
+TEST_F(SegueIlContatto, AnImportThatSortsInFrontMovesTheHeadingAndDropsTheSearch)
+{
+    const QsoPtr k1 = record("K1AA");
+    seleziona(k1);
+    voce("rst_sent")->setText(QStringLiteral("33"));
+    w->entry_search->setText(QStringLiteral("K"));
+    w->_esegui_ricerca();
+    ASSERT_EQ(w->_ep_info->text(), "QSO #2  —  K1AA  11/01/2024");
+
+    auto importato = std::make_shared<Qso>();
+    importato->set(u"call", u"QA0OLD");
+    importato->set(u"qso_date", u"20200101");
+    importato->set(u"time_on", u"0000");
+    w->qsos_caricati.append(importato);
+    w->_fine_import(); // the ending every import shares: sort, whole view, refresh
+
+    ASSERT_EQ(w->qsos_caricati.first(), importato);
+    EXPECT_EQ(w->_ep_qso, k1);
+    EXPECT_EQ(w->_ep_info->text(), "QSO #3  —  K1AA  11/01/2024");
+    EXPECT_EQ(voce("rst_sent")->text(), "33");
+    EXPECT_EQ(w->entry_search->text(), "");
+    EXPECT_EQ(w->lbl_filtri->text(), "Nessun filtro attivo");
+    EXPECT_EQ(righe_griglia(), 4);
+    EXPECT_EQ(w->lbl_status->text(), "Caricato: k.adi (4 QSO)");
 }
