@@ -58,11 +58,13 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -74,6 +76,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include <map>
 
@@ -417,6 +420,95 @@ QStringList poco_contrasto(QWidget* radice)
                 if (contrasto(rilievo, f) > 1.15)
                     out << QStringLiteral("%1 \"%2\": etched copy %3 on %4").arg(nome(menu), a->text(), rilievo.name(), f.name());
             }
+        }
+    }
+    return out;
+}
+
+// A text's contrast as drawn: the widget is grabbed with its text's letters, digits and
+// punctuation only (a colour symbol would count as ink), its face is the colour most
+// pixels of its contents show and its ink the pixel standing out most from that face.
+struct Misura {
+    QColor inchiostro, faccia;
+    double rapporto = 21;
+};
+
+Misura misura_da_grab(QWidget* w)
+{
+    const auto solo_testo = [](const QString& s) {
+        QString out;
+        for (const QChar c : s)
+            if (c.isLetterOrNumber() || (c.unicode() < 0x80 && c.isPrint()))
+                out += c;
+        return out.trimmed();
+    };
+    auto* l = qobject_cast<QLabel*>(w);
+    auto* b = qobject_cast<QAbstractButton*>(w);
+    const QString prima = l ? l->text() : b ? b->text() : QString();
+    const QString resta = solo_testo(prima);
+    Misura m;
+    if (resta.isEmpty() || (l && Qt::mightBeRichText(prima) && l->textFormat() != Qt::PlainText))
+        return m;
+    const QIcon icona = b ? b->icon() : QIcon();
+    l ? l->setText(resta) : b->setText(resta);
+    if (b)
+        b->setIcon(QIcon());
+    // Grabbed within its window, so that what shows through a transparent widget is there.
+    QWidget* finestra = w->window();
+    const QImage img =
+        finestra->grab(QRect(w->mapTo(finestra, QPoint(0, 0)), w->size())).toImage().convertToFormat(QImage::Format_RGB32);
+    l ? l->setText(prima) : b->setText(prima);
+    if (b)
+        b->setIcon(icona);
+    QRect r = w->contentsRect();
+    if (auto* p = qobject_cast<QPushButton*>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(p);
+        opt.text = resta;
+        r = p->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, p);
+    }
+    // Only what shows whole: a label scrolled out of its form, or half out, is not read.
+    if (!w->visibleRegion().contains(r))
+        return m;
+    r = r.intersected(img.rect());
+    std::map<QRgb, int> quanti;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++quanti[img.pixel(x, y)];
+    if (quanti.empty())
+        return m;
+    m.faccia = QColor(std::max_element(quanti.begin(), quanti.end(), [](auto& a, auto& c) { return a.second < c.second; })->first);
+    m.inchiostro = m.faccia;
+    for (const auto& [rgb, n] : quanti)
+        if (contrasto(QColor(rgb), m.faccia) > contrasto(m.inchiostro, m.faccia))
+            m.inchiostro = QColor(rgb);
+    m.rapporto = contrasto(m.inchiostro, m.faccia);
+    return m;
+}
+
+// The labels and buttons of `radice` whose text, measured from a grab, reads under 4.5:1 on
+// its face, or under 3:1 when greyed.
+QStringList poco_contrasto_misurato(QWidget* radice)
+{
+    QStringList out;
+    QList<QWidget*> testi;
+    for (QLabel* l : radice->findChildren<QLabel*>())
+        testi << l;
+    for (QAbstractButton* b : radice->findChildren<QAbstractButton*>())
+        if (qobject_cast<QPushButton*>(b))
+            testi << b;
+    for (QWidget* w : testi) {
+        if (!w->isVisibleTo(radice) || w->size().isEmpty())
+            continue;
+        const Misura m = misura_da_grab(w);
+        const double minimo = w->isEnabled() ? 4.5 : 3.0;
+        if (m.rapporto < minimo) {
+            const QString testo = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text()
+                                                           : qobject_cast<QAbstractButton*>(w)->text();
+            out << QStringLiteral("%1 \"%2\"%3: %4 on %5 = %6")
+                       .arg(nome(w), testo.left(40), w->isEnabled() ? QString() : QStringLiteral(" (greyed)"),
+                            m.inchiostro.name(), m.faccia.name())
+                       .arg(m.rapporto, 0, 'f', 2);
         }
     }
     return out;
@@ -1006,6 +1098,7 @@ TEST_P(SpazioTesti, OgniFinestra)
         EXPECT_EQ(su_ogni_scheda(d, pulsanti_bassi), QStringList()) << nome_finestra;
         EXPECT_EQ(su_ogni_scheda(d, fratelli_sovrapposti), QStringList()) << nome_finestra;
         EXPECT_EQ(su_ogni_scheda(d, poco_contrasto), QStringList()) << nome_finestra;
+        EXPECT_EQ(su_ogni_scheda(d, poco_contrasto_misurato), QStringList()) << nome_finestra;
     });
     imposta_orologio({});
 }
@@ -1109,6 +1202,17 @@ TEST_F(Tasti, InvioTabEscInOgniFinestra)
             QTest::keyClick(v, Qt::Key_Tab);
             EXPECT_NE(QApplication::focusWidget(), v) << nome_finestra << ": Tab stays in " << nome(v).toStdString();
         }
+        // No text box of the program holds tabs: Tab goes on from each.
+        for (QAbstractScrollArea* t : d->findChildren<QAbstractScrollArea*>()) {
+            if (!(qobject_cast<QPlainTextEdit*>(t) || qobject_cast<QTextEdit*>(t)) || t->window() != d ||
+                !t->isVisibleTo(d) || !t->isEnabled())
+                continue;
+            t->setFocus(Qt::TabFocusReason);
+            if (QApplication::focusWidget() != t)
+                continue;
+            QTest::keyClick(t, Qt::Key_Tab);
+            EXPECT_NE(QApplication::focusWidget(), t) << nome_finestra << ": Tab stays in " << nome(t).toStdString();
+        }
         // The main window stays, and so does the PDF progress window, which has no Cancel and
         // goes by itself when the build ends.
         if (d == pronto.b.w || nome_finestra == "progresso_pdf")
@@ -1116,6 +1220,38 @@ TEST_F(Tasti, InvioTabEscInOgniFinestra)
         QTest::keyClick(d->focusWidget() ? d->focusWidget() : d.data(), Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !d || !d->isVisible(); }, 5000)) << nome_finestra << ": Escape leaves it open";
     });
+}
+
+// The mode diagnostics in both languages: from its text box, Tab reaches each of its three
+// buttons in turn, and Shift+Tab comes back.
+TEST_F(Tasti, TabRaggiungeIBottoniDelleDiagnosticheModi)
+{
+    for (const char* lingua : {"IT", "EN"}) {
+        SCOPED_TRACE(lingua);
+        BancoPronto pronto(home, *p);
+        pronto.b.w->_set_lingua(QString::fromLatin1(lingua));
+        pronto.b.w->show();
+        QPointer<QWidget> d = nuova([&] { pronto.b.w->_diagnostica_modi(); });
+        ASSERT_TRUE(d);
+        mostra_e_attendi(d);
+        QApplication::setActiveWindow(d);
+        auto* testo = d->findChild<QPlainTextEdit*>(QStringLiteral("testo"));
+        ASSERT_NE(testo, nullptr);
+        ASSERT_FALSE(testo->isReadOnly()); // where the operator may type notes
+        testo->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), testo);
+        QStringList raggiunti;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (auto* b = qobject_cast<QPushButton*>(QApplication::focusWidget()))
+                raggiunti << b->text();
+        }
+        EXPECT_EQ(raggiunti, (QStringList{T("dxc_diag_leggi"), T("dxc_diag_ini"), T("dxc_chiudi")}));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), testo);
+        delete d.data();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LingueTemi, SpazioTesti,
