@@ -1103,6 +1103,58 @@ TEST_P(SpazioTesti, OgniFinestra)
     imposta_orologio({});
 }
 
+// The faces found faint, measured from a grab in each language and appearance: the QSL
+// manager's coloured buttons, the PDF options' field names, and greyed buttons of the main
+// window, the log editor and the duplicates window (at 3:1).
+TEST_P(SpazioTesti, FacceMisurateDaUnaGrab)
+{
+    imposta_orologio([] { return QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC); });
+    const QString lingua = QString::fromLatin1(GetParam().lingua), tema = QString::fromLatin1(GetParam().tema);
+    BancoPronto pronto(home, *p);
+    pronto.b.w->_set_lingua(lingua);
+    pronto.b.w->_set_tema(tema);
+    pronto.b.w->resize(1100, 850);
+    pronto.b.w->show();
+    const std::map<std::string, QStringList> facce = {
+        {"principale", {"btn_esporta_sel", "btn_elimina_sel"}},
+        {"editor_log", {"editor_salva_file"}},
+        {"duplicati", {"btn_annulla"}},
+        {"qsl_manager", {"usa", "applica_recente", "web"}},
+        {"qsl_manager_revisione", {"applica"}},
+        {"opzioni_registro_pdf", {"CALL", "MODE", "QSO_DATE", "FREQ", "GRIDSQUARE", "TIME_ON"}},
+    };
+    int misurate = 0;
+    for (const auto& [nome_finestra, apri] : finestre()) {
+        const auto voce = facce.find(nome_finestra);
+        if (voce == facce.end())
+            continue;
+        SCOPED_TRACE(nome_finestra);
+        QPointer<QWidget> d = apri(pronto.b);
+        ASSERT_TRUE(d);
+        mostra_e_attendi(d);
+        for (const QString& chi : voce->second) {
+            // A button by its name, a field name by its text.
+            QWidget* w = d->findChild<QPushButton*>(chi);
+            for (QLabel* l : d->findChildren<QLabel*>())
+                if (!w && l->text() == chi && l->isVisibleTo(d))
+                    w = l;
+            ASSERT_NE(w, nullptr) << chi.toStdString();
+            ASSERT_TRUE(w->isVisibleTo(d)) << chi.toStdString();
+            const Misura m = misura_da_grab(w);
+            const double minimo = w->isEnabled() ? 4.5 : 3.0;
+            EXPECT_GE(m.rapporto, minimo) << chi.toStdString() << (w->isEnabled() ? "" : " (greyed)") << ": "
+                                          << m.inchiostro.name().toStdString() << " on "
+                                          << m.faccia.name().toStdString();
+            ++misurate;
+        }
+        if (d && d != pronto.b.w)
+            delete d.data();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(misurate, 14);
+    imposta_orologio({});
+}
+
 namespace {
 
 // The button Enter presses in the windows that have one: the one that does what the window
