@@ -56,6 +56,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QScreen>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIcon>
@@ -1101,6 +1104,47 @@ TEST_P(SpazioTesti, OgniFinestra)
         EXPECT_EQ(su_ogni_scheda(d, poco_contrasto_misurato), QStringList()) << nome_finestra;
     });
     imposta_orologio({});
+}
+
+// The radio settings as an operator meets them: opened at their own size, shown, and Test
+// pressed on this computer, where OmniRig is never found. The report stands whole between
+// the path rows and the buttons, in the faces this computer has installed.
+TEST_P(SpazioTesti, RadioTestSottoIBottoni)
+{
+    const QString lingua = QString::fromLatin1(GetParam().lingua), tema = QString::fromLatin1(GetParam().tema);
+    BancoPronto pronto(home, *p);
+    pronto.b.w->_set_lingua(lingua);
+    pronto.b.w->_set_tema(tema);
+    pronto.b.w->show();
+    OmniRigControl qui;
+    pronto.b.w->_omnirig_reale = &qui;
+    QPointer<QWidget> d = nuova([&] { pronto.b.w->apri_impostazioni_radio(); });
+    auto* f = qobject_cast<ImpostazioniRadioWindow*>(d.data());
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    auto* test = f->findChild<QPushButton*>(QStringLiteral("radio_test"));
+    ASSERT_NE(test, nullptr);
+    QTest::mouseClick(test, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbl_stato->text().contains(QStringLiteral("OmniRig.exe")); }, 30000));
+    // The window's own growth, when the windowing system has carried it out.
+    QTest::qWaitFor([&] { return f->layout()->totalHeightForWidth(f->width()) <= f->height(); }, 5000);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    salva(f, QStringLiteral("radio_test_premuto_%1_%2").arg(lingua, tema));
+    // The label's face is one installed here, not a name the system stands in for.
+    const QFontInfo faccia(f->lbl_stato->font());
+    EXPECT_TRUE(QFontDatabase::families().contains(faccia.family())) << faccia.family().toStdString();
+    const QRect testo(f->lbl_stato->geometry().topLeft(),
+                      QSize(f->lbl_stato->width(), f->lbl_stato->heightForWidth(f->lbl_stato->width())));
+    for (QPushButton* b : f->findChildren<QPushButton*>())
+        if (b->isVisible())
+            EXPECT_FALSE(testo.intersects(b->geometry())) << b->objectName().toStdString() << ": text " << testo.top()
+                                                          << ".." << testo.bottom() << ", button " << b->y();
+    EXPECT_LE(testo.bottom(), test->y());
+    EXPECT_EQ(fratelli_sovrapposti(f), QStringList());
+    EXPECT_LE(f->frameGeometry().bottom(), f->screen()->availableGeometry().bottom() + 1);
+    pronto.b.w->_omnirig_reale = pronto.b.w->_omnirig_reale_own.get();
+    delete f;
 }
 
 // The faces found faint, measured from a grab in each language and appearance: the QSL
