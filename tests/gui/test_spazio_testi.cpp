@@ -471,8 +471,9 @@ Misura misura_da_grab(QWidget* w)
         r = p->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, p);
     }
     // Only what shows whole: a label scrolled out of its form, or half out, is not read.
-    if (!w->visibleRegion().contains(r))
-        return m;
+    for (const QWidget* a = w; a && !a->isWindow(); a = a->parentWidget())
+        if (!a->parentWidget()->rect().contains(QRect(w->mapTo(a->parentWidget(), r.topLeft()), r.size())))
+            return m;
     r = r.intersected(img.rect());
     std::map<QRgb, int> quanti;
     for (int y = r.top(); y <= r.bottom(); ++y)
