@@ -1103,6 +1103,10 @@ TEST_P(SpazioTesti, OgniFinestra)
         EXPECT_EQ(su_ogni_scheda(d, fratelli_sovrapposti), QStringList()) << nome_finestra;
         EXPECT_EQ(su_ogni_scheda(d, poco_contrasto), QStringList()) << nome_finestra;
         EXPECT_EQ(su_ogni_scheda(d, poco_contrasto_misurato), QStringList()) << nome_finestra;
+        // Each window opens within a 1366 x 768 screen (the main one is set to its size here).
+        if (d != pronto.b.w)
+            EXPECT_TRUE(QRect(0, 0, 1366, 768).size().expandedTo(d->frameGeometry().size()) == QSize(1366, 768))
+                << nome_finestra << ": " << d->frameGeometry().width() << " x " << d->frameGeometry().height();
     });
     imposta_orologio({});
 }
