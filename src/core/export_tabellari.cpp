@@ -5,6 +5,7 @@
 #include "core/file_atomico.h"
 #include "core/statistiche.h"
 #include "core/valori_cella.h"
+#include "utils/bandplan.h"
 #include "utils/dxcc.h"
 
 #include <QFile>
@@ -242,10 +243,12 @@ void scrivi_statistiche(lxw_workbook* wb, const Stili& st, const StatisticheLog&
     scrivi_sezione(ws, st, QStringLiteral("QSO per Continente"), per_conteggio(s.ripartizione_continenti), riga);
 }
 
-QString ordinati(const QSet<QString>& insieme)
+QString ordinati(const QSet<QString>& insieme, bool bande = false)
 {
     QStringList l(insieme.begin(), insieme.end());
     l.sort();
+    if (bande)
+        ordina_bande(l);
     return l.join(QStringLiteral(", "));
 }
 
@@ -281,7 +284,7 @@ void scrivi_dxcc(lxw_workbook* wb, const Stili& st, const StatisticheLog& s)
             scrivi_testo(ws, riga, 0, paesi[i]->first, st.sinistra[piena]);
             scrivi_testo(ws, riga, 1, d.continente, centro);
             scrivi_numero(ws, riga, 2, d.qso, centro);
-            scrivi_testo(ws, riga, 3, ordinati(d.bande), centro);
+            scrivi_testo(ws, riga, 3, ordinati(d.bande, true), centro);
             scrivi_testo(ws, riga, 4, ordinati(d.modi), centro);
             scrivi_testo(ws, riga, 5, si_no(d.lotw), centro);
             scrivi_testo(ws, riga, 6, si_no(d.eqsl), centro);

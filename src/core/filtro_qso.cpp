@@ -1,6 +1,7 @@
 #include "core/filtro_qso.h"
 
 #include "core/ricerca.h"
+#include "utils/bandplan.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -81,6 +82,7 @@ Scelte scelte(const QsoList& qsos)
     }
     Scelte s;
     s.bande = ordinati(bande);
+    ordina_bande(s.bande);
     s.modi = ordinati(modi);
     s.satelliti = ordinati(satelliti);
     s.data_min = min.isNull() ? QStringLiteral("19000101") : min;

@@ -1,6 +1,7 @@
 #include "core/griglia.h"
 
 #include "core/statistiche.h"
+#include "utils/bandplan.h"
 
 #include <algorithm>
 #include <set>
@@ -367,8 +368,9 @@ ListeSidebar liste_sidebar(const QsoList& log, const QString& tutte, const QStri
     l.bande << tutte;
     l.modi << tutti;
     l.satelliti << tutti << satelliti_fissi();
-    for (const QString& v : bande.valori())
-        l.bande << v;
+    QStringList in_ordine(bande.valori().begin(), bande.valori().end());
+    ordina_bande(in_ordine);
+    l.bande << in_ordine;
     for (const QString& v : modi.valori())
         l.modi << v;
     for (const QString& v : satelliti.valori())

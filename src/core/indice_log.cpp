@@ -1,6 +1,7 @@
 #include "core/indice_log.h"
 
 #include "core/ricerca.h"
+#include "utils/bandplan.h"
 
 #include <QHash>
 
@@ -310,7 +311,10 @@ void IndiceLog::riassumi()
             m_campi.insert(field_name(static_cast<FieldId>(id)));
     // The sidebar lists as griglia::liste_sidebar makes them, "all" texts left empty.
     m_liste = {};
-    m_liste.bande << QString() << m_bande.ordinate(conta(m_banda, m_bande.quante()));
+    m_liste.bande << QString();
+    QStringList bande = m_bande.ordinate(conta(m_banda, m_bande.quante()));
+    ordina_bande(bande);
+    m_liste.bande << bande;
     m_liste.modi << QString() << m_modi.ordinate(conta(m_modo, m_modi.quante()));
     m_liste.satelliti << QString() << griglia::satelliti_fissi();
     for (const QString& s : m_satelliti.ordinate(conta(m_satellite, m_satelliti.quante())))

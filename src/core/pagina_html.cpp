@@ -1,6 +1,7 @@
 #include "core/pagina_html.h"
 
 #include "core/valori_cella.h"
+#include "utils/bandplan.h"
 
 #include <QSet>
 
@@ -362,6 +363,8 @@ QString opzioni_scelta(const QsoList& qsos, QStringView campo)
     }
     QStringList valori(visti.begin(), visti.end());
     std::sort(valori.begin(), valori.end());
+    if (id == field_id(u"band"))
+        ordina_bande(valori);
     QString out;
     for (const QString& v : valori) {
         const QString e = escapa_html(v);

@@ -1,7 +1,10 @@
 #include "gui/prompts.h"
 
 #include "config.h"
+#include "gui/stile.h"
+#include "gui/tema.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
@@ -11,6 +14,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ludrano {
 
@@ -124,7 +129,8 @@ Prompts::OutputFolder DialogPrompts::ask_output_folder(QWidget* parent)
     auto add = [&](const char* key, const char* colour, OutputFolder value) {
         auto* b = new QPushButton(T(key), &d);
         b->setFixedHeight(30);
-        b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;}").arg(QLatin1String(colour)));
+        b->setStyleSheet(foglio_pulsante(tema_scuro(), uguale(colour), uguale(colour), kBianco,
+                                         std::max(1, QApplication::font().pointSize())));
         QObject::connect(b, &QPushButton::clicked, &d, [&d, &answer, value] {
             answer = value;
             d.accept();

@@ -28,17 +28,37 @@ double contrasto(const QColor& a, const QColor& b)
 
 QColor leggibile(const QColor& testo, const QColor& sfondo)
 {
-    if (!testo.isValid() || !sfondo.isValid() || contrasto(testo, sfondo) >= kContrastoTesto + 0.05)
+    // Aimed above the least: the thin strokes of a small text are drawn lighter than their
+    // colour, and what the eye gets is the text as drawn.
+    constexpr double mira = kContrastoTesto + 0.5;
+    if (!testo.isValid() || !sfondo.isValid() || contrasto(testo, sfondo) >= mira)
         return testo;
     const QColor verso = sfondo.lightness() >= 128 ? QColor(Qt::black) : QColor(Qt::white);
     QColor c = testo;
-    for (int passo = 1; passo <= 20 && contrasto(c, sfondo) < kContrastoTesto + 0.05; ++passo) {
+    for (int passo = 1; passo <= 20 && contrasto(c, sfondo) < mira; ++passo) {
         const double t = passo / 20.0;
         c = QColor::fromRgbF(static_cast<float>(testo.redF() + (verso.redF() - testo.redF()) * t),
                              static_cast<float>(testo.greenF() + (verso.greenF() - testo.greenF()) * t),
                              static_cast<float>(testo.blueF() + (verso.blueF() - testo.blueF()) * t));
     }
     return c;
+}
+
+QColor spento_su(const QColor& testo, const QColor& faccia)
+{
+    if (!testo.isValid() || !faccia.isValid())
+        return testo;
+    // The faintest blend of the face into the text that still reads at 3:1.
+    for (int passo = 0; passo <= 20; ++passo) {
+        const double t = passo / 20.0;
+        const QColor c = QColor::fromRgbF(static_cast<float>(faccia.redF() + (testo.redF() - faccia.redF()) * t),
+                                          static_cast<float>(faccia.greenF() + (testo.greenF() - faccia.greenF()) * t),
+                                          static_cast<float>(faccia.blueF() + (testo.blueF() - faccia.blueF()) * t));
+        if (contrasto(c, faccia) >= kContrastoSpento + 0.05)
+            return c;
+    }
+    // A text that does not read on its face even whole: towards black or white instead.
+    return leggibile(testo, faccia);
 }
 
 QString colore_secondario()
@@ -80,14 +100,18 @@ QString foglio_pulsante(bool dark, Coppia faccia, Coppia hover, Coppia testo, in
         const QColor letta = scritta.isValid() ? leggibile(f, scritta) : f;
         return letta == f ? c.per(d) : letta.name();
     };
+    // A greyed button keeps its face and dims its text, to 3:1 on that face.
+    const QString fondo = sotto_scritta(faccia, dark);
+    const QColor spento = spento_su(scritta, QColor(fondo));
     return QStringLiteral("QPushButton{background:%1;color:%2;font-size:%3pt;border:none;border-radius:%4px;"
                           "padding:2px 6px;%5}"
                           "QPushButton:hover{background:%6;}"
-                          "QPushButton:disabled{color:#A0AEC0;}")
-        .arg(sotto_scritta(faccia, dark), testo.per(dark))
+                          "QPushButton:disabled{color:%7;}")
+        .arg(fondo, testo.per(dark))
         .arg(pt)
         .arg(raggio)
-        .arg(grassetto ? QStringLiteral("font-weight:bold;") : QString(), sotto_scritta(hover, dark));
+        .arg(grassetto ? QStringLiteral("font-weight:bold;") : QString(), sotto_scritta(hover, dark),
+             spento.isValid() ? spento.name() : QStringLiteral("#A0AEC0"));
 }
 
 QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto, const Coppia* sfondo, const Coppia* sotto)

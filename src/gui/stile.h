@@ -28,6 +28,8 @@ inline constexpr double kContrastoSpento = 3.0;
 // `testo` as drawn on `sfondo`: unchanged when it stands out enough, else darkened (light
 // background) or lightened (dark background) in its own hue until it does.
 QColor leggibile(const QColor& testo, const QColor& sfondo);
+// A greyed text on a face: `testo` blended into `faccia` as far as it still reads at 3:1.
+QColor spento_su(const QColor& testo, const QColor& faccia);
 // The same against the window colour of the light or dark appearance, as a stylesheet colour.
 QString leggibile(const QString& testo, bool dark);
 // The grey of secondary texts (hints, counts, paths) on the window in the appearance in force.

@@ -6,9 +6,12 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 namespace ludrano::pdf {
 
@@ -52,46 +55,98 @@ void disegna_card(ElegantNumberedCanvas& c, const CardPdf& card, const QImage& s
         const TestoCard p = posa_testo_card(e, t);
         if (!p.come_posto)
             ++adattati[i];
-        if (p.testo.isEmpty())
-            continue;
         const QColor colore = qsl::colore_esadecimale(card::testo(e, "color", QStringLiteral("#000000")))
                                   .value_or(QColor(Qt::black));
-        c.testo(o + p.base, p.testo, font_pdf(nome_font(card::flag(e, "bold"), card::flag(e, "italic")), p.corpo),
-                colore);
+        const QFont font = font_pdf(nome_font(card::flag(e, "bold"), card::flag(e, "italic")), p.corpo);
+        for (const RigaCard& r : p.righe)
+            c.testo(o + r.base, r.testo, font, colore); // an empty line writes nothing
+
     }
 }
 
 } // namespace
 
+QString faccia_card(const card::Elemento& e)
+{
+    return nome_font(card::flag(e, "bold"), card::flag(e, "italic"));
+}
+
+QStringList righe_card(const QString& testo)
+{
+    static const QRegularExpression a_capo(QStringLiteral("\\r\\n|[\\r\\n\\x{2028}\\x{2029}]"));
+    return testo.split(a_capo);
+}
+
 TestoCard posa_testo_card(const card::Elemento& e, const QString& testo)
 {
     const QString faccia = nome_font(card::flag(e, "bold"), card::flag(e, "italic"));
-    const double corpo = std::clamp(card::numero(e, "font_size", 10), double(card::CORPO_MIN), double(card::CORPO_MAX));
-    TestoCard p{testo, corpo, {}, true};
-    double w = metriche_pdf(font_pdf(faccia, corpo)).horizontalAdvance(testo);
-    const double larghezza = card::CARD_W * mm;
-    if (w > larghezza) {
-        const Adattato a = adatta_testo(testo, faccia, corpo, larghezza, card::CORPO_MIN);
-        p = {a.testo, a.corpo, {}, false};
-        w = a.larghezza;
-    }
-    const MetrichePdf m = metriche_pdf(font_pdf(faccia, p.corpo));
+    const double proprio = std::clamp(card::numero(e, "font_size", 10), double(card::CORPO_MIN), double(card::CORPO_MAX));
+    const QString align = card::testo(e, "align");
+    const double larghezza = card::CARD_W * mm, altezza = card::CARD_H * mm, margine = kMargineCard * mm;
     const double x_mm = card::numero(e, "x_mm", 0);
     const double y_mm = card::numero(e, "y_mm", 0);
-    const QString align = card::testo(e, "align");
     // A non-finite place reads as the card's corner, where it is then kept.
-    double x = std::isfinite(x_mm) ? x_mm * mm : 0;
-    if (align == u"center")
-        x -= w / 2;
-    else if (align == u"right")
-        x -= w;
+    const double x = std::isfinite(x_mm) ? x_mm * mm : 0;
     const double y = std::isfinite(y_mm) ? y_mm * mm : 0;
-    p.base = QPointF(std::max(0.0, std::min(x, larghezza - w)),
-                     std::max(m.ascent(), std::min(y, card::CARD_H * mm - m.descent())));
+    // Each line's left end for its width, from the anchor and the alignment.
+    const auto sinistra = [&](double w) { return align == u"center" ? x - w / 2 : align == u"right" ? x - w : x; };
+
+    QStringList righe = righe_card(testo);
+    double corpo = proprio;
+    const auto larghezze = [&](const QStringList& l, double c) {
+        const MetrichePdf m = metriche_pdf(font_pdf(faccia, c));
+        std::vector<double> w;
+        for (const QString& r : l)
+            w.push_back(m.horizontalAdvance(r));
+        return w;
+    };
+    std::vector<double> w = larghezze(righe, corpo);
+    const auto estremi = [&] {
+        double da = std::numeric_limits<double>::infinity(), a = -da;
+        for (double v : w) {
+            da = std::min(da, sinistra(v));
+            a = std::max(a, sinistra(v) + v);
+        }
+        return std::pair{da, a};
+    };
+    const auto alto_basso = [&](double prima_base) {
+        const MetrichePdf m = metriche_pdf(font_pdf(faccia, corpo));
+        return std::pair{prima_base - m.ascent(), prima_base + (righe.size() - 1) * m.height() + m.descent()};
+    };
     // A hundredth of a point covers the rounding of the millimetres.
     constexpr double tolleranza = 0.01;
-    if (std::abs(p.base.x() - x) > tolleranza || std::abs(p.base.y() - y) > tolleranza)
-        p.come_posto = false;
+    auto [da, a] = estremi();
+    auto [alto, basso] = alto_basso(y);
+    const bool sulla_card = da >= -tolleranza && a <= larghezza + tolleranza && alto >= -tolleranza &&
+                            basso <= altezza + tolleranza;
+    double dx = 0, prima_base = y;
+    if (!sulla_card) {
+        // Moved in: within the card less its margin, smaller when the lines are wider than that.
+        const double spazio = larghezza - 2 * margine;
+        if (a - da > spazio) {
+            const auto piu_larga = std::max_element(w.begin(), w.end()) - w.begin();
+            corpo = adatta_testo(righe[piu_larga], faccia, corpo, spazio, card::CORPO_MIN).corpo;
+            for (QString& r : righe)
+                r = adatta_testo(r, faccia, corpo, spazio, corpo).testo;
+            w = larghezze(righe, corpo);
+            std::tie(da, a) = estremi();
+        }
+        if (da < 0 || a > larghezza)
+            dx = std::max(margine - da, std::min(0.0, larghezza - margine - a));
+        std::tie(alto, basso) = alto_basso(y);
+        if (basso > altezza)
+            prima_base -= basso - (altezza - margine);
+        if (alto_basso(prima_base).first < 0)
+            prima_base += margine - alto_basso(prima_base).first;
+    }
+    TestoCard p;
+    p.corpo = corpo;
+    const double passo = metriche_pdf(font_pdf(faccia, corpo)).height();
+    for (qsizetype i = 0; i < righe.size(); ++i)
+        p.righe.push_back({righe[i], QPointF(sinistra(w[i]) + dx, prima_base + i * passo)});
+    p.testo = p.righe.front().testo;
+    p.base = p.righe.front().base;
+    p.come_posto = sulla_card;
     return p;
 }
 

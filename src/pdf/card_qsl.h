@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -23,16 +24,31 @@ struct CardPdf {
 // pictures far larger than the card needs at 300 dpi are reduced to that.
 QImage sfondo_card(const std::optional<QString>& path);
 
-// One element's text as a card prints it, in points from the card's top-left corner. The
-// text stays whole on its card: one that runs past an edge moves in, one wider than the
-// card is set smaller down to the smallest size and then cut short with "…".
-struct TestoCard {
+// How far inside the card's edges a text that had to be moved in ends, in millimetres: the
+// cut of a sheet of four cards then trims no letter, as on the labels.
+inline constexpr double kMargineCard = 2.0;
+
+// One element's text as a card prints it, in points from the card's top-left corner; each
+// line break of the text starts a new line under the one before, every line aligned on the
+// element's anchor. A text that lies wholly on the card stays as placed. One that runs
+// past an edge moves in to end kMargineCard inside it, one wider than that room is set
+// smaller down to the smallest size and then cut short with "…".
+struct RigaCard {
     QString testo;
-    double corpo = 0;
     QPointF base; // start of the baseline
+};
+struct TestoCard {
+    QString testo; // the first line
+    double corpo = 0;
+    QPointF base; // start of the first line's baseline
     bool come_posto = true; // at its own size and place
+    std::vector<RigaCard> righe; // every line, the first included
 };
 TestoCard posa_testo_card(const card::Elemento& e, const QString& testo);
+// The PDF face of an element ("Helvetica-Bold", ...), from its weight and slant.
+QString faccia_card(const card::Elemento& e);
+// The lines of a text: a line break of any kind (CR LF, CR, LF, line separator) ends one.
+QStringList righe_card(const QString& testo);
 
 // Writes one card per contact; the file is whole or absent. Returns, for each element in
 // card order, on how many cards it was not printed as placed. Throws std::runtime_error.

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "config_dxcc.h"
 #include "pdf/celle.h"
+#include "utils/bandplan.h"
 
 #include <QtMath>
 
@@ -163,10 +164,12 @@ Tabella tabella_qso(const ContenutoRegistro& c)
     return t;
 }
 
-QString ordinati(const QSet<QString>& chiavi)
+QString ordinati(const QSet<QString>& chiavi, bool bande = false)
 {
     QStringList l(chiavi.cbegin(), chiavi.cend());
     l.sort();
+    if (bande)
+        ordina_bande(l);
     return l.join(QStringLiteral(", "));
 }
 
@@ -183,7 +186,7 @@ Tabella tabella_continente(const std::vector<const MappaOrdinata<DettaglioPaese>
         t.righe << QStringList{escapa_markup(voce->first),
                                escapa_markup(d.continente.isEmpty() ? QStringLiteral("Altri") : d.continente),
                                QString::number(d.qso),
-                               escapa_markup(ordinati(d.bande)),
+                               escapa_markup(ordinati(d.bande, true)),
                                escapa_markup(ordinati(d.modi)),
                                marca_conferma_pdf(d.lotw > 0),
                                marca_conferma_pdf(d.eqsl > 0)};

@@ -1,5 +1,9 @@
 #include "utils/bandplan.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace ludrano {
 
 namespace {
@@ -55,7 +59,46 @@ constexpr SegmentoBandplan kSegmenti[] = {
     {433000, 435000, u"FM"},
 };
 
+// Where a band name lies up the spectrum, in MHz: the lower edge of a band of the table,
+// else the frequency of a wavelength written as a number and m, cm or mm; infinity for a
+// name that is no band.
+double posto_banda(QStringView nome)
+{
+    const QString n = nome.trimmed().toString().toLower();
+    for (const Banda& b : kBandePiano)
+        if (b.nome == n)
+            return b.da_mhz;
+    if (n == u"submm")
+        return 300000; // above 300 GHz, past every band with a wavelength
+    double metri = 1;
+    QStringView numero = n;
+    if (numero.endsWith(u"mm"))
+        metri = 0.001, numero.chop(2);
+    else if (numero.endsWith(u"cm"))
+        metri = 0.01, numero.chop(2);
+    else if (numero.endsWith(u'm'))
+        numero.chop(1);
+    else
+        return std::numeric_limits<double>::infinity();
+    bool ok = false;
+    const double v = numero.toDouble(&ok);
+    return ok && v > 0 && std::isfinite(v) ? 299.792458 / (v * metri) : std::numeric_limits<double>::infinity();
+}
+
 } // namespace
+
+bool prima_banda(QStringView a, QStringView b)
+{
+    const double pa = posto_banda(a), pb = posto_banda(b);
+    if (pa != pb)
+        return pa < pb;
+    return std::isinf(pa) && a.compare(b) < 0;
+}
+
+void ordina_bande(QStringList& bande)
+{
+    std::stable_sort(bande.begin(), bande.end(), [](const QString& a, const QString& b) { return prima_banda(a, b); });
+}
 
 constinit const std::span<const Banda> TABELLA_BANDE = kBandePiano;
 constinit const std::span<const SegmentoBandplan> SEGMENTI_BANDPLAN = kSegmenti;

@@ -3,6 +3,7 @@
 // pure lookups; the main window's band methods forward here.
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -37,6 +38,12 @@ QString _banda_da_freq(double mhz);
 // The same for a frequency written as text: a decimal number with optional sign and exponent
 // (no decimal comma); empty text when unreadable.
 QString _banda_da_freq(QStringView mhz);
+
+// Band names in band order, lowest frequency first ("160M" before "80M" before "2M"), any
+// case: a band of the table by its range, another ADIF name ("8mm") by its wavelength; names
+// that are no band come last, in text order. Equal names keep their order.
+bool prima_banda(QStringView a, QStringView b);
+void ordina_bande(QStringList& bande);
 
 // The band-plan mode of a frequency in Hz: FT8 when an FT8 segment holds it, else the first
 // segment's mode; nothing outside every segment.

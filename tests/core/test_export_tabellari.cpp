@@ -342,7 +342,7 @@ TEST_F(ExportTabellari, DxccSheetGroupsCountriesByContinent)
         "Country / DXCC|Continente|QSO|Bande|Modi|LoTW|eQSL",
         "AUSTRIA|EU|1|10M|SSB|-|-",
         "GERMANY|EU|1|15M|RTTY|-|-",
-        "ITALY|EU|2|20M, 40M|CW, SSB|Y|-",
+        "ITALY|EU|2|40M, 20M|CW, SSB|Y|-",
         "CANADA|NA|1|20M|FT8|-|Y",
         "UNITED STATES|NA|1|20M|FT8|-|-",
         "ATLANTIS|Altri|1|||-|-",

@@ -132,8 +132,8 @@ TEST(PaginaHtmlRighe, ChoicesAreDistinctUpperCaseSortedAndEscaped)
         make_qso({{"band", "15M"}}),                 make_qso({{"band", "20M"}, {"mode", "cw"}}),
         make_qso({{"call", "K1"}}),
     };
-    EXPECT_EQ(opzioni_scelta(qsos, u"band"), "<option value=\"15M\">15M</option><option value=\"160M\">160M</option>"
-                                             "<option value=\"20M\">20M</option>");
+    EXPECT_EQ(opzioni_scelta(qsos, u"band"), "<option value=\"160M\">160M</option><option value=\"20M\">20M</option>"
+                                             "<option value=\"15M\">15M</option>");
     EXPECT_EQ(opzioni_scelta(qsos, u"mode"),
               "<option value=\"A&quot;&lt;B&gt;&amp;&#x27;\">A&quot;&lt;B&gt;&amp;&#x27;</option>"
               "<option value=\"CW\">CW</option>");
@@ -142,7 +142,7 @@ TEST(PaginaHtmlRighe, ChoicesAreDistinctUpperCaseSortedAndEscaped)
     // Each list lands in its own choice, after the no-filter entry.
     const QString pagina = pagina_di(qsos);
     EXPECT_TRUE(pagina.contains(QStringLiteral(
-        "<select id=\"fb\" onchange=\"applyFilters()\"><option value=\"\">Tutte</option><option value=\"15M\">")));
+        "<select id=\"fb\" onchange=\"applyFilters()\"><option value=\"\">Tutte</option><option value=\"160M\">")));
     EXPECT_TRUE(pagina.contains(QStringLiteral(
         "<select id=\"fm\" onchange=\"applyFilters()\"><option value=\"\">Tutti</option><option value=\"A&quot;")));
 }

@@ -3,12 +3,14 @@
 
 #include "gui/dialogs/qsl_designer.h"
 #include "lettore_pdf.h"
+#include "pdf/card_qsl.h"
 #include "platform/opener.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
 #include "widget_test.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -234,10 +236,11 @@ TEST_F(Designer, NamesWhatRunsOffTheCardUnderTheCanvasAndInThePrintedMessage)
     EXPECT_FALSE(avviso->isHidden());
     EXPECT_EQ(avviso->text(),
               "⚠ In stampa esce dalla card, e viene spostato o rimpicciolito per restarci: Callsign DX, GRAZIE.");
-    // The call shows whole at the card's right edge, where it can be picked up and dragged back.
+    // The call shows whole 2 mm inside the card's right edge, as it prints, where it can be
+    // picked up and dragged back.
     const QRectF call = d->_elementi[0]._id->sceneBoundingRect();
     EXPECT_TRUE(d->canvas->sceneRect().contains(call));
-    EXPECT_NEAR(call.right(), 560, 0.01);
+    EXPECT_NEAR(call.right(), 552, 0.01);
     d->_on_press(QPointF(call.right() - 10, call.center().y()));
     ASSERT_EQ(d->_sel_idx, 0);
     d->_on_drag(QPointF(call.right() - 10 - 520, call.center().y()));
@@ -261,5 +264,30 @@ TEST_F(Designer, NamesWhatRunsOffTheCardUnderTheCanvasAndInThePrintedMessage)
     p->queue(pdf);
     d->_genera_pdf();
     EXPECT_EQ(p->calls()[1].text, "PDF salvato con 5 cards.\n" + pdf);
+    d->close();
+}
+
+// The warning judges the values a field will print, not only its label; a fixed text's line
+// break shows a second line on the canvas.
+TEST_F(Designer, WarnsForTheValuesItWillPrintAndShowsEveryLine)
+{
+    scrivi(tpl(), R"({"bg_image_path": null, "elementi": [
+        {"campo": "country", "x_mm": 120, "y_mm": 40, "font_size": 10},
+        {"campo": "__static__", "testo_statico": "LINE ONE\nLINE TWO", "x_mm": 10, "y_mm": 10, "font_size": 10}]})");
+    w->qsos_caricati[2]->set(u"country", u"Federal Republic of Germany");
+    QSLCardDesignerDialog* d = apri();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->_elementi.size(), 2u);
+    // "DXCC" fits where it stands; the third contact's country would run off the card.
+    EXPECT_TRUE(pdf::posa_testo_card(d->_elementi[0].dati, QStringLiteral("DXCC")).come_posto);
+    ASSERT_TROVA(QLabel, avviso, *d, "avviso_fuori_card");
+    EXPECT_FALSE(avviso->isHidden());
+    EXPECT_EQ(avviso->text(), "⚠ In stampa esce dalla card, e viene spostato o rimpicciolito per restarci: DXCC.");
+
+    auto* testo = d->_elementi[1]._id;
+    ASSERT_NE(testo, nullptr);
+    const QFontMetricsF m(testo->font());
+    EXPECT_GT(testo->boundingRect().height(), 1.8 * m.height()); // two lines
+    EXPECT_LT(testo->boundingRect().width(), m.horizontalAdvance(QStringLiteral("LINE ONELINE TWO")));
     d->close();
 }

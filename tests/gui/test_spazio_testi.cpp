@@ -56,13 +56,18 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QScreen>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -74,6 +79,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include <map>
 
@@ -417,6 +423,96 @@ QStringList poco_contrasto(QWidget* radice)
                 if (contrasto(rilievo, f) > 1.15)
                     out << QStringLiteral("%1 \"%2\": etched copy %3 on %4").arg(nome(menu), a->text(), rilievo.name(), f.name());
             }
+        }
+    }
+    return out;
+}
+
+// A text's contrast as drawn: the widget is grabbed with its text's letters, digits and
+// punctuation only (a colour symbol would count as ink), its face is the colour most
+// pixels of its contents show and its ink the pixel standing out most from that face.
+struct Misura {
+    QColor inchiostro, faccia;
+    double rapporto = 21;
+};
+
+Misura misura_da_grab(QWidget* w)
+{
+    const auto solo_testo = [](const QString& s) {
+        QString out;
+        for (const QChar c : s)
+            if (c.isLetterOrNumber() || (c.unicode() < 0x80 && c.isPrint()))
+                out += c;
+        return out.trimmed();
+    };
+    auto* l = qobject_cast<QLabel*>(w);
+    auto* b = qobject_cast<QAbstractButton*>(w);
+    const QString prima = l ? l->text() : b ? b->text() : QString();
+    const QString resta = solo_testo(prima);
+    Misura m;
+    if (resta.isEmpty() || (l && Qt::mightBeRichText(prima) && l->textFormat() != Qt::PlainText))
+        return m;
+    const QIcon icona = b ? b->icon() : QIcon();
+    l ? l->setText(resta) : b->setText(resta);
+    if (b)
+        b->setIcon(QIcon());
+    // Grabbed within its window, so that what shows through a transparent widget is there.
+    QWidget* finestra = w->window();
+    const QImage img =
+        finestra->grab(QRect(w->mapTo(finestra, QPoint(0, 0)), w->size())).toImage().convertToFormat(QImage::Format_RGB32);
+    l ? l->setText(prima) : b->setText(prima);
+    if (b)
+        b->setIcon(icona);
+    QRect r = w->contentsRect();
+    if (auto* p = qobject_cast<QPushButton*>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(p);
+        opt.text = resta;
+        r = p->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, p);
+    }
+    // Only what shows whole: a label scrolled out of its form, or half out, is not read.
+    for (const QWidget* a = w; a && !a->isWindow(); a = a->parentWidget())
+        if (!a->parentWidget()->rect().contains(QRect(w->mapTo(a->parentWidget(), r.topLeft()), r.size())))
+            return m;
+    r = r.intersected(img.rect());
+    std::map<QRgb, int> quanti;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++quanti[img.pixel(x, y)];
+    if (quanti.empty())
+        return m;
+    m.faccia = QColor(std::max_element(quanti.begin(), quanti.end(), [](auto& a, auto& c) { return a.second < c.second; })->first);
+    m.inchiostro = m.faccia;
+    for (const auto& [rgb, n] : quanti)
+        if (contrasto(QColor(rgb), m.faccia) > contrasto(m.inchiostro, m.faccia))
+            m.inchiostro = QColor(rgb);
+    m.rapporto = contrasto(m.inchiostro, m.faccia);
+    return m;
+}
+
+// The labels and buttons of `radice` whose text, measured from a grab, reads under 4.5:1 on
+// its face, or under 3:1 when greyed.
+QStringList poco_contrasto_misurato(QWidget* radice)
+{
+    QStringList out;
+    QList<QWidget*> testi;
+    for (QLabel* l : radice->findChildren<QLabel*>())
+        testi << l;
+    for (QAbstractButton* b : radice->findChildren<QAbstractButton*>())
+        if (qobject_cast<QPushButton*>(b))
+            testi << b;
+    for (QWidget* w : testi) {
+        if (!w->isVisibleTo(radice) || w->size().isEmpty())
+            continue;
+        const Misura m = misura_da_grab(w);
+        const double minimo = w->isEnabled() ? 4.5 : 3.0;
+        if (m.rapporto < minimo) {
+            const QString testo = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text()
+                                                           : qobject_cast<QAbstractButton*>(w)->text();
+            out << QStringLiteral("%1 \"%2\"%3: %4 on %5 = %6")
+                       .arg(nome(w), testo.left(40), w->isEnabled() ? QString() : QStringLiteral(" (greyed)"),
+                            m.inchiostro.name(), m.faccia.name())
+                       .arg(m.rapporto, 0, 'f', 2);
         }
     }
     return out;
@@ -1006,7 +1102,105 @@ TEST_P(SpazioTesti, OgniFinestra)
         EXPECT_EQ(su_ogni_scheda(d, pulsanti_bassi), QStringList()) << nome_finestra;
         EXPECT_EQ(su_ogni_scheda(d, fratelli_sovrapposti), QStringList()) << nome_finestra;
         EXPECT_EQ(su_ogni_scheda(d, poco_contrasto), QStringList()) << nome_finestra;
+        EXPECT_EQ(su_ogni_scheda(d, poco_contrasto_misurato), QStringList()) << nome_finestra;
+        // Each window opens within a 1366 x 768 screen (the main one is set to its size here).
+        if (d != pronto.b.w)
+            EXPECT_TRUE(QRect(0, 0, 1366, 768).size().expandedTo(d->frameGeometry().size()) == QSize(1366, 768))
+                << nome_finestra << ": " << d->frameGeometry().width() << " x " << d->frameGeometry().height();
     });
+    imposta_orologio({});
+}
+
+// The radio settings as an operator meets them: opened at their own size, shown, and Test
+// pressed on this computer, where OmniRig is never found. The report stands whole between
+// the path rows and the buttons, in the faces this computer has installed.
+TEST_P(SpazioTesti, RadioTestSottoIBottoni)
+{
+    const QString lingua = QString::fromLatin1(GetParam().lingua), tema = QString::fromLatin1(GetParam().tema);
+    BancoPronto pronto(home, *p);
+    pronto.b.w->_set_lingua(lingua);
+    pronto.b.w->_set_tema(tema);
+    pronto.b.w->show();
+    OmniRigControl qui;
+    pronto.b.w->_omnirig_reale = &qui;
+    QPointer<QWidget> d = nuova([&] { pronto.b.w->apri_impostazioni_radio(); });
+    auto* f = qobject_cast<ImpostazioniRadioWindow*>(d.data());
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    auto* test = f->findChild<QPushButton*>(QStringLiteral("radio_test"));
+    ASSERT_NE(test, nullptr);
+    QTest::mouseClick(test, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbl_stato->text().contains(QStringLiteral("OmniRig.exe")); }, 30000));
+    // The window's own growth, when the windowing system has carried it out.
+    QTest::qWaitFor([&] { return f->layout()->totalHeightForWidth(f->width()) <= f->height(); }, 5000);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    salva(f, QStringLiteral("radio_test_premuto_%1_%2").arg(lingua, tema));
+    // The label's face is one installed here, not a name the system stands in for.
+    const QFontInfo faccia(f->lbl_stato->font());
+    EXPECT_TRUE(QFontDatabase::families().contains(faccia.family())) << faccia.family().toStdString();
+    const QRect testo(f->lbl_stato->geometry().topLeft(),
+                      QSize(f->lbl_stato->width(), f->lbl_stato->heightForWidth(f->lbl_stato->width())));
+    for (QPushButton* b : f->findChildren<QPushButton*>())
+        if (b->isVisible())
+            EXPECT_FALSE(testo.intersects(b->geometry())) << b->objectName().toStdString() << ": text " << testo.top()
+                                                          << ".." << testo.bottom() << ", button " << b->y();
+    EXPECT_LE(testo.bottom(), test->y());
+    EXPECT_EQ(fratelli_sovrapposti(f), QStringList());
+    EXPECT_LE(f->frameGeometry().bottom(), f->screen()->availableGeometry().bottom() + 1);
+    pronto.b.w->_omnirig_reale = pronto.b.w->_omnirig_reale_own.get();
+    delete f;
+}
+
+// The faces found faint, measured from a grab in each language and appearance: the QSL
+// manager's coloured buttons, the PDF options' field names, and greyed buttons of the main
+// window, the log editor and the duplicates window (at 3:1).
+TEST_P(SpazioTesti, FacceMisurateDaUnaGrab)
+{
+    imposta_orologio([] { return QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC); });
+    const QString lingua = QString::fromLatin1(GetParam().lingua), tema = QString::fromLatin1(GetParam().tema);
+    BancoPronto pronto(home, *p);
+    pronto.b.w->_set_lingua(lingua);
+    pronto.b.w->_set_tema(tema);
+    pronto.b.w->resize(1100, 850);
+    pronto.b.w->show();
+    const std::map<std::string, QStringList> facce = {
+        {"principale", {"btn_esporta_sel", "btn_elimina_sel"}},
+        {"editor_log", {"editor_salva_file"}},
+        {"duplicati", {"btn_annulla"}},
+        {"qsl_manager", {"usa", "applica_recente", "web"}},
+        {"qsl_manager_revisione", {"applica"}},
+        {"opzioni_registro_pdf", {"CALL", "MODE", "QSO_DATE", "FREQ", "GRIDSQUARE", "TIME_ON"}},
+    };
+    int misurate = 0;
+    for (const auto& [nome_finestra, apri] : finestre()) {
+        const auto voce = facce.find(nome_finestra);
+        if (voce == facce.end())
+            continue;
+        SCOPED_TRACE(nome_finestra);
+        QPointer<QWidget> d = apri(pronto.b);
+        ASSERT_TRUE(d);
+        mostra_e_attendi(d);
+        for (const QString& chi : voce->second) {
+            // A button by its name, a field name by its text.
+            QWidget* w = d->findChild<QPushButton*>(chi);
+            for (QLabel* l : d->findChildren<QLabel*>())
+                if (!w && l->text() == chi && l->isVisibleTo(d))
+                    w = l;
+            ASSERT_NE(w, nullptr) << chi.toStdString();
+            ASSERT_TRUE(w->isVisibleTo(d)) << chi.toStdString();
+            const Misura m = misura_da_grab(w);
+            const double minimo = w->isEnabled() ? 4.5 : 3.0;
+            EXPECT_GE(m.rapporto, minimo) << chi.toStdString() << (w->isEnabled() ? "" : " (greyed)") << ": "
+                                          << m.inchiostro.name().toStdString() << " on "
+                                          << m.faccia.name().toStdString();
+            ++misurate;
+        }
+        if (d && d != pronto.b.w)
+            delete d.data();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(misurate, 14);
     imposta_orologio({});
 }
 
@@ -1109,6 +1303,17 @@ TEST_F(Tasti, InvioTabEscInOgniFinestra)
             QTest::keyClick(v, Qt::Key_Tab);
             EXPECT_NE(QApplication::focusWidget(), v) << nome_finestra << ": Tab stays in " << nome(v).toStdString();
         }
+        // No text box of the program holds tabs: Tab goes on from each.
+        for (QAbstractScrollArea* t : d->findChildren<QAbstractScrollArea*>()) {
+            if (!(qobject_cast<QPlainTextEdit*>(t) || qobject_cast<QTextEdit*>(t)) || t->window() != d ||
+                !t->isVisibleTo(d) || !t->isEnabled())
+                continue;
+            t->setFocus(Qt::TabFocusReason);
+            if (QApplication::focusWidget() != t)
+                continue;
+            QTest::keyClick(t, Qt::Key_Tab);
+            EXPECT_NE(QApplication::focusWidget(), t) << nome_finestra << ": Tab stays in " << nome(t).toStdString();
+        }
         // The main window stays, and so does the PDF progress window, which has no Cancel and
         // goes by itself when the build ends.
         if (d == pronto.b.w || nome_finestra == "progresso_pdf")
@@ -1116,6 +1321,38 @@ TEST_F(Tasti, InvioTabEscInOgniFinestra)
         QTest::keyClick(d->focusWidget() ? d->focusWidget() : d.data(), Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !d || !d->isVisible(); }, 5000)) << nome_finestra << ": Escape leaves it open";
     });
+}
+
+// The mode diagnostics in both languages: from its text box, Tab reaches each of its three
+// buttons in turn, and Shift+Tab comes back.
+TEST_F(Tasti, TabRaggiungeIBottoniDelleDiagnosticheModi)
+{
+    for (const char* lingua : {"IT", "EN"}) {
+        SCOPED_TRACE(lingua);
+        BancoPronto pronto(home, *p);
+        pronto.b.w->_set_lingua(QString::fromLatin1(lingua));
+        pronto.b.w->show();
+        QPointer<QWidget> d = nuova([&] { pronto.b.w->_diagnostica_modi(); });
+        ASSERT_TRUE(d);
+        mostra_e_attendi(d);
+        QApplication::setActiveWindow(d);
+        auto* testo = d->findChild<QPlainTextEdit*>(QStringLiteral("testo"));
+        ASSERT_NE(testo, nullptr);
+        ASSERT_FALSE(testo->isReadOnly()); // where the operator may type notes
+        testo->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), testo);
+        QStringList raggiunti;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (auto* b = qobject_cast<QPushButton*>(QApplication::focusWidget()))
+                raggiunti << b->text();
+        }
+        EXPECT_EQ(raggiunti, (QStringList{T("dxc_diag_leggi"), T("dxc_diag_ini"), T("dxc_chiudi")}));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), testo);
+        delete d.data();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LingueTemi, SpazioTesti,

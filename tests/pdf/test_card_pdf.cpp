@@ -215,3 +215,47 @@ TEST_F(CardPdfTest, EveryTextStaysOnItsOwnCardAndWhatMovedIsCounted)
             EXPECT_TRUE(t.contains(QString::fromLatin1(atteso))) << atteso << "\n" << t.toStdString();
     }
 }
+
+// On a sheet of four, a text moved in to fit ends the labels' 2 mm inside its card, so the
+// cut between two cards trims no letter; a fixed text's line break prints a second line.
+TEST_F(CardPdfTest, AMovedTextKeepsAMarginAndALineBreakPrintsTwoLines)
+{
+    pdf::CardPdf c;
+    c.elementi = {elemento("call", 135, 45), elemento("__static__", 10, 20), elemento("qso_date", 70, 89.5)};
+    c.elementi[0]["font_size"] = 20;
+    c.elementi[1]["testo_statico"] = "LINE ONE\nLINE TWO";
+    c.quattro_per_foglio = true;
+    QsoList qsos;
+    for (const char* call : {"MM3D2", "MM3D3", "MM3D4", "MM3D5"})
+        qsos << make_qso({{"call", call}, {"qso_date", "20240315"}});
+    const QString pdf = file("margine.pdf");
+    EXPECT_EQ(pdf::scrivi_card(pdf, c, qsos), (std::vector<int>{4, 0, 4}));
+    const QList<Parola> parole = parole_pdf(pdf, 1);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const double sinistra = (8.5 + (i % 2) * 140) * mm, alto = (15 + (i / 2) * 90) * mm;
+        const QRectF call = box(parole, QStringLiteral("MM3D%1").arg(i + 2));
+        EXPECT_NEAR(call.right(), sinistra + 138 * mm, 0.5) << call.right() / mm;
+        // The date, moved up from the bottom edge, ends above it by the margin too.
+        QList<QRectF> righe_data;
+        for (const Parola& p : parole)
+            if (p.testo == u"15/03/2024" && p.box.left() > sinistra && p.box.right() < sinistra + 140 * mm &&
+                p.box.top() > alto && p.box.bottom() < alto + 90 * mm)
+                righe_data << p.box;
+        ASSERT_EQ(righe_data.size(), 1);
+        EXPECT_LE(righe_data.front().bottom(), alto + 88.3 * mm);
+    }
+    // Two lines: the second word pair under the first, at the same left end.
+    QList<QRectF> uno, due;
+    for (const Parola& p : parole) {
+        EXPECT_NE(p.testo, QStringLiteral("ONELINE"));
+        if (p.testo == u"ONE")
+            uno << p.box;
+        if (p.testo == u"TWO")
+            due << p.box;
+    }
+    ASSERT_EQ(uno.size(), 4);
+    ASSERT_EQ(due.size(), 4);
+    EXPECT_GT(due[0].top(), uno[0].bottom() - 0.5);
+    EXPECT_NEAR(due[0].left(), uno[0].left(), 1.5);
+}

@@ -455,7 +455,7 @@ TEST_F(RegistroInItaliano, DxccPageGroupsCountriesByContinentInOrder)
     const QString v = marca_conferma_pdf(true), trattino = marca_conferma_pdf(false);
     const Tabella& eu = std::get<Tabella>(e[4]);
     EXPECT_EQ(eu.righe[0], (QStringList{"Country / DXCC", "Cont.", "QSO", "Bande", "Modi", "LoTW", "eQSL"}));
-    EXPECT_EQ(eu.righe[1], (QStringList{"FED. REP. OF GERMANY", "EU", "2", "20M, 40M", "CW, FT8", trattino, trattino}));
+    EXPECT_EQ(eu.righe[1], (QStringList{"FED. REP. OF GERMANY", "EU", "2", "40M, 20M", "CW, FT8", trattino, trattino}));
     EXPECT_EQ(eu.righe[2], (QStringList{"ITALY", "EU", "1", "20M", "SSB", v, trattino}));
     EXPECT_EQ(std::get<Tabella>(e[8]).righe[1][0], QStringLiteral("TRINIDAD &amp; TOBAGO"));
     EXPECT_EQ(std::get<Tabella>(e[16]).righe[1],

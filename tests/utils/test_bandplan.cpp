@@ -1,6 +1,12 @@
 #include "utils/bandplan.h"
 
+#include "core/filtro_qso.h"
+#include "core/griglia.h"
+#include "core/indice_log.h"
+#include "core/pagina_html.h"
 #include "test_env.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
@@ -115,4 +121,32 @@ TEST(Bandplan, Ft8WinsStartIncludedEndExcluded)
             EXPECT_FALSE(m.has_value()) << hz;
         }
     }
+}
+
+// Band names in band order whatever their case, ADIF names outside the table by their
+// wavelength, non-bands last; and every list of a log's bands shows them so.
+TEST(OrdineBande, ByFrequencyInEveryList)
+{
+    QStringList l = {"10M", "12M", "13CM", "15M", "160M", "17M", "20M", "2M", "30M", "40M", "6M", "70CM", "80M",
+                     "8mm", "ZZ", "AA", "2190m", "1.25CM", "submm", "23cm"};
+    ordina_bande(l);
+    EXPECT_EQ(l, (QStringList{"2190m", "160M", "80M", "40M", "30M", "20M", "17M", "15M", "12M", "10M", "6M", "2M",
+                              "70CM", "23cm", "13CM", "1.25CM", "8mm", "submm", "AA", "ZZ"}));
+    EXPECT_FALSE(prima_banda(u"20m", u"20M"));
+    EXPECT_FALSE(prima_banda(u"20M", u"20m"));
+
+    QsoList log;
+    for (const char* b : {"10m", "2m", "160m", "13cm", "30m", "15m"})
+        log << make_qso({{"band", b}, {"mode", "CW"}, {"qso_date", "20240101"}});
+    const QStringList attese = {"160M", "30M", "15M", "10M", "2M", "13CM"};
+    EXPECT_EQ(filtro_qso::scelte(log).bande, attese);
+    EXPECT_EQ(griglia::liste_sidebar(log, "Tutte", "Tutti").bande, QStringList{"Tutte"} + attese);
+    IndiceLog indice;
+    ASSERT_TRUE(indice.aggiorna(log));
+    EXPECT_EQ(indice.liste_sidebar("Tutte", "Tutti").bande, QStringList{"Tutte"} + attese);
+    QStringList in_pagina;
+    const QRegularExpression voce(QStringLiteral("<option value=\"([^\"]*)\">"));
+    for (auto m = voce.globalMatch(html::opzioni_scelta(log, u"band")); m.hasNext();)
+        in_pagina << m.next().captured(1);
+    EXPECT_EQ(in_pagina, attese);
 }

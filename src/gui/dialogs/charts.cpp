@@ -121,9 +121,20 @@ MisureBarre misure_barre(int n)
 QList<qint64> valori_asse(qint64 m)
 {
     QList<qint64> out;
-    if (m >= 5) {
-        for (int i = 0; i <= 5; ++i)
-            out << m * i / 5;
+    if (m > 5) {
+        // The least round step (1, 2, 2.5 or 5 times a power of ten, a whole number) that
+        // reaches m in five steps at most; the axis ends at the first step at or above m.
+        qint64 passo = 1;
+        for (qint64 dieci = 1;; dieci *= 10) {
+            const qint64 passi[] = {dieci, 2 * dieci, dieci >= 10 ? dieci * 5 / 2 : 2 * dieci, 5 * dieci};
+            const auto basta = std::find_if(std::begin(passi), std::end(passi), [m](qint64 p) { return 5 * p >= m; });
+            if (basta != std::end(passi)) {
+                passo = *basta;
+                break;
+            }
+        }
+        for (qint64 v = 0; v < m + passo; v += passo)
+            out << v;
     } else {
         for (qint64 v = 0; v <= std::max<qint64>(m, 0); ++v)
             out << v;
@@ -211,6 +222,7 @@ QGraphicsView* GraficiDialog::_barra_canvas(QWidget* parent, const Coppie& dati_
     QPen tratteggio(kGriglia, 1);
     tratteggio.setDashPattern({3, 4});
     const QList<qint64> valori = valori_asse(massimo);
+    const qint64 cima = valori.last(); // the top line: bars are measured against it
     for (qsizetype i = 0; i < valori.size(); ++i) {
         const int y = valori.size() == 1 ? kBase : kBase - static_cast<int>(kAltezzaArea * i / (valori.size() - 1));
         g.linea(Parte::Griglia, QLineF(kSinistra, y, kDestra, y), tratteggio);
@@ -235,7 +247,7 @@ QGraphicsView* GraficiDialog::_barra_canvas(QWidget* parent, const Coppie& dati_
         const Barra& b = barre[i];
         const int x0 = kSinistra + mis.inizio + i * passo;
         const int x1 = x0 + mis.larghezza;
-        const int altezza = massimo == 0 ? 0 : static_cast<int>(kAltezzaArea * b.conteggio / massimo);
+        const int altezza = cima == 0 ? 0 : static_cast<int>(kAltezzaArea * b.conteggio / cima);
         const qreal centro = static_cast<qreal>(div_floor(x0 + x1, 2));
         g.rettangolo(QRectF(x0, kBase - altezza, mis.larghezza, altezza), colore,
                      b.etichetta + QStringLiteral(": ") + QString::number(b.conteggio));

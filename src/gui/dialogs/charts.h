@@ -45,9 +45,10 @@ struct MisureBarre {
 };
 MisureBarre misure_barre(int n);
 
-// The values the y-axis shows for a tallest count m: the whole part of m * i / 5 for i from
-// 0 to 5 when those are six different numbers (m of 5 or more), else every whole number
-// from 0 to m.
+// The values the y-axis shows for a tallest count m, at round numbers: every whole number
+// from 0 to m up to 5, else the multiples of the least step of 1, 2, 2.5 or 5 times a power
+// of ten that reaches m in five steps at most, from 0 to the first at or above m (0, 200, ...,
+// 1000 for 999 or 1000). The last value is the top line, which the bars are measured against.
 QList<qint64> valori_asse(qint64 m);
 
 class GraficiDialog : public QDialog {

@@ -37,6 +37,7 @@ DiagnosticaModiWindow::DiagnosticaModiWindow(QWidget* parent, OmniRigControl* om
     testo->setObjectName(QStringLiteral("testo"));
     testo->setMinimumSize(420, 210);
     testo->setStyleSheet(QStringLiteral("QPlainTextEdit{font-family:Consolas,monospace;font-size:12pt;}"));
+    testo->setTabChangesFocus(true); // the report holds no tabs: Tab goes on to the buttons
     lay->addWidget(testo, 1);
     const auto bottone = [&](const char* chiave, const char* faccia, const char* hover, int altezza) {
         auto* b = new QPushButton(T(chiave), this);

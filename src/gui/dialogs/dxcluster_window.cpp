@@ -3,6 +3,7 @@
 #include "config.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
+#include "utils/bandplan.h"
 #include "gui/tasti_finestra.h"
 #include "gui/tema.h"
 #include "gui/widgets/etichetta_ridotta.h"
@@ -968,6 +969,9 @@ QDialog* DXClusterWindow::_apri_menu_opzioni()
     for (const QString& banda : _BANDE_FILTRO())
         if (std::none_of(_filtri_banda.begin(), _filtri_banda.end(), [&](const auto& b) { return b.first == banda; }))
             _filtri_banda.emplace_back(banda, false);
+    // Bands kept from the settings file come in the file's order: the boxes show band order.
+    std::stable_sort(_filtri_banda.begin(), _filtri_banda.end(),
+                     [](const auto& a, const auto& b) { return prima_banda(a.first, b.first); });
 
     auto* d = new QDialog(this);
     d->setObjectName(QStringLiteral("dlg_opzioni"));

@@ -6,6 +6,7 @@
 #include "gui/stile.h"
 #include "gui/tema.h"
 #include "gui/tasti_finestra.h"
+#include "pdf/canvas.h"
 #include "pdf/card_qsl.h"
 #include "platform/opener.h"
 
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -218,17 +220,24 @@ void QSLCardDesignerDialog::_disegna_elemento(int indice)
     f.setPointSize(std::max(8, static_cast<int>(card::numero(el.dati, "font_size", 10))));
     f.setBold(card::flag(el.dati, "bold"));
     f.setItalic(card::flag(el.dati, "italic"));
-    auto* t = canvas->addSimpleText(testo, f);
+    // Every line of a fixed text, as the card prints them.
+    auto* t = canvas->addSimpleText(pdf::righe_card(testo).join(QChar::LineSeparator), f);
     t->setBrush(QColor(card::testo(el.dati, "color", QStringLiteral("#000000"))));
     const double x = card::numero(el.dati, "x_mm", 0) * SCALE;
     const double y = card::numero(el.dati, "y_mm", 0) * SCALE;
     const QSizeF dim = t->boundingRect().size();
     const QString align = card::testo(el.dati, "align");
     const double sinistra = align == u"center" ? x - dim.width() / 2 : align == u"right" ? x - dim.width() : x;
-    // A text that would run off the card shows moved in to its nearest edge, as the card
+    // A text that would run off the card shows moved in to the card's margin, as the card
     // prints it, where it can be picked up again; the line under the canvas names it.
-    t->setPos(std::max(0.0, std::min(sinistra, CARD_W * SCALE - dim.width())),
-              std::max(0.0, std::min(y, CARD_H * SCALE - dim.height())));
+    const QRectF card_px(0, 0, CARD_W * SCALE, CARD_H * SCALE);
+    QPointF dove(sinistra, y);
+    if (!card_px.contains(QRectF(dove, dim))) {
+        const double m = pdf::kMargineCard * SCALE;
+        dove = QPointF(std::max(m, std::min(sinistra, card_px.width() - m - dim.width())),
+                       std::max(m, std::min(y, card_px.height() - m - dim.height())));
+    }
+    t->setPos(dove);
     t->setData(0, el._tag);
     t->setData(1, true); // an element's text
     el._id = t;
@@ -260,13 +269,40 @@ QString nome_in_elenco(const QString& t)
 
 } // namespace
 
+const QString& QSLCardDesignerDialog::piu_largo(const card::Elemento& e)
+{
+    const QString campo = card::campo(e), faccia = pdf::faccia_card(e);
+    const auto [voce, nuova] = m_piu_largo.try_emplace({campo, faccia});
+    if (nuova) {
+        // Widths grow with the size alike for every text of a face: one size tells the widest.
+        const pdf::MetrichePdf m = pdf::metriche_pdf(pdf::font_pdf(faccia, 10));
+        QSet<QString> visti;
+        double massimo = -1;
+        for (const QsoPtr& q : qsos) {
+            QString v = _valore_campo(campo, *q);
+            if (v.isEmpty() || visti.contains(v))
+                continue;
+            if (const double w = m.horizontalAdvance(v); w > massimo) {
+                massimo = w;
+                voce->second = v;
+            }
+            visti.insert(std::move(v));
+        }
+    }
+    return voce->second;
+}
+
 void QSLCardDesignerDialog::aggiorna_avviso()
 {
-    // Judged on the text the canvas shows, placed as the card prints it.
+    // Judged on the text the canvas shows and, for a field, on the widest value it will
+    // print for the contacts, placed as the card prints them.
     QStringList fuori;
     for (const Elemento& el : _elementi) {
         const QString t = etichetta_canvas(el.dati);
-        if (!t.isEmpty() && !pdf::posa_testo_card(el.dati, t).come_posto)
+        const bool campo = card::campo(el.dati) != QStringView(card::STATICO);
+        const QString valore = campo ? piu_largo(el.dati) : QString();
+        if ((!t.isEmpty() && !pdf::posa_testo_card(el.dati, t).come_posto) ||
+            (!valore.isEmpty() && !pdf::posa_testo_card(el.dati, valore).come_posto))
             fuori << nome_in_elenco(t);
     }
     m_avviso->setText(fuori.isEmpty() ? QString() : T("qcd_fuori_card", {{"testo", fuori.join(QStringLiteral(", "))}}));

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QPointF>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -93,6 +94,9 @@ private:
     void aggiorna_avviso();
     // The text the canvas shows for an element: a fixed text's own, a field's label.
     static QString etichetta_canvas(const card::Elemento& e);
+    // The widest text a field prints for the contacts in that element's face, worked out
+    // once per field and face: what the warning judges besides the label.
+    const QString& piu_largo(const card::Elemento& e);
 
     QGraphicsPixmapItem* m_sfondo = nullptr;
     QWidget* m_props = nullptr;
@@ -100,6 +104,7 @@ private:
     QLabel* m_hint = nullptr;
     QLabel* m_avviso = nullptr;
     int m_ultimo_tag = 0;
+    std::map<std::pair<QString, QString>, QString> m_piu_largo;
 };
 
 } // namespace ludrano

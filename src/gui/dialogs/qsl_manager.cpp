@@ -5,6 +5,7 @@
 #include "gui/tema.h"
 #include "gui/tasti_finestra.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +15,8 @@
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ludrano {
 
@@ -30,9 +33,12 @@ QPushButton* pulsante(const QString& s, const char* nome, const char* colore, QW
 {
     auto* b = new QPushButton(s, parent);
     b->setObjectName(QString::fromLatin1(nome));
+    // A flat face of its own colour, deepened where white would not read on it: left to the
+    // style, the face is shaded lighter than the colour asked for.
     if (colore)
-        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; padding: 4px 10px; }")
-                             .arg(QString::fromLatin1(colore)));
+        b->setStyleSheet(foglio_pulsante(tema_scuro(), uguale(colore), uguale(colore), kBianco,
+                                         std::max(1, QApplication::font().pointSize())) +
+                         QStringLiteral("QPushButton{padding:4px 10px;}"));
     return b;
 }
 

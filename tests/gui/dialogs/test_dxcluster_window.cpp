@@ -448,7 +448,7 @@ TEST_F(FinestraCluster, ClosingTheOptionsDialogWritesAllTenOptions)
     d->close();
     ASSERT_EQ(scritture.size(), 2u);
     const Ordered& o = scritture[1]["dxc_opzioni"];
-    EXPECT_EQ(o["filtri_banda"].dump(), R"(["4M","160M","23CM"])");
+    EXPECT_EQ(o["filtri_banda"].dump(), R"(["160M","4M","23CM"])");
     EXPECT_EQ(o["filtro_modo"], "FT8");
     EXPECT_EQ(o["filtro_call"], "IK1*");
     EXPECT_EQ(o["auto_riconnetti"], false);

@@ -70,7 +70,7 @@ TEST(FiltriDialog, OpensWithTheLogsChoicesAndDateRange)
 
     EXPECT_EQ(d.entry_da->text(), "31/01/2024");
     EXPECT_EQ(d.entry_a->text(), "20/03/2024");
-    EXPECT_EQ(voci(d.combo_banda), QStringList({"Tutte", "20M", "2M", "40M", "70CM"}));
+    EXPECT_EQ(voci(d.combo_banda), QStringList({"Tutte", "40M", "20M", "2M", "70CM"}));
     EXPECT_EQ(voci(d.combo_modo), QStringList({"Tutti", "CW", "FM", "FT8", "SSB"}));
     const QStringList sat = voci(d.combo_sat);
     EXPECT_EQ(sat.first(), "Tutti");

@@ -171,20 +171,25 @@ TEST(GraficiMisure, TheFixedLayoutWhileBarsStayTwoApartThenNarrowerBars)
     }
 }
 
-TEST(GraficiMisure, TheAxisShowsDistinctWholeNumbers)
+TEST(GraficiMisure, TheAxisShowsRoundNumbers)
 {
     EXPECT_EQ(valori_asse(0), (QList<qint64>{0}));
     EXPECT_EQ(valori_asse(1), (QList<qint64>{0, 1}));
     EXPECT_EQ(valori_asse(3), (QList<qint64>{0, 1, 2, 3}));
     EXPECT_EQ(valori_asse(5), (QList<qint64>{0, 1, 2, 3, 4, 5}));
-    EXPECT_EQ(valori_asse(7), (QList<qint64>{0, 1, 2, 4, 5, 7}));
+    EXPECT_EQ(valori_asse(7), (QList<qint64>{0, 2, 4, 6, 8}));
+    EXPECT_EQ(valori_asse(10), (QList<qint64>{0, 2, 4, 6, 8, 10}));
+    EXPECT_EQ(valori_asse(12), (QList<qint64>{0, 5, 10, 15}));
+    EXPECT_EQ(valori_asse(999), (QList<qint64>{0, 200, 400, 600, 800, 1000}));
+    EXPECT_EQ(valori_asse(1000), (QList<qint64>{0, 200, 400, 600, 800, 1000}));
+    EXPECT_EQ(valori_asse(1001), (QList<qint64>{0, 250, 500, 750, 1000, 1250}));
     EXPECT_EQ(valori_asse(100000), (QList<qint64>{0, 20000, 40000, 60000, 80000, 100000}));
 }
 
 TEST(GraficiCanvas, DrawsGridBarsCountsLabelsAxesAndHeadingAtFixedPlaces)
 {
-    // n = 3: bars 60 wide with 126 between; the largest count 7 fills the 240-pixel height.
-    Grafico g({{"A", 3}, {"B", 7}, {"C", 0}});
+    // n = 3: bars 60 wide with 126 between; the largest count 10 fills the 240-pixel height.
+    Grafico g({{"A", 3}, {"B", 10}, {"C", 0}});
     EXPECT_EQ(g.v->scene()->sceneRect(), QRectF(0, 0, 760, 340));
     EXPECT_EQ(g.v->backgroundBrush().color(), QColor(0xF7, 0xFA, 0xFC));
 
@@ -196,22 +201,22 @@ TEST(GraficiCanvas, DrawsGridBarsCountsLabelsAxesAndHeadingAtFixedPlaces)
         EXPECT_EQ(griglia[i]->pen().dashPattern(), (QList<qreal>{3, 4}));
         EXPECT_EQ(griglia[i]->pen().color(), QColor(0xCB, 0xD5, 0xE0));
     }
-    EXPECT_EQ(parole(g.v, Parte::ValoreGriglia), QStringList({"0", "1", "2", "4", "5", "7"}));
+    EXPECT_EQ(parole(g.v, Parte::ValoreGriglia), QStringList({"0", "2", "4", "6", "8", "10"}));
     const auto valori = testi(g.v, Parte::ValoreGriglia);
     for (int i = 0; i < 6; ++i) {
         const QRectF r = valori[i]->boundingRect();
         vicino(valori[i]->mapToScene(r.right(), r.center().y()), QPointF(50, ys[i]), "grid value: right end");
     }
 
-    EXPECT_EQ(barre(g.v), (QList<QRectF>{{181, 178, 60, 102}, {367, 40, 60, 240}, {553, 280, 60, 0}}));
+    EXPECT_EQ(barre(g.v), (QList<QRectF>{{181, 208, 60, 72}, {367, 40, 60, 240}, {553, 280, 60, 0}}));
     for (auto* r : come<QGraphicsRectItem>(parti(g.v, Parte::Barra))) {
         EXPECT_EQ(r->brush().color(), QColor(0x11, 0x22, 0x33));
         EXPECT_EQ(r->pen().style(), Qt::NoPen);
     }
 
-    EXPECT_EQ(parole(g.v, Parte::Conteggio), QStringList({"3", "7", "0"}));
+    EXPECT_EQ(parole(g.v, Parte::Conteggio), QStringList({"3", "10", "0"}));
     EXPECT_EQ(parole(g.v, Parte::Etichetta), QStringList({"a!", "b!", "c!"}));
-    const QPointF centri_conteggio[] = {{211, 172}, {397, 34}, {583, 274}};
+    const QPointF centri_conteggio[] = {{211, 202}, {397, 34}, {583, 274}};
     const int centri_x[] = {211, 397, 583};
     for (int i = 0; i < 3; ++i) {
         auto* n = testi(g.v, Parte::Conteggio)[i];
@@ -275,7 +280,8 @@ TEST(GraficiCanvas, MoreThanTwelveLabelsTurn)
         ASSERT_EQ(r.size(), n);
         const MisureBarre m = misure_barre(n);
         EXPECT_EQ(r[0].left(), 55 + m.spazio);
-        EXPECT_EQ(r[n - 1].height(), 240); // the largest count is the last
+        // The largest count is the last, measured against the top line (15 for 12 and 13).
+        EXPECT_EQ(r[n - 1].height(), 240 * n / 15);
         const auto etichette = testi(g.v, Parte::Etichetta);
         ASSERT_EQ(etichette.size(), n);
         for (int i = 0; i < n; ++i) {
