@@ -33,6 +33,7 @@ namespace ludrano {
 struct DownloadDialog::Unione {
     std::shared_ptr<const conferme::Conferme> conferme;
     QString rcvd, date;
+    bool riduci = false;
     std::function<void(const conferme::EsitoMerge&)> poi;
     int giri = 0;
     CopiaLog copia; // the copy being made
@@ -154,7 +155,10 @@ DownloadDialog::Scaricato DownloadDialog::leggi(net::EsitoDownload e, const Lett
             out.eor = sorv.marche_eor;
             e.adif.clear(); // the records are all that is used of the text, which may run to many MB
             if (!come.campo_date.isEmpty() && !fermato())
-                out.conferme = std::make_shared<const conferme::Conferme>(out.record, come.campo_date, come.oggi);
+                out.conferme = std::make_shared<const conferme::Conferme>(out.record, come.campo_date, come.oggi,
+                                                                            come.fermo.get());
+            if (come.non_confermati && !fermato())
+                out.non_confermati = conferme::non_confermati(out.record, come.fermo.get());
         } catch (const adif::LetturaFermata&) {
             out.fermato = true;
         } catch (const std::exception& ex) {
@@ -165,6 +169,7 @@ DownloadDialog::Scaricato DownloadDialog::leggi(net::EsitoDownload e, const Lett
         out.fermato = true;
         out.record.clear();
         out.conferme.reset();
+        out.non_confermati.clear();
     }
     e.adif.clear();
     out.esito = std::move(e);
@@ -192,7 +197,7 @@ void DownloadDialog::avvia_download(std::function<net::EsitoDownload()> richiest
         [richiesta = std::move(richiesta), lettura = std::move(lettura)] { return leggi(richiesta(), lettura); },
         [dopo = std::move(dopo)](Scaricato s) {
             dopo(s);
-            libera_altrove(std::move(s.record), std::move(s.conferme));
+            libera_altrove(std::move(s.record), std::move(s.conferme), std::move(s.non_confermati));
         },
         [fermo, annulla_client = std::move(annulla_client)] {
             fermo->store(true);
@@ -234,12 +239,13 @@ void DownloadDialog::done(int r)
 }
 
 void DownloadDialog::unisci(std::shared_ptr<const conferme::Conferme> c, const QString& campo_rcvd,
-                            const QString& campo_date, std::function<void(const conferme::EsitoMerge&)> poi)
+                            const QString& campo_date, bool riduci, std::function<void(const conferme::EsitoMerge&)> poi)
 {
     m_unione = std::make_shared<Unione>();
     m_unione->conferme = std::move(c);
     m_unione->rcvd = campo_rcvd;
     m_unione->date = campo_date;
+    m_unione->riduci = riduci;
     m_unione->poi = std::move(poi);
     unisci_giro(m_unione);
 }
@@ -251,7 +257,9 @@ void DownloadDialog::unisci_giro(std::shared_ptr<Unione> u)
     // merged here, on the log as it is.
     constexpr int kGiri = 3;
     if (++u->giri > kGiri) {
-        const conferme::EsitoMerge m = app_ref->_merge_download_in_log(*u->conferme, u->rcvd, u->date);
+        conferme::EsitoMerge m = app_ref->_merge_download_in_log(*u->conferme, u->rcvd, u->date);
+        if (u->riduci)
+            m.non_abbinati_ridotti = conferme::riduci_duplicati(m.non_abbinati);
         app_ref->_aggiorna_tree();
         fine_unione(u, &m);
         return;
@@ -288,7 +296,7 @@ void DownloadDialog::lavora(std::shared_ptr<Unione> u)
             if (passo)
                 passo();
             return std::make_shared<conferme::MergeSuCopia>(
-                conferme::unisci_su_copia(std::move(*copia), *u->conferme, u->rcvd, u->date, fermo.get()));
+                conferme::unisci_su_copia(std::move(*copia), *u->conferme, u->rcvd, u->date, fermo.get(), u->riduci));
         },
         [this, u](std::shared_ptr<conferme::MergeSuCopia> m) {
             // What the copies hold (the log's old contents by now, or a whole copy of it) is
@@ -405,7 +413,7 @@ void LotwDownloadDialog::dopo_download(const Scaricato& s)
     }
     // The log as it is when the merge is taken in: records removed meanwhile are not touched.
     const int scaricati = static_cast<int>(s.record.size());
-    unisci(s.conferme, QStringLiteral("lotw_qsl_rcvd"), QStringLiteral("lotw_qslrdate"),
+    unisci(s.conferme, QStringLiteral("lotw_qsl_rcvd"), QStringLiteral("lotw_qslrdate"), false,
            [this, scaricati](const conferme::EsitoMerge& m) {
                progress->setValue(100);
                riepilogo(this, m, scaricati, m.non_abbinati, QStringLiteral("lotw"));
@@ -474,6 +482,7 @@ void EqslDownloadDialog::_scarica()
     Lettura lettura;
     if (!unconf)
         lettura.campo_date = QStringLiteral("eqsl_qslrdate");
+    lettura.non_confermati = unconf;
     lettura.oggi = adesso().toUTC().date();
     avvia_download([dl = downloader, data = *data] { return dl->download(data); }, [dl = downloader] { dl->annulla(); },
                    std::move(lettura), [this, unconf, data = *data](const Scaricato& s) { dopo_download(s, unconf, data); });
@@ -508,11 +517,8 @@ void EqslDownloadDialog::dopo_download(const Scaricato& s, bool unconf, const QS
             return;
         }
         if (unconf) {
-            QsoList non_confermati;
-            for (const QsoPtr& q : scaricati)
-                if (q->get(u"qsl_rcvd").trimmed().toUpper() != u"Y")
-                    non_confermati << q;
-            non_confermati = conferme::riduci_duplicati(non_confermati);
+            // Picked out and reduced on the worker.
+            const QsoList& non_confermati = s.non_confermati;
             close();
             if (non_confermati.isEmpty())
                 prompts().info(app, QStringLiteral("Nessun unconfirmed"),
@@ -523,14 +529,15 @@ void EqslDownloadDialog::dopo_download(const Scaricato& s, bool unconf, const QS
         }
         // The log as it is when the merge is taken in: records removed meanwhile are not touched.
         const int n_scaricati = static_cast<int>(scaricati.size());
-        unisci(s.conferme, QStringLiteral("eqsl_qsl_rcvd"), QStringLiteral("eqsl_qslrdate"),
+        unisci(s.conferme, QStringLiteral("eqsl_qsl_rcvd"), QStringLiteral("eqsl_qslrdate"), true,
                [this, app, n_scaricati, user, pass](const conferme::EsitoMerge& m) {
                    close();
                    if (m.non_abbinati.isEmpty()) {
                        riepilogo(app, m, n_scaricati, {}, QStringLiteral("eqsl"));
                        return;
                    }
-                   const QsoList ridotti = conferme::riduci_duplicati(m.non_abbinati);
+                   // Reduced on the worker.
+                   const QsoList& ridotti = m.non_abbinati_ridotti;
                    // The review window that follows offers its own saving of these records.
                    riepilogo(app, m, n_scaricati, ridotti, QStringLiteral("eqsl"));
                    (new EqslUnconfirmedDialog(app, ridotti, user, pass))->show();
