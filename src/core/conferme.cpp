@@ -279,12 +279,6 @@ MergeSuCopia unisci_su_copia(CopiaLog copia, const Conferme& conferme, const QSt
         m.esito.non_abbinati_ridotti = riduci_duplicati(m.esito.non_abbinati, fermo);
         m.esito.fermato = fermo && fermo->load(std::memory_order_relaxed);
     }
-    // A stopped merge is dropped by whoever waits for it: a whole copy of the log is freed
-    // here, not on the thread that stopped it.
-    if (m.esito.fermato) {
-        m = {};
-        m.esito.fermato = true;
-    }
     return m;
 }
 

@@ -87,7 +87,7 @@ struct MergeSuCopia {
 };
 // On a worker: applies the confirmations to the copies and indexes them, and with `riduci`
 // reduces the unmatched records (esito.non_abbinati_ridotti); a raised `fermo` stops it
-// (esito.fermato), and what it made so far is freed there, on the worker.
+// (esito.fermato).
 MergeSuCopia unisci_su_copia(CopiaLog copia, const Conferme& conferme, const QString& campo_rcvd,
                              const QString& campo_date, const std::atomic<bool>* fermo = nullptr,
                              bool riduci = false);

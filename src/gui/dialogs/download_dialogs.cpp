@@ -140,6 +140,18 @@ void DownloadDialog::fine()
         w->setEnabled(true);
 }
 
+namespace {
+
+// What a run leaves behind may be a report of 100,000 records and a copy of the log: the
+// pool's thread frees it, not the UI thread.
+template <typename... T>
+void libera_altrove(T&&... cose)
+{
+    QThreadPool::globalInstance()->start([... c = std::forward<T>(cose)]() mutable { ((c = {}), ...); });
+}
+
+} // namespace
+
 DownloadDialog::Scaricato DownloadDialog::leggi(net::EsitoDownload e, const Lettura& come)
 {
     Scaricato out;
@@ -166,27 +178,14 @@ DownloadDialog::Scaricato DownloadDialog::leggi(net::EsitoDownload e, const Lett
         }
     }
     if (fermato()) {
+        // Nobody waits for these: the worker ends now, and the pool frees them.
         out.fermato = true;
-        out.record.clear();
-        out.conferme.reset();
-        out.non_confermati.clear();
+        libera_altrove(std::exchange(out.record, {}), std::exchange(out.conferme, {}), std::exchange(out.non_confermati, {}));
     }
     e.adif.clear();
     out.esito = std::move(e);
     return out;
 }
-
-namespace {
-
-// What a run leaves behind may be a report of 100,000 records and a copy of the log: the
-// pool's thread frees it, not the UI thread.
-template <typename... T>
-void libera_altrove(T&&... cose)
-{
-    QThreadPool::globalInstance()->start([... c = std::forward<T>(cose)]() mutable { ((c = {}), ...); });
-}
-
-} // namespace
 
 void DownloadDialog::avvia_download(std::function<net::EsitoDownload()> richiesta, std::function<void()> annulla_client,
                                     Lettura lettura, std::function<void(const Scaricato&)> dopo)
@@ -235,6 +234,12 @@ void DownloadDialog::done(int r)
     // Closed while a download goes on (title bar, Escape, the program's end): the request ends
     // and its outcome is dropped with the window.
     m_lavoro.annulla();
+    // A merge under way ends with it: the copy of the log made so far and the keyed report are
+    // freed on the pool's thread (the worker, if one runs, has its own share of the report).
+    if (m_unione) {
+        m_unione->annullato = true;
+        libera_altrove(std::exchange(m_unione->copia, {}), std::exchange(m_unione->conferme, {}));
+    }
     QDialog::done(r);
 }
 
@@ -292,11 +297,11 @@ void DownloadDialog::lavora(std::shared_ptr<Unione> u)
     auto copia = std::make_shared<CopiaLog>(std::exchange(u->copia, {}));
     auto fermo = std::make_shared<std::atomic<bool>>(false);
     m_lavoro.avvia<std::shared_ptr<conferme::MergeSuCopia>>(
-        [u, copia, fermo, passo = passo_unione] {
+        [c = u->conferme, rcvd = u->rcvd, date = u->date, riduci = u->riduci, copia, fermo, passo = passo_unione] {
             if (passo)
                 passo();
             return std::make_shared<conferme::MergeSuCopia>(
-                conferme::unisci_su_copia(std::move(*copia), *u->conferme, u->rcvd, u->date, fermo.get(), u->riduci));
+                conferme::unisci_su_copia(std::move(*copia), *c, rcvd, date, fermo.get(), riduci));
         },
         [this, u](std::shared_ptr<conferme::MergeSuCopia> m) {
             // What the copies hold (the log's old contents by now, or a whole copy of it) is
