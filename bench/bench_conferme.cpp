@@ -2,11 +2,17 @@
 // and merged into a log of as many contacts through the download window: the time from the
 // press of its button to the window's closing, and the longest wait of the event loop
 // meanwhile (a 10 ms probe timer). The goal: 100,000 in under 5 s, no wait over 100 ms.
+// Then the program closed at moments of such a merge: the time its closing takes. And the
+// eQSL review of 100,000 and 300,000 unmatched records (its rows built until they show) and
+// the save of as many unmatched records: the time and the longest wait; the goal is no wait
+// over 100 ms.
 
 #include "generatore_log.h"
 #include "gui/dialogs/download_dialogs.h"
+#include "gui/dialogs/eqsl_unconfirmed.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
+#include "gui/scrittura_lavoratore.h"
 #include "net/uploaders.h"
 
 #include "http_server.h"
@@ -16,6 +22,9 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -96,9 +105,152 @@ void BM_ScaricaEUnisciLotw(benchmark::State& s)
     set_prompts(nullptr);
 }
 
+// The program closed `s.range(0)` ms after the download of 100,000 confirmations into a log of
+// as many began: from the close to the main window's end.
+void BM_ChiusuraDuranteUnione(benchmark::State& s)
+{
+    constexpr int n = 100000;
+    auto prompts_bench = std::make_shared<test::ScriptedPrompts>();
+    set_prompts(prompts_bench);
+    test::HttpServer server;
+    net::indirizzi_servizi().lotw = server.url();
+    LudranoApp::tempi.mostra_splash = false;
+    LudranoApp::tempi.profilo_all_avvio = false;
+    const QsoList log = bench::genera_log(n);
+    server.on("/lotwuser/lotwreport.adi", test::Reply::text(200, report_lotw(log)));
+    double chiusura_ms = 0, attesa_max_ms = 0;
+    for (auto _ : s) {
+        QPointer<LudranoApp> w = new LudranoApp;
+        w->qsos_caricati = bench::genera_log(n);
+        w->_aggiorna_tree();
+        w->_log_modificato = false;
+        QApplication::processEvents();
+        auto* d = new LotwDownloadDialog(w, QStringLiteral("u"), QStringLiteral("p"));
+        d->show();
+        QApplication::processEvents();
+        d->btn_scarica->click();
+        QElapsedTimer orologio;
+        orologio.start();
+        while (orologio.elapsed() < s.range(0))
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // The closing question, should the merge have marked contacts by then: No.
+        prompts_bench->clear();
+        prompts_bench->queue(false);
+        bench::SondaCiclo sonda;
+        sonda.avvia();
+        orologio.restart();
+        if (!w->close()) {
+            s.SkipWithError("the main window did not close");
+            delete w.data();
+        }
+        while (w)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        chiusura_ms = orologio.nsecsElapsed() / 1e6;
+        sonda.ferma();
+        attesa_max_ms = sonda.ritardo_max_ms();
+    }
+    s.counters["chiusura_ms"] = chiusura_ms;
+    s.counters["attesa_max_ms"] = attesa_max_ms;
+    set_prompts(nullptr);
+}
+
+// n downloaded records that match nothing, with a log of 100,000 contacts open.
+struct Banco {
+    explicit Banco(int n) : prompts(std::make_shared<test::ScriptedPrompts>())
+    {
+        set_prompts(prompts);
+        LudranoApp::tempi.mostra_splash = false;
+        LudranoApp::tempi.profilo_all_avvio = false;
+        w = new LudranoApp;
+        w->qsos_caricati = bench::genera_log(100000);
+        w->_aggiorna_tree();
+        w->_log_modificato = false;
+        scaricati = bench::genera_log(n, 7);
+        QApplication::processEvents();
+    }
+    ~Banco()
+    {
+        delete w;
+        set_prompts(nullptr);
+    }
+    std::shared_ptr<test::ScriptedPrompts> prompts;
+    LudranoApp* w = nullptr;
+    QsoList scaricati;
+};
+
+void BM_RevisioneEqsl(benchmark::State& s)
+{
+    Banco b(static_cast<int>(s.range(0)));
+    // A first small window loads what every window loads once (fonts, the emoji glyphs).
+    {
+        QPointer<EqslUnconfirmedDialog> d = new EqslUnconfirmedDialog(b.w, b.scaricati.mid(0, 10), {}, {});
+        d->show();
+        while (!d->pronta())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        d->repaint();
+        d->close();
+        while (d)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    double durata_s = 0, attesa_max_ms = 0;
+    qsizetype righe = 0;
+    for (auto _ : s) {
+        QElapsedTimer orologio;
+        bench::SondaCiclo sonda;
+        orologio.start();
+        sonda.avvia();
+        QPointer<EqslUnconfirmedDialog> d = new EqslUnconfirmedDialog(b.w, b.scaricati, QStringLiteral("u"), QStringLiteral("p"));
+        d->show();
+        while (!d->pronta())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // The rows drawn once.
+        d->repaint();
+        QApplication::processEvents();
+        sonda.ferma();
+        durata_s = orologio.nsecsElapsed() / 1e9;
+        attesa_max_ms = sonda.ritardo_max_ms();
+        righe = d->tabella->model()->rowCount();
+        d->close();
+        while (d)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    s.counters["durata_s"] = durata_s;
+    s.counters["attesa_max_ms"] = attesa_max_ms;
+    s.counters["righe"] = static_cast<double>(righe);
+}
+
+void BM_SalvaNonAbbinati(benchmark::State& s)
+{
+    Banco b(static_cast<int>(s.range(0)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lotw_non_abbinati.adi"));
+    double durata_s = 0, attesa_max_ms = 0;
+    for (auto _ : s) {
+        b.prompts->clear();
+        b.prompts->queue(test::ScriptedPrompts::Answer(path));
+        QElapsedTimer orologio;
+        bench::SondaCiclo sonda;
+        orologio.start();
+        sonda.avvia();
+        b.w->_salva_non_match(b.w, b.scaricati, QStringLiteral("lotw"));
+        while (b.prompts->calls().size() < 2)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        sonda.ferma();
+        durata_s = orologio.nsecsElapsed() / 1e9;
+        attesa_max_ms = sonda.ritardo_max_ms();
+    }
+    if (b.prompts->calls().size() != 2 || b.prompts->calls()[1].kind != u"info")
+        s.SkipWithError("the save did not end with its information box");
+    s.counters["durata_s"] = durata_s;
+    s.counters["attesa_max_ms"] = attesa_max_ms;
+}
+
 } // namespace
 
 BENCHMARK(BM_ScaricaEUnisciLotw)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ChiusuraDuranteUnione)->DenseRange(250, 3250, 500)->DenseRange(500, 1500, 125)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RevisioneEqsl)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SalvaNonAbbinati)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -174,13 +174,15 @@ QByteArray header_ab(Variante v)
     return h;
 }
 
-QByteArray bytes_file(const QsoList& qsos, Variante v)
+QByteArray bytes_file(const QsoList& qsos, Variante v, const SorveglianzaScrittura* sorveglianza = nullptr)
 {
     QByteArray out = header_ab(v);
     out.reserve(qsos.size() * 400 + 64);
     TagCache tags;
-    for (const QsoPtr& q : qsos)
-        append_record_a(out, tags, *q, kFineRiga);
+    for (qsizetype i = 0; i < qsos.size(); ++i) {
+        guarda_scrittura(sorveglianza, i);
+        append_record_a(out, tags, *qsos[i], kFineRiga);
+    }
     return out;
 }
 
@@ -1154,9 +1156,9 @@ QString leggi_file_utf8(const QString& path)
     return decodifica_utf8(leggi_byte(path));
 }
 
-void scrivi_adif(const QString& path, const QsoList& qsos)
+void scrivi_adif(const QString& path, const QsoList& qsos, const SorveglianzaScrittura* sorveglianza)
 {
-    scrivi_file_atomico(path, bytes_file(qsos, Variante::A));
+    scrivi_file_atomico(path, bytes_file(qsos, Variante::A, sorveglianza));
 }
 
 } // namespace ludrano::adif

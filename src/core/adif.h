@@ -1,6 +1,7 @@
 #pragma once
 // ADIF text: decoding, repair, the strict and the tolerant parsers, and every writer form.
 
+#include "core/file_atomico.h"
 #include "core/qso.h"
 
 #include <QByteArray>
@@ -103,7 +104,8 @@ QString record_variante_e(const Qso& q, const Pulizia& pulisci = {});
 QsoList apri_log(const QString& path);
 
 // Writes qsos as a variant A file at path, atomically; throws std::runtime_error with the
-// file system's message on failure, leaving an earlier file whole.
-void scrivi_adif(const QString& path, const QsoList& qsos);
+// file system's message on failure, leaving an earlier file whole. With a watch, it can be
+// stopped (ScritturaFermata, nothing written).
+void scrivi_adif(const QString& path, const QsoList& qsos, const SorveglianzaScrittura* sorveglianza = nullptr);
 
 } // namespace ludrano::adif

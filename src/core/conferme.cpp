@@ -141,12 +141,17 @@ GruppoModo gruppo_modo(QStringView modo)
     return GruppoModo::Dati;
 }
 
-Conferme::Conferme(const QsoList& scaricati, const QString& campo_date, const QDate& oggi)
+Conferme::Conferme(const QsoList& scaricati, const QString& campo_date, const QDate& oggi, const std::atomic<bool>* fermo)
 {
     const FieldId date = field_id(campo_date);
     const QString giorno = oggi.toString(QStringLiteral("yyyyMMdd"));
     m_voci.reserve(static_cast<std::size_t>(scaricati.size()));
     for (const QsoPtr& s : scaricati) {
+        if (fermo && m_voci.size() % 4096 == 0 && fermo->load(std::memory_order_relaxed)) {
+            m_voci.clear();
+            m_per_chiave.clear();
+            return;
+        }
         Voce v{s, istante(s->view(kIdDataConf).trimmed(), s->view(kIdOraConf).trimmed()), s->view(kIdDataConf).trimmed().toString(), {}};
         v.quando = s->view(kIdQslrdateConf).trimmed().toString();
         if (v.quando.isEmpty())
@@ -163,10 +168,18 @@ EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const 
                             const QString& campo_date, const std::atomic<bool>* fermo)
 {
     EsitoMerge out;
-    const auto fermato = [fermo] { return fermo && fermo->load(std::memory_order_relaxed); };
+    // Looked at every so many steps, whatever the steps are (contacts read, pairs weighed,
+    // records marked): a group of thousands of reports of one call is as long as a log.
+    qsizetype passi = 0;
+    const auto fermato = [fermo, &passi](qsizetype quanti = 1) {
+        const qsizetype prima = passi;
+        passi += quanti;
+        return fermo && prima / 4096 != passi / 4096 && fermo->load(std::memory_order_relaxed);
+    };
     // Every pair of a confirmation and a contact that may go together. Keyed without the date:
     // a contact just before midnight matches a report dated the next day.
     struct Coppia {
+        bool senza_ora; // one side has no time: matched by the date alone
         qint64 distanza;
         int voce, contatto;
     };
@@ -174,7 +187,7 @@ EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const 
     coppie.reserve(static_cast<std::size_t>(conferme.size()));
     if (!conferme.m_per_chiave.isEmpty()) {
         for (int i = 0; i < log.size(); ++i) {
-            if (i % 4096 == 0 && fermato()) {
+            if (fermato()) {
                 out.fermato = true;
                 return out;
             }
@@ -188,23 +201,31 @@ EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const 
             const auto it = conferme.m_per_chiave.constFind(chiave_conferma(q, call));
             if (it == conferme.m_per_chiave.constEnd())
                 continue;
+            if (fermato(static_cast<qsizetype>(it->size()))) {
+                out.fermato = true;
+                return out;
+            }
             const QStringView data = q.view(kIdDataConf).trimmed();
             const auto tl = istante(data, q.view(kIdOraConf).trimmed());
             for (int k : *it) {
                 const Conferme::Voce& v = conferme.m_voci[static_cast<std::size_t>(k)];
                 // Both times known: 30 minutes on the UTC date and time together; else the same date.
-                if (!(v.istante && tl) && data != v.data)
-                    continue;
-                const qint64 d = v.istante && tl ? std::abs(*v.istante - *tl) : 0;
-                if (d <= 30 * 60)
-                    coppie.push_back({d, k, i});
+                const bool con_ore = v.istante && tl;
+                if (con_ore ? std::abs(*v.istante - *tl) <= 30 * 60 : data == v.data)
+                    coppie.push_back({!con_ore, con_ore ? std::abs(*v.istante - *tl) : 0, k, i});
             }
         }
     }
-    // The nearest pairs first; a confirmation or a contact already paired takes no other.
+    // The pairs timed on both sides first, nearest first; then the pairs made by the date alone,
+    // which so take only what no timed contact within the half hour took. A confirmation or a
+    // contact already paired takes no other.
     std::sort(coppie.begin(), coppie.end(), [](const Coppia& a, const Coppia& b) {
-        return std::tie(a.distanza, a.voce, a.contatto) < std::tie(b.distanza, b.voce, b.contatto);
+        return std::tie(a.senza_ora, a.distanza, a.voce, a.contatto) < std::tie(b.senza_ora, b.distanza, b.voce, b.contatto);
     });
+    if (fermato(static_cast<qsizetype>(coppie.size()))) {
+        out.fermato = true;
+        return out;
+    }
     std::vector<int> contatto_di(static_cast<std::size_t>(conferme.size()), -1);
     std::vector<bool> preso(static_cast<std::size_t>(log.size()), false);
     for (const Coppia& c : coppie) {
@@ -216,6 +237,11 @@ EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const 
 
     const FieldId rcvd = field_id(campo_rcvd), date = field_id(campo_date);
     for (std::size_t k = 0; k < conferme.m_voci.size(); ++k) {
+        if (fermato()) {
+            out = {};
+            out.fermato = true;
+            return out;
+        }
         const Conferme::Voce& v = conferme.m_voci[k];
         if (contatto_di[k] < 0) {
             out.non_abbinati << v.record;
@@ -242,13 +268,17 @@ EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const 
 }
 
 MergeSuCopia unisci_su_copia(CopiaLog copia, const Conferme& conferme, const QString& campo_rcvd,
-                             const QString& campo_date, const std::atomic<bool>* fermo)
+                             const QString& campo_date, const std::atomic<bool>* fermo, bool riduci)
 {
     MergeSuCopia m;
     m.copia = std::move(copia);
     m.esito = applica_conferme(m.copia.copie, conferme, campo_rcvd, campo_date, fermo);
     if (!m.esito.fermato && !m.indice.aggiorna(m.copia.copie, fermo))
         m.esito.fermato = true;
+    if (!m.esito.fermato && riduci) {
+        m.esito.non_abbinati_ridotti = riduci_duplicati(m.esito.non_abbinati, fermo);
+        m.esito.fermato = fermo && fermo->load(std::memory_order_relaxed);
+    }
     return m;
 }
 
@@ -273,11 +303,14 @@ EsitoMerge merge_download_in_log(const QsoList& log, const QsoList& scaricati, c
     return applica_conferme(log, Conferme(scaricati, campo_date, oggi), campo_rcvd, campo_date);
 }
 
-QsoList riduci_duplicati(const QsoList& qsos)
+QsoList riduci_duplicati(const QsoList& qsos, const std::atomic<bool>* fermo)
 {
     QSet<QString> visti;
     QsoList out;
-    for (const QsoPtr& q : qsos) {
+    for (qsizetype i = 0; i < qsos.size(); ++i) {
+        if (fermo && i % 4096 == 0 && fermo->load(std::memory_order_relaxed))
+            return {};
+        const QsoPtr& q = qsos[i];
         const QString call = v(*q, "call").toUpper();
         if (call.isEmpty())
             continue;
@@ -302,11 +335,26 @@ QString chiave_testo(const ChiaveRevisione& k)
     return QStringList{std::get<0>(k), std::get<1>(k), std::get<2>(k), std::get<3>(k)}.join(u'\x1f');
 }
 
-QsoList riduci_revisione(const QsoList& qsos)
+QsoList non_confermati(const QsoList& qsos, const std::atomic<bool>* fermo)
+{
+    QsoList out;
+    for (qsizetype i = 0; i < qsos.size(); ++i) {
+        if (fermo && i % 4096 == 0 && fermo->load(std::memory_order_relaxed))
+            return {};
+        if (qsos[i]->get(u"qsl_rcvd").trimmed().toUpper() != u"Y")
+            out << qsos[i];
+    }
+    return riduci_duplicati(out, fermo);
+}
+
+QsoList riduci_revisione(const QsoList& qsos, const std::atomic<bool>* fermo)
 {
     QSet<QString> visti;
     QsoList out;
-    for (const QsoPtr& q : qsos) {
+    for (qsizetype i = 0; i < qsos.size(); ++i) {
+        if (fermo && i % 4096 == 0 && fermo->load(std::memory_order_relaxed))
+            return {};
+        const QsoPtr& q = qsos[i];
         const ChiaveRevisione k = chiave_revisione(*q);
         if (std::get<0>(k).isEmpty())
             continue;
@@ -376,6 +424,26 @@ QSet<QString> swl_noti(const QString& testo)
     return out;
 }
 
+std::optional<RigheRevisione> prepara_revisione(const QsoList& qsos, const QString& testo_swl_log,
+                                                const std::atomic<bool>* fermo)
+{
+    const auto fermato = [fermo] { return fermo && fermo->load(std::memory_order_relaxed); };
+    RigheRevisione out;
+    out.righe = riduci_revisione(qsos, fermo);
+    const QSet<QString> noti = swl_noti(testo_swl_log);
+    if (fermato())
+        return std::nullopt;
+    out.swl.reserve(static_cast<std::size_t>(out.righe.size()));
+    for (qsizetype i = 0; i < out.righe.size(); ++i) {
+        if (i % 4096 == 0 && fermato())
+            return std::nullopt;
+        const Qso& q = *out.righe[i];
+        const QString call = v(q, "call").toUpper();
+        out.swl.push_back(v(q, "app_eqsl_swl").toUpper() == u"Y" || is_swl_call(call) || noti.contains(call));
+    }
+    return out;
+}
+
 QSet<QString> chiavi_swl_log(const QString& testo)
 {
     QSet<QString> out;
@@ -388,7 +456,7 @@ QSet<QString> chiavi_swl_log(const QString& testo)
     return out;
 }
 
-int aggiungi_a_swl_log(const QString& path, const QsoList& qsos)
+int aggiungi_a_swl_log(const QString& path, const QsoList& qsos, const SorveglianzaScrittura* sorveglianza)
 {
     if (path.trimmed().isEmpty())
         throw std::runtime_error("Percorso del file SWL vuoto");
@@ -407,7 +475,9 @@ int aggiungi_a_swl_log(const QString& path, const QsoList& qsos)
     if (nuovo)
         out += adif::header_variante_d().toUtf8();
     int scritti = 0;
-    for (const QsoPtr& q : qsos) {
+    for (qsizetype i = 0; i < qsos.size(); ++i) {
+        guarda_scrittura(sorveglianza, i);
+        const QsoPtr& q = qsos[i];
         const ChiaveRevisione k = chiave_revisione(*q);
         if (std::get<0>(k).isEmpty() || gia.contains(chiave_testo(k)))
             continue;
@@ -427,11 +497,13 @@ int aggiungi_a_swl_log(const QString& path, const QsoList& qsos)
     return scritti;
 }
 
-void scrivi_adif_revisione(const QString& path, const QsoList& qsos)
+void scrivi_adif_revisione(const QString& path, const QsoList& qsos, const SorveglianzaScrittura* sorveglianza)
 {
     QString out = adif::header_variante_d();
-    for (const QsoPtr& q : qsos)
-        out += adif::record_variante_d(*q);
+    for (qsizetype i = 0; i < qsos.size(); ++i) {
+        guarda_scrittura(sorveglianza, i);
+        out += adif::record_variante_d(*qsos[i]);
+    }
     scrivi_file_atomico(path, out.toUtf8());
 }
 

@@ -2,6 +2,7 @@
 // Confirmations brought back from LoTW and eQSL: the date forms of the download windows, the
 // merge into the log, the reductions of the downloaded lists, and the SWL side log.
 
+#include "core/file_atomico.h"
 #include "core/indice_log.h"
 #include "core/qso.h"
 
@@ -27,6 +28,7 @@ struct EsitoMerge {
     int aggiornati = 0;      // log records that got a new value (each counted once)
     bool cambiato = false;   // aggiornati > 0
     QsoList non_abbinati;    // downloaded records that matched no log record
+    QsoList non_abbinati_ridotti; // the same by riduci_duplicati, when the caller asks for it
     bool fermato = false;    // stopped by its flag part-way: nothing of it holds
 };
 
@@ -38,11 +40,13 @@ GruppoModo gruppo_modo(QStringView modo);
 
 // The downloaded records as the merge matches them: the keys and the confirmation date of each,
 // made once, off the UI thread for a report of 100,000 records. `campo_date` and `oggi` give the
-// date written when a record has no qslrdate (its own campo_date, else `oggi`).
+// date written when a record has no qslrdate (its own campo_date, else `oggi`). A raised `fermo`
+// stops the keying part-way and leaves it empty.
 class Conferme {
 public:
     Conferme() = default;
-    Conferme(const QsoList& scaricati, const QString& campo_date, const QDate& oggi);
+    Conferme(const QsoList& scaricati, const QString& campo_date, const QDate& oggi,
+             const std::atomic<bool>* fermo = nullptr);
     qsizetype size() const { return static_cast<qsizetype>(m_voci.size()); }
 
 private:
@@ -62,10 +66,13 @@ private:
 // the same callsign (trimmed, upper case), band (any case) and mode group, and its UTC qso_date
 // and time_on within 30 minutes, across midnight too; without a time on either side, the same
 // qso_date. Each downloaded record confirms one contact of its own and each contact takes one
-// record: the pairs nearest in time are made first, and a record whose contacts are all taken
-// is unmatched. The match gets campo_rcvd "Y" and campo_date the downloaded qslrdate (else the
-// downloaded campo_date, else `oggi` as YYYYMMDD); one already "V" (verified) keeps its flag and
-// its date, which is filled in only when empty. A raised `fermo` stops it part-way (fermato).
+// record: the pairs whose times are both known are made first, nearest first, and only then
+// the pairs where one side has no time (a contact known only by its date takes a record only
+// when no timed contact of that call, band and mode group within 30 minutes takes it); a record
+// whose contacts are all taken is unmatched. The match gets campo_rcvd "Y" and campo_date the
+// downloaded qslrdate (else the downloaded campo_date, else `oggi` as YYYYMMDD); one already "V"
+// (verified) keeps its flag and its date, which is filled in only when empty. A raised `fermo`
+// stops it part-way (fermato).
 EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const QString& campo_rcvd,
                             const QString& campo_date, const std::atomic<bool>* fermo = nullptr);
 EsitoMerge merge_download_in_log(const QsoList& log, const QsoList& scaricati, const QString& campo_rcvd,
@@ -78,10 +85,12 @@ struct MergeSuCopia {
     EsitoMerge esito;
     IndiceLog indice;
 };
-// On a worker: applies the confirmations to the copies and indexes them; a raised `fermo`
-// stops it (esito.fermato).
+// On a worker: applies the confirmations to the copies and indexes them, and with `riduci`
+// reduces the unmatched records (esito.non_abbinati_ridotti); a raised `fermo` stops it
+// (esito.fermato).
 MergeSuCopia unisci_su_copia(CopiaLog copia, const Conferme& conferme, const QString& campo_rcvd,
-                             const QString& campo_date, const std::atomic<bool>* fermo = nullptr);
+                             const QString& campo_date, const std::atomic<bool>* fermo = nullptr,
+                             bool riduci = false);
 // On the UI thread: gives the records of `log` the marks of their copies and makes the index
 // stand for them. False, with nothing changed, when `log` no longer holds the records copied
 // with the stamps they had then (a contact added, removed or edited meanwhile). The contents
@@ -89,14 +98,17 @@ MergeSuCopia unisci_su_copia(CopiaLog copia, const Conferme& conferme, const QSt
 bool adotta_merge(const QsoList& log, MergeSuCopia& m);
 
 // The first record of each (CALL, qso_date, time_on, BAND, MODE) key, records without a
-// callsign dropped (the eQSL lists).
-QsoList riduci_duplicati(const QsoList& qsos);
+// callsign dropped (the eQSL lists). A raised `fermo` stops it: nothing.
+QsoList riduci_duplicati(const QsoList& qsos, const std::atomic<bool>* fermo = nullptr);
+// The records of an eQSL inbox that are not confirmed (qsl_rcvd not "Y"), reduced as above.
+QsoList non_confermati(const QsoList& qsos, const std::atomic<bool>* fermo = nullptr);
 
 // The review key: (CALL, qso_date, BAND, first four letters of MODE), trimmed.
 using ChiaveRevisione = std::tuple<QString, QString, QString, QString>;
 ChiaveRevisione chiave_revisione(const Qso& q);
-// The first record of each review key, records without a callsign dropped.
-QsoList riduci_revisione(const QsoList& qsos);
+// The first record of each review key, records without a callsign dropped. A raised `fermo`
+// stops it: nothing.
+QsoList riduci_revisione(const QsoList& qsos, const std::atomic<bool>* fermo = nullptr);
 // The (qso_date, BAND, MODE[:4]) of a record; the log index is a set of them.
 QString chiave_log(const Qso& q);
 
@@ -114,11 +126,23 @@ QSet<QString> swl_noti(const QString& testo);
 QSet<QString> chiavi_swl_log(const QString& testo);
 QString chiave_testo(const ChiaveRevisione& k);
 
+// The rows of the eQSL review and their SWL marks: the records reduced by review key, each
+// marked when its app_eqsl_swl is "Y", its callsign is an SWL identifier, or it is a listener
+// known from the side log's text. Made on a worker (a review of 300,000 records); a raised
+// `fermo` stops it: nothing.
+struct RigheRevisione {
+    QsoList righe;
+    std::vector<bool> swl;
+};
+std::optional<RigheRevisione> prepara_revisione(const QsoList& qsos, const QString& testo_swl_log,
+                                                const std::atomic<bool>* fermo = nullptr);
+
 // Appends the records not already in the side log (by review key), the header first when the
 // file is new or empty; returns how many were written. A failed append leaves the file as it
-// was. Throws std::runtime_error.
-int aggiungi_a_swl_log(const QString& path, const QsoList& qsos);
-// Writes the header line and every record, replacing the file. Throws std::runtime_error.
-void scrivi_adif_revisione(const QString& path, const QsoList& qsos);
+// was. Throws std::runtime_error; with a watch, ScritturaFermata when stopped.
+int aggiungi_a_swl_log(const QString& path, const QsoList& qsos, const SorveglianzaScrittura* sorveglianza = nullptr);
+// Writes the header line and every record, replacing the file. Throws std::runtime_error; with
+// a watch, ScritturaFermata when stopped (nothing written).
+void scrivi_adif_revisione(const QString& path, const QsoList& qsos, const SorveglianzaScrittura* sorveglianza = nullptr);
 
 } // namespace ludrano::conferme

@@ -18,6 +18,17 @@ QString motivo(const QFileDevice& f, qint64 scritti, qint64 totale)
 
 } // namespace
 
+void guarda_scrittura(const SorveglianzaScrittura* s, qsizetype i)
+{
+    // About a hundredth of a second of records apart.
+    if (!s || i % 2048 != 0)
+        return;
+    if (s->passo)
+        s->passo();
+    if (s->fermo && s->fermo->load(std::memory_order_relaxed))
+        throw ScritturaFermata();
+}
+
 void scrivi_file_atomico(const QString& path, const QByteArray& bytes)
 {
     QSaveFile f(path);

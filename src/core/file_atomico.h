@@ -3,7 +3,29 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <exception>
+#include <functional>
+
 namespace ludrano {
+
+// What a long write (a file of 100,000 downloaded records, made on a worker) shares with the
+// thread that waits for it. The writer looks at `fermo` every so many records; once it is set
+// (from any thread) the writer throws ScritturaFermata with nothing written. `passo`, when
+// given, runs at each of those looks (tests hold the writer there).
+struct SorveglianzaScrittura {
+    const std::atomic<bool>* fermo = nullptr;
+    std::function<void()> passo;
+};
+
+class ScritturaFermata : public std::exception {
+public:
+    const char* what() const noexcept override { return "scrittura interrotta"; }
+};
+
+// A writer calls this for each record i it makes: every so many records it runs the watch's
+// step and throws ScritturaFermata once the flag is up. Nothing without a watch.
+void guarda_scrittura(const SorveglianzaScrittura* s, qsizetype i);
 
 // Writes the bytes through a temporary file and a rename, so a failed or interrupted
 // write leaves the earlier file whole. Throws std::runtime_error with the reason.

@@ -9,7 +9,10 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace ludrano {
 
@@ -27,6 +30,10 @@ void LavoroRete::ferma()
     if (m_in_corso && m_annulla)
         m_annulla();
     m_thread.join();
+    // The queued delivery is dropped with the receiver, on this thread; what it holds goes
+    // to the pool first.
+    if (m_consegna && *m_consegna)
+        QThreadPool::globalInstance()->start([f = std::exchange(*m_consegna, {})]() mutable { f = {}; });
 }
 
 bool LavoroRete::avvia_grezzo(std::function<std::function<void()>()> lavoro, std::function<void()> annulla)
@@ -40,16 +47,20 @@ bool LavoroRete::avvia_grezzo(std::function<std::function<void()>()> lavoro, std
     m_annullato = false;
     m_annulla = std::move(annulla);
     QObject* ricevente = m_ricevente.get();
-    m_thread = std::thread([this, ricevente, lavoro = std::move(lavoro)] {
-        std::function<void()> consegna = lavoro();
+    auto consegna = std::make_shared<std::function<void()>>();
+    m_consegna = consegna;
+    m_thread = std::thread([this, ricevente, consegna, lavoro = std::move(lavoro)] {
+        *consegna = lavoro();
         // Dropped with the receiver when the job is destroyed first.
         QMetaObject::invokeMethod(
             ricevente,
-            [this, consegna = std::move(consegna)] {
+            [this, consegna] {
                 if (m_thread.joinable())
                     m_thread.join();
                 m_in_corso = false;
-                consegna();
+                m_consegna.reset();
+                const std::function<void()> f = std::exchange(*consegna, {});
+                f();
             },
             Qt::QueuedConnection);
     });

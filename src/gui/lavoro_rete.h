@@ -5,7 +5,9 @@
 // (painting, timers, clicks), and a job that is destroyed delivers nothing.
 //
 // The job holds what its functions capture until its worker has ended: a client shared with
-// the window (std::shared_ptr) outlives the job whatever the order of destruction.
+// the window (std::shared_ptr) outlives the job whatever the order of destruction. A result
+// the job drops (destroyed before delivering it) is freed on a pool thread: it may be a copy
+// of the whole log.
 
 #include <QDialog>
 #include <QObject>
@@ -54,6 +56,8 @@ private:
     void ferma();
 
     std::unique_ptr<QObject> m_ricevente; // the UI-thread end of the queued delivery
+    // The delivery the worker made, held here as well until it is delivered or dropped.
+    std::shared_ptr<std::function<void()>> m_consegna;
     std::thread m_thread;
     std::function<void()> m_annulla;
     bool m_in_corso = false;

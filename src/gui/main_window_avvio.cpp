@@ -7,6 +7,7 @@
 #include "gui/dialogs/online_dialogs.h"
 #include "gui/dialogs/dottore_sat.h"
 #include "gui/prompts.h"
+#include "gui/scrittura_lavoratore.h"
 #include "radio/omnirig.h"
 
 #include <QApplication>
@@ -243,8 +244,10 @@ void LudranoApp::closeEvent(QCloseEvent* e)
             if (w && w->isVisible())
                 w->close();
     }
-    // An upload still running is stopped: its request in flight is aborted.
+    // An upload still running is stopped: its request in flight is aborted. A save of
+    // downloaded records under way stops too, and its file stays as it was.
     UploadDialog::ferma_tutte(this);
+    ferma_scritture(this);
     e->accept();
 }
 

@@ -9,10 +9,12 @@
 #include "gui/dialogs/hamqth_dialog.h"
 #include "gui/prompts.h"
 #include "gui/qso_table_model.h"
+#include "gui/scrittura_lavoratore.h"
 #include "gui/stile.h"
 #include "net/hamqth.h"
 
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QTreeView>
 
 namespace ludrano {
@@ -80,12 +82,20 @@ void LudranoApp::_salva_non_match(QWidget* owner, const QsoList& records, const 
                                              QStringLiteral(".adi"), QStringLiteral("ADIF (*.adi *.adif)"));
     if (path.isEmpty() || !_conferma_scrittura_parziale(owner, path, records.size()))
         return;
-    try {
-        adif::scrivi_adif(path, records);
-        prompts().info(owner, T("successo"), QStringLiteral("%1 QSO salvati in:\n%2").arg(records.size()).arg(path));
-    } catch (const std::exception& e) {
-        prompts().error(owner, T("errore"), QString::fromStdString(e.what()));
-    }
+    // The window that asked (a download window) closes meanwhile: the boxes then go to this one.
+    scrivi_su_lavoratore(
+        this,
+        [path, records](const SorveglianzaScrittura& s) {
+            adif::scrivi_adif(path, records, &s);
+            return static_cast<int>(records.size());
+        },
+        [this, sopra = QPointer<QWidget>(owner), path](const EsitoSalvataggio& e) {
+            QWidget* dove = sopra && sopra->isVisible() ? sopra.data() : this;
+            if (!e.errore.isEmpty())
+                prompts().error(dove, T("errore"), e.errore);
+            else
+                prompts().info(dove, T("successo"), QStringLiteral("%1 QSO salvati in:\n%2").arg(e.scritti).arg(path));
+        });
 }
 
 } // namespace ludrano

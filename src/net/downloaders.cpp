@@ -31,6 +31,23 @@ bool scarica(HttpClient& http, const QUrl& url, std::chrono::milliseconds timeou
     return true;
 }
 
+// Whether the text holds s (any case), searched a stretch at a time: between stretches a
+// cancelled client ends the search (`annullato`), as it ends the request.
+bool contiene_a_tratti(const QString& testo, QStringView s, const HttpClient& http, bool& annullato)
+{
+    constexpr qsizetype kTratto = 1 << 20;
+    for (qsizetype da = 0; da < testo.size(); da += kTratto) {
+        if (http.annullato()) {
+            annullato = true;
+            return false;
+        }
+        // Each stretch runs into the next by the length of s, less one: no match is cut in two.
+        if (QStringView(testo).mid(da, kTratto + s.size() - 1).contains(s, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 QUrl con_query(const QString& base, const QList<std::pair<QString, QString>>& campi)
 {
     return QUrl::fromEncoded(base.toUtf8() + '?' + corpo_form(campi));
@@ -60,11 +77,16 @@ EsitoDownload LotwDownloader::download(const QString& qsl_since, const QString& 
     bool annullato = false;
     if (!scarica(*m_http, con_query(URL, campi), timeout, kReportMassimo, testo, errore, annullato))
         return {false, {}, m_segreti.cita(errore), annullato};
-    // The report may be tens of MB: searched as it is, without a lower-case copy.
-    const auto ha = [&testo](QStringView s) { return testo.contains(s, Qt::CaseInsensitive); };
-    if (ha(u"incorrect username or password") || (ha(u"<!-- error") && !ha(u"<eoh>")))
+    // The report may be tens of MB: searched as it is, without a lower-case copy, and Cancel
+    // ends the search as well.
+    const auto ha = [this, &testo, &annullato](QStringView s) { return contiene_a_tratti(testo, s, *m_http, annullato); };
+    const bool rifiutato = ha(u"incorrect username or password") || (ha(u"<!-- error") && !ha(u"<eoh>"));
+    const bool adif = rifiutato || ha(u"<eoh>") || ha(u"<eor>");
+    if (annullato)
+        return {false, {}, {}, true};
+    if (rifiutato)
         return {false, {}, QStringLiteral("Credenziali LoTW non valide o account bloccato.")};
-    if (!ha(u"<eoh>") && !ha(u"<eor>"))
+    if (!adif)
         return {false, {}, QStringLiteral("Risposta inattesa da LoTW:\n") + m_segreti.cita(testo.left(4096), 300)};
     return {true, testo, QStringLiteral("OK")};
 }

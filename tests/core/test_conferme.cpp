@@ -111,6 +111,65 @@ TEST(Conferme, MergeMatchesByModeGroupOneConfirmationToOneContact)
     }
 }
 
+// A contact known only by its date is matched by the date alone, and so ranks after every contact
+// whose time is within the half hour, wherever it stands in the log.
+TEST(Conferme, TimedContactsWithinTheHalfHourComeBeforeOnesWithoutATime)
+{
+    // Two calls, each logged once without a time and once with one (in time order, the
+    // contact without a time comes first).
+    const QsoList log = {
+        make_qso({{"call", "QD0IAA"}, {"qso_date", "20240125"}, {"band", "30m"}, {"mode", "JS8"}}),
+        make_qso({{"call", "QD0IAA"}, {"qso_date", "20240125"}, {"time_on", "052900"}, {"band", "30m"}, {"mode", "JS8"}}),
+        make_qso({{"call", "QI2JAA"}, {"qso_date", "20240123"}, {"band", "12m"}, {"mode", "USB"}}),
+        make_qso({{"call", "QI2JAA"}, {"qso_date", "20240123"}, {"time_on", "1202"}, {"band", "12m"}, {"mode", "USB"}}),
+    };
+    const QsoList scaricati = {
+        make_qso({{"call", "QD0IAA"}, {"qso_date", "20240125"}, {"time_on", "052900"}, {"band", "30M"}, {"mode", "JS8"},
+                  {"qslrdate", "20240201"}}),
+        make_qso({{"call", "QI2JAA"}, {"qso_date", "20240123"}, {"time_on", "120200"}, {"band", "12M"}, {"mode", "USB"},
+                  {"qslrdate", "20240202"}}),
+        // 30 minutes and 30 seconds after the timed contact: the one without a time takes it.
+        make_qso({{"call", "QI2JAA"}, {"qso_date", "20240123"}, {"time_on", "123230"}, {"band", "12M"}, {"mode", "USB"},
+                  {"qslrdate", "20240203"}}),
+    };
+    const EsitoMerge m = merge_download_in_log(log, scaricati, "lotw_qsl_rcvd", "lotw_qslrdate", QDate(2024, 3, 1));
+    QStringList date;
+    for (const QsoPtr& q : log)
+        date << q->get(u"lotw_qslrdate");
+    EXPECT_EQ(date, (QStringList{"", "20240201", "20240203", "20240202"}));
+    EXPECT_EQ(m.aggiornati, 3);
+    EXPECT_TRUE(m.non_abbinati.isEmpty());
+
+    // One call, band and mode on 2024-01-01; "" is a contact without a time.
+    struct Caso {
+        const char* nome;
+        QStringList log, scaricati; // time_on of each
+        QStringList date;           // each contact's lotw_qslrdate: 2024020k of the k-th record
+    };
+    const Caso casi[] = {
+        {"10 and 20 minutes away and one without a time", {"", "1220", "1210"}, {"1200"}, {"", "", "20240201"}},
+        {"without a time, alone on its date", {""}, {"1200"}, {"20240201"}},
+        {"timed but 31 minutes away", {"", "1231"}, {"1200"}, {"20240201", ""}},
+        {"the timed contact taken by a nearer record", {"", "1205"}, {"1230", "1200"}, {"20240201", "20240202"}},
+        {"a record without a time", {"0900"}, {""}, {"20240201"}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QsoList l, s;
+        for (const QString& ora : c.log)
+            l << make_qso({{"call", "QA1AA"}, {"qso_date", "20240101"}, {"time_on", ora}, {"band", "20m"}, {"mode", "FT8"}});
+        for (const QString& ora : c.scaricati)
+            s << make_qso({{"call", "QA1AA"}, {"qso_date", "20240101"}, {"time_on", ora}, {"band", "20m"}, {"mode", "FT8"},
+                           {"qslrdate", QStringLiteral("2024020%1").arg(s.size() + 1)}});
+        const EsitoMerge esito = merge_download_in_log(l, s, "lotw_qsl_rcvd", "lotw_qslrdate", QDate(2024, 3, 1));
+        QStringList d;
+        for (const QsoPtr& q : l)
+            d << q->get(u"lotw_qslrdate");
+        EXPECT_EQ(d, c.date);
+        EXPECT_TRUE(esito.non_abbinati.isEmpty());
+    }
+}
+
 // The half hour runs on the UTC date and time together; a verified record stays verified.
 TEST(Conferme, MergeAcrossMidnightAndKeepsVerified)
 {

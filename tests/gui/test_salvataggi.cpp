@@ -235,6 +235,7 @@ TEST_F(Salvataggi, OtherWritesOverTheLogsOwnFileAskFirst)
         {"eQSL review",
          [&] {
              EqslUnconfirmedDialog d(app, estranei, QStringLiteral("u"), QStringLiteral("p"));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return d.pronta(); }, 60000));
              d._salva_non_swl();
          }},
         {"editor's Cabrillo file",

@@ -535,9 +535,11 @@ TEST_F(Online, EqslDownloadMergesStoresTheDateAndReviewsTheRest)
     ASSERT_EQ(p->kinds(), QStringList{"yes_no"});
     auto* r = finestra<EqslUnconfirmedDialog>();
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->tabella->rowCount(), 1);
-    EXPECT_EQ(r->tabella->item(0, EqslUnconfirmedDialog::ColSwl)->text(), "☑");
-    EXPECT_EQ(r->tabella->item(0, EqslUnconfirmedDialog::ColTipo)->text(), "📻 SWL — ✓ QSO nel log");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r->pronta(); }, 60000));
+    const QAbstractItemModel* m = r->tabella->model();
+    EXPECT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->index(0, EqslUnconfirmedDialog::ColSwl).data().toString(), "☑");
+    EXPECT_EQ(m->index(0, EqslUnconfirmedDialog::ColTipo).data().toString(), "📻 SWL — ✓ QSO nel log");
     r->close();
 }
 
@@ -552,9 +554,9 @@ TEST_F(Online, ReviewWindowSavesSwlReportsOnceAndUploadsTheSideLog)
     };
     auto* d = new EqslUnconfirmedDialog(w.get(), righe, QStringLiteral("QX0AB"), QStringLiteral("pw"));
     d->show();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->pronta(); }, 60000));
     EXPECT_EQ(d->size(), QSize(900, 560)); // the button row does not widen it
-    EXPECT_EQ(d->tabella->rowCount(), 2);
+    EXPECT_EQ(d->tabella->model()->rowCount(), 2);
     EXPECT_EQ(d->entry_path->text(), home.file(QStringLiteral("swl_log.adi")));
     EXPECT_EQ(d->lbl_conteggi->text(), "☑ 1 SWL (arancio)  ·  ❓ 1 QSO non abbinati (blu)");
     // A press in the SWL column flips the mark; elsewhere it only selects.
@@ -566,15 +568,20 @@ TEST_F(Online, ReviewWindowSavesSwlReportsOnceAndUploadsTheSideLog)
     EXPECT_EQ(d->_swl_selezionati().size(), 2);
     d->segna(1);
 
-    d->_salva_swl();
-    d->_salva_swl();
+    // The saves write on a worker; the window takes the next action once one is written.
+    const auto salva_swl = [&](int boxes) {
+        d->_salva_swl();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p->calls().size() == boxes && !d->in_salvataggio(); }, 60000));
+    };
+    salva_swl(1);
+    salva_swl(2);
     ASSERT_EQ(p->kinds(), (QStringList{"info", "info"}));
     EXPECT_EQ(p->calls()[0].text, "1 SWL salvati in:\n" + d->entry_path->text());
     EXPECT_EQ(p->calls()[1].text, "0 SWL salvati in:\n" + d->entry_path->text());
 
     p->clear();
     d->entry_path->clear();
-    d->_salva_swl();
+    salva_swl(1);
     EXPECT_EQ(p->kinds(), QStringList{"error"});
     d->entry_path->setText(home.file(QStringLiteral("swl_log.adi")));
 

@@ -4,11 +4,14 @@
 // downloaded contacts matched and how many changed.
 
 #include "config.h"
+#include "core/adif.h"
 #include "gui/dialogs/download_dialogs.h"
+#include "gui/dialogs/eqsl_unconfirmed.h"
 #include "gui/dialogs/hamqth_dialog.h"
 #include "gui/dialogs/qsl_manager.h"
 #include "gui/lavoro_rete.h"
 #include "gui/main_window.h"
+#include "gui/scrittura_lavoratore.h"
 #include "gui/widgets/calendar_popup.h"
 #include "net/uploaders.h"
 
@@ -22,6 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QTreeView>
@@ -127,6 +131,20 @@ struct Cancello {
     bool aperto = false, arrivato = false;
     std::atomic<int> passi{0};
 };
+
+// An inbox of n records that match no contact, each of its own review key; every tenth an SWL
+// report (a listener's number for a callsign) on the date, band and mode of the log's QA1XYZ.
+QsoList inbox_grande(int n)
+{
+    QsoList out;
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const QString call = i % 10 == 0 ? QStringLiteral("DE%1").arg(i, 6, 10, QChar(u'0'))
+                                         : QStringLiteral("QZ%1A").arg(i, 6, 10, QChar(u'0'));
+        out << make_qso({{"call", call}, {"qso_date", "20240101"}, {"time_on", "1210"}, {"band", "20m"}, {"mode", "SSB"}});
+    }
+    return out;
+}
 
 } // namespace
 
@@ -455,4 +473,101 @@ TEST_F(ServiziVivi, ClosingTheProgramWhileADownloadAndALookUpWaitEndsBoth)
     server.release();
     QTest::qWait(0);
     EXPECT_TRUE(p->calls().empty());
+}
+
+// A review of 100,000 unmatched records opens at once: a timer and a click are handled while
+// its rows are built on the worker (held there), the actions wait meanwhile, and then the table
+// shows every row and the marks and the saves cover the whole list.
+TEST_F(ServiziVivi, TheReviewOfALargeInboxStaysLiveWhileItsRowsAreBuilt)
+{
+    constexpr int n = 100000;
+    QsoList righe = inbox_grande(n);
+    righe << make_qso({{"call", "qz000001a"}, {"qso_date", "20240101"}, {"band", "20M"}, {"mode", "ssb"}}); // a repeat
+    auto cancello = std::make_shared<Cancello>();
+    EqslUnconfirmedDialog::passo_righe = [cancello] { cancello->attendi(); };
+    const auto ripristina = qScopeGuard([] { EqslUnconfirmedDialog::passo_righe = {}; });
+    QPointer<EqslUnconfirmedDialog> d = new EqslUnconfirmedDialog(w.get(), righe, QStringLiteral("QX0AB"), QStringLiteral("pw"));
+    QObject::connect(d, &QDialog::finished, [cancello] { cancello->apri(); });
+    d->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancello->raggiunto(); }, 60000));
+
+    p->queue(ScriptedPrompts::Cancel{});
+    resta_viva(*d, QStringLiteral("btn_sfoglia"), [&] { return p->kinds() == QStringList{"save_file"}; });
+    EXPECT_FALSE(d->pronta());
+    EXPECT_EQ(d->tabella->model()->rowCount(), 0);
+    EXPECT_FALSE(d->findChild<QPushButton*>(QStringLiteral("btn_salva_altri"))->isEnabled());
+    d->_salva_non_swl(); // the actions wait for the rows
+    EXPECT_EQ(p->calls().size(), 1);
+
+    cancello->apri();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->pronta(); }, 60000));
+    const QAbstractItemModel* m = d->tabella->model();
+    ASSERT_EQ(m->rowCount(), n);
+    EXPECT_TRUE(d->findChild<QPushButton*>(QStringLiteral("btn_salva_altri"))->isEnabled());
+    EXPECT_EQ(m->index(n - 1, EqslUnconfirmedDialog::ColCall).data().toString(), "QZ099999A");
+    EXPECT_EQ(m->index(n - 1, EqslUnconfirmedDialog::ColTipo).data().toString(), "❓ QSO — data/banda/modo non combacia");
+    EXPECT_EQ(m->index(n - 10, EqslUnconfirmedDialog::ColSwl).data().toString(), "☑");
+    EXPECT_EQ(m->index(n - 10, EqslUnconfirmedDialog::ColTipo).data().toString(), "📻 SWL — ✓ QSO nel log");
+    EXPECT_EQ(d->lbl_conteggi->text(), "☑ 10000 SWL (arancio)  ·  ❓ 90000 QSO non abbinati (blu)");
+    // A press on the mark of the last row, scrolled to, flips it.
+    d->tabella->scrollToBottom();
+    QCoreApplication::processEvents();
+    const QRect cella = d->tabella->visualRect(m->index(n - 1, EqslUnconfirmedDialog::ColSwl));
+    QTest::mouseClick(d->tabella->viewport(), Qt::LeftButton, {}, cella.center());
+    EXPECT_EQ(m->index(n - 1, EqslUnconfirmedDialog::ColSwl).data().toString(), "☑");
+    EXPECT_EQ(d->_swl_selezionati().size(), 10001);
+    EXPECT_EQ(d->_altri_selezionati().size(), 89999);
+    EXPECT_EQ(d->_altri_selezionati().last(), righe[n - 2]);
+    d->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 30000));
+}
+
+// The save of 100,000 unmatched records writes on a worker: a click is handled while the
+// writer is held, and the outcome comes once it is written. Closing the program during a
+// write stops it: the file stays as it was and no box follows.
+TEST_F(ServiziVivi, TheUnmatchedSaveOfALargeReportStaysLiveAndQuittingStopsIt)
+{
+    constexpr int n = 100000;
+    const QsoList righe = inbox_grande(n);
+    const QString path = home.file(QStringLiteral("lotw_non_abbinati.adi"));
+    auto cancello = std::make_shared<Cancello>();
+    passo_scrittura = [cancello] { cancello->attendi(); };
+    const auto ripristina = qScopeGuard([] { passo_scrittura = {}; });
+
+    p->queue(ScriptedPrompts::Answer(path));
+    w->_salva_non_match(w.get(), righe, QStringLiteral("lotw"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancello->raggiunto(); }, 60000));
+    EXPECT_EQ(p->kinds(), QStringList{"save_file"});
+    EXPECT_EQ(scritture_in_corso(w.get()), 1);
+    w->apri_lotw_download();
+    QPointer<DownloadDialog> d = w->findChild<DownloadDialog*>();
+    ASSERT_TRUE(d);
+    resta_viva(*d, QStringLiteral("btn_calendario"), [&] { return d->findChild<CalendarPopup*>() != nullptr; });
+    EXPECT_EQ(p->calls().size(), 1);
+    d->close();
+    cancello->apri();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->calls().size() == 2; }, 60000));
+    EXPECT_EQ(p->calls()[1].kind, "info");
+    EXPECT_EQ(p->calls()[1].text, QStringLiteral("100000 QSO salvati in:\n") + path);
+    EXPECT_EQ(scritture_in_corso(w.get()), 0);
+    const QsoList scritti = adif::apri_log(path);
+    ASSERT_EQ(scritti.size(), n);
+    EXPECT_EQ(scritti.last()->get(u"call"), "QZ099999A");
+
+    // A second write over it, held, and the program closed.
+    auto secondo = std::make_shared<Cancello>();
+    passo_scrittura = [secondo] { secondo->attendi(); };
+    p->clear();
+    p->queue(ScriptedPrompts::Answer(path));
+    w->_salva_non_match(w.get(), righe.mid(0, 10), QStringLiteral("lotw"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secondo->raggiunto(); }, 60000));
+    QPointer<LudranoApp> finestra = w.get();
+    EXPECT_TRUE(w->close());
+    // The window raised the flag as it closed, and waits for its worker when it goes.
+    secondo->apri();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finestra.isNull(); }, 60000));
+    QTest::qWait(0);
+    EXPECT_EQ(p->kinds(), QStringList{"save_file"});
+    EXPECT_EQ(adif::apri_log(path).size(), n);
+    EXPECT_EQ(secondo->passi, 1);
 }

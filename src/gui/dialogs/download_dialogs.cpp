@@ -33,6 +33,7 @@ namespace ludrano {
 struct DownloadDialog::Unione {
     std::shared_ptr<const conferme::Conferme> conferme;
     QString rcvd, date;
+    bool riduci = false;
     std::function<void(const conferme::EsitoMerge&)> poi;
     int giri = 0;
     CopiaLog copia; // the copy being made
@@ -139,6 +140,18 @@ void DownloadDialog::fine()
         w->setEnabled(true);
 }
 
+namespace {
+
+// What a run leaves behind may be a report of 100,000 records and a copy of the log: the
+// pool's thread frees it, not the UI thread.
+template <typename... T>
+void libera_altrove(T&&... cose)
+{
+    QThreadPool::globalInstance()->start([... c = std::forward<T>(cose)]() mutable { ((c = {}), ...); });
+}
+
+} // namespace
+
 DownloadDialog::Scaricato DownloadDialog::leggi(net::EsitoDownload e, const Lettura& come)
 {
     Scaricato out;
@@ -154,7 +167,10 @@ DownloadDialog::Scaricato DownloadDialog::leggi(net::EsitoDownload e, const Lett
             out.eor = sorv.marche_eor;
             e.adif.clear(); // the records are all that is used of the text, which may run to many MB
             if (!come.campo_date.isEmpty() && !fermato())
-                out.conferme = std::make_shared<const conferme::Conferme>(out.record, come.campo_date, come.oggi);
+                out.conferme = std::make_shared<const conferme::Conferme>(out.record, come.campo_date, come.oggi,
+                                                                            come.fermo.get());
+            if (come.non_confermati && !fermato())
+                out.non_confermati = conferme::non_confermati(out.record, come.fermo.get());
         } catch (const adif::LetturaFermata&) {
             out.fermato = true;
         } catch (const std::exception& ex) {
@@ -162,26 +178,14 @@ DownloadDialog::Scaricato DownloadDialog::leggi(net::EsitoDownload e, const Lett
         }
     }
     if (fermato()) {
+        // Nobody waits for these: the worker ends now, and the pool frees them.
         out.fermato = true;
-        out.record.clear();
-        out.conferme.reset();
+        libera_altrove(std::exchange(out.record, {}), std::exchange(out.conferme, {}), std::exchange(out.non_confermati, {}));
     }
     e.adif.clear();
     out.esito = std::move(e);
     return out;
 }
-
-namespace {
-
-// What a run leaves behind may be a report of 100,000 records and a copy of the log: the
-// pool's thread frees it, not the UI thread.
-template <typename... T>
-void libera_altrove(T&&... cose)
-{
-    QThreadPool::globalInstance()->start([... c = std::forward<T>(cose)]() mutable { ((c = {}), ...); });
-}
-
-} // namespace
 
 void DownloadDialog::avvia_download(std::function<net::EsitoDownload()> richiesta, std::function<void()> annulla_client,
                                     Lettura lettura, std::function<void(const Scaricato&)> dopo)
@@ -192,7 +196,7 @@ void DownloadDialog::avvia_download(std::function<net::EsitoDownload()> richiest
         [richiesta = std::move(richiesta), lettura = std::move(lettura)] { return leggi(richiesta(), lettura); },
         [dopo = std::move(dopo)](Scaricato s) {
             dopo(s);
-            libera_altrove(std::move(s.record), std::move(s.conferme));
+            libera_altrove(std::move(s.record), std::move(s.conferme), std::move(s.non_confermati));
         },
         [fermo, annulla_client = std::move(annulla_client)] {
             fermo->store(true);
@@ -230,16 +234,23 @@ void DownloadDialog::done(int r)
     // Closed while a download goes on (title bar, Escape, the program's end): the request ends
     // and its outcome is dropped with the window.
     m_lavoro.annulla();
+    // A merge under way ends with it: the copy of the log made so far and the keyed report are
+    // freed on the pool's thread (the worker, if one runs, has its own share of the report).
+    if (m_unione) {
+        m_unione->annullato = true;
+        libera_altrove(std::exchange(m_unione->copia, {}), std::exchange(m_unione->conferme, {}));
+    }
     QDialog::done(r);
 }
 
 void DownloadDialog::unisci(std::shared_ptr<const conferme::Conferme> c, const QString& campo_rcvd,
-                            const QString& campo_date, std::function<void(const conferme::EsitoMerge&)> poi)
+                            const QString& campo_date, bool riduci, std::function<void(const conferme::EsitoMerge&)> poi)
 {
     m_unione = std::make_shared<Unione>();
     m_unione->conferme = std::move(c);
     m_unione->rcvd = campo_rcvd;
     m_unione->date = campo_date;
+    m_unione->riduci = riduci;
     m_unione->poi = std::move(poi);
     unisci_giro(m_unione);
 }
@@ -251,7 +262,9 @@ void DownloadDialog::unisci_giro(std::shared_ptr<Unione> u)
     // merged here, on the log as it is.
     constexpr int kGiri = 3;
     if (++u->giri > kGiri) {
-        const conferme::EsitoMerge m = app_ref->_merge_download_in_log(*u->conferme, u->rcvd, u->date);
+        conferme::EsitoMerge m = app_ref->_merge_download_in_log(*u->conferme, u->rcvd, u->date);
+        if (u->riduci)
+            m.non_abbinati_ridotti = conferme::riduci_duplicati(m.non_abbinati);
         app_ref->_aggiorna_tree();
         fine_unione(u, &m);
         return;
@@ -284,11 +297,11 @@ void DownloadDialog::lavora(std::shared_ptr<Unione> u)
     auto copia = std::make_shared<CopiaLog>(std::exchange(u->copia, {}));
     auto fermo = std::make_shared<std::atomic<bool>>(false);
     m_lavoro.avvia<std::shared_ptr<conferme::MergeSuCopia>>(
-        [u, copia, fermo, passo = passo_unione] {
+        [c = u->conferme, rcvd = u->rcvd, date = u->date, riduci = u->riduci, copia, fermo, passo = passo_unione] {
             if (passo)
                 passo();
             return std::make_shared<conferme::MergeSuCopia>(
-                conferme::unisci_su_copia(std::move(*copia), *u->conferme, u->rcvd, u->date, fermo.get()));
+                conferme::unisci_su_copia(std::move(*copia), *c, rcvd, date, fermo.get(), riduci));
         },
         [this, u](std::shared_ptr<conferme::MergeSuCopia> m) {
             // What the copies hold (the log's old contents by now, or a whole copy of it) is
@@ -405,7 +418,7 @@ void LotwDownloadDialog::dopo_download(const Scaricato& s)
     }
     // The log as it is when the merge is taken in: records removed meanwhile are not touched.
     const int scaricati = static_cast<int>(s.record.size());
-    unisci(s.conferme, QStringLiteral("lotw_qsl_rcvd"), QStringLiteral("lotw_qslrdate"),
+    unisci(s.conferme, QStringLiteral("lotw_qsl_rcvd"), QStringLiteral("lotw_qslrdate"), false,
            [this, scaricati](const conferme::EsitoMerge& m) {
                progress->setValue(100);
                riepilogo(this, m, scaricati, m.non_abbinati, QStringLiteral("lotw"));
@@ -474,6 +487,7 @@ void EqslDownloadDialog::_scarica()
     Lettura lettura;
     if (!unconf)
         lettura.campo_date = QStringLiteral("eqsl_qslrdate");
+    lettura.non_confermati = unconf;
     lettura.oggi = adesso().toUTC().date();
     avvia_download([dl = downloader, data = *data] { return dl->download(data); }, [dl = downloader] { dl->annulla(); },
                    std::move(lettura), [this, unconf, data = *data](const Scaricato& s) { dopo_download(s, unconf, data); });
@@ -508,11 +522,8 @@ void EqslDownloadDialog::dopo_download(const Scaricato& s, bool unconf, const QS
             return;
         }
         if (unconf) {
-            QsoList non_confermati;
-            for (const QsoPtr& q : scaricati)
-                if (q->get(u"qsl_rcvd").trimmed().toUpper() != u"Y")
-                    non_confermati << q;
-            non_confermati = conferme::riduci_duplicati(non_confermati);
+            // Picked out and reduced on the worker.
+            const QsoList& non_confermati = s.non_confermati;
             close();
             if (non_confermati.isEmpty())
                 prompts().info(app, QStringLiteral("Nessun unconfirmed"),
@@ -523,14 +534,15 @@ void EqslDownloadDialog::dopo_download(const Scaricato& s, bool unconf, const QS
         }
         // The log as it is when the merge is taken in: records removed meanwhile are not touched.
         const int n_scaricati = static_cast<int>(scaricati.size());
-        unisci(s.conferme, QStringLiteral("eqsl_qsl_rcvd"), QStringLiteral("eqsl_qslrdate"),
+        unisci(s.conferme, QStringLiteral("eqsl_qsl_rcvd"), QStringLiteral("eqsl_qslrdate"), true,
                [this, app, n_scaricati, user, pass](const conferme::EsitoMerge& m) {
                    close();
                    if (m.non_abbinati.isEmpty()) {
                        riepilogo(app, m, n_scaricati, {}, QStringLiteral("eqsl"));
                        return;
                    }
-                   const QsoList ridotti = conferme::riduci_duplicati(m.non_abbinati);
+                   // Reduced on the worker.
+                   const QsoList& ridotti = m.non_abbinati_ridotti;
                    // The review window that follows offers its own saving of these records.
                    riepilogo(app, m, n_scaricati, ridotti, QStringLiteral("eqsl"));
                    (new EqslUnconfirmedDialog(app, ridotti, user, pass))->show();

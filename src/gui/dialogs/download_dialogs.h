@@ -63,6 +63,7 @@ protected:
     struct Lettura {
         QString campo_date;
         QDate oggi;
+        bool non_confermati = false; // the unconfirmed records too (the eQSL review of them)
         std::shared_ptr<std::atomic<bool>> fermo = std::make_shared<std::atomic<bool>>(false);
         std::function<void()> passo;
     };
@@ -72,6 +73,7 @@ protected:
         qsizetype eor = 0;        // the record marks the reader read
         QsoList record;
         std::shared_ptr<const conferme::Conferme> conferme; // the records keyed for the merge
+        QsoList non_confermati;   // conferme::non_confermati of the records, when asked for
         QString errore_lettura;   // the reader failed
         bool fermato = false;     // the reading was stopped: nothing of it is used
     };
@@ -85,10 +87,10 @@ protected:
     bool esito_valido(const Scaricato& s, const char* chiave_errore);
     // Works the merge out on the worker against a copy of the log, then takes it into the log
     // as it is by then (worked out again when the log changed meanwhile); `poi` gets the outcome
-    // once it stands in the log and the grid shows it. Cancel leaves the window open with
-    // nothing merged; closing it merges nothing.
+    // once it stands in the log and the grid shows it, with the unmatched records reduced too
+    // when `riduci`. Cancel leaves the window open with nothing merged; closing it merges nothing.
     void unisci(std::shared_ptr<const conferme::Conferme> c, const QString& campo_rcvd, const QString& campo_date,
-                std::function<void(const conferme::EsitoMerge&)> poi);
+                bool riduci, std::function<void(const conferme::EsitoMerge&)> poi);
     struct Unione;
     void unisci_giro(std::shared_ptr<Unione> u);
     void copia_avanti(std::shared_ptr<Unione> u);

@@ -6,11 +6,14 @@
 #include "gui/dialogs/online_dialogs.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
+#include "gui/scrittura_lavoratore.h"
 #include "gui/stile.h"
 #include "gui/tasti_finestra.h"
 #include "net/uploaders.h"
 
+#include <QAbstractTableModel>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -19,8 +22,13 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
 
 namespace ludrano {
 
@@ -46,33 +54,64 @@ bool EqslUnconfirmedDialog::_is_swl_call(const QString& callsign)
     return conferme::is_swl_call(callsign);
 }
 
+// The rows as the table reads them, a screenful at a time.
+class EqslUnconfirmedDialog::Modello : public QAbstractTableModel {
+public:
+    explicit Modello(EqslUnconfirmedDialog* d) : QAbstractTableModel(d), m_d(d) {}
+
+    int rowCount(const QModelIndex& p = {}) const override
+    {
+        return p.isValid() || !m_d->m_pronta ? 0 : static_cast<int>(m_d->m_righe.size());
+    }
+    int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : NumColonne; }
+    QVariant data(const QModelIndex& i, int ruolo) const override
+    {
+        if (!i.isValid() || i.row() >= rowCount())
+            return {};
+        if (ruolo == Qt::DisplayRole)
+            return m_d->testo(i.row(), i.column());
+        if (ruolo == Qt::ForegroundRole)
+            return m_d->colore(i.row());
+        return {};
+    }
+    QVariant headerData(int sezione, Qt::Orientation o, int ruolo) const override
+    {
+        static const char* const titoli[] = {"SWL", "Callsign", "Data", "UTC", "Banda", "Modo", "Tipo rilevamento"};
+        if (o == Qt::Horizontal && ruolo == Qt::DisplayRole && sezione >= 0 && sezione < NumColonne)
+            return QString::fromUtf8(titoli[sezione]);
+        return QAbstractTableModel::headerData(sezione, o, ruolo);
+    }
+    void mostra()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void riga_cambiata(int r) { emit dataChanged(index(r, 0), index(r, NumColonne - 1)); }
+
+private:
+    EqslUnconfirmedDialog* m_d;
+};
+
+struct EqslUnconfirmedDialog::Indicizzazione {
+    QsoList log; // the records as they were when the reading began
+    qsizetype i = 0;
+    ChiaviLog chiavi;
+    std::function<void(ChiaviLog)> poi;
+};
+
 EqslUnconfirmedDialog::EqslUnconfirmedDialog(LudranoApp* parent, const QsoList& qsos_unconf, const QString& eq_user,
                                              const QString& eq_pass)
-    : QDialog(parent), app_ref(parent), m_righe(conferme::riduci_revisione(qsos_unconf)), m_user(eq_user),
-      m_pass(eq_pass)
+    : QDialog(parent), app_ref(parent), m_user(eq_user), m_pass(eq_pass)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QStringLiteral("📥 eQSL non abbinate — revisione"));
     resize(900, 560);
 
-    for (const QsoPtr& q : app_ref->qsos_caricati)
-        if (!v(*q, "qso_date").isEmpty() && !v(*q, "band").isEmpty())
-            m_indice_log.insert(conferme::chiave_log(*q));
-
-    QSet<QString> noti;
-    if (const QString p = path_default(); QFileInfo::exists(p)) {
-        QFile f(p);
-        if (f.open(QIODevice::ReadOnly))
-            noti = conferme::swl_noti(QString::fromUtf8(f.readAll()));
-    }
-    for (const QsoPtr& q : m_righe) {
-        const QString call = v(*q, "call").toUpper();
-        m_swl << (v(*q, "app_eqsl_swl").toUpper() == u"Y" || _is_swl_call(call) || noti.contains(call));
-    }
-
     auto* l = new QVBoxLayout(this);
-    l->addWidget(etichetta_testo(QStringLiteral("📥 %1 eQSL non abbinate al tuo log").arg(m_righe.size()), 13, nullptr, true));
+    lbl_titolo = etichetta_testo(QStringLiteral("📥 … eQSL non abbinate al tuo log"), 13, nullptr, true);
+    lbl_titolo->setObjectName(QStringLiteral("lbl_titolo"));
+    l->addWidget(lbl_titolo);
     auto* aiuto = etichetta_testo(QStringLiteral("☑ = SWL (pre-rilevato).  Clicca colonna SWL per modificare. I QSO SWL vanno in "
                                            "swl_log.adi, gli altri puoi salvarli separatamente."),
                             10, "#718096");
@@ -80,15 +119,17 @@ EqslUnconfirmedDialog::EqslUnconfirmedDialog(LudranoApp* parent, const QsoList& 
     aiuto->setMaximumWidth(860);
     l->addWidget(aiuto);
 
-    tabella = new QTableWidget(static_cast<int>(m_righe.size()), NumColonne, this);
+    tabella = new QTableView(this);
     tabella->setObjectName(QStringLiteral("tabella"));
-    tabella->setHorizontalHeaderLabels({QStringLiteral("SWL"), QStringLiteral("Callsign"), QStringLiteral("Data"),
-                                        QStringLiteral("UTC"), QStringLiteral("Banda"), QStringLiteral("Modo"),
-                                        QStringLiteral("Tipo rilevamento")});
+    m_modello = new Modello(this);
+    tabella->setModel(m_modello);
     tabella->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabella->setTabKeyNavigation(false); // Tab leaves a read-only grid
     tabella->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tabella->setWordWrap(false);
     tabella->verticalHeader()->setVisible(false);
+    // One height for every row: the view lays out 300,000 rows without asking each one.
+    tabella->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     tabella->verticalHeader()->setDefaultSectionSize(22);
     const int larghezze[] = {45, 140, 75, 50, 55, 60, 300};
     for (int c = 0; c < NumColonne; ++c) {
@@ -96,26 +137,10 @@ EqslUnconfirmedDialog::EqslUnconfirmedDialog(LudranoApp* parent, const QsoList& 
         tabella->horizontalHeader()->setSectionResizeMode(c, c == ColTipo ? QHeaderView::Stretch : QHeaderView::Interactive);
     }
     tabella->setStyleSheet(QStringLiteral(
-        "QTableWidget { background: #0D0D0D; color: #E2E8F0; font-family: Arial; font-size: 9pt; "
+        "QTableView { background: #0D0D0D; color: #E2E8F0; font-family: Arial; font-size: 9pt; "
         "border: 1px solid #0D0D0D; gridline-color: #1A1A1A; }"
         "QHeaderView::section { background: #1A365D; color: white; font-family: Arial; font-size: 9pt; "
         "font-weight: bold; border: none; padding: 2px; }"));
-    for (int r = 0; r < m_righe.size(); ++r) {
-        const Qso& q = *m_righe[r];
-        const QString data = v(q, "qso_date");
-        const QString ora = v(q, "time_on").left(4);
-        const QStringList testi = {
-            QString(),
-            v(q, "call").toUpper(),
-            data.size() == 8 ? data.mid(6, 2) + u'/' + data.mid(4, 2) + u'/' + data.left(4) : data,
-            ora.size() == 4 ? ora.left(2) + u':' + ora.mid(2) : ora,
-            v(q, "band").toUpper(),
-            v(q, "mode").toUpper(),
-            QString()};
-        for (int c = 0; c < NumColonne; ++c)
-            tabella->setItem(r, c, new QTableWidgetItem(testi[c]));
-        aggiorna_riga(r);
-    }
     tabella->viewport()->installEventFilter(this);
     l->addWidget(tabella, 1);
 
@@ -161,11 +186,90 @@ EqslUnconfirmedDialog::EqslUnconfirmedDialog(LudranoApp* parent, const QsoList& 
     chiudi->setObjectName(QStringLiteral("btn_chiudi"));
     chiudi->setFixedWidth(80);
     connect(chiudi, &QPushButton::clicked, this, &QDialog::close);
+    m_azioni = {salva, carica, altri};
     for (QPushButton* b : {salva, carica, altri, chiudi})
         pulsanti->addWidget(b);
     l->addLayout(pulsanti);
-    aggiorna_conteggi();
+    aggiorna_pulsanti();
     solo_principale_predefinito(this);
+
+    // The rows on the worker: the records handed in are downloaded ones, which nothing else
+    // changes; the side log is read there too.
+    auto fermo = std::make_shared<std::atomic<bool>>(false);
+    m_lavoro.avvia<std::optional<conferme::RigheRevisione>>(
+        [qsos = qsos_unconf, path = path_default(), fermo, passo = passo_righe] {
+            if (passo)
+                passo();
+            QString testo;
+            if (QFileInfo::exists(path)) {
+                QFile f(path);
+                if (f.open(QIODevice::ReadOnly))
+                    testo = QString::fromUtf8(f.readAll());
+            }
+            return conferme::prepara_revisione(qsos, testo, fermo.get());
+        },
+        [this](std::optional<conferme::RigheRevisione> r) {
+            if (!r)
+                return;
+            m_righe = std::move(r->righe);
+            m_swl = std::move(r->swl);
+            m_num_swl = std::count(m_swl.begin(), m_swl.end(), true);
+            m_righe_pronte = true;
+            mostra_se_pronta();
+        },
+        [fermo] { fermo->store(true); });
+    // The log's records are read here, where they are changed.
+    leggi_chiavi_log([this](ChiaviLog c) {
+        m_chiavi = std::move(c);
+        m_chiavi_pronte = true;
+        mostra_se_pronta();
+    });
+}
+
+// The job stops its worker; the slices end with the window.
+EqslUnconfirmedDialog::~EqslUnconfirmedDialog() = default;
+
+void EqslUnconfirmedDialog::leggi_chiavi_log(std::function<void(ChiaviLog)> poi)
+{
+    auto s = std::make_shared<Indicizzazione>();
+    s->log = app_ref->qsos_caricati;
+    s->poi = std::move(poi);
+    leggi_avanti(s);
+}
+
+void EqslUnconfirmedDialog::leggi_avanti(std::shared_ptr<Indicizzazione> s)
+{
+    QElapsedTimer t;
+    t.start();
+    while (s->i < s->log.size()) {
+        if (const QsoPtr& q = s->log[s->i]) {
+            const bool completa = !v(*q, "qso_date").isEmpty() && !v(*q, "band").isEmpty();
+            (completa ? s->chiavi.complete : s->chiavi.incomplete).insert(conferme::chiave_log(*q));
+        }
+        if (++s->i % 64 == 0 && t.elapsed() >= 8) {
+            QTimer::singleShot(0, this, [this, s] { leggi_avanti(s); });
+            return;
+        }
+    }
+    s->log.clear();
+    s->poi(std::move(s->chiavi));
+}
+
+void EqslUnconfirmedDialog::mostra_se_pronta()
+{
+    if (!m_righe_pronte || !m_chiavi_pronte || m_pronta)
+        return;
+    m_pronta = true;
+    m_modello->mostra();
+    lbl_titolo->setText(QStringLiteral("📥 %1 eQSL non abbinate al tuo log").arg(m_righe.size()));
+    aggiorna_conteggi();
+    aggiorna_pulsanti();
+}
+
+void EqslUnconfirmedDialog::aggiorna_pulsanti()
+{
+    for (QPushButton* b : std::as_const(m_azioni))
+        b->setEnabled(m_pronta && m_salvataggi == 0);
 }
 
 QString EqslUnconfirmedDialog::path_default() const
@@ -180,41 +284,58 @@ QString EqslUnconfirmedDialog::path_scelto() const
     return entry_path->text().trimmed();
 }
 
-void EqslUnconfirmedDialog::aggiorna_riga(int r)
+QString EqslUnconfirmedDialog::testo(int r, int c) const
 {
-    const bool swl = m_swl[r];
-    tabella->item(r, ColSwl)->setText(swl ? QStringLiteral("☑") : QStringLiteral("☐"));
-    QString tipo;
-    QColor colore;
-    if (swl && m_indice_log.contains(conferme::chiave_log(*m_righe[r]))) {
-        tipo = QStringLiteral("📻 SWL — ✓ QSO nel log");
-        colore = QColor(0x48, 0xBB, 0x78);
-    } else if (swl) {
-        tipo = QStringLiteral("📻 SWL — ⚠ nessun QSO nel log");
-        colore = QColor(0xF6, 0xAD, 0x55);
-    } else {
-        tipo = QStringLiteral("❓ QSO — data/banda/modo non combacia");
-        colore = QColor(0x90, 0xCD, 0xF4);
+    const Qso& q = *m_righe[r];
+    switch (c) {
+    case ColSwl:
+        return m_swl[std::size_t(r)] ? QStringLiteral("☑") : QStringLiteral("☐");
+    case ColCall:
+        return v(q, "call").toUpper();
+    case ColData: {
+        const QString data = v(q, "qso_date");
+        return data.size() == 8 ? data.mid(6, 2) + u'/' + data.mid(4, 2) + u'/' + data.left(4) : data;
     }
-    tabella->item(r, ColTipo)->setText(tipo);
-    for (int c = 0; c < NumColonne; ++c)
-        tabella->item(r, c)->setForeground(colore);
+    case ColUtc: {
+        const QString ora = v(q, "time_on").left(4);
+        return ora.size() == 4 ? ora.left(2) + u':' + ora.mid(2) : ora;
+    }
+    case ColBanda:
+        return v(q, "band").toUpper();
+    case ColModo:
+        return v(q, "mode").toUpper();
+    case ColTipo:
+        if (!m_swl[std::size_t(r)])
+            return QStringLiteral("❓ QSO — data/banda/modo non combacia");
+        return m_chiavi.complete.contains(conferme::chiave_log(q)) ? QStringLiteral("📻 SWL — ✓ QSO nel log")
+                                                                   : QStringLiteral("📻 SWL — ⚠ nessun QSO nel log");
+    default:
+        return {};
+    }
+}
+
+QColor EqslUnconfirmedDialog::colore(int r) const
+{
+    if (!m_swl[std::size_t(r)])
+        return QColor(0x90, 0xCD, 0xF4);
+    return m_chiavi.complete.contains(conferme::chiave_log(*m_righe[r])) ? QColor(0x48, 0xBB, 0x78) : QColor(0xF6, 0xAD, 0x55);
 }
 
 void EqslUnconfirmedDialog::aggiorna_conteggi()
 {
-    const auto swl = static_cast<int>(std::count(m_swl.begin(), m_swl.end(), true));
     lbl_conteggi->setText(QStringLiteral("☑ %1 SWL (arancio)  ·  ❓ %2 QSO non abbinati (blu)")
-                              .arg(swl)
-                              .arg(m_righe.size() - swl));
+                              .arg(m_num_swl)
+                              .arg(m_righe.size() - m_num_swl));
 }
 
 void EqslUnconfirmedDialog::segna(int riga)
 {
-    if (riga < 0 || riga >= m_swl.size())
+    if (!m_pronta || riga < 0 || riga >= m_righe.size())
         return;
-    m_swl[riga] = !m_swl[riga];
-    aggiorna_riga(riga);
+    const bool swl = !m_swl[std::size_t(riga)];
+    m_swl[std::size_t(riga)] = swl;
+    m_num_swl += swl ? 1 : -1;
+    m_modello->riga_cambiata(riga);
     aggiorna_conteggi();
 }
 
@@ -232,8 +353,8 @@ bool EqslUnconfirmedDialog::eventFilter(QObject* o, QEvent* e)
 QsoList EqslUnconfirmedDialog::_swl_selezionati() const
 {
     QsoList out;
-    for (int r = 0; r < m_righe.size(); ++r)
-        if (m_swl[r])
+    for (qsizetype r = 0; r < m_righe.size(); ++r)
+        if (m_swl[std::size_t(r)])
             out << m_righe[r];
     return out;
 }
@@ -241,44 +362,63 @@ QsoList EqslUnconfirmedDialog::_swl_selezionati() const
 QsoList EqslUnconfirmedDialog::_altri_selezionati() const
 {
     QsoList out;
-    for (int r = 0; r < m_righe.size(); ++r)
-        if (!m_swl[r])
+    for (qsizetype r = 0; r < m_righe.size(); ++r)
+        if (!m_swl[std::size_t(r)])
             out << m_righe[r];
     return out;
 }
 
+void EqslUnconfirmedDialog::fine_salvataggio()
+{
+    --m_salvataggi;
+    aggiorna_pulsanti();
+}
+
 void EqslUnconfirmedDialog::_salva_swl()
 {
+    if (!m_pronta || in_salvataggio())
+        return;
     const QsoList swl = _swl_selezionati();
     if (swl.isEmpty()) {
         prompts().warning(this, QStringLiteral("Attenzione"), QStringLiteral("Nessun SWL selezionato (☑)."));
         return;
     }
-    QSet<QString> indice;
-    for (const QsoPtr& q : app_ref->qsos_caricati)
-        indice.insert(conferme::chiave_log(*q));
-    QStringList senza;
-    for (const QsoPtr& q : swl)
-        if (!indice.contains(conferme::chiave_log(*q)))
-            senza << v(*q, "call").toUpper();
-    if (!senza.isEmpty()
-        && !prompts().ask_yes_no(this, QStringLiteral("Attenzione — SWL senza QSO"),
-                                 QStringLiteral("%1 SWL selezionati NON hanno un QSO corrispondente nel log:\n\n%2\n\n"
-                                                "Salvare comunque?")
-                                     .arg(senza.size())
-                                     .arg(senza.mid(0, 10).join(QStringLiteral(", ")))))
-        return;
-    const QString path = path_scelto();
-    try {
-        const int n = conferme::aggiungi_a_swl_log(path, swl);
-        prompts().info(this, QStringLiteral("Salvato"), QStringLiteral("%1 SWL salvati in:\n%2").arg(n).arg(path));
-    } catch (const std::exception& e) {
-        prompts().error(this, T("dxc_errore"), QString::fromStdString(e.what()));
-    }
+    ++m_salvataggi;
+    aggiorna_pulsanti();
+    // The check reads the log as it is now, every record counted.
+    leggi_chiavi_log([this, swl](ChiaviLog indice) {
+        QStringList senza;
+        for (const QsoPtr& q : swl)
+            if (const QString k = conferme::chiave_log(*q); !indice.complete.contains(k) && !indice.incomplete.contains(k))
+                senza << v(*q, "call").toUpper();
+        if (!senza.isEmpty()
+            && !prompts().ask_yes_no(this, QStringLiteral("Attenzione — SWL senza QSO"),
+                                     QStringLiteral("%1 SWL selezionati NON hanno un QSO corrispondente nel log:\n\n%2\n\n"
+                                                    "Salvare comunque?")
+                                         .arg(senza.size())
+                                         .arg(senza.mid(0, 10).join(QStringLiteral(", "))))) {
+            fine_salvataggio();
+            return;
+        }
+        const QString path = path_scelto();
+        scrivi_su_lavoratore(
+            app_ref, [path, swl](const SorveglianzaScrittura& s) { return conferme::aggiungi_a_swl_log(path, swl, &s); },
+            [d = QPointer<EqslUnconfirmedDialog>(this), app = app_ref, path](const EsitoSalvataggio& e) {
+                QWidget* dove = d ? static_cast<QWidget*>(d.data()) : app;
+                if (d)
+                    d->fine_salvataggio();
+                if (!e.errore.isEmpty())
+                    prompts().error(dove, T("dxc_errore"), e.errore);
+                else
+                    prompts().info(dove, QStringLiteral("Salvato"), QStringLiteral("%1 SWL salvati in:\n%2").arg(e.scritti).arg(path));
+            });
+    });
 }
 
 void EqslUnconfirmedDialog::_salva_non_swl()
 {
+    if (!m_pronta || in_salvataggio())
+        return;
     const QsoList altri = _altri_selezionati();
     if (altri.isEmpty()) {
         prompts().info(this, QStringLiteral("Info"), QStringLiteral("Nessun QSO non-SWL da salvare."));
@@ -288,17 +428,29 @@ void EqslUnconfirmedDialog::_salva_non_swl()
                                              QStringLiteral(".adi"), QStringLiteral("ADIF (*.adi *.adif)"));
     if (path.isEmpty() || !app_ref->_conferma_scrittura_parziale(this, path, altri.size()))
         return;
-    try {
-        conferme::scrivi_adif_revisione(path, altri);
-        prompts().info(this, QStringLiteral("Salvato"),
-                       QStringLiteral("%1 QSO salvati in:\n%2").arg(altri.size()).arg(path));
-    } catch (const std::exception& e) {
-        prompts().error(this, T("dxc_errore"), QString::fromStdString(e.what()));
-    }
+    ++m_salvataggi;
+    aggiorna_pulsanti();
+    scrivi_su_lavoratore(
+        app_ref,
+        [path, altri](const SorveglianzaScrittura& s) {
+            conferme::scrivi_adif_revisione(path, altri, &s);
+            return static_cast<int>(altri.size());
+        },
+        [d = QPointer<EqslUnconfirmedDialog>(this), app = app_ref, path](const EsitoSalvataggio& e) {
+            QWidget* dove = d ? static_cast<QWidget*>(d.data()) : app;
+            if (d)
+                d->fine_salvataggio();
+            if (!e.errore.isEmpty())
+                prompts().error(dove, T("dxc_errore"), e.errore);
+            else
+                prompts().info(dove, QStringLiteral("Salvato"), QStringLiteral("%1 QSO salvati in:\n%2").arg(e.scritti).arg(path));
+        });
 }
 
 void EqslUnconfirmedDialog::_upload_swl_log_eqsl()
 {
+    if (!m_pronta || in_salvataggio())
+        return;
     if (m_user.trimmed().isEmpty() || m_pass.trimmed().isEmpty()) {
         prompts().warning(this, QStringLiteral("Attenzione"),
                           QStringLiteral("Credenziali eQSL non configurate nel profilo operatore."));

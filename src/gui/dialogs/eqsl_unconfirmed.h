@@ -3,16 +3,26 @@
 // side log swl_log.adi; the other records can be saved to a file of their own; the side log
 // can be uploaded to eQSL on a worker thread, behind a progress window whose Cancel ends the
 // request (closing this window ends it too). Nothing in the open log changes.
+//
+// A review may hold 300,000 rows: they are reduced and marked on a worker while the log's index
+// is read here in slices between turns of the event loop, and the table reads them lazily; the
+// saves write on a worker. The window stays live throughout.
 
 #include "core/qso.h"
+#include "gui/lavoro_rete.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QSet>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 class QLabel;
 class QLineEdit;
-class QTableWidget;
+class QPushButton;
+class QTableView;
 
 namespace ludrano {
 
@@ -26,9 +36,12 @@ public:
 
     EqslUnconfirmedDialog(LudranoApp* parent, const QsoList& qsos_unconf, const QString& eq_user,
                           const QString& eq_pass);
+    ~EqslUnconfirmedDialog() override;
 
     QsoList _swl_selezionati() const;
     QsoList _altri_selezionati() const;
+    // The actions; they wait (do nothing) until the rows are shown and while a save of this
+    // window is under way.
     void _salva_swl();
     void _salva_non_swl();
     void _upload_swl_log_eqsl();
@@ -36,7 +49,15 @@ public:
     void segna(int riga);
     static bool _is_swl_call(const QString& callsign);
 
-    QTableWidget* tabella = nullptr;
+    // The rows are built and shown: the actions work on the whole list.
+    bool pronta() const { return m_pronta; }
+    // A save of this window is being prepared or written.
+    bool in_salvataggio() const { return m_salvataggi > 0; }
+    // Runs on the worker before it builds the rows of a window (tests hold it there).
+    static inline std::function<void()> passo_righe;
+
+    QTableView* tabella = nullptr;
+    QLabel* lbl_titolo = nullptr;
     QLineEdit* entry_path = nullptr;
     QLabel* lbl_conteggi = nullptr;
     QPointer<QDialog> progresso_upload;
@@ -49,14 +70,35 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    void aggiorna_riga(int riga);
+    class Modello;
+    // The review keys (date, band, mode[:4]) of the log's records: those with a date and a band,
+    // and the others.
+    struct ChiaviLog {
+        QSet<QString> complete, incomplete;
+    };
+    struct Indicizzazione;
+    // Reads the log's keys as the log is now, a slice per turn of the event loop (the first at
+    // once), then hands them to `poi`.
+    void leggi_chiavi_log(std::function<void(ChiaviLog)> poi);
+    void leggi_avanti(std::shared_ptr<Indicizzazione> s);
+    void mostra_se_pronta();
+    void aggiorna_pulsanti();
     void aggiorna_conteggi();
+    void fine_salvataggio();
     QString path_scelto() const;
+    QString testo(int riga, int colonna) const;
+    QColor colore(int riga) const;
 
     LudranoApp* app_ref;
+    Modello* m_modello = nullptr;
+    QList<QPushButton*> m_azioni;
+    LavoroRete m_lavoro;
     QsoList m_righe;
-    QList<bool> m_swl;
-    QSet<QString> m_indice_log;
+    std::vector<bool> m_swl;
+    qsizetype m_num_swl = 0;
+    ChiaviLog m_chiavi;
+    bool m_righe_pronte = false, m_chiavi_pronte = false, m_pronta = false;
+    int m_salvataggi = 0;
     QString m_user, m_pass;
     bool m_tema_ripristinato = false;
 };
