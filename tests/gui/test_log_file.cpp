@@ -298,7 +298,7 @@ TEST_F(LogFile, LengthsMarksAndStrayAnglesGiveTheSameContactsOnEveryRoad)
         SCOPED_TRACE(c.nome);
         p->clear();
         w->_carica_adif_da_path(path);
-        EXPECT_EQ(p->kinds(), QStringList{}) << (p->calls().isEmpty() ? "" : p->calls()[0].text.toStdString());
+        EXPECT_EQ(p->kinds(), QStringList{}) << (p->calls().empty() ? "" : p->calls()[0].text.toStdString());
         EXPECT_EQ(come_campi(w->qsos_caricati), c.attesi) << "Open";
         EXPECT_EQ(w->lbl_status->text(), QStringLiteral("Caricato: prova.adi (%1 QSO)").arg(c.attesi.size()));
 
