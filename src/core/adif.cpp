@@ -489,13 +489,35 @@ qsizetype fine_valore(const unsigned char* s, qsizetype v, qsizetype n, qint64 l
     return len > 0 ? -1 : e - s;
 }
 
+// Whether a tag, or the end of the text, follows place e, blanks aside. Names and blanks are
+// looked at over a short stretch, so that each look costs the same at most.
+template <typename Carattere>
+bool segue_un_tag(const Carattere* s, qsizetype e, const qsizetype n)
+{
+    constexpr qsizetype kTratto = 64;
+    for (const qsizetype lim = qMin(n, e + kTratto); e < lim && is_blank_ascii(s[e]);)
+        ++e;
+    if (e >= n)
+        return true;
+    if (s[e] != '<')
+        return false;
+    qsizetype j = e + 1;
+    bool nome = false;
+    for (const qsizetype lim = qMin(n, e + 1 + kTratto); j < lim && s[j] != ':' && s[j] != '>' && s[j] != '<'; ++j)
+        nome = nome || !is_blank_ascii(s[j]);
+    if (!nome || j >= n || s[j] == '<')
+        return false;
+    return s[j] == '>' || (j + 1 < n && s[j + 1] >= '0' && s[j + 1] <= '9');
+}
+
 // A text that starts with anything but '<' (blanks and a byte-order mark aside) has a header
 // up to its first <EOH>. One that starts with '<' has one only when its first <EOH> comes
 // before its first <EOR>: many programs write their header fields first, others start with
 // a contact, and a pasted header further on must not swallow the contacts before it. The
 // tags are walked with their lengths, so an <EOH> or <EOR> inside a value ends nothing. A
-// length that runs past the end of the text is wrong: from there on the marks are found by
-// their text, as the header's own reading stops that value at the header's end.
+// length is wrong when it runs past the end of the text, or past a '<' to a place where no
+// tag follows: from there on the marks are found by their text, as the header's own reading
+// stops such a value at the header's end.
 template <typename Carattere>
 FineHeader trova_fine_header(const Carattere* s, qsizetype n)
 {
@@ -536,7 +558,7 @@ FineHeader trova_fine_header(const Carattere* s, qsizetype n)
             break;
         case FormaTag::Campo: {
             const qsizetype e = lunghezze ? fine_valore(s, t.valore, n, t.lunghezza) : -1;
-            lunghezze = e >= 0;
+            lunghezze = e >= 0 && (std::find(s + t.valore, s + e, '<') == s + e || segue_un_tag(s, e, n));
             i = lunghezze ? e : t.valore;
             break;
         }
@@ -643,26 +665,6 @@ QsoList parse_campo_per_campo(const QString& testo, Ripetuti ripetuti, bool scar
         const qsizetype e = v + static_cast<qsizetype>(len) + static_cast<qsizetype>(lo);
         return e > n ? -1 : e;
     };
-    // Whether a tag (or the end of the text) follows a value ending at e, blanks aside. Names
-    // and blanks are looked at over a short stretch, so each value costs the same at most.
-    const auto segue_un_tag = [&](qsizetype e) {
-        constexpr qsizetype kTratto = 64;
-        for (const qsizetype lim = qMin(n, e + kTratto); e < lim && is_blank_ascii(b[e]);)
-            ++e;
-        if (e >= n)
-            return true;
-        if (b[e] != u'<')
-            return false;
-        qsizetype j = e + 1;
-        bool nome = false;
-        for (const qsizetype lim = qMin(n, e + 1 + kTratto); j < lim && b[j] != u':' && b[j] != u'>' && b[j] != u'<';
-             ++j)
-            nome = nome || !is_blank_ascii(b[j]);
-        if (!nome || j >= n || b[j] == u'<')
-            return false;
-        return b[j] == u'>' || (j + 1 < n && is_digit(QChar(b[j + 1])));
-    };
-
     Vedetta vedetta(sorveglianza);
     vedetta.azzera_eor();
     NameCache names;
@@ -756,7 +758,7 @@ QsoList parse_campo_per_campo(const QString& testo, Ripetuti ripetuti, bool scar
                 value = value.first(e);
             } else if (vend < n) {
                 const qsizetype fine = fine_caratteri(vstart, len);
-                if (fine >= 0 && segue_un_tag(fine)) {
+                if (fine >= 0 && segue_un_tag(b, fine, n)) {
                     value = body.mid(vstart, fine - vstart);
                     i = fine;
                 }
@@ -1222,6 +1224,35 @@ QsoList leggi_adif_tollerante(const QString& testo, Ripetuti ripetuti, bool scar
 QsoList leggi_adif_sicuro(const QString& testo, Sorveglianza* sorveglianza)
 {
     return leggi_adif_tollerante(testo, Ripetuti::UltimoVince, true, sorveglianza);
+}
+
+QString primo_valore(QStringView testo, QStringView nome)
+{
+    const char16_t* const s = testo.utf16();
+    const qsizetype n = testo.size();
+    bool lunghezze = true;
+    for (qsizetype i = 0; (i = testo.indexOf(u'<', i)) >= 0;) {
+        const Tag t = leggi_tag(s, i, n);
+        if (t.forma != FormaTag::Campo) {
+            i = t.forma == FormaTag::Marca ? t.valore : t.dopo;
+            continue;
+        }
+        // As the header's end is found: a length that reaches past a '<' to no tag is wrong.
+        const qsizetype e = fine_valore(s, t.valore, n, t.lunghezza);
+        qsizetype lt = testo.indexOf(u'<', t.valore);
+        if (lt < 0)
+            lt = n;
+        const bool oltre = e < 0 || e > lt;
+        const bool dato = lunghezze && e >= 0 && (!oltre || segue_un_tag(s, e, n));
+        if (testo.mid(t.nome, t.fine_nome - t.nome).trimmed().compare(nome, Qt::CaseInsensitive) == 0) {
+            // The value runs to the next '<' unless its length, taken as written, holds it.
+            const qsizetype fine = oltre && dato ? e : lt;
+            return testo.mid(t.valore, fine - t.valore).trimmed().toString();
+        }
+        lunghezze = dato;
+        i = dato ? e : t.valore;
+    }
+    return {};
 }
 
 QString campo(QStringView nome, QStringView valore)

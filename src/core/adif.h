@@ -81,6 +81,11 @@ enum class Ripetuti { UltimoVince, PrimoVince };
 QsoList leggi_adif_tollerante(const QString& testo, Ripetuti ripetuti, bool scarta_appdef_userdef,
                               Sorveglianza* sorveglianza = nullptr);
 
+// The value of the first field named `nome` (any case) among the tags of a text, walked with
+// their lengths, so that a tag inside another field's value is none; a value cut by the end
+// of the text is taken as far as it goes, trimmed. Empty when there is no such field.
+QString primo_valore(QStringView testo, QStringView nome);
+
 // "<NAME:len>value" with the length in code points.
 QString campo(QStringView nome, QStringView valore);
 
