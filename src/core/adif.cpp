@@ -319,23 +319,11 @@ bool equals_ci(QStringView a, const char16_t* b)
     return a.compare(QStringView(b), Qt::CaseInsensitive) == 0;
 }
 
-// The fields of a header that the four header names do not cover: USERDEF1, USERDEF2, ...
-bool is_userdef_n(FieldId id)
-{
-    const QString& nome = field_name(id);
-    if (nome.size() <= 7 || !nome.startsWith(u"userdef"))
-        return false;
-    for (qsizetype k = 7; k < nome.size(); ++k)
-        if (nome[k] < u'0' || nome[k] > u'9')
-            return false;
-    return true;
-}
-
 // A record holding header fields and nothing else is no contact.
 bool RecordInCorso::solo_header() const
 {
     for (const Campo& c : m_campi)
-        if (!is_header_field_id(c.id) && !is_userdef_n(c.id))
+        if (!is_header_field_id(c.id))
             return false;
     return true;
 }

@@ -58,14 +58,16 @@ struct ErroreParse {
     qsizetype posizione = 0; // offset in the text, in UTF-16 units
 };
 
-// The strict, length-driven parser. It refuses a tag that is never closed by ">" or has
-// no name, a length that is not a number, and a value running past the end of the text.
-// Text outside tags and tags without a length (other than <EOH>/<EOR>) are ignored; a
-// last record without <EOR> is kept. A text that starts with anything but '<' has a header up
-// to its first <EOH> (an <EOR> in it is header text); one that starts with '<' has a header
-// only when its first <EOH> comes before its first <EOR>. No length inside the header reaches
-// past its <EOH>; a text without a header is records from its start, and a later <EOH> ends
-// no record.
+// The strict, length-driven parser. A '<' opens a tag only when a name follows it and then
+// '>' or ':' and a length; any other '<' is text. It refuses a tag with a length that is
+// never closed by ">", and a value running past the end of the text. Text outside tags and
+// tags without a length (other than <EOH>/<EOR>) are ignored; a last record without <EOR> is
+// kept. The tags are walked with their lengths, so a value is data whatever it holds. A text
+// that starts with anything but '<' has a header up to its first <EOH> (an <EOR> in it is
+// header text); one that starts with '<' has a header only when its first <EOH> comes before
+// its first <EOR>. A length in the header that runs past the text's end, or past a '<' to
+// where no tag starts, is wrong and stops at the header's <EOH>; a text without a header is
+// records from its start, and a later <EOH> ends no record.
 std::optional<Documento> parse_rigoroso(QStringView testo, ErroreParse* errore = nullptr,
                                        Sorveglianza* sorveglianza = nullptr);
 
