@@ -503,7 +503,7 @@ bool segue_un_tag(const Carattere* s, qsizetype e, const qsizetype n)
 // before its first <EOR>: many programs write their header fields first, others start with
 // a contact, and a pasted header further on must not swallow the contacts before it. The
 // tags are walked with their lengths, so an <EOH> or <EOR> inside a value ends nothing. A
-// length is wrong when it runs past the end of the text, or past a '<' to a place where no
+// length is wrong when it runs past the end of the text, or past an <EOH> to a place where no
 // tag follows: from there on the marks are found by their text, as the header's own reading
 // stops such a value at the header's end.
 template <typename Carattere>
@@ -525,6 +525,18 @@ FineHeader trova_fine_header(const Carattere* s, qsizetype n)
         }
     }
     const bool da_tag = k < n && s[k] == '<';
+    // Whether an <EOH> tag stands in [v, e).
+    const auto ha_eoh = [s](qsizetype v, const qsizetype e) {
+        for (; v < e; ++v) {
+            if (s[v] != '<')
+                continue;
+            const Tag u = leggi_tag(s, v, e);
+            if (u.forma == FormaTag::Marca && tag_di_nome(s + u.nome, u.fine_nome - u.nome, "EOH"))
+                return true;
+            v = qMax(v, u.dopo - 1);
+        }
+        return false;
+    };
     bool lunghezze = true;
     for (qsizetype i = k; i < n;) {
         if (s[i] != '<') {
@@ -546,7 +558,7 @@ FineHeader trova_fine_header(const Carattere* s, qsizetype n)
             break;
         case FormaTag::Campo: {
             const qsizetype e = lunghezze ? fine_valore(s, t.valore, n, t.lunghezza) : -1;
-            lunghezze = e >= 0 && (std::find(s + t.valore, s + e, '<') == s + e || segue_un_tag(s, e, n));
+            lunghezze = e >= 0 && (!ha_eoh(t.valore, e) || segue_un_tag(s, e, n));
             i = lunghezze ? e : t.valore;
             break;
         }

@@ -65,7 +65,7 @@ struct ErroreParse {
 // kept. The tags are walked with their lengths, so a value is data whatever it holds. A text
 // that starts with anything but '<' has a header up to its first <EOH> (an <EOR> in it is
 // header text); one that starts with '<' has a header only when its first <EOH> comes before
-// its first <EOR>. A length in the header that runs past the text's end, or past a '<' to
+// its first <EOR>. A length in the header that runs past the text's end, or past an <EOH> to
 // where no tag starts, is wrong and stops at the header's <EOH>; a text without a header is
 // records from its start, and a later <EOH> ends no record.
 std::optional<Documento> parse_rigoroso(QStringView testo, ErroreParse* errore = nullptr,
