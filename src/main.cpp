@@ -1,5 +1,6 @@
 #include "config.h"
 #include "core/avvio_profilo.h"
+#include "core/cartelle_private.h"
 #include "gui/main_window.h"
 #include "gui/tema.h"
 #include "gui/traduzioni_qt.h"
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ADIF VEK"));
+    // A run that was killed may have left a copy of a logbook in the temporary folder.
+    ludrano::rimuovi_cartelle_orfane();
     // The appearance comes from the default station profile before any window exists.
     ludrano::applica_tema(ludrano::tema_iniziale(QDir::homePath()));
     // Qt's own dialogs speak the starting language; a later switch loads its catalogue.

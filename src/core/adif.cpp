@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <deque>
@@ -391,11 +392,122 @@ bool tag_di_nome(const Carattere* p, qsizetype n, const char* nome)
     return true;
 }
 
+int sequenza_utf8(const unsigned char* p, const unsigned char* end);
+
+// What a '<' of an ADIF text opens. It opens a tag only when a name follows it (characters
+// other than '<', ':' and '>', not all blank) and then '>' (a mark such as <EOR>) or ':' and a
+// length; any other '<' is text ("power < 5 W", "1<2: yes"). A tag with a length whose
+// closing '>' is missing is damaged, and only the strict reading refuses it.
+enum class FormaTag { Testo, Marca, Campo, Rotto };
+struct Tag {
+    FormaTag forma = FormaTag::Testo;
+    qsizetype nome = 0, fine_nome = 0;   // the name as written, blanks around it included
+    qsizetype cifre = 0, fine_cifre = 0; // the length's digits
+    qsizetype valore = 0;                // the first character after '>'
+    qint64 lunghezza = 0;
+    qsizetype dopo = 0; // where the search for the next '<' goes on when this one is text or damaged
+};
+
+template <typename Carattere>
+Tag leggi_tag(const Carattere* s, const qsizetype lt, const qsizetype n)
+{
+    Tag t;
+    qsizetype j = lt + 1;
+    while (j < n && s[j] != ':' && s[j] != '>' && s[j] != '<')
+        ++j;
+    t.nome = lt + 1;
+    t.fine_nome = j;
+    t.dopo = j;
+    if (j >= n || s[j] == '<')
+        return t;
+    qsizetype k = lt + 1;
+    while (k < j && is_blank_ascii(s[k]))
+        ++k;
+    if (k == j) // no name: text
+        return t;
+    if (s[j] == '>') {
+        t.forma = FormaTag::Marca;
+        t.valore = j + 1;
+        return t;
+    }
+    qsizetype d = j + 1;
+    while (d < n && s[d] >= '0' && s[d] <= '9')
+        ++d;
+    if (d == j + 1) { // "<name:" without a length: text
+        t.dopo = j + 1;
+        return t;
+    }
+    t.cifre = j + 1;
+    t.fine_cifre = d;
+    t.lunghezza = leggi_numero(s + j + 1, d - j - 1);
+    if (d < n && s[d] == ':') {
+        while (d < n && s[d] != '>' && s[d] != '<')
+            ++d;
+    }
+    t.dopo = d;
+    if (d >= n || s[d] != '>') {
+        t.forma = FormaTag::Rotto;
+        return t;
+    }
+    t.forma = FormaTag::Campo;
+    t.valore = d + 1;
+    return t;
+}
+
+// The end of n characters from v, or -1 when the text ends first; in bytes, a character is an
+// ASCII byte, a valid UTF-8 sequence or a byte read as Latin-1, as the decoder reads them.
+qsizetype fine_valore(const char16_t* s, qsizetype v, qsizetype n, qint64 len)
+{
+    if (len > n - v)
+        return -1;
+    return avanza_caratteri(QStringView(s, n), v, len);
+}
+qsizetype fine_valore(const unsigned char* s, qsizetype v, qsizetype n, qint64 len)
+{
+    if (len > n - v)
+        return -1;
+    const unsigned char* e = s + v;
+    const unsigned char* const fine = s + n;
+    for (; len > 0 && e < fine; --len) {
+        if (*e < 0x80) {
+            ++e;
+            continue;
+        }
+        const int k = sequenza_utf8(e, fine);
+        e += k ? k : 1;
+    }
+    return len > 0 ? -1 : e - s;
+}
+
+// Whether a tag, or the end of the text, follows place e, blanks aside. Names and blanks are
+// looked at over a short stretch, so that each look costs the same at most.
+template <typename Carattere>
+bool segue_un_tag(const Carattere* s, qsizetype e, const qsizetype n)
+{
+    constexpr qsizetype kTratto = 64;
+    for (const qsizetype lim = qMin(n, e + kTratto); e < lim && is_blank_ascii(s[e]);)
+        ++e;
+    if (e >= n)
+        return true;
+    if (s[e] != '<')
+        return false;
+    qsizetype j = e + 1;
+    bool nome = false;
+    for (const qsizetype lim = qMin(n, e + 1 + kTratto); j < lim && s[j] != ':' && s[j] != '>' && s[j] != '<'; ++j)
+        nome = nome || !is_blank_ascii(s[j]);
+    if (!nome || j >= n || s[j] == '<')
+        return false;
+    return s[j] == '>' || (j + 1 < n && s[j + 1] >= '0' && s[j + 1] <= '9');
+}
+
 // A text that starts with anything but '<' (blanks and a byte-order mark aside) has a header
 // up to its first <EOH>. One that starts with '<' has one only when its first <EOH> comes
 // before its first <EOR>: many programs write their header fields first, others start with
-// a contact, and a pasted header further on must not swallow the contacts before it. Tags
-// are found by their text, so a length inside the header never reaches past its <EOH>.
+// a contact, and a pasted header further on must not swallow the contacts before it. The
+// tags are walked with their lengths, so an <EOH> or <EOR> inside a value ends nothing. A
+// length is wrong when it runs past the end of the text, or past an <EOH> to a place where no
+// tag follows: from there on the marks are found by their text, as the header's own reading
+// stops such a value at the header's end.
 template <typename Carattere>
 FineHeader trova_fine_header(const Carattere* s, qsizetype n)
 {
@@ -415,21 +527,44 @@ FineHeader trova_fine_header(const Carattere* s, qsizetype n)
         }
     }
     const bool da_tag = k < n && s[k] == '<';
+    // Whether an <EOH> tag stands in [v, e).
+    const auto ha_eoh = [s](qsizetype v, const qsizetype e) {
+        for (; v < e; ++v) {
+            if (s[v] != '<')
+                continue;
+            const Tag u = leggi_tag(s, v, e);
+            if (u.forma == FormaTag::Marca && tag_di_nome(s + u.nome, u.fine_nome - u.nome, "EOH"))
+                return true;
+            v = qMax(v, u.dopo - 1);
+        }
+        return false;
+    };
+    bool lunghezze = true;
     for (qsizetype i = k; i < n;) {
         if (s[i] != '<') {
             ++i;
             continue;
         }
-        qsizetype j = i + 1;
-        while (j < n && s[j] != ':' && s[j] != '>' && s[j] != '<')
-            ++j;
-        if (j < n && s[j] == '>') {
-            if (tag_di_nome(s + i + 1, j - i - 1, "EOH"))
-                return {i, j + 1};
-            if (da_tag && tag_di_nome(s + i + 1, j - i - 1, "EOR"))
+        const Tag t = leggi_tag(s, i, n);
+        switch (t.forma) {
+        case FormaTag::Testo:
+        case FormaTag::Rotto:
+            i = t.dopo;
+            break;
+        case FormaTag::Marca:
+            if (tag_di_nome(s + t.nome, t.fine_nome - t.nome, "EOH"))
+                return {i, t.valore};
+            if (da_tag && tag_di_nome(s + t.nome, t.fine_nome - t.nome, "EOR"))
                 return {};
+            i = t.valore;
+            break;
+        case FormaTag::Campo: {
+            const qsizetype e = lunghezze ? fine_valore(s, t.valore, n, t.lunghezza) : -1;
+            lunghezze = e >= 0 && (!ha_eoh(t.valore, e) || segue_un_tag(s, e, n));
+            i = lunghezze ? e : t.valore;
+            break;
         }
-        i = j;
+        }
     }
     return {};
 }
@@ -477,12 +612,19 @@ private:
 // past where the one before it stopped, so a text of many '<' that no ':' or '>' follows (or
 // no digits, or no closing '>') is read in one pass: a tag that fails for what comes after
 // its name makes every '<' before that place fail the same way.
+//
+// The tags are walked one after the other, and each record ends at its <EOR>. A value runs to
+// the next '<' (a length that is wrong is common here), cut to its length; only a length that
+// reaches past that '<' and ends where the next tag starts (or the text does) is taken as
+// written, so that a value holding "<EOR>" or "a < b" stays whole.
 QsoList parse_campo_per_campo(const QString& testo, Ripetuti ripetuti, bool scarta_appdef_userdef,
                               Sorveglianza* sorveglianza)
 {
     const QStringView all(testo);
     const FineHeader header = trova_fine_header(all);
     const QStringView body = header.eoh < 0 ? all : all.mid(header.corpo);
+    const qsizetype n = body.size();
+    const char16_t* const b = body.utf16();
 
     static const FieldId id_call = field_id(u"call");
     static const FieldId id_lotw_rcvd = field_id(u"lotw_qsl_rcvd");
@@ -490,100 +632,149 @@ QsoList parse_campo_per_campo(const QString& testo, Ripetuti ripetuti, bool scar
     static const FieldId id_lotw_date = field_id(u"lotw_qslrdate");
     static const FieldId id_qslrdate = field_id(u"qslrdate");
 
+    // The next "<EOR>" at or after a place that only moves forward: no scan of a record
+    // reaches past it, as when the text was cut at each of them.
+    qsizetype eor = -2;
+    const auto fine_pezzo = [&](qsizetype da) {
+        if (eor != -1 && eor < da)
+            eor = body.indexOf(u"<EOR>", da, Qt::CaseInsensitive);
+        return eor < 0 ? n : eor;
+    };
+    // Where len characters from v end (-1 past the text), in constant time but for a search
+    // among the surrogate pairs, which make two units one character.
+    std::vector<qsizetype> coppie;
+    bool coppie_note = false;
+    const auto fine_caratteri = [&](qsizetype v, qint64 len) -> qsizetype {
+        if (len > n - v)
+            return -1;
+        if (!coppie_note) {
+            for (qsizetype k = 0; k + 1 < n; ++k)
+                if (QChar::isHighSurrogate(b[k]) && QChar::isLowSurrogate(b[k + 1]))
+                    coppie.push_back(k++);
+            coppie_note = true;
+        }
+        // The pairs that start within the len characters: pair m from v starts at character
+        // coppie[a + m] - v - m, which grows with m.
+        const std::size_t a = std::lower_bound(coppie.begin(), coppie.end(), v) - coppie.begin();
+        std::size_t lo = 0, hi = coppie.size() - a;
+        while (lo < hi) {
+            const std::size_t m = (lo + hi) / 2;
+            if (coppie[a + m] - v - static_cast<qsizetype>(m) < len)
+                lo = m + 1;
+            else
+                hi = m;
+        }
+        const qsizetype e = v + static_cast<qsizetype>(len) + static_cast<qsizetype>(lo);
+        return e > n ? -1 : e;
+    };
     Vedetta vedetta(sorveglianza);
     vedetta.azzera_eor();
     NameCache names;
     QsoList out;
-    qsizetype pos = 0;
-    while (pos <= body.size()) {
-        vedetta.passo();
-        qsizetype eor = body.indexOf(u"<EOR>", pos, Qt::CaseInsensitive);
-        if (eor >= 0)
-            vedetta.eor();
-        const qsizetype piece_end = eor < 0 ? body.size() : eor;
-        const QStringView piece = body.mid(pos, piece_end - pos).trimmed();
-        pos = eor < 0 ? body.size() + 1 : eor + 5;
-        if (piece.isEmpty())
-            continue;
+    auto q = std::make_shared<Qso>();
+    const auto chiudi = [&] {
+        auto letto = std::exchange(q, std::make_shared<Qso>());
+        if (letto->view(id_call).isEmpty())
+            return;
+        bool lotw = false;
+        for (int k = 0; k < letto->size() && !lotw; ++k)
+            lotw = letto->name_at(k).startsWith(u"app_lotw");
+        if (lotw) {
+            if (letto->view(id_lotw_rcvd).isEmpty() && letto->view(id_qsl_rcvd).toString().toUpper() == u"Y")
+                letto->set(id_lotw_rcvd, u"Y");
+            if (letto->view(id_lotw_date).isEmpty() && !is_blank(letto->view(id_qslrdate)))
+                letto->set(id_lotw_date, letto->view(id_qslrdate).trimmed());
+        }
+        if (equals_ci(letto->view(id_lotw_rcvd), u"V"))
+            letto->set(id_lotw_rcvd, u"Y");
+        letto->squeeze();
+        out.append(std::move(letto));
+    };
 
-        auto q = std::make_shared<Qso>();
-        qsizetype i = 0;
-        const qsizetype n = piece.size();
-        while (i < n) {
-            vedetta.passo();
-            const qsizetype lt = piece.indexOf(u'<', i);
-            if (lt < 0)
-                break;
-            // name: one or more characters that are neither ':' nor '>'
-            qsizetype j = lt + 1;
-            while (j < n && piece[j] != u':' && piece[j] != u'>')
-                ++j;
-            if (j >= n) // no ':' or '>' is left: no later tag can be read either
-                break;
-            if (j == lt + 1) {
+    qsizetype i = 0;
+    while (i < n) {
+        vedetta.passo();
+        const qsizetype lt = body.indexOf(u'<', i);
+        if (lt < 0)
+            break;
+        const qsizetype m = fine_pezzo(lt);
+        if (lt == m) { // <EOR>
+            vedetta.eor();
+            chiudi();
+            i = lt + 5;
+            continue;
+        }
+        // name: one or more characters that are neither ':' nor '>'; a '<' opens no tag
+        // before it
+        qsizetype j = lt + 1;
+        while (j < m && b[j] != u':' && b[j] != u'>' && b[j] != u'<')
+            ++j;
+        if (j >= m) { // no ':' or '>' is left before the record's end
+            i = m;
+            continue;
+        }
+        if (b[j] == u'<' || j == lt + 1) {
+            i = j;
+            continue;
+        }
+        const QStringView name = body.mid(lt + 1, j - lt - 1);
+        bool has_len = false;
+        qint64 len = 0;
+        if (b[j] == u':') {
+            qsizetype d = j + 1;
+            while (d < m && is_digit(QChar(b[d])))
+                ++d;
+            if (d == j + 1) { // ':' without digits: not a field here
                 i = j;
                 continue;
             }
-            const QStringView name = piece.mid(lt + 1, j - lt - 1);
-            bool has_len = false;
-            qint64 len = 0;
-            if (piece[j] == u':') {
-                qsizetype d = j + 1;
-                while (d < n && is_digit(piece[d]))
-                    ++d;
-                if (d == j + 1) { // ':' without digits: not a field here
-                    i = j;
+            has_len = true;
+            len = leggi_numero(b + j + 1, d - j - 1);
+            if (d < m && b[d] == u':') {
+                const qsizetype gt = body.first(m).indexOf(u'>', d);
+                if (gt < 0) { // every later tag of the record would need a '>' past this place
+                    i = m;
                     continue;
                 }
-                has_len = true;
-                len = leggi_numero(piece.mid(j + 1, d - j - 1));
-                if (d < n && piece[d] == u':') {
-                    const qsizetype gt = piece.indexOf(u'>', d);
-                    if (gt < 0) // every later tag would need a '>' past this place
-                        break;
-                    d = gt;
-                }
-                if (d >= n)
-                    break;
-                if (piece[d] != u'>') {
-                    i = j;
-                    continue;
-                }
-                j = d;
+                d = gt;
             }
-            const qsizetype vstart = j + 1;
-            qsizetype vend = piece.indexOf(u'<', vstart);
-            if (vend < 0)
-                vend = n;
-            i = vend;
-            QStringView value = piece.mid(vstart, vend - vstart);
-            if (has_len)
-                value = value.first(avanza_al_piu(value, 0, len));
-            value = value.trimmed();
-            const FieldId id = names.id(name);
-            if (value.isEmpty() || (scarta_appdef_userdef ? is_dropped_name(id) : is_header_field_id(id)))
+            if (d >= m) {
+                i = m;
                 continue;
-            if (ripetuti == Ripetuti::PrimoVince && q->contains_id(id))
+            }
+            if (b[d] != u'>') {
+                i = j;
                 continue;
-            q->set(id, value);
+            }
+            j = d;
         }
-        if (q->view(id_call).isEmpty())
+        const qsizetype vstart = j + 1;
+        qsizetype vend = body.indexOf(u'<', vstart);
+        if (vend < 0)
+            vend = n;
+        i = vend;
+        QStringView value = body.mid(vstart, vend - vstart);
+        if (has_len) {
+            const qsizetype e = avanza_caratteri(value, 0, len);
+            if (e >= 0) {
+                value = value.first(e);
+            } else if (vend < n) {
+                const qsizetype fine = fine_caratteri(vstart, len);
+                if (fine >= 0 && segue_un_tag(b, fine, n)) {
+                    value = body.mid(vstart, fine - vstart);
+                    i = fine;
+                }
+            }
+        }
+        value = value.trimmed();
+        const FieldId id = names.id(name);
+        if (value.isEmpty() || (scarta_appdef_userdef ? is_dropped_name(id) : is_header_field_id(id)))
             continue;
-
-        bool lotw = false;
-        for (int k = 0; k < q->size() && !lotw; ++k)
-            lotw = q->name_at(k).startsWith(u"app_lotw");
-        if (lotw) {
-            if (q->view(id_lotw_rcvd).isEmpty() && q->view(id_qsl_rcvd).toString().toUpper() == u"Y")
-                q->set(id_lotw_rcvd, u"Y");
-            if (q->view(id_lotw_date).isEmpty() && !is_blank(q->view(id_qslrdate)))
-                q->set(id_lotw_date, q->view(id_qslrdate).trimmed());
-        }
-        if (equals_ci(q->view(id_lotw_rcvd), u"V"))
-            q->set(id_lotw_rcvd, u"Y");
-        q->squeeze();
-        out.append(q);
+        if (ripetuti == Ripetuti::PrimoVince && q->contains_id(id))
+            continue;
+        q->set(id, value);
     }
+    chiudi(); // a last record without <EOR>
     return out;
 }
 
@@ -799,18 +990,23 @@ std::optional<QsoList> parse_rigoroso_byte(const QByteArray& bytes, ErroreParse*
     // The tags from i to n, by the rules of parse_rigoroso's own reading.
     const auto leggi = [&](qsizetype i, const qsizetype n, const bool header) {
         const unsigned char* const fine = s + n;
-        while (const void* trovato = std::memchr(s + i, '<', static_cast<std::size_t>(n - i))) {
+        while (i < n) {
+            const void* trovato = std::memchr(s + i, '<', static_cast<std::size_t>(n - i));
+            if (!trovato)
+                break;
             const qsizetype lt = static_cast<const unsigned char*>(trovato) - s;
-            qsizetype j = lt + 1;
-            while (j < n && s[j] != ':' && s[j] != '>' && s[j] != '<')
-                ++j;
-            if (j >= n || s[j] == '<')
-                return fail(QStringLiteral("tag not closed by '>'"), lt);
-            const NomiDaByte::Nome& name = names.nome(s + lt + 1, j - lt - 1);
-            if (name.testo.isEmpty())
+            const Tag t = leggi_tag(s, lt, n);
+            if (t.forma == FormaTag::Testo) {
+                i = t.dopo;
+                continue;
+            }
+            const NomiDaByte::Nome& name = names.nome(s + t.nome, t.fine_nome - t.nome);
+            if (name.testo.isEmpty()) // blanks outside ASCII alone
                 return fail(QStringLiteral("tag without a name"), lt);
-            if (s[j] == '>') {
-                i = j + 1;
+            if (t.forma == FormaTag::Rotto)
+                return fail(QStringLiteral("tag <%1> not closed by '>'").arg(name.testo), lt);
+            if (t.forma == FormaTag::Marca) {
+                i = t.valore;
                 if (header)
                     continue;
                 if (name.eoh) {
@@ -823,19 +1019,9 @@ std::optional<QsoList> parse_rigoroso_byte(const QByteArray& bytes, ErroreParse*
                 }
                 continue;
             }
-            qsizetype d = j + 1;
-            while (d < n && s[d] >= '0' && s[d] <= '9')
-                ++d;
-            if (d == j + 1)
-                return fail(QStringLiteral("field <%1> has no valid length").arg(name.testo), lt);
-            const QString cifre = QString::fromLatin1(reinterpret_cast<const char*>(s + j + 1), d - j - 1);
-            const qint64 len = leggi_numero(s + j + 1, d - j - 1);
-            if (d < n && s[d] == ':') {
-                while (d < n && s[d] != '>' && s[d] != '<')
-                    ++d;
-            }
-            if (d >= n || s[d] != '>')
-                return fail(QStringLiteral("tag <%1> not closed by '>'").arg(name.testo), lt);
+            const QString cifre = QString::fromLatin1(reinterpret_cast<const char*>(s + t.cifre), t.fine_cifre - t.cifre);
+            const qint64 len = t.lunghezza;
+            const qsizetype d = t.valore - 1;
             // len characters: an ASCII byte, a valid sequence, or a byte read as Latin-1.
             const unsigned char* const v = s + d + 1;
             const unsigned char* e = v;
@@ -906,7 +1092,10 @@ bool is_campo_header(QStringView lower_name)
            || lower_name == u"created_timestamp";
 }
 
-QString fix_adif(const QString& testo)
+namespace {
+
+// The repair; `aggiunto` tells whether it put a header end in front of the text.
+QString ripara(const QString& testo, bool& aggiunto)
 {
     QString t = testo;
     if (t.contains(u"<EOH", Qt::CaseInsensitive) && !t.contains(u"<EOH>", Qt::CaseInsensitive)) {
@@ -917,9 +1106,18 @@ QString fix_adif(const QString& testo)
         t.replace(QStringLiteral("<EOR"), QStringLiteral("<EOR>"));
         t.replace(QStringLiteral("<eor"), QStringLiteral("<EOR>"));
     }
-    if (!t.contains(u"<EOH>", Qt::CaseInsensitive))
+    aggiunto = !t.contains(u"<EOH>", Qt::CaseInsensitive);
+    if (aggiunto)
         t.prepend(QStringLiteral("<EOH>\n"));
     return t;
+}
+
+} // namespace
+
+QString fix_adif(const QString& testo)
+{
+    bool aggiunto = false;
+    return ripara(testo, aggiunto);
 }
 
 std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore, Sorveglianza* sorveglianza)
@@ -954,16 +1152,18 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore, Sorv
             const qsizetype lt = zona.indexOf(u'<', i);
             if (lt < 0)
                 return true;
-            qsizetype j = lt + 1;
-            while (j < n && s[j] != u':' && s[j] != u'>' && s[j] != u'<')
-                ++j;
-            if (j >= n || s[j] == u'<')
-                return fail(QStringLiteral("tag not closed by '>'"), lt);
-            const QStringView name = s.mid(lt + 1, j - lt - 1).trimmed();
-            if (name.isEmpty())
+            const Tag t = leggi_tag(s.utf16(), lt, n);
+            if (t.forma == FormaTag::Testo) {
+                i = t.dopo;
+                continue;
+            }
+            const QStringView name = s.mid(t.nome, t.fine_nome - t.nome).trimmed();
+            if (name.isEmpty()) // blanks outside ASCII alone
                 return fail(QStringLiteral("tag without a name"), lt);
-            if (s[j] == u'>') {
-                i = j + 1;
+            if (t.forma == FormaTag::Rotto)
+                return fail(QStringLiteral("tag <%1> not closed by '>'").arg(name), lt);
+            if (t.forma == FormaTag::Marca) {
+                i = t.valore;
                 if (header)
                     continue;
                 if (equals_ci(name, u"EOH")) {
@@ -978,20 +1178,9 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore, Sorv
                 // Any other tag without a length carries no value (e.g. <APP_LoTW_EOF>).
                 continue;
             }
-            // ':' length [':' type] '>'
-            qsizetype d = j + 1;
-            while (d < n && is_digit(s[d]))
-                ++d;
-            if (d == j + 1)
-                return fail(QStringLiteral("field <%1> has no valid length").arg(name), lt);
-            const QStringView cifre = s.mid(j + 1, d - j - 1);
-            const qint64 len = leggi_numero(cifre);
-            if (d < n && s[d] == u':') {
-                while (d < n && s[d] != u'>' && s[d] != u'<')
-                    ++d;
-            }
-            if (d >= n || s[d] != u'>')
-                return fail(QStringLiteral("tag <%1> not closed by '>'").arg(name), lt);
+            const QStringView cifre = s.mid(t.cifre, t.fine_cifre - t.cifre);
+            const qint64 len = t.lunghezza;
+            const qsizetype d = t.valore - 1;
             const qsizetype vstart = d + 1;
             qsizetype vend = avanza_caratteri(zona, vstart, len);
             if (vend < 0 && header)
@@ -1037,6 +1226,35 @@ QsoList leggi_adif_tollerante(const QString& testo, Ripetuti ripetuti, bool scar
 QsoList leggi_adif_sicuro(const QString& testo, Sorveglianza* sorveglianza)
 {
     return leggi_adif_tollerante(testo, Ripetuti::UltimoVince, true, sorveglianza);
+}
+
+QString primo_valore(QStringView testo, QStringView nome)
+{
+    const char16_t* const s = testo.utf16();
+    const qsizetype n = testo.size();
+    bool lunghezze = true;
+    for (qsizetype i = 0; (i = testo.indexOf(u'<', i)) >= 0;) {
+        const Tag t = leggi_tag(s, i, n);
+        if (t.forma != FormaTag::Campo) {
+            i = t.forma == FormaTag::Marca ? t.valore : t.dopo;
+            continue;
+        }
+        // As the header's end is found: a length that reaches past a '<' to no tag is wrong.
+        const qsizetype e = fine_valore(s, t.valore, n, t.lunghezza);
+        qsizetype lt = testo.indexOf(u'<', t.valore);
+        if (lt < 0)
+            lt = n;
+        const bool oltre = e < 0 || e > lt;
+        const bool dato = lunghezze && e >= 0 && (!oltre || segue_un_tag(s, e, n));
+        if (testo.mid(t.nome, t.fine_nome - t.nome).trimmed().compare(nome, Qt::CaseInsensitive) == 0) {
+            // The value runs to the next '<' unless its length, taken as written, holds it.
+            const qsizetype fine = oltre && dato ? e : lt;
+            return testo.mid(t.valore, fine - t.valore).trimmed().toString();
+        }
+        lunghezze = dato;
+        i = dato ? e : t.valore;
+    }
+    return {};
 }
 
 QString campo(QStringView nome, QStringView valore)
@@ -1142,11 +1360,13 @@ QsoList apri_log(const QString& path)
         ordina_per_data_ora(*records);
         return std::move(*records);
     }
-    const QString testo = fix_adif(decodifica_utf8(std::exchange(bytes, {})));
+    bool aggiunto = false;
+    const QString testo = ripara(decodifica_utf8(std::exchange(bytes, {})), aggiunto);
     ErroreParse errore;
     auto doc = parse_rigoroso(testo, &errore);
+    // The line of the file: the line of a header end put in front by the repair is none of its.
     if (!doc)
-        non_valido(QStringView(testo).first(errore.posizione).count(u'\n') + 1, errore.messaggio);
+        non_valido(QStringView(testo).first(errore.posizione).count(u'\n') + (aggiunto ? 0 : 1), errore.messaggio);
     ordina_per_data_ora(doc->records);
     return std::move(doc->records);
 }

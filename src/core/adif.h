@@ -59,14 +59,16 @@ struct ErroreParse {
     qsizetype posizione = 0; // offset in the text, in UTF-16 units
 };
 
-// The strict, length-driven parser. It refuses a tag that is never closed by ">" or has
-// no name, a length that is not a number, and a value running past the end of the text.
-// Text outside tags and tags without a length (other than <EOH>/<EOR>) are ignored; a
-// last record without <EOR> is kept. A text that starts with anything but '<' has a header up
-// to its first <EOH> (an <EOR> in it is header text); one that starts with '<' has a header
-// only when its first <EOH> comes before its first <EOR>. No length inside the header reaches
-// past its <EOH>; a text without a header is records from its start, and a later <EOH> ends
-// no record.
+// The strict, length-driven parser. A '<' opens a tag only when a name follows it and then
+// '>' or ':' and a length; any other '<' is text. It refuses a tag with a length that is
+// never closed by ">", and a value running past the end of the text. Text outside tags and
+// tags without a length (other than <EOH>/<EOR>) are ignored; a last record without <EOR> is
+// kept. The tags are walked with their lengths, so a value is data whatever it holds. A text
+// that starts with anything but '<' has a header up to its first <EOH> (an <EOR> in it is
+// header text); one that starts with '<' has a header only when its first <EOH> comes before
+// its first <EOR>. A length in the header that runs past the text's end, or past an <EOH> to
+// where no tag starts, is wrong and stops at the header's <EOH>; a text without a header is
+// records from its start, and a later <EOH> ends no record.
 std::optional<Documento> parse_rigoroso(QStringView testo, ErroreParse* errore = nullptr,
                                        Sorveglianza* sorveglianza = nullptr);
 
@@ -81,6 +83,11 @@ QsoList leggi_adif_sicuro(const QString& testo, Sorveglianza* sorveglianza = nul
 enum class Ripetuti { UltimoVince, PrimoVince };
 QsoList leggi_adif_tollerante(const QString& testo, Ripetuti ripetuti, bool scarta_appdef_userdef,
                               Sorveglianza* sorveglianza = nullptr);
+
+// The value of the first field named `nome` (any case) among the tags of a text, walked with
+// their lengths, so that a tag inside another field's value is none; a value cut by the end
+// of the text is taken as far as it goes, trimmed. Empty when there is no such field.
+QString primo_valore(QStringView testo, QStringView nome);
 
 // "<NAME:len>value" with the length in code points.
 QString campo(QStringView nome, QStringView valore);

@@ -392,18 +392,14 @@ bool is_swl_call(const QString& callsign)
 
 QList<QHash<QString, QString>> leggi_swl_log(const QString& testo)
 {
-    static const QRegularExpression fine(QStringLiteral("<eor>"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression campo(QStringLiteral("<([A-Za-z0-9_]+):\\d+[^>]*>([^<]*)"));
+    // Read as every ADIF file is, its tags walked with their lengths: a message holding
+    // "<EOR>" or "a < b" splits no record.
     QList<QHash<QString, QString>> out;
-    for (const QString& pezzo : testo.split(fine)) {
+    for (const QsoPtr& q : adif::leggi_adif_tollerante(testo, adif::Ripetuti::PrimoVince, false)) {
         QHash<QString, QString> r;
-        auto it = campo.globalMatch(pezzo);
-        while (it.hasNext()) {
-            const auto m = it.next();
-            const QString nome = m.captured(1).toLower();
-            if (!r.contains(nome))
-                r.insert(nome, m.captured(2).trimmed().toUpper());
-        }
+        for (int i = 0; i < q->size(); ++i)
+            if (!r.contains(q->name_at(i)))
+                r.insert(q->name_at(i), q->value_at(i).trimmed().toString().toUpper());
         if (!r.isEmpty())
             out << r;
     }

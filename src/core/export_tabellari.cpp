@@ -2,6 +2,7 @@
 
 #include "config_dxcc.h"
 #include "core/adif.h"
+#include "core/cartelle_private.h"
 #include "core/file_atomico.h"
 #include "core/statistiche.h"
 #include "core/valori_cella.h"
@@ -12,7 +13,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
@@ -331,7 +331,7 @@ void scrivi_excel(const QString& path, const QList<ColonnaPdf>& colonne, const Q
 
     // The library writes its file only when closing; it goes to a private folder first and
     // replaces `path` atomically once complete.
-    QTemporaryDir cartella;
+    CartellaPrivata cartella(QStringLiteral("excel"));
     if (!cartella.isValid())
         throw std::runtime_error(cartella.errorString().toStdString());
     const QString provvisorio = cartella.filePath(QStringLiteral("libro.xlsx"));

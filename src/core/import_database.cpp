@@ -1,6 +1,7 @@
 #include "core/import_database.h"
 
 #include "config.h"
+#include "core/cartelle_private.h"
 #include "core/adif.h"
 
 #include <QDate>
@@ -12,7 +13,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -410,7 +410,7 @@ private:
         return out;
     }
 
-    QTemporaryDir m_cartella; // before m_nome: the copy outlives the connection's name
+    CartellaPrivata m_cartella{QStringLiteral("import-db")}; // before m_nome: the copy outlives the connection's name
     QString m_nome;
 };
 

@@ -139,10 +139,7 @@ QList<Conteggio> primi_sei(const QStringList& valori)
 
 QString origine_programma(QStringView inizio_file)
 {
-    static const QRegularExpression tag(QStringLiteral("<programid:[0-9]+>([^<]*)"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = tag.match(inizio_file.first(qMin(inizio_file.size(), CARATTERI_ORIGINE)));
-    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+    return adif::primo_valore(inizio_file.first(qMin(inizio_file.size(), CARATTERI_ORIGINE)), u"programid");
 }
 
 } // namespace

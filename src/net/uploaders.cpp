@@ -1,6 +1,7 @@
 #include "net/uploaders.h"
 
 #include "core/adif.h"
+#include "core/cartelle_private.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -414,8 +415,13 @@ QString LotwUploader::messaggio_exit(int exit_code)
 
 LotwUploader::Esito LotwUploader::upload(const QsoList& qsos)
 {
-    // Created with owner-only permissions and removed by its destructor, whatever happens below.
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/adif_vek_lotw_XXXXXX.adi"));
+    // Created with owner-only permissions and removed by its destructor, whatever happens below;
+    // in a private folder, so that a start after a killed upload removes it too.
+    const CartellaPrivata cartella(QStringLiteral("lotw"));
+    if (!cartella.isValid())
+        throw Errore(QStringLiteral("Impossibile creare il file temporaneo per tqsl: %1").arg(cartella.errorString()),
+                     false);
+    QTemporaryFile file(cartella.filePath(QStringLiteral("adif_vek_lotw_XXXXXX.adi")));
     file.setAutoRemove(true);
     if (!file.open())
         throw Errore(QStringLiteral("Impossibile creare il file temporaneo per tqsl: %1").arg(file.errorString()),

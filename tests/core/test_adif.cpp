@@ -199,14 +199,25 @@ TEST(AdifStrict, RefusesWhatItCannotRead)
 {
     const char* cases[] = {
         "<EOH><call:999999999>QX0AB<EOR>", // declared length past the end
-        "<EOH><call:x>QX0AB<EOR>",         // length not a number
         "<EOH><call:5>QX0AB<mode:3",       // tag never closed
-        "<EOH><:3>abc<EOR>",               // tag without a name
+        "<EOH><call:5 QX0AB<EOR>",         // a length not followed by '>'
+        "<EOH><call:5:S<EOR>",             // a type never closed
+        "<EOH><\xc2\xa0:3>abc<EOR>",       // a name of blanks outside ASCII
     };
     for (const char* c : cases) {
         ErroreParse e;
         EXPECT_FALSE(parse_rigoroso(QString::fromUtf8(c), &e)) << c;
         EXPECT_FALSE(e.messaggio.isEmpty()) << c;
+    }
+    // A '<' that no name and ':' with a length or '>' follows opens no tag: it is text.
+    for (const char* c : {"<EOH><call:x>QX0AB<EOR>", "<EOH><:3>abc<EOR>", "<EOH>< >x<call:2>K1<EOR>",
+                          "<EOH>a < b<call:2>K1<EOR>", "<EOH>1<2: yes<call:2>K1<EOR>73 <3"}) {
+        const auto doc = parse_rigoroso(QString::fromUtf8(c));
+        ASSERT_TRUE(doc) << c;
+        QStringList got;
+        for (const QsoPtr& q : doc->records)
+            got << campi(*q).join(u'|');
+        EXPECT_EQ(got, QByteArray(c).contains("K1") ? QStringList{"call=K1"} : QStringList{}) << c;
     }
     // A tag without a length is a marker, not a field (LoTW ends its reports with one).
     const auto marker = parse_rigoroso(u"<EOH><call:2>K1<APP_LoTW_EOF><EOR>");
@@ -245,7 +256,16 @@ TEST(AdifTolerant, FallbackParserTable)
         {"<EOH><call:2>K1<lotw_qsl_rcvd:1>v<EOR><x:99>", {"call=K1|lotw_qsl_rcvd=Y"}},
         {"<EOH><call:2>K1<adif_ver:1>3<userdef:1>u<band:3:E>20m<EOR><x:99>", {"call=K1|band=20m"}},
         {"<call:2>K1<EOR><call:9999999999999999999999>W1AW<eor", {"call=K1", "call=W1AW"}},
-        {"<EOH>\x01\x02<<>><call:2>K1<mode:x>CW<EOR><", {"<=>|call=K1"}}, // "<" is a name character
+        {"<EOH>\x01\x02<<>><call:2>K1<mode:x>CW<EOR><x:99>", {"call=K1"}}, // "<" opens no tag here
+        {"<EOH><call:2>K1 a < b\n<mode:2>CW<EOR><call:2>K2<EOR><x:99>", {"call=K1|mode=CW", "call=K2"}},
+        // A length is taken as written only where it reaches past a '<' to the next tag.
+        {"<EOH><call:2>K1<comment:13>a <EOR> b < c <EOR><call:2>K2<EOR><x:99>",
+         {"call=K1|comment=a <EOR> b < c", "call=K2"}},
+        {"<EOH><call:2>K1<comment:8>a <EOR> b<EOR><x:99>", {"call=K1|comment=a"}},
+        {"<EOH><call:2>K1<comment:6>a < b\r\n\t<mode:2>CW<EOR><x:99>", {"call=K1|comment=a < b|mode=CW"}},
+        {"<EOH><call:2>K1<comment:4>\U0001F4FBx<y<mode:2>CW<EOR><x:99>", {"call=K1|comment=\U0001F4FBx<y|mode=CW"}},
+        {"<EOH><call:2>K1<comment:4>\U0001F4FBxy<mode:2>CW<EOR><x:99>", {"call=K1|comment=\U0001F4FBxy|mode=CW"}},
+        {"<EOH><call:2>K1<comment:5>\U0001F4FBx<y<mode:2>CW<EOR><x:99>", {"call=K1|comment=\U0001F4FBx|mode=CW"}},
     };
     for (const Case& c : cases) {
         const QString t = QString::fromUtf8(c.in);

@@ -180,8 +180,13 @@ TEST_F(HomeTest, AHeaderEndsAtItsEohAndAFileThatStartsWithAContactHasNone)
         QList<QStringList> attesi;
     };
     const Caso casi[] = {
-        {"a length in a text header runs past <EOH>", "hdr <PROGRAMID:40>X\n<EOH>\n" + a + b, {ra, rb}},
-        {"a length in a tag header runs past <EOH>", "<ADIF_VER:5>3.1.4 <PROGRAMID:40>X\n<EOH>\n" + a + b, {ra, rb}},
+        // A length that runs past <EOH> to where a tag starts is data, the mark and the first
+        // contact in it; one that ends where no tag starts is wrong, and the mark ends the header.
+        {"a length in a text header runs past <EOH> to a tag", "hdr <PROGRAMID:40>X\n<EOH>\n" + a + b, {rb}},
+        {"a length in a tag header runs past <EOH> to a tag", "<ADIF_VER:5>3.1.4 <PROGRAMID:40>X\n<EOH>\n" + a + b,
+         {rb}},
+        {"a length in a text header runs past <EOH>", "hdr <PROGRAMID:12>X\n<EOH>\n" + a + b, {ra, rb}},
+        {"a length in a tag header runs past <EOH>", "<ADIF_VER:5>3.1.4 <PROGRAMID:12>X\n<EOH>\n" + a + b, {ra, rb}},
         {"a length runs past the end of the file", "hdr <PROGRAMID:99999999999>X\n<EOH>\n" + a, {ra}},
         {"a contact first, then a pasted header",
          a + "Exported by TEST <ADIF_VER:5>3.1.4 <PROGRAMID:4>TEST <EOH>\n" + b, {ra, rb}},
@@ -262,7 +267,10 @@ TEST_F(HomeTest, BadFilesFailWithAReasonAndNeverCrash)
     };
     for (const Case& c : cases) {
         const QString p = scrivi(home.file(QString::fromLatin1(c.nome)), c.bytes);
-        EXPECT_THROW(adif::apri_log(p), std::runtime_error) << c.nome;
+        if (c.bytes == binario) // its '<' open no tag: no contact, which the window refuses
+            EXPECT_TRUE(adif::apri_log(p).isEmpty());
+        else
+            EXPECT_THROW(adif::apri_log(p), std::runtime_error) << c.nome;
     }
     EXPECT_THROW(adif::apri_log(home.path()), std::runtime_error);                       // a folder
     EXPECT_THROW(adif::apri_log(home.file(QStringLiteral("assente.adi"))), std::runtime_error);

@@ -365,3 +365,16 @@ TEST(Conferme, AFailedAppendLeavesTheSideLogAsItWas)
     EXPECT_EQ(letti[0].value("mode"), "FT8");
     EXPECT_EQ(letti[1].value("call"), "DE67890");
 }
+
+// The side log is read with the lengths of its tags: a message holding "<EOR>" or a '<'
+// splits no record and drops no report.
+TEST(Conferme, TheSideLogKeepsCountedValuesWhole)
+{
+    const auto letti = leggi_swl_log(QStringLiteral("<ADIF_VER:5>3.1.4 <EOH>\n<CALL:7>de12345 <QSLMSG:12>tnx <EOR> 73 "
+                                                    "<BAND:3>40m <EOR>\nnote: a < b\n<CALL:7>DE67890 <EOR>\n"));
+    ASSERT_EQ(letti.size(), 2);
+    EXPECT_EQ(letti[0].value("call"), "DE12345");
+    EXPECT_EQ(letti[0].value("qslmsg"), "TNX <EOR> 73");
+    EXPECT_EQ(letti[0].value("band"), "40M");
+    EXPECT_EQ(letti[1].value("call"), "DE67890");
+}

@@ -221,6 +221,10 @@ TEST(Anteprima, FiguresOfThePreview)
     // The source is searched in the first 2000 characters only; 2 of 3 is 66%, fraction dropped.
     const QString lontano = QString(1990, u' ') + QStringLiteral("<PROGRAMID:3>XYZ<EOH>");
     EXPECT_TRUE(calcola_anteprima(l, lontano).origine.isEmpty());
+    // The tags are walked with their lengths: a PROGRAMID inside another value is none, and a
+    // '<' inside the program's own value is part of it.
+    EXPECT_EQ(calcola_anteprima(l, u"<COMMENT:20>x <PROGRAMID:3>ABC x <PROGRAMID:4>Real<EOH>").origine, u"Real");
+    EXPECT_EQ(calcola_anteprima(l, u"Log (< 5 W) <PROGRAMID:9>A < B app<EOH>").origine, u"A < B app");
     EXPECT_EQ(calcola_anteprima({l[0], l[1], make_qso({{"gridsquare", "JN45"}})}, {}).testo_con_locatore(),
               u"2 (66%)");
 }

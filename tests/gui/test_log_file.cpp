@@ -1,6 +1,7 @@
 // Opening and saving the log from the main window, answered by scripted prompts.
 
 #include "core/adif.h"
+#include "gui/dialogs/import_file.h"
 #include "core/orologio.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
@@ -223,4 +224,123 @@ TEST_F(LogFile, SaveRefusalsAndWriteErrors)
     EXPECT_EQ(p->calls()[2].title, "Errore");
     EXPECT_TRUE(p->calls()[2].text.startsWith(u"Errore salvataggio:\n"));
     EXPECT_TRUE(w->_log_modificato);
+}
+
+namespace {
+
+// "<NAME:len>value " for each pair, the lengths counted by the program's own writer.
+QByteArray campi_adif(std::initializer_list<std::pair<const char*, QString>> campi)
+{
+    QString out;
+    for (const auto& [nome, valore] : campi)
+        out += adif::campo(QString::fromLatin1(nome), valore) + u' ';
+    return out.toUtf8();
+}
+
+QByteArray contatto(const char* call, const char* data, QString altro = {}, const char* nome_altro = "COMMENT")
+{
+    QByteArray r = campi_adif({{"CALL", QString::fromLatin1(call)}, {"QSO_DATE", QString::fromLatin1(data)},
+                               {"TIME_ON", QStringLiteral("1200")}});
+    if (!altro.isEmpty())
+        r += campi_adif({{nome_altro, altro}});
+    return r;
+}
+
+QStringList come_campi(const QsoList& l)
+{
+    QStringList out;
+    for (const QsoPtr& q : l)
+        out << campi(*q).join(u'|');
+    return out;
+}
+
+} // namespace
+
+// A value counted by its length is data whatever it holds, a header never gives a contact its
+// fields, and a '<' that opens no tag is text: the same records on Open, on the reopen from the
+// recent files and in an import.
+TEST_F(LogFile, LengthsMarksAndStrayAnglesGiveTheSameContactsOnEveryRoad)
+{
+    const QByteArray uno = contatto("QA1AAA", "20240101");
+    const QByteArray due = contatto("QA2BBB", "20240102");
+    const QString c1 = QStringLiteral("call=QA1AAA|qso_date=20240101|time_on=1200");
+    const QString c2 = QStringLiteral("call=QA2BBB|qso_date=20240102|time_on=1200");
+    struct Caso {
+        const char* nome;
+        QByteArray testo;
+        QStringList attesi;
+    };
+    const Caso casi[] = {
+        {"EOH in the first contact's value",
+         contatto("QA1AAA", "20240101", QStringLiteral("tag <EOH> seen")) + "<EOR>\n" + due + "<EOR>\n",
+         {c1 + "|comment=tag <EOH> seen", c2}},
+        {"eoh in lower case, CRLF",
+         contatto("QA1AAA", "20240101", QStringLiteral("tag <eoh> seen")) + "<EOR>\r\n" + due + "<EOR>\r\n",
+         {c1 + "|comment=tag <eoh> seen", c2}},
+        {"EOH and EOR in a value of many lines",
+         contatto("QA1AAA", "20240101", QStringLiteral("line one\r\n<EOH>\r\nline <EOR> three"), "NOTES")
+             + "<EOR>\r\n" + due + "<EOR>\r\n",
+         {c1 + "|notes=line one\r\n<EOH>\r\nline <EOR> three", c2}},
+        {"EOR in a header value, with a USERDEF field",
+         "<ADIF_VER:5>3.1.4 <PROGRAMID:7>A<EOR>BC <USERDEF1:3:N>EPC <EOH>\n" + uno + "<EOR>\n" + due + "<EOR>\n",
+         {c1, c2}},
+        {"'<' between two contacts", "<EOH>\n" + uno + "<EOR> note: a < b\n" + due + "<EOR>\n", {c1, c2}},
+        {"'<' between fields", "<EOH>\n" + campi_adif({{"CALL", "QA1AAA"}}) + "a < b " +
+                                   campi_adif({{"QSO_DATE", "20240101"}, {"TIME_ON", "1200"}}) + "<EOR>\n" + due + "<EOR>",
+         {c1, c2}},
+        {"'<' in the preamble", "Log of QA0XX (power < 5 W)\n<ADIF_VER:5>3.1.4\n<EOH>\n" + uno + "<EOR>\n" + due + "<EOR>\n",
+         {c1, c2}},
+        {"1<2: in the preamble", "Note: 1<2: yes\n<EOH>\n" + uno + "<EOR>\n" + due + "<EOR>\n", {c1, c2}},
+        {"'<' after the last EOR, no header", uno + "<EOR>\n" + due + "<EOR>\n73 <3\n", {c1, c2}},
+    };
+    for (const Caso& c : casi) {
+        const QString path = scrivi(home.file(QStringLiteral("prova.adi")), c.testo);
+        SCOPED_TRACE(c.nome);
+        p->clear();
+        w->_carica_adif_da_path(path);
+        EXPECT_EQ(p->kinds(), QStringList{}) << (p->calls().empty() ? "" : p->calls()[0].text.toStdString());
+        EXPECT_EQ(come_campi(w->qsos_caricati), c.attesi) << "Open";
+        EXPECT_EQ(w->lbl_status->text(), QStringLiteral("Caricato: prova.adi (%1 QSO)").arg(c.attesi.size()));
+
+        w->qsos_caricati.clear();
+        p->clear();
+        w->carica_da_storico(path);
+        EXPECT_EQ(p->kinds(), QStringList{});
+        EXPECT_EQ(come_campi(w->qsos_caricati), c.attesi) << "recent files";
+
+        p->clear();
+        p->queue(path);
+        const auto letto = importazione::chiedi_file_adif(nullptr);
+        ASSERT_TRUE(letto);
+        EXPECT_EQ(come_campi(letto->records), c.attesi) << "import";
+    }
+}
+
+// Where the damage is real, Open refuses the file and names the file's own line, also when the
+// file has no header end; the tolerant roads still read each contact whole, the marks inside
+// a counted value included.
+TEST_F(LogFile, DamagedFilesNameTheirLineAndKeepCountedValuesWhole)
+{
+    const QByteArray due = contatto("QA2BBB", "20240102");
+    const QByteArray corpo = contatto("QA1AAA", "20240101", QStringLiteral("a < b <EOR> c")) + "<EOR>\n" + due
+                             + "<EOR>\n<MODE:3 SSB\n";
+    for (const bool header : {false, true}) {
+        SCOPED_TRACE(header ? "with a header" : "without a header");
+        const QString path = scrivi(home.file(QStringLiteral("rotto.adi")), (header ? "<EOH>\n" : "") + corpo);
+        p->clear();
+        w->_carica_adif_da_path(path);
+        ASSERT_EQ(p->kinds(), QStringList{"error"});
+        EXPECT_EQ(p->calls()[0].text, QStringLiteral("Errore nel caricamento del file:\nADIF non valido (riga %1): "
+                                                     "tag <MODE> not closed by '>'")
+                                          .arg(header ? 4 : 3));
+        const QStringList attesi = {"call=QA1AAA|qso_date=20240101|time_on=1200|comment=a < b <EOR> c",
+                                    "call=QA2BBB|qso_date=20240102|time_on=1200"};
+        p->clear();
+        w->carica_da_storico(path);
+        EXPECT_EQ(come_campi(w->qsos_caricati), attesi) << "recent files";
+        p->queue(path);
+        const auto letto = importazione::chiedi_file_adif(nullptr);
+        ASSERT_TRUE(letto);
+        EXPECT_EQ(come_campi(letto->records), attesi) << "import";
+    }
 }
