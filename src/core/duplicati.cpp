@@ -97,6 +97,35 @@ std::optional<qint64> minuti_assoluti(const Qso& q)
     return data.toJulianDay() * 1440 + *ore * 60 + *minuti;
 }
 
+QString chiave_contatto(const Qso& q)
+{
+    QString t = testo_chiave(q, Criteri{}, true);
+    t += QChar(0x1F);
+    // Without a minute count, the time as written: such records still compare.
+    if (const auto m = minuti_assoluti(q))
+        t += QString::number(*m);
+    else
+        t += q.view(kOra).trimmed();
+    return t;
+}
+
+QSet<QString> chiavi_contatti(const QsoList& l)
+{
+    QSet<QString> s;
+    s.reserve(l.size());
+    for (const QsoPtr& q : l)
+        s.insert(chiave_contatto(*q));
+    return s;
+}
+
+qsizetype fuori_da(const QsoList& file, const QSet<QString>& chiavi)
+{
+    qsizetype n = 0;
+    for (const QsoPtr& q : file)
+        n += !chiavi.contains(chiave_contatto(*q));
+    return n;
+}
+
 QList<Gruppo> trova_gruppi(const QsoList& log, const Criteri& c)
 {
     const bool con_data = !c.tolleranza_attiva && c.data;

@@ -78,10 +78,12 @@ void LudranoApp::_salva_non_match(QWidget* owner, const QsoList& records, const 
 {
     const QString path = prompts().save_file(owner, T("dv_salva_non_abb"), sorgente + QStringLiteral("_non_abbinati.adi"),
                                              QStringLiteral(".adi"), QStringLiteral("ADIF (*.adi *.adif)"));
-    if (path.isEmpty() || !_conferma_scrittura_parziale(owner, path, records.size()))
+    // Downloaded confirmations, not contacts of the log.
+    if (path.isEmpty() || !_conferma_scrittura(owner, path, {Scrittura::AltriRecord, records.size()}))
         return;
     try {
         adif::scrivi_adif(path, records);
+        _scritto_non_intero(path);
         prompts().info(owner, T("successo"), QStringLiteral("%1 QSO salvati in:\n%2").arg(records.size()).arg(path));
     } catch (const std::exception& e) {
         prompts().error(owner, T("errore"), QString::fromStdString(e.what()));

@@ -286,10 +286,12 @@ void EqslUnconfirmedDialog::_salva_non_swl()
     }
     const QString path = prompts().save_file(this, T("dv_salva_non_abb"), QStringLiteral("eqsl_non_abbinati.adi"),
                                              QStringLiteral(".adi"), QStringLiteral("ADIF (*.adi *.adif)"));
-    if (path.isEmpty() || !app_ref->_conferma_scrittura_parziale(this, path, altri.size()))
+    // The review's rows are downloaded records, not contacts of the log.
+    if (path.isEmpty() || !app_ref->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltriRecord, altri.size()}))
         return;
     try {
         conferme::scrivi_adif_revisione(path, altri);
+        app_ref->_scritto_non_intero(path);
         prompts().info(this, QStringLiteral("Salvato"),
                        QStringLiteral("%1 QSO salvati in:\n%2").arg(altri.size()).arg(path));
     } catch (const std::exception& e) {
