@@ -45,6 +45,7 @@ public:
     std::function<void()> nel_frattempo;
     QString da_aprire;
     QStringList dove_salvare;
+    QString preferito; // the file a save dialog mostly picks, when set
     QString cartella;
     QStringList visti; // kind and title of each box, for the trace of a failure
 
@@ -54,7 +55,10 @@ public:
     bool ask_yes_no(QWidget*, const QString& t, const QString&) override { return domanda("yes_no", t) % 4 != 0; }
     bool ask_yes_no_default_no(QWidget*, const QString& t, const QString&) override
     {
-        return domanda("yes_no_default_no", t) % 2 == 0;
+        const bool si = domanda("yes_no_default_no", t) % 2 == 0;
+        if (si)
+            visti << QStringLiteral("si, sopra un file del log");
+        return si;
     }
     std::optional<bool> ask_yes_no_cancel(QWidget*, const QString& t, const QString&) override
     {
@@ -77,6 +81,8 @@ public:
     QString save_file(QWidget*, const QString& t, const QString&, const QString&, const QString&) override
     {
         const unsigned r = domanda("save_file", t);
+        if (!preferito.isEmpty() && r % 4 != 0)
+            return preferito;
         return r % 6 == 0 ? QString() : dove_salvare[static_cast<qsizetype>(r % dove_salvare.size())];
     }
     QString choose_folder(QWidget*, const QString& t) override
@@ -313,7 +319,7 @@ protected:
     QString originale, altro, gara;
     int n_contatti = 0;
     int controlli = 0, riavvii_muti = 0; // the steps the run could check: it must not pass by saving nothing
-    int salvati_interi = 0;
+    int salvati_interi = 0, sopra_il_salvato = 0; // whole saves; part or foreign writes over them, answered Yes
 };
 
 } // namespace
@@ -331,8 +337,12 @@ TEST_F(ModelloSalvataggi, AClearFlagMeansTheScreenStandsWholeInTheFileTheNextSta
             // Just after a whole save, a part or foreign write over the file just written is
             // the road where a clear flag is most easily wrong: it comes often.
             unsigned scelta = static_cast<unsigned>(rng());
-            if (appena_salvato && rng() % 2 == 0)
+            // The operator then mostly picks the file just written.
+            op->preferito.clear();
+            if (appena_salvato && rng() % 4 != 0) {
                 scelta = 17;
+                op->preferito = file_del_prossimo_avvio();
+            }
             const bool era_da_salvare = w()->_log_modificato;
             passo(scelta);
             if (HasFatalFailure())
@@ -341,6 +351,8 @@ TEST_F(ModelloSalvataggi, AClearFlagMeansTheScreenStandsWholeInTheFileTheNextSta
             if (appena_salvato)
                 ++salvati_interi;
             const QString trace = QStringLiteral("step %1 (road %2): ").arg(i).arg(scelta % 20) + op->visti.join(u"; ");
+            if (scelta % 20 == 17 && !era_da_salvare && op->visti.contains(QStringLiteral("si, sopra un file del log")))
+                ++sopra_il_salvato;
             if (w()->_log_modificato || w()->qsos_caricati.isEmpty())
                 continue;
             const QString prossimo = file_del_prossimo_avvio();
@@ -355,4 +367,5 @@ TEST_F(ModelloSalvataggi, AClearFlagMeansTheScreenStandsWholeInTheFileTheNextSta
     EXPECT_GT(controlli, 40);
     EXPECT_GT(riavvii_muti, 3);
     EXPECT_GT(salvati_interi, 5);
+    EXPECT_GT(sopra_il_salvato, 2);
 }
