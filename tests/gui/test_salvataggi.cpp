@@ -529,8 +529,8 @@ TEST_F(Salvataggi, APartOverTheCopyJustSavedWholeLeavesTheLogUnsaved)
                                     "QSO: 14000 CW 2024-01-01 1200 QX0AA 599 001 QA1AA 599 002\nEND-OF-LOG:\n");
     const QString parte = "Sostituendolo, conterrà solo 1 dei 3 QSO del log: gli altri restano soltanto in memoria "
                           "e il log resta da salvare.";
-    const QString estranea = "Sostituendolo, non conterrà più i 3 QSO del log ma i 1 record di questo salvataggio: "
-                             "il log resta soltanto in memoria e da salvare.";
+    const QString estranea = "Sostituendolo, conterrà i record di questo salvataggio (1), che non sono QSO del log, e "
+                             "non più i 3 QSO del log: il log resta soltanto in memoria e da salvare.";
     const auto editor = [](LudranoApp* w, const QString& file, const std::function<void(LogEditor*)>& fai) {
         QPointer<LogEditor> ed = w->apri_preview();
         ASSERT_TRUE(ed);

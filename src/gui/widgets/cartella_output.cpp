@@ -62,7 +62,7 @@ std::optional<QString> chiedi_cartella_output(QWidget* parent, const QString& no
                 return QDir(dir).filePath(nome_file);
             // Said with its reason; then the operator chooses again, or closes the question.
             prompts().error(parent, T("cartella_non_creata_titolo"),
-                            T("cartella_non_creata", {{"dir", QDir::toNativeSeparators(dir)}, {"motivo", *motivo}}));
+                            T("cartella_non_creata", {{"path", QDir::toNativeSeparators(dir)}, {"err", *motivo}}));
             break;
         }
         }
