@@ -11,12 +11,14 @@
 #include "core/adif.h"
 #include "gui/dialogs/completa_campi.h"
 #include "gui/dialogs/eqsl_unconfirmed.h"
+#include "gui/dialogs/esporta_cabrillo.h"
 #include "gui/dialogs/gestione_profili.h"
 #include "gui/dialogs/import_preview.h"
 #include "gui/dialogs/log_editor.h"
 #include "gui/dialogs/qsl_master.h"
 #include "gui/qso_table_model.h"
 #include "permessi_vincolanti.h"
+#include "platform/opener.h"
 #include "platform/credenziali.h"
 #include "prossimo_avvio.h"
 #include "scripted_prompts.h"
@@ -808,4 +810,64 @@ TEST_F(Salvataggi, AnOlderLogOverANewerSaveSaysWhatTheFileHoldsThatTheLogLacks)
         EXPECT_EQ((*w)->_log_modificato, !sostituisci);
     }
     chiudi(w);
+}
+
+// Files of another kind (CSV, Excel, HTML, Cabrillo) written over the copy just saved whole
+// ask first, saying the file will no longer hold the log; No writes nothing, Yes writes and
+// leaves the log unsaved.
+TEST_F(Salvataggi, AnExportOverTheFileTheNextStartOpensAsksAndLeavesTheLogUnsaved)
+{
+    platform::imposta_opener([](const QString&) { return true; });
+    const auto ripristina = qScopeGuard([] { platform::imposta_opener({}); });
+    struct Caso {
+        const char* nome;
+        std::function<void(LudranoApp*)> scrivi;
+    };
+    const Caso casi[] = {
+        {"CSV", [](LudranoApp* w) { w->esporta_csv(); }},
+        {"Excel", [](LudranoApp* w) { w->esporta_excel(); }},
+        {"HTML", [](LudranoApp* w) { w->esporta_html(); }},
+        {"Cabrillo",
+         [](LudranoApp* w) {
+             w->esporta_cabrillo_standalone();
+             auto* d = qobject_cast<EsportaCabrilloDialog*>(w->_cabrillo_win.data());
+             ASSERT_NE(d, nullptr);
+             d->campo(QStringLiteral("CALLSIGN"))->setText(QStringLiteral("QX0AA"));
+             d->genera_cbr();
+             if (w->_cabrillo_win)
+                 w->_cabrillo_win->close();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         }},
+    };
+    for (const Caso& c : casi) {
+        for (const bool si : {false, true}) {
+            SCOPED_TRACE(std::string(c.nome) + (si ? ", Yes" : ", No"));
+            QFile::remove(copia);
+            profili(Json{{"A", profilo("QX0AA", log, true)}});
+            std::optional<Finestra> w;
+            avvia(w, 3);
+            (*w)->_log_modificato = true;
+            p->clear();
+            p->queue(OF::Create);
+            (*w)->salva_adif();
+            ASSERT_FALSE((*w)->_log_modificato);
+            const QByteArray salvato = leggi(copia);
+
+            p->clear();
+            p->queue(ScriptedPrompts::Answer(copia));
+            p->queue(si);
+            c.scrivi(w->get());
+            ASSERT_GE(p->calls().size(), 2u) << p->kinds().join(u' ').toStdString();
+            const auto& domanda = p->calls()[1];
+            EXPECT_EQ(domanda.kind, "yes_no_default_no");
+            EXPECT_EQ(domanda.title, "Sostituire un file del log?");
+            EXPECT_TRUE(domanda.text.contains(u"Sostituendolo con questo file, non conterrà più i 3 QSO del log"))
+                << domanda.text.toStdString();
+            EXPECT_EQ(leggi(copia) == salvato, !si);
+            EXPECT_EQ((*w)->_log_modificato, si);
+            p->clear();
+            p->queue(false);
+            chiudi(w);
+        }
+    }
 }
