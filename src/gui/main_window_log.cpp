@@ -166,7 +166,7 @@ bool una_cartella(QWidget* sopra, const QString& path)
 // counts none.
 std::optional<qsizetype> contatti_che_il_log_non_ha(LudranoApp* app, const QString& path, const QsoList& log)
 {
-    auto chiavi = std::make_shared<const QSet<QString>>(duplicati::chiavi_contatti(log));
+    auto chiavi = std::make_shared<const QSet<quint64>>(duplicati::chiavi_contatti(log));
     auto esito = std::make_shared<std::atomic<qsizetype>>(0);
     QEventLoop attesa;
     bool sostituito = false;
