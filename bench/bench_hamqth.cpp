@@ -95,6 +95,10 @@ public:
     bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
     bool ask_yes_no_default_no(QWidget*, const QString&, const QString&) override { return false; }
     std::optional<bool> ask_yes_no_cancel(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+    std::optional<bool> ask_yes_no_cancel_default_no(QWidget*, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
     QString open_file(QWidget*, const QString&, const QString&) override { return {}; }
     QStringList open_files(QWidget*, const QString&, const QString&) override { return {}; }
     QString save_file(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }

@@ -1,6 +1,7 @@
 // Opening and saving large logs, and the memory a loaded log takes.
 
 #include "core/adif.h"
+#include "core/duplicati.h"
 #include "generatore_log.h"
 
 #include <QDir>
@@ -118,8 +119,27 @@ void BM_MemoriaLogCaricato(benchmark::State& s)
     }
 }
 
+// A whole save over a file it did not come from compares that file with the log: the log's
+// keys are made on the UI thread, the file is read and compared on a worker.
+void BM_ChiaviDelLog(benchmark::State& s)
+{
+    const QsoList log = bench::genera_log(static_cast<int>(s.range(0)));
+    for (auto _ : s)
+        benchmark::DoNotOptimize(duplicati::chiavi_contatti(log).size());
+}
+
+void BM_ConfrontoFileSostituito(benchmark::State& s)
+{
+    const QString path = bench::file_log(static_cast<int>(s.range(0)));
+    const QSet<quint64> chiavi = duplicati::chiavi_contatti(bench::genera_log(static_cast<int>(s.range(0)), 2));
+    for (auto _ : s)
+        benchmark::DoNotOptimize(duplicati::fuori_da(adif::apri_log(path), chiavi));
+}
+
 } // namespace
 
+BENCHMARK(BM_ChiaviDelLog)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfrontoFileSostituito)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Apri)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScansioneConfini)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScansioneNuda)->Arg(100000)->Unit(benchmark::kMillisecond);

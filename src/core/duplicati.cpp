@@ -97,6 +97,51 @@ std::optional<qint64> minuti_assoluti(const Qso& q)
     return data.toJulianDay() * 1440 + *ore * 60 + *minuti;
 }
 
+quint64 chiave_contatto(const Qso& q)
+{
+    // FNV-1a over the parts, each closed by a separator no field holds.
+    quint64 h = 14695981039346656037ull;
+    const auto aggiungi = [&h](char16_t c) {
+        h ^= c;
+        h *= 1099511628211ull;
+    };
+    for (const FieldId id : {kCall, kBand, kMode}) {
+        for (const QChar c : q.view(id).trimmed())
+            aggiungi(c.toUpper().unicode());
+        aggiungi(0x1F);
+    }
+    for (const QChar c : q.view(kData).trimmed())
+        aggiungi(c.unicode());
+    aggiungi(0x1F);
+    // Without a minute count, the time as written: such records still compare.
+    if (const auto m = minuti_assoluti(q)) {
+        for (quint64 v = static_cast<quint64>(*m), k = 0; k < 8; ++k, v >>= 8)
+            aggiungi(static_cast<char16_t>(v & 0xFF));
+    } else {
+        aggiungi(0x1E);
+        for (const QChar c : q.view(kOra).trimmed())
+            aggiungi(c.unicode());
+    }
+    return h;
+}
+
+QSet<quint64> chiavi_contatti(const QsoList& l)
+{
+    QSet<quint64> s;
+    s.reserve(l.size());
+    for (const QsoPtr& q : l)
+        s.insert(chiave_contatto(*q));
+    return s;
+}
+
+qsizetype fuori_da(const QsoList& file, const QSet<quint64>& chiavi)
+{
+    qsizetype n = 0;
+    for (const QsoPtr& q : file)
+        n += !chiavi.contains(chiave_contatto(*q));
+    return n;
+}
+
 QList<Gruppo> trova_gruppi(const QsoList& log, const Criteri& c)
 {
     const bool con_data = !c.tolleranza_attiva && c.data;

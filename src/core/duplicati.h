@@ -5,6 +5,7 @@
 #include "core/qso.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,14 @@ struct Gruppo {
     QStringList chiave; // call, band, mode (empty when unticked), plus the date without tolerance
     QsoList qsos;       // at least two
 };
+
+// A contact's identity between a log and a file: call, band and mode (trimmed, upper case),
+// the date and the time to the minute, as the duplicate finder compares contacts; a 64-bit
+// digest of them, made without a text per record (100,000 records on the UI thread).
+quint64 chiave_contatto(const Qso& q);
+QSet<quint64> chiavi_contatti(const QsoList& l);
+// How many records of `file` have a key that none of `chiavi` is.
+qsizetype fuori_da(const QsoList& file, const QSet<quint64>& chiavi);
 
 // The groups of duplicates of the whole log, in the order found. With the tolerance, the
 // records of one key are ordered by minute count and chained while each gap is at most the

@@ -48,6 +48,14 @@ LudranoApp::LudranoApp()
 
 LudranoApp::~LudranoApp() = default;
 
+LudranoApp* app_sopra(QObject* o)
+{
+    for (; o; o = o->parent())
+        if (auto* app = qobject_cast<LudranoApp*>(o))
+            return app;
+    return nullptr;
+}
+
 QsoList& LudranoApp::_qsos_attivi()
 {
     return qsos_filtrati.isEmpty() ? qsos_caricati : qsos_filtrati;

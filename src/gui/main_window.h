@@ -253,10 +253,24 @@ public:
     // reopens asks plainly. Nothing: the command ends.
     std::optional<QString> _destinazione_adif(QWidget* sopra, const QString& nome, const QString& titolo_dialogo,
                                               const QString& filtri, std::optional<qsizetype> parte);
-    // A write of `n` records over `path`, chosen in a save dialog: when `path` is a file of
-    // this log or one a profile reopens, a question saying what it will then hold (No by
-    // default); true to go on.
-    bool _conferma_scrittura_parziale(QWidget* sopra, const QString& path, qsizetype n);
+    // What a write that is not the whole log puts in its file: part of the log (`n` of its
+    // records), `n` records that are not the log (downloads, review rows, a contest file's
+    // lines), or a file of another kind (an export, a PDF).
+    struct Scrittura {
+        enum Tipo { ParteDelLog, AltriRecord, AltroFile } tipo;
+        qsizetype n = 0;
+    };
+    // Before such a write over `path`, chosen in a dialog: a folder there is refused with a
+    // message; a file of this log or one a profile reopens gets a question saying what it
+    // will then hold (No by default). True to go on; after the write, _scritto_non_intero.
+    bool _conferma_scrittura(QWidget* sopra, const QString& path, Scrittura cosa);
+    bool _conferma_scrittura_parziale(QWidget* sopra, const QString& path, qsizetype n)
+    {
+        return _conferma_scrittura(sopra, path, {Scrittura::ParteDelLog, n});
+    }
+    // Such a write over `path` succeeded: over a file of this log (or one a profile reopens)
+    // the log on screen is now in no file, so it is left unsaved whatever the flag was.
+    void _scritto_non_intero(const QString& path);
     // The whole log has just been written to `path`: the log is saved and `path` becomes the
     // file its profile reopens. The warning to show, when the profiles file did not take it.
     std::optional<QString> _log_salvato_in(const QString& path);
@@ -668,6 +682,9 @@ private:
     // What `path` is to this log, for a question before part of the log replaces it.
     std::optional<QString> file_del_log(const QString& path);
 };
+
+// The main window `o` lies over, through its parents; null when none.
+LudranoApp* app_sopra(QObject* o);
 
 // Runs the application's loop until the main window `w` has been closed and wholly destroyed.
 int esegui_fino_alla_chiusura(LudranoApp* w);

@@ -345,13 +345,20 @@ void LudranoApp::_menu_esporta_selezione(QWidget* ancora)
 void LudranoApp::_esporta_con_subset(const QsoList& records, const std::function<void()>& esporta)
 {
     const QsoList vista = qsos_filtrati;
+    const QsoList log_prima = qsos_caricati;
     const QString testo = lbl_filtri->text();
     const QByteArray colore = m_colore_filtro;
     const auto ripristina = [&] {
-        qsos_filtrati = vista;
-        mostra_filtro(testo, colore.constData());
         _coda_export.clear();
         _ultima_riga_toggle.reset();
+        // A log that changed under the dialogs (a WSJT-X contact, a download) is shown whole,
+        // as a contact arriving under a filter shows it: the view of before would hide it.
+        if (qsos_caricati != log_prima) {
+            _azzera_filtro();
+            return;
+        }
+        qsos_filtrati = vista;
+        mostra_filtro(testo, colore.constData());
         _aggiorna_tree();
     };
     qsos_filtrati = records; // the active list is the queue while the export runs

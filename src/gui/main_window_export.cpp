@@ -40,7 +40,7 @@ std::optional<Destinazione> scegli_destinazione(LudranoApp& app, const QString& 
     }
     const QString nome = nome_base_pdf(app.filepath, adesso().toLocalTime().date()) + QStringLiteral("_log") + estensione;
     d.path = prompts().save_file(&app, titolo, nome, estensione, filtro);
-    if (d.path.isEmpty())
+    if (d.path.isEmpty() || !app._conferma_scrittura(&app, d.path, {LudranoApp::Scrittura::AltroFile}))
         return std::nullopt;
     return d;
 }
@@ -61,6 +61,7 @@ void LudranoApp::esporta_csv()
                         QStringLiteral("Errore durante l'esportazione CSV:\n") + QString::fromUtf8(e.what()));
         return;
     }
+    _scritto_non_intero(d->path);
     prompts().info(this, QStringLiteral("Successo"),
                    QStringLiteral("CSV esportato:\n") + QFileInfo(d->path).fileName() + QStringLiteral("\n(")
                        + QString::number(qsos.size()) + QStringLiteral(" righe)"));
@@ -79,6 +80,7 @@ void LudranoApp::esporta_excel()
                         QStringLiteral("Errore durante l'esportazione Excel:\n") + QString::fromUtf8(e.what()));
         return;
     }
+    _scritto_non_intero(d->path);
     prompts().info(this, QStringLiteral("Successo"),
                    QStringLiteral("Excel esportato!\n") + QFileInfo(d->path).fileName()
                        + QStringLiteral("\n3 fogli: Log QSO, Statistiche, DXCC Lavorati"));

@@ -30,7 +30,7 @@ void LudranoApp::esporta_html()
                                             : QFileInfo(filepath).completeBaseName() + QStringLiteral("_log.html");
     const QString path = prompts().save_file(this, T("dv_esporta_html"), nome, QStringLiteral(".html"),
                                              QStringLiteral("HTML files (*.html);;All files (*.*)"));
-    if (path.isEmpty())
+    if (path.isEmpty() || !_conferma_scrittura(this, path, {Scrittura::AltroFile}))
         return;
 
     try {
@@ -38,6 +38,7 @@ void LudranoApp::esporta_html()
                                                  html::opzioni_scelta(qsos, u"band"),
                                                  html::opzioni_scelta(qsos, u"mode"), &aspetto.colori_html);
         scrivi_file_atomico(path, pagina.toUtf8());
+        _scritto_non_intero(path);
     } catch (const std::exception& e) {
         prompts().error(this, T("errore"), QStringLiteral("Errore:\n") + QString::fromUtf8(e.what()));
         return;

@@ -4,6 +4,7 @@
 
 #include "config.h"
 #include "core/adif.h"
+#include "core/duplicati.h"
 #include "core/orologio.h"
 #include "core/profili_file.h"
 #include "gui/lavoro_in_corso.h"
@@ -11,9 +12,13 @@
 #include "gui/widgets/cartella_output.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
+#include <QThreadPool>
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 
 namespace ludrano {
@@ -143,6 +148,47 @@ bool stesso_file(const QString& a, const QString& b)
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
+// A folder where the file should go is no file to replace: the write is refused, and said so.
+bool una_cartella(QWidget* sopra, const QString& path)
+{
+    const QFileInfo f(path);
+    if (!f.isDir())
+        return false;
+    prompts().error(sopra, T("salva_e_cartella_titolo"),
+                    T("salva_e_cartella", {{"f", f.fileName()}, {"path", QDir::toNativeSeparators(f.absolutePath())}}));
+    return true;
+}
+
+// How many contacts of the log file at `path` the log `log` lacks. The file is read on a
+// worker (it may hold 100,000 contacts) while the window goes on with its timers and
+// peers; nothing when the log on screen was replaced meanwhile. A file that is not a log
+// counts none.
+std::optional<qsizetype> contatti_che_il_log_non_ha(LudranoApp* app, const QString& path, const QsoList& log)
+{
+    auto chiavi = std::make_shared<const QSet<quint64>>(duplicati::chiavi_contatti(log));
+    auto esito = std::make_shared<std::atomic<qsizetype>>(0);
+    QEventLoop attesa;
+    bool sostituito = false;
+    const QMetaObject::Connection c =
+        QObject::connect(app, &LudranoApp::log_sostituito, &attesa, [&sostituito] { sostituito = true; });
+    // The loop waits for the worker's quit, so it outlives the worker's use of it.
+    QThreadPool::globalInstance()->start([path, chiavi, esito, fine = &attesa] {
+        try {
+            esito->store(duplicati::fuori_da(adif::apri_log(path), *chiavi));
+        } catch (const std::exception&) {
+        }
+        QMetaObject::invokeMethod(fine, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    {
+        LavoroInCorso lavoro(app->lbl_status, T("lettura_in_corso", {{"nome", QFileInfo(path).fileName()}}));
+        attesa.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    QObject::disconnect(c);
+    if (sostituito)
+        return std::nullopt;
+    return esito->load();
+}
+
 } // namespace
 
 void LudranoApp::salva_adif()
@@ -195,7 +241,10 @@ void LudranoApp::salva_lista(QsoList da_salvare, bool parte)
         prompts().error(this, T("errore"), T("salva_adif_err") + QString::fromUtf8(e.what()));
         return;
     }
-    // Only a file that holds every record of the log makes the log saved.
+    // Only a file that holds every record of the log makes the log saved; part of it over
+    // a file of the log leaves the log in no file.
+    if (parte)
+        _scritto_non_intero(*path);
     const std::optional<QString> avviso = parte ? std::nullopt : _log_salvato_in(*path);
     prompts().info(this, T("successo"), T("salva_adif_ok", {{"f", QFileInfo(*path).fileName()}}));
     if (avviso)
@@ -212,15 +261,28 @@ std::optional<QString> LudranoApp::_destinazione_adif(QWidget* sopra, const QStr
         return std::nullopt;
     QString path = *cartella;
     QString proposto = nome;
+    if (!path.isEmpty() && una_cartella(sopra, path))
+        return std::nullopt;
     // The folder buttons choose a folder, not a file: a file of that name already there is
     // replaced only after a question, unless it is this log's own file (the one it was read
     // from, or the one this log was last saved to whole) and the save holds every record.
     if (!path.isEmpty() && QFileInfo::exists(path) && (intero || !file_del_log(path))
         && !(intero && (stesso_file(path, filepath) || stesso_file(path, m_salvato_in)))) {
         const QFileInfo f(path);
-        const auto risposta = prompts().ask_yes_no_cancel(
-            sopra, T("salva_esiste_titolo"),
-            T("salva_esiste_msg", {{"f", f.fileName()}, {"path", QDir::toNativeSeparators(f.absolutePath())}}));
+        const QString dove = QDir::toNativeSeparators(f.absolutePath());
+        // A whole save over a file holding contacts the log lacks (a newer save of this
+        // log, another evening's work) says how many, and Enter keeps them.
+        std::optional<qsizetype> mancanti = 0;
+        if (intero && !(mancanti = contatti_che_il_log_non_ha(this, path, qsos_caricati)))
+            return std::nullopt;
+        const auto risposta =
+            *mancanti > 0
+                ? prompts().ask_yes_no_cancel_default_no(
+                      sopra, T("salva_esiste_titolo"),
+                      T("salva_esiste_mancanti_msg",
+                        {{"f", f.fileName()}, {"path", dove}, {"n", static_cast<qlonglong>(*mancanti)}}))
+                : prompts().ask_yes_no_cancel(sopra, T("salva_esiste_titolo"),
+                                              T("salva_esiste_msg", {{"f", f.fileName()}, {"path", dove}}));
         if (!risposta)
             return std::nullopt;
         if (!*risposta) {
@@ -230,7 +292,7 @@ std::optional<QString> LudranoApp::_destinazione_adif(QWidget* sopra, const QStr
     }
     if (path.isEmpty()) {
         path = prompts().save_file(sopra, titolo_dialogo, proposto, QStringLiteral(".adif"), filtri);
-        if (path.isEmpty())
+        if (path.isEmpty() || una_cartella(sopra, path))
             return std::nullopt;
     }
     if (parte && !_conferma_scrittura_parziale(sopra, path, *parte))
@@ -261,23 +323,36 @@ std::optional<QString> LudranoApp::file_del_log(const QString& path)
     return std::nullopt;
 }
 
-bool LudranoApp::_conferma_scrittura_parziale(QWidget* sopra, const QString& path, qsizetype n)
+bool LudranoApp::_conferma_scrittura(QWidget* sopra, const QString& path, Scrittura cosa)
 {
+    if (una_cartella(sopra, path))
+        return false;
     const std::optional<QString> quale = file_del_log(path);
     if (!quale)
         return true;
+    // The numbers say what the file will hold: contacts of the log only when they are.
+    static constexpr const char* titoli[] = {"salva_parte_titolo", "salva_estranei_titolo", "salva_estranei_titolo"};
+    static constexpr const char* testi[] = {"salva_parte_msg", "salva_estranei_msg", "salva_estranei_msg_file"};
     return prompts().ask_yes_no_default_no(
-        sopra, T("salva_parte_titolo"),
-        T("salva_parte_msg", {{"f", QFileInfo(path).fileName()},
-                              {"testo", *quale},
-                              {"n", static_cast<qlonglong>(n)},
-                              {"tot", static_cast<qlonglong>(qsos_caricati.size())}}));
+        sopra, T(titoli[cosa.tipo]),
+        T(testi[cosa.tipo], {{"f", QFileInfo(path).fileName()},
+                             {"testo", *quale},
+                             {"n", static_cast<qlonglong>(cosa.n)},
+                             {"tot", static_cast<qlonglong>(qsos_caricati.size())}}));
+}
+
+void LudranoApp::_scritto_non_intero(const QString& path)
+{
+    if (file_del_log(path))
+        _log_modificato = true;
 }
 
 std::optional<QString> LudranoApp::_log_salvato_in(const QString& path)
 {
     _log_modificato = false;
     m_salvato_in = QFileInfo(path).absoluteFilePath();
+    // The recent files name the file that now holds the work, as after Open.
+    _aggiungi_storico(m_salvato_in);
     return _salva_ultimo_log_path(m_salvato_in);
 }
 

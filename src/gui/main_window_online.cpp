@@ -80,7 +80,8 @@ void LudranoApp::_salva_non_match(QWidget* owner, const QsoList& records, const 
 {
     const QString path = prompts().save_file(owner, T("dv_salva_non_abb"), sorgente + QStringLiteral("_non_abbinati.adi"),
                                              QStringLiteral(".adi"), QStringLiteral("ADIF (*.adi *.adif)"));
-    if (path.isEmpty() || !_conferma_scrittura_parziale(owner, path, records.size()))
+    // Downloaded confirmations, not contacts of the log.
+    if (path.isEmpty() || !_conferma_scrittura(owner, path, {Scrittura::AltriRecord, records.size()}))
         return;
     // The window that asked (a download window) closes meanwhile: the boxes then go to this one.
     scrivi_su_lavoratore(
@@ -93,8 +94,10 @@ void LudranoApp::_salva_non_match(QWidget* owner, const QsoList& records, const 
             QWidget* dove = sopra && sopra->isVisible() ? sopra.data() : this;
             if (!e.errore.isEmpty())
                 prompts().error(dove, T("errore"), e.errore);
-            else
+            else {
+                _scritto_non_intero(path);
                 prompts().info(dove, T("successo"), QStringLiteral("%1 QSO salvati in:\n%2").arg(e.scritti).arg(path));
+            }
         });
 }
 

@@ -135,7 +135,7 @@ void LudranoApp::_esegui_genera_pdf()
         titolo += QStringLiteral(" — ") + anno;
     const QString percorso = prompts().save_file(this, titolo, nome_file_pdf(base, anno), QStringLiteral(".pdf"),
                                                  QStringLiteral("PDF files (*.pdf)"));
-    if (percorso.isEmpty())
+    if (percorso.isEmpty() || !_conferma_scrittura(this, percorso, {Scrittura::AltroFile}))
         return;
 
     ProgressoPdfDialog* dlg = _crea_progress_dialog(T("pdf_generazione"));
@@ -187,6 +187,7 @@ void LudranoApp::_poll_pdf()
         errore_pdf(lavoro->errore());
         return;
     }
+    _scritto_non_intero(lavoro->percorso());
     _aggiorna_progress(_progress_dlg, 1.0, T("pdf_completato"));
     QTimer::singleShot(pdf_chiusura_ms, this, [dlg = _progress_dlg] {
         if (dlg)

@@ -47,13 +47,13 @@ public:
     }
     std::optional<bool> ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text) override
     {
-        const int r = box(QMessageBox::Question, parent, title, text,
-                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (r == QMessageBox::Yes)
-            return true;
-        if (r == QMessageBox::No)
-            return false;
-        return std::nullopt;
+        return tre_risposte(box(QMessageBox::Question, parent, title, text,
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
+    }
+    std::optional<bool> ask_yes_no_cancel_default_no(QWidget* parent, const QString& title, const QString& text) override
+    {
+        return tre_risposte(box(QMessageBox::Warning, parent, title, text,
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No));
     }
     QString open_file(QWidget* parent, const QString& title, const QString& filters) override
     {
@@ -97,6 +97,14 @@ public:
     OutputFolder ask_output_folder(QWidget* parent) override;
 
 private:
+    static std::optional<bool> tre_risposte(int r)
+    {
+        if (r == QMessageBox::Yes)
+            return true;
+        if (r == QMessageBox::No)
+            return false;
+        return std::nullopt;
+    }
     static int box(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton predefinito = QMessageBox::NoButton)
     {

@@ -26,6 +26,9 @@ public:
     virtual bool ask_yes_no_default_no(QWidget* parent, const QString& title, const QString& text) = 0;
     // Yes/no/cancel question: true for yes, false for no, nothing for cancel or closed.
     virtual std::optional<bool> ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text) = 0;
+    // The same, when Yes loses something: Enter and Escape both answer No.
+    virtual std::optional<bool> ask_yes_no_cancel_default_no(QWidget* parent, const QString& title,
+                                                             const QString& text) = 0;
 
     // File dialogs: the chosen path, or empty text when cancelled. Filters as in QFileDialog.
     virtual QString open_file(QWidget* parent, const QString& title, const QString& filters) = 0;

@@ -196,3 +196,36 @@ TEST(DuplicatiListe, UndoStepKeepsWhatOtherRoadsDidMeanwhile)
     // The other step undone afterwards still finds its place.
     EXPECT_EQ(annulla(log, altro), (QsoList{a, b, c, e, d}));
 }
+
+// A file's contacts the log lacks, by call, band and mode (trimmed, any case), date and
+// time to the minute: seconds and a time written short do not make a contact new.
+TEST(ChiaveContatto, CountsTheFilesContactsTheLogLacks)
+{
+    const QsoList log = {qso("K1AA", "20240101", "0900"), qso("K1BB", "20240102", "1000", "40m", "CW"),
+                         qso("K1CC", "20240103", "")};
+    const QSet<quint64> chiavi = chiavi_contatti(log);
+    struct Caso {
+        QsoPtr nel_file;
+        bool nel_log;
+    };
+    const Caso casi[] = {
+        {qso(" k1aa ", "20240101", "090059", "20M", "ssb"), true},
+        {qso("K1BB", "20240102", "1000", "40m", "CW"), true},
+        {qso("K1CC", "20240103", ""), true},
+        {qso("K1AA", "20240101", "0901"), false},
+        {qso("K1AA", "20240102", "0900"), false},
+        {qso("K1AA", "20240101", "0900", "40m"), false},
+        {qso("K1AA", "20240101", "0900", "20m", "CW"), false},
+        {qso("K1AB", "20240101", "0900"), false},
+        {qso("K1CC", "20240103", "12:00"), false},
+    };
+    QsoList file;
+    qsizetype attesi = 0;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nel_file->get(u"call").toStdString() + " " + c.nel_file->get(u"time_on").toStdString());
+        EXPECT_EQ(fuori_da({c.nel_file}, chiavi), c.nel_log ? 0 : 1);
+        file << c.nel_file;
+        attesi += !c.nel_log;
+    }
+    EXPECT_EQ(fuori_da(file, chiavi), attesi);
+}

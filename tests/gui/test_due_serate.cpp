@@ -213,8 +213,9 @@ const QByteArray kVecchio = "<EOH>\n<CALL:4>W9OLD<QSO_DATE:8>20230101<TIME_ON:4>
 
 } // namespace
 
-// A folder button that names an existing file that is not the log's own asks first; only
-// Yes replaces it, No opens the save dialog there, and Cancel writes nothing.
+// A folder button that names an existing file that is not the log's own asks first (here
+// the file holds a contact the log lacks, so No is the default); only Yes replaces it, No
+// opens the save dialog there, and Cancel writes nothing.
 TEST_F(DueSerate, AnExistingFileIsReplacedOnlyAfterAQuestion)
 {
     using Cancel = ScriptedPrompts::Cancel;
@@ -230,14 +231,14 @@ TEST_F(DueSerate, AnExistingFileIsReplacedOnlyAfterAQuestion)
         bool altro_scritto; // the log went to the other name instead
     };
     const Caso casi[] = {
-        {"cancel", {OF::Create, Cancel{}}, {"output_folder", "yes_no_cancel"}, false, false},
-        {"yes", {OF::Create, true}, {"output_folder", "yes_no_cancel", "info"}, true, false},
-        {"no, another name", {OF::Create, false, altro}, {"output_folder", "yes_no_cancel", "save_file", "info"}, false,
+        {"cancel", {OF::Create, Cancel{}}, {"output_folder", "yes_no_cancel_default_no"}, false, false},
+        {"yes", {OF::Create, true}, {"output_folder", "yes_no_cancel_default_no", "info"}, true, false},
+        {"no, another name", {OF::Create, false, altro}, {"output_folder", "yes_no_cancel_default_no", "save_file", "info"}, false,
          true},
         {"no, then the dialog is cancelled", {OF::Create, false, Cancel{}},
-         {"output_folder", "yes_no_cancel", "save_file"}, false, false},
+         {"output_folder", "yes_no_cancel_default_no", "save_file"}, false, false},
         {"an existing folder holding that name", {OF::Choose, home.file(QStringLiteral("radio/ADIF_Output")), Cancel{}},
-         {"output_folder", "folder", "yes_no_cancel"}, false, false},
+         {"output_folder", "folder", "yes_no_cancel_default_no"}, false, false},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -262,7 +263,9 @@ TEST_F(DueSerate, AnExistingFileIsReplacedOnlyAfterAQuestion)
             EXPECT_EQ(p->last_default_name, copia); // the dialog opens on the folder chosen
         }
     }
+    // A file holding only contacts the log has gets the plain question.
     {
+        scrivi(copia, kLog);
         Finestra w;
         w->_carica_adif_da_path(log);
         w->_log_modificato = true;
@@ -290,7 +293,7 @@ TEST_F(DueSerate, CancellingTheQuestionWhileQuittingKeepsTheProgramOpen)
     p->queue(OF::Create);
     p->queue(ScriptedPrompts::Cancel{});
     EXPECT_FALSE(w->close());
-    EXPECT_EQ(p->kinds(), (QStringList{"yes_no_cancel", "output_folder", "yes_no_cancel"}));
+    EXPECT_EQ(p->kinds(), (QStringList{"yes_no_cancel", "output_folder", "yes_no_cancel_default_no"}));
     EXPECT_EQ(leggi(copia), kVecchio);
     EXPECT_TRUE(w->_log_modificato);
 }

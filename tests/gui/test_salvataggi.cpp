@@ -4,16 +4,21 @@
 // the main Save, a save goes to the profile whose log is on screen, and a profiles file
 // that cannot take the last log is told.
 
+#include "ascolto_wsjtx.h"
 #include "config.h"
+#include "core/impostazioni.h"
+#include "datagrammi_wsjtx.h"
 #include "core/adif.h"
 #include "gui/dialogs/completa_campi.h"
 #include "gui/dialogs/eqsl_unconfirmed.h"
+#include "gui/dialogs/esporta_cabrillo.h"
 #include "gui/dialogs/gestione_profili.h"
 #include "gui/dialogs/import_preview.h"
 #include "gui/dialogs/log_editor.h"
 #include "gui/dialogs/qsl_master.h"
 #include "gui/qso_table_model.h"
 #include "permessi_vincolanti.h"
+#include "platform/opener.h"
 #include "platform/credenziali.h"
 #include "prossimo_avvio.h"
 #include "scripted_prompts.h"
@@ -512,5 +517,358 @@ TEST_F(Salvataggi, TheEditorsNormaliseOnAFileLeavesTheMainLogsFlagToTheMainLog)
         EXPECT_EQ(w->_log_modificato, contatto_nel_frattempo);
         EXPECT_TRUE(ed->modificato());
         delete ed.data();
+    }
+}
+
+// Right after a whole save the log is saved; a write of part of it, or of records that are not
+// the log, over that saved copy (the file the next start opens), answered Yes, leaves the log
+// unsaved by every road, and its question names what the file will then hold.
+TEST_F(Salvataggi, APartOverTheCopyJustSavedWholeLeavesTheLogUnsaved)
+{
+    using Risposte = std::vector<ScriptedPrompts::Answer>;
+    const QsoList estranei = {make_qso({{"call", "QZ9ZZ"}, {"qso_date", "20240101"}, {"band", "20m"}, {"mode", "CW"}})};
+    const QString cabrillo = scrivi(home.file(QStringLiteral("gara.cbr")),
+                                    "START-OF-LOG: 3.0\nCALLSIGN: QX0AA\n"
+                                    "QSO: 14000 CW 2024-01-01 1200 QX0AA 599 001 QA1AA 599 002\nEND-OF-LOG:\n");
+    const QString parte = "Sostituendolo, conterrà solo 1 dei 3 QSO del log: gli altri restano soltanto in memoria "
+                          "e il log resta da salvare.";
+    const QString estranea = "Sostituendolo, conterrà i record di questo salvataggio (1), che non sono QSO del log, e "
+                             "non più i 3 QSO del log: il log resta soltanto in memoria e da salvare.";
+    const auto editor = [](LudranoApp* w, const QString& file, const std::function<void(LogEditor*)>& fai) {
+        QPointer<LogEditor> ed = w->apri_preview();
+        ASSERT_TRUE(ed);
+        if (!file.isEmpty())
+            ed->apri_file(file);
+        fai(ed);
+        delete ed.data();
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void(LudranoApp*)> scrivi;
+        Risposte risposte; // the last one answers the question over the copy
+        QString parole;
+    };
+    const Caso casi[] = {
+        {"search + Save",
+         [](LudranoApp* w) {
+             cerca(w, "K1AA");
+             w->salva_adif();
+         },
+         Risposte{true, OF::Create, true}, parte},
+        {"queue + Export selection > ADIF",
+         [](LudranoApp* w) {
+             w->_toggle_coda_export(w->qsos_caricati[0]);
+             const std::unique_ptr<QMenu> m(w->_crea_menu_esporta(w->_coda_export));
+             m->findChild<QAction*>(QStringLiteral("esporta_adif"))->trigger();
+         },
+         Risposte{true, OF::Create, true}, parte},
+        {"log editor's export selected",
+         [&](LudranoApp* w) {
+             editor(w, {}, [&](LogEditor* ed) {
+                 ed->tabella()->selectionModel()->select(ed->tabella()->model()->index(0, 0),
+                                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                 ed->esporta_selezionati();
+             });
+         },
+         Risposte{copia, true}, parte},
+        {"log editor's Cabrillo file as ADIF",
+         [&](LudranoApp* w) { editor(w, cabrillo, [&](LogEditor* ed) { ed->salva_file(); }); },
+         Risposte{copia, true}, estranea},
+        {"downloads' unmatched save",
+         [&](LudranoApp* w) { w->_salva_non_match(w, estranei, QStringLiteral("lotw")); },
+         Risposte{copia, true}, estranea},
+        {"eQSL review's save",
+         [&](LudranoApp* w) {
+             EqslUnconfirmedDialog d(w, estranei, QStringLiteral("u"), QStringLiteral("p"));
+             d._salva_non_swl();
+         },
+         Risposte{copia, true}, estranea},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(copia);
+        profili(Json{{"A", profilo("QX0AA", log, true)}});
+        std::optional<Finestra> w;
+        avvia(w, 3);
+        (*w)->qsos_caricati[1]->set(u"comment", u"evening");
+        (*w)->_log_modificato = true;
+        p->clear();
+        p->queue(OF::Create);
+        (*w)->salva_adif();
+        ASSERT_EQ(ultimo_log(), copia);
+        ASSERT_FALSE((*w)->_log_modificato);
+
+        p->clear();
+        for (const auto& a : c.risposte)
+            p->queue(a);
+        c.scrivi(w->get());
+        const auto& chiamate = p->calls();
+        const auto domanda =
+            std::find_if(chiamate.begin(), chiamate.end(), [](const auto& k) { return k.kind == "yes_no_default_no"; });
+        ASSERT_NE(domanda, chiamate.end()) << p->kinds().join(u' ').toStdString();
+        EXPECT_TRUE(domanda->text.startsWith(u"Il file log_QSL.adif è quello che il programma riapre al prossimo avvio."));
+        EXPECT_TRUE(domanda->text.contains(c.parole)) << domanda->text.toStdString();
+        EXPECT_EQ(adif::apri_log(copia).size(), 1); // replaced, as the operator chose
+        EXPECT_TRUE((*w)->_log_modificato);
+
+        // Exit asks; No closes without saving.
+        (*w)->_pulisci_ricerca();
+        p->clear();
+        p->queue(false);
+        chiudi(w);
+        EXPECT_EQ(p->kinds(), QStringList{"yes_no_cancel"});
+    }
+}
+
+namespace {
+
+// Scripted answers, and a WSJT-X contact arriving while the first yes/no question is up, as
+// the question's own event loop lets it.
+class PromptsConDatagramma : public ScriptedPrompts {
+public:
+    std::function<void()> durante;
+    bool ask_yes_no(QWidget* w, const QString& t, const QString& x) override
+    {
+        if (durante)
+            std::exchange(durante, nullptr)();
+        return ScriptedPrompts::ask_yes_no(w, t, x);
+    }
+};
+
+} // namespace
+
+// No filter, one contact queued, Export selection > ADIF; under its question a WSJT-X
+// contact is logged. After the export the grid shows the whole log with it, as the strip
+// says, and the next Save writes it with no word of a filter.
+TEST_F(Salvataggi, AContactLoggedUnderTheQueueExportStaysInView)
+{
+    std::optional<Finestra> w;
+    avvia(w, 3);
+    LudranoApp* app = w->get();
+    const quint16 porta = porta_udp_libera();
+    ASSERT_NE(ascolta_wsjtx(*app, porta), nullptr);
+    auto domande = std::make_shared<PromptsConDatagramma>();
+    set_prompts(domande);
+    domande->durante = [&] {
+        QsoLoggedWsjtx d;
+        d.call = "ja1eve";
+        ASSERT_TRUE(invia_datagramma(d.bytes(), porta));
+        ASSERT_TRUE(attendi([&] { return app->qsos_caricati.size() == 4; }));
+    };
+    app->_toggle_coda_export(app->qsos_caricati[0]);
+    domande->queue(true);
+    domande->queue(OF::StandardDialog);
+    domande->queue(ScriptedPrompts::Answer(home.file(QStringLiteral("radio/uno.adif"))));
+    {
+        const std::unique_ptr<QMenu> m(app->_crea_menu_esporta(app->_coda_export));
+        m->findChild<QAction*>(QStringLiteral("esporta_adif"))->trigger();
+    }
+    ASSERT_EQ(domande->kinds(), (QStringList{"yes_no", "output_folder", "save_file", "info"}));
+    EXPECT_EQ(adif::apri_log(home.file(QStringLiteral("radio/uno.adif"))).size(), 1);
+    EXPECT_EQ(app->qsos_caricati.size(), 4);
+    EXPECT_EQ(app->_qsos_attivi().size(), 4);
+    EXPECT_EQ(app->modello_griglia()->rowCount(), 4);
+    EXPECT_EQ(app->lbl_filtri->text(), T("nessun_filtro"));
+    EXPECT_TRUE(calls(app->_qsos_attivi()).contains("JA1EVE"));
+
+    domande->clear();
+    domande->queue(OF::Create);
+    app->salva_adif();
+    EXPECT_EQ(domande->kinds(), (QStringList{"output_folder", "info"}));
+    EXPECT_EQ(adif::apri_log(copia).size(), 4);
+    chiudi(w);
+}
+
+// "Create 'ADIF_Output'" where no folder can be made (a file of that name in its place, a
+// folder that cannot be written): the reason is told, then the question comes back and the
+// operator chooses again; nothing is written meanwhile.
+TEST_F(Salvataggi, AFolderThatCannotBeMadeIsToldWithItsReason)
+{
+    std::optional<Finestra> w;
+    avvia(w, 3);
+    (*w)->_log_modificato = true;
+    const QString radio = home.file(QStringLiteral("radio"));
+    struct Caso {
+        const char* nome;
+        std::function<bool()> prepara; // false: the case cannot be made here
+        std::function<void()> ripristina;
+        QString motivo;
+    };
+    PermessiVincolanti permessi;
+    const Caso casi[] = {
+        {"a file in the folder's place",
+         [&] { return !scrivi(home.file(QStringLiteral("radio/ADIF_Output")), "not a folder").isEmpty(); },
+         [&] { QFile::remove(home.file(QStringLiteral("radio/ADIF_Output"))); }, T("motivo_non_cartella")},
+        {"a folder that cannot be written",
+         [&] { return permessi.attivi() && ::chmod(QFile::encodeName(radio).constData(), 0555) == 0; },
+         [&] { ::chmod(QFile::encodeName(radio).constData(), 0755); }, T("motivo_permesso")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (!c.prepara()) {
+            c.ripristina();
+            continue;
+        }
+        p->clear();
+        p->queue(OF::Create);
+        p->queue(OF::Closed);
+        (*w)->salva_adif();
+        const QStringList domande = p->kinds();
+        const auto chiamate = p->calls();
+        c.ripristina();
+        ASSERT_EQ(domande, (QStringList{"output_folder", "error", "output_folder"}));
+        EXPECT_EQ(chiamate[1].title, "Cartella non creata");
+        EXPECT_EQ(chiamate[1].text, "Impossibile creare la cartella:\n" + QDir::toNativeSeparators(radio + "/ADIF_Output")
+                                        + "\n\n" + c.motivo + "\n\nScegli un'altra destinazione.");
+        EXPECT_FALSE(QFileInfo::exists(copia));
+        EXPECT_TRUE((*w)->_log_modificato);
+    }
+    // Chosen again, the folder is made once the place is free.
+    p->clear();
+    p->queue(OF::Create);
+    (*w)->salva_adif();
+    EXPECT_EQ(p->kinds(), (QStringList{"output_folder", "info"}));
+    EXPECT_EQ(adif::apri_log(copia).size(), 3);
+    chiudi(w);
+}
+
+// A folder where the file would go is named as a folder and the write refused, by the output
+// folder's buttons and by the save dialog, for the whole log and for part of it.
+TEST_F(Salvataggi, AFolderInPlaceOfTheFileIsRefused)
+{
+    std::optional<Finestra> w;
+    avvia(w, 3);
+    (*w)->_log_modificato = true;
+    ASSERT_TRUE(QDir().mkpath(copia));
+    using Risposte = std::vector<ScriptedPrompts::Answer>;
+    const std::pair<const char*, Risposte> casi[] = {
+        {"Create", Risposte{OF::Create}},
+        {"the save dialog", Risposte{OF::StandardDialog, copia}},
+    };
+    for (const bool filtro : {false, true}) {
+        for (const auto& [nome, risposte] : casi) {
+            SCOPED_TRACE(std::string(nome) + (filtro ? ", a search in force" : ""));
+            cerca(w->get(), filtro ? QStringLiteral("K1AA") : QString());
+            p->clear();
+            if (filtro)
+                p->queue(true);
+            for (const auto& a : risposte)
+                p->queue(a);
+            (*w)->salva_adif();
+            ASSERT_FALSE(p->calls().empty());
+            const auto& ultima = p->calls().back();
+            EXPECT_EQ(ultima.kind, "error") << p->kinds().join(u' ').toStdString();
+            EXPECT_EQ(ultima.text, "log_QSL.adif in:\n" + QDir::toNativeSeparators(QFileInfo(copia).absolutePath())
+                                       + "\n\nè una cartella, non un file: nulla è stato scritto. Scegli un altro nome.");
+            EXPECT_FALSE(p->kinds().contains("yes_no_cancel"));
+            EXPECT_TRUE(QFileInfo(copia).isDir());
+            EXPECT_TRUE((*w)->_log_modificato);
+        }
+    }
+    p->clear();
+    p->queue(false);
+    chiudi(w);
+}
+
+// From a fresh install (the last log is not reopened): the evening's save of log.adi goes to
+// the dedicated folder and into the recent files; the next evening opens log.adi again, and
+// its save over that copy says how many contacts the copy holds that the log lacks, No by
+// default; Yes still replaces it.
+TEST_F(Salvataggi, AnOlderLogOverANewerSaveSaysWhatTheFileHoldsThatTheLogLacks)
+{
+    Json j = profilo("QX0AA", QString(), true);
+    j["pref_apri_ultimo_log"] = false;
+    profili(Json{{"A", j}});
+    std::optional<Finestra> w;
+    avvia(w, 0);
+    (*w)->_carica_adif_da_path(log);
+    (*w)->_add_al_log({contatto_wsjtx("JA1EVE", "1200")});
+    p->clear();
+    p->queue(OF::Create);
+    (*w)->salva_adif();
+    ASSERT_EQ(adif::apri_log(copia).size(), 4);
+    chiudi(w);
+
+    avvia(w, 0);
+    const QStringList recenti = impostazioni::storico_da_file((*w)->storico_path, {});
+    EXPECT_TRUE(recenti.contains(QFileInfo(copia).absoluteFilePath())) << recenti.join(u' ').toStdString();
+    (*w)->_carica_adif_da_path(log);
+    (*w)->_add_al_log({contatto_wsjtx("W1NEW", "1300")});
+    for (const bool sostituisci : {false, true}) {
+        SCOPED_TRACE(sostituisci ? "Yes" : "No, then Cancel in the save dialog");
+        p->clear();
+        p->queue(OF::Create);
+        p->queue(sostituisci);
+        (*w)->salva_adif();
+        ASSERT_GE(p->calls().size(), 2u);
+        const auto& domanda = p->calls()[1];
+        EXPECT_EQ(domanda.kind, "yes_no_cancel_default_no");
+        EXPECT_EQ(domanda.title, "Sostituire il file?");
+        EXPECT_TRUE(domanda.text.startsWith(u"Il file log_QSL.adif esiste già in:"));
+        EXPECT_TRUE(domanda.text.contains(u"Contiene 1 QSO che non sono nel log sullo schermo")) << domanda.text.toStdString();
+        const QStringList nella_copia = calls(adif::apri_log(copia));
+        EXPECT_EQ(nella_copia.contains("JA1EVE"), !sostituisci);
+        EXPECT_EQ((*w)->_log_modificato, !sostituisci);
+    }
+    chiudi(w);
+}
+
+// Files of another kind (CSV, Excel, HTML, Cabrillo) written over the copy just saved whole
+// ask first, saying the file will no longer hold the log; No writes nothing, Yes writes and
+// leaves the log unsaved.
+TEST_F(Salvataggi, AnExportOverTheFileTheNextStartOpensAsksAndLeavesTheLogUnsaved)
+{
+    platform::imposta_opener([](const QString&) { return true; });
+    const auto ripristina = qScopeGuard([] { platform::imposta_opener({}); });
+    struct Caso {
+        const char* nome;
+        std::function<void(LudranoApp*)> scrivi;
+    };
+    const Caso casi[] = {
+        {"CSV", [](LudranoApp* w) { w->esporta_csv(); }},
+        {"Excel", [](LudranoApp* w) { w->esporta_excel(); }},
+        {"HTML", [](LudranoApp* w) { w->esporta_html(); }},
+        {"Cabrillo",
+         [](LudranoApp* w) {
+             w->esporta_cabrillo_standalone();
+             auto* d = qobject_cast<EsportaCabrilloDialog*>(w->_cabrillo_win.data());
+             ASSERT_NE(d, nullptr);
+             d->campo(QStringLiteral("CALLSIGN"))->setText(QStringLiteral("QX0AA"));
+             d->genera_cbr();
+             if (w->_cabrillo_win)
+                 w->_cabrillo_win->close();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         }},
+    };
+    for (const Caso& c : casi) {
+        for (const bool si : {false, true}) {
+            SCOPED_TRACE(std::string(c.nome) + (si ? ", Yes" : ", No"));
+            QFile::remove(copia);
+            profili(Json{{"A", profilo("QX0AA", log, true)}});
+            std::optional<Finestra> w;
+            avvia(w, 3);
+            (*w)->_log_modificato = true;
+            p->clear();
+            p->queue(OF::Create);
+            (*w)->salva_adif();
+            ASSERT_FALSE((*w)->_log_modificato);
+            const QByteArray salvato = leggi(copia);
+
+            p->clear();
+            p->queue(ScriptedPrompts::Answer(copia));
+            p->queue(si);
+            c.scrivi(w->get());
+            ASSERT_GE(p->calls().size(), 2u) << p->kinds().join(u' ').toStdString();
+            const auto& domanda = p->calls()[1];
+            EXPECT_EQ(domanda.kind, "yes_no_default_no");
+            EXPECT_EQ(domanda.title, "Sostituire un file del log?");
+            EXPECT_TRUE(domanda.text.contains(u"Sostituendolo con questo file, non conterrà più i 3 QSO del log"))
+                << domanda.text.toStdString();
+            EXPECT_EQ(leggi(copia) == salvato, !si);
+            EXPECT_EQ((*w)->_log_modificato, si);
+            p->clear();
+            p->queue(false);
+            chiudi(w);
+        }
     }
 }

@@ -1,11 +1,14 @@
 // Random evenings at the logbook: open, edit, add, delete, undo, search, queue, save by every
-// road, quit and start again, append an import; every question answered at random, and now
-// and then a WSJT-X contact logged while a question is up. After each step a clear flag must
+// road, write part of the log or records that are not the log by every road (most often just
+// after a whole save), quit and start again, append an import; every question answered at
+// random, and now and then a WSJT-X contact logged while a question is up. After each step a clear flag must
 // mean that the log on screen stands whole in the file the next start opens, and a quit that
 // asked nothing must bring back at the next start exactly what was on screen.
 
 #include "core/adif.h"
+#include "gui/dialogs/eqsl_unconfirmed.h"
 #include "gui/dialogs/import_preview.h"
+#include "gui/dialogs/log_editor.h"
 #include "gui/dialogs/qsl_master.h"
 #include "gui/prompts.h"
 #include "gui/qso_table_model.h"
@@ -21,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTableView>
 #include <QTreeView>
 
@@ -41,6 +45,7 @@ public:
     std::function<void()> nel_frattempo;
     QString da_aprire;
     QStringList dove_salvare;
+    QString preferito; // the file a save dialog mostly picks, when set
     QString cartella;
     QStringList visti; // kind and title of each box, for the trace of a failure
 
@@ -50,7 +55,10 @@ public:
     bool ask_yes_no(QWidget*, const QString& t, const QString&) override { return domanda("yes_no", t) % 4 != 0; }
     bool ask_yes_no_default_no(QWidget*, const QString& t, const QString&) override
     {
-        return domanda("yes_no_default_no", t) % 2 == 0;
+        const bool si = domanda("yes_no_default_no", t) % 2 == 0;
+        if (si)
+            visti << QStringLiteral("si, sopra un file del log");
+        return si;
     }
     std::optional<bool> ask_yes_no_cancel(QWidget*, const QString& t, const QString&) override
     {
@@ -59,6 +67,10 @@ public:
         case 1: return false;
         default: return true;
         }
+    }
+    std::optional<bool> ask_yes_no_cancel_default_no(QWidget* w, const QString& t, const QString& x) override
+    {
+        return ask_yes_no_cancel(w, t, x);
     }
     QString open_file(QWidget*, const QString& t, const QString&) override
     {
@@ -69,6 +81,8 @@ public:
     QString save_file(QWidget*, const QString& t, const QString&, const QString&, const QString&) override
     {
         const unsigned r = domanda("save_file", t);
+        if (!preferito.isEmpty() && r % 4 != 0)
+            return preferito;
         return r % 6 == 0 ? QString() : dove_salvare[static_cast<qsizetype>(r % dove_salvare.size())];
     }
     QString choose_folder(QWidget*, const QString& t) override
@@ -128,6 +142,9 @@ protected:
         op->cartella = home.file(QStringLiteral("radio"));
         op->dove_salvare = {originale, altro, home.file(QStringLiteral("radio/scelto.adif")),
                             home.file(QStringLiteral("radio/ADIF_Output/log_QSL.adif"))};
+        gara = scrivi(home.file(QStringLiteral("radio/gara.cbr")),
+                      "START-OF-LOG: 3.0\nCALLSIGN: QX0AA\n"
+                      "QSO: 14000 CW 2024-01-01 1200 QX0AA 599 001 QA1AA 599 002\nEND-OF-LOG:\n");
         set_prompts(op);
     }
     void TearDown() override { set_prompts(nullptr); }
@@ -204,6 +221,54 @@ protected:
         if (QAction* a = m->findChild<QAction*>(QStringLiteral("esporta_adif")))
             a->trigger();
     }
+    // The roads that write part of the log, or records that are not the log, through a save
+    // dialog: the log editor's export of its selection and its Cabrillo file saved as ADIF,
+    // the downloads' unmatched save, the eQSL review's save.
+    void nell_editor(const QString& file, const std::function<void(LogEditor*)>& fai)
+    {
+        QPointer<LogEditor> ed = w()->apri_preview();
+        ASSERT_TRUE(ed);
+        if (!file.isEmpty())
+            ed->apri_file(file);
+        fai(ed);
+        delete ed.data();
+    }
+    void editor_esporta_selezionati()
+    {
+        nell_editor({}, [&](LogEditor* ed) {
+            const int righe = ed->tabella()->model()->rowCount();
+            if (righe == 0)
+                return;
+            ed->tabella()->selectionModel()->select(ed->tabella()->model()->index(static_cast<int>(rng() % righe), 0),
+                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            ed->esporta_selezionati();
+        });
+    }
+    QsoList scaricati() const
+    {
+        return {make_qso({{"call", "QZ9ZZ"}, {"qso_date", "20240101"}, {"band", "20m"}, {"mode", "CW"}})};
+    }
+    void parte_o_estranei(unsigned quale)
+    {
+        switch (quale % 6) {
+        case 0: w()->entry_search->setText(QStringLiteral("K1"));
+                w()->_esegui_ricerca();
+                w()->salva_adif();
+                break;
+        case 1: if (const QsoPtr q = a_caso(w()->_qsos_attivi())) w()->_aggiungi_coda_export(q);
+                esporta_coda();
+                break;
+        case 2: editor_esporta_selezionati(); break;
+        case 3: nell_editor(gara, [](LogEditor* ed) { ed->salva_file(); }); break;
+        case 4: w()->_salva_non_match(w(), scaricati(), QStringLiteral("lotw")); break;
+        default: {
+            EqslUnconfirmedDialog d(w(), scaricati(), QStringLiteral("u"), QStringLiteral("p"));
+            d._salva_non_swl();
+            break;
+        }
+        }
+    }
+
     // Quit; a quit that asked nothing must be followed by a start that shows the same log.
     void esci_e_riavvia()
     {
@@ -242,6 +307,7 @@ protected:
         case 14: esporta_coda(); break;
         case 15: etichette(); break;
         case 16: importa_in_coda(); break;
+        case 17: parte_o_estranei(static_cast<unsigned>(rng())); break;
         default: esci_e_riavvia(); break;
         }
     }
@@ -250,9 +316,10 @@ protected:
     std::shared_ptr<OperatoreCasuale> op;
     std::optional<Finestra> finestra;
     AvvioImmediato avvio_immediato;
-    QString originale, altro;
+    QString originale, altro, gara;
     int n_contatti = 0;
     int controlli = 0, riavvii_muti = 0; // the steps the run could check: it must not pass by saving nothing
+    int salvati_interi = 0, sopra_il_salvato = 0; // whole saves; part or foreign writes over them, answered Yes
 };
 
 } // namespace
@@ -264,13 +331,28 @@ TEST_F(ModelloSalvataggi, AClearFlagMeansTheScreenStandsWholeInTheFileTheNextSta
         rng.seed(seme);
         finestra.reset();
         avvia();
+        bool appena_salvato = false; // the last step saved the whole log
         for (int i = 0; i < 120 && !HasFatalFailure(); ++i) {
             op->visti.clear();
-            const unsigned scelta = static_cast<unsigned>(rng());
+            // Just after a whole save, a part or foreign write over the file just written is
+            // the road where a clear flag is most easily wrong: it comes often.
+            unsigned scelta = static_cast<unsigned>(rng());
+            // The operator then mostly picks the file just written.
+            op->preferito.clear();
+            if (appena_salvato && rng() % 4 != 0) {
+                scelta = 17;
+                op->preferito = file_del_prossimo_avvio();
+            }
+            const bool era_da_salvare = w()->_log_modificato;
             passo(scelta);
             if (HasFatalFailure())
                 break;
+            appena_salvato = era_da_salvare && !w()->_log_modificato && scelta % 20 >= 11 && scelta % 20 <= 13;
+            if (appena_salvato)
+                ++salvati_interi;
             const QString trace = QStringLiteral("step %1 (road %2): ").arg(i).arg(scelta % 20) + op->visti.join(u"; ");
+            if (scelta % 20 == 17 && !era_da_salvare && op->visti.contains(QStringLiteral("si, sopra un file del log")))
+                ++sopra_il_salvato;
             if (w()->_log_modificato || w()->qsos_caricati.isEmpty())
                 continue;
             const QString prossimo = file_del_prossimo_avvio();
@@ -284,4 +366,6 @@ TEST_F(ModelloSalvataggi, AClearFlagMeansTheScreenStandsWholeInTheFileTheNextSta
     finestra.reset();
     EXPECT_GT(controlli, 40);
     EXPECT_GT(riavvii_muti, 3);
+    EXPECT_GT(salvati_interi, 5);
+    EXPECT_GT(sopra_il_salvato, 2);
 }

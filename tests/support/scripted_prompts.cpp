@@ -49,6 +49,15 @@ std::optional<bool> ScriptedPrompts::ask_yes_no_cancel(QWidget*, const QString& 
     return std::nullopt;
 }
 
+std::optional<bool> ScriptedPrompts::ask_yes_no_cancel_default_no(QWidget*, const QString& title, const QString& text)
+{
+    record("yes_no_cancel_default_no", title, text);
+    const auto a = next();
+    if (a && std::holds_alternative<bool>(*a))
+        return std::get<bool>(*a);
+    return std::nullopt;
+}
+
 QString ScriptedPrompts::open_file(QWidget*, const QString& title, const QString& filters)
 {
     record("open_file", title, filters);

@@ -13,7 +13,7 @@ namespace ludrano::test {
 class ScriptedPrompts : public Prompts {
 public:
     struct Call {
-        QString kind;  // info, warning, error, yes_no, yes_no_default_no, yes_no_cancel, open_file, open_files, save_file, folder, color,
+        QString kind;  // info, warning, error, yes_no, yes_no_default_no, yes_no_cancel, yes_no_cancel_default_no, open_file, open_files, save_file, folder, color,
                        // output_folder, text
         QString title;
         QString text;
@@ -38,6 +38,8 @@ public:
     // Recorded as "yes_no_default_no"; answered like ask_yes_no.
     bool ask_yes_no_default_no(QWidget*, const QString& title, const QString& text) override;
     std::optional<bool> ask_yes_no_cancel(QWidget*, const QString& title, const QString& text) override;
+    // Recorded as "yes_no_cancel_default_no"; answered like ask_yes_no_cancel.
+    std::optional<bool> ask_yes_no_cancel_default_no(QWidget*, const QString& title, const QString& text) override;
     QString open_file(QWidget*, const QString& title, const QString& filters) override;
     QStringList open_files(QWidget*, const QString& title, const QString& filters) override;
     QString save_file(QWidget*, const QString& title, const QString& default_name, const QString& default_suffix,

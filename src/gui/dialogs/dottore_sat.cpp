@@ -317,6 +317,7 @@ void DottoreSatDialog::esporta_non_risolti()
         prompts().error(this, T("errore"), T("sat_export_errore", {{"err", QString::fromUtf8(e.what())}}));
         return;
     }
+    m_app->_scritto_non_intero(path);
     prompts().info(this, QStringLiteral("Dazerod UDO"), T("sat_export_fatto", {{"n", lista.size()}, {"path", path}}));
 }
 

@@ -426,7 +426,8 @@ void EqslUnconfirmedDialog::_salva_non_swl()
     }
     const QString path = prompts().save_file(this, T("dv_salva_non_abb"), QStringLiteral("eqsl_non_abbinati.adi"),
                                              QStringLiteral(".adi"), QStringLiteral("ADIF (*.adi *.adif)"));
-    if (path.isEmpty() || !app_ref->_conferma_scrittura_parziale(this, path, altri.size()))
+    // The review's rows are downloaded records, not contacts of the log.
+    if (path.isEmpty() || !app_ref->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltriRecord, altri.size()}))
         return;
     ++m_salvataggi;
     aggiorna_pulsanti();
@@ -442,8 +443,10 @@ void EqslUnconfirmedDialog::_salva_non_swl()
                 d->fine_salvataggio();
             if (!e.errore.isEmpty())
                 prompts().error(dove, T("dxc_errore"), e.errore);
-            else
+            else if (app) {
+                app->_scritto_non_intero(path);
                 prompts().info(dove, QStringLiteral("Salvato"), QStringLiteral("%1 QSO salvati in:\n%2").arg(e.scritti).arg(path));
+            }
         });
 }
 

@@ -1,6 +1,7 @@
 #include "gui/dialogs/esporta_cabrillo.h"
 
 #include "config.h"
+#include "gui/main_window.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
@@ -160,7 +161,9 @@ void EsportaCabrilloDialog::genera_cbr()
     const QString path =
         prompts().save_file(this, T("dv_salva_cbr"), cabrillo::nome_proposto(m_filepath, h.contest),
                             QStringLiteral(".cbr"), QStringLiteral("Cabrillo (*.cbr *.log);;All (*.*)"));
-    if (path.isEmpty())
+    // A contest file over a file of the log asks first, as every write that is not the log.
+    LudranoApp* app = app_sopra(this);
+    if (path.isEmpty() || (app && !app->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltroFile})))
         return;
     if (m_dove) {
         const QsoList* dove = m_dove();
@@ -171,6 +174,8 @@ void EsportaCabrilloDialog::genera_cbr()
     }
     try {
         cabrillo::scrivi_cabrillo(path, h, m_qsos);
+        if (app)
+            app->_scritto_non_intero(path);
     } catch (const std::exception& e) {
         prompts().error(this, QStringLiteral("Errore"),
                         QStringLiteral("Impossibile salvare:\n") + QString::fromUtf8(e.what()));

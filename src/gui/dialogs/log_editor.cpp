@@ -684,8 +684,11 @@ void LogEditor::esporta_selezionati()
                                              QStringLiteral("%1_sel%2.adif").arg(base).arg(sel.size()),
                                              QStringLiteral(".adif"),
                                              QStringLiteral("ADIF files (*.adif);;All files (*.*)"));
+    // A file open in the editor holds records that are not the log.
+    const LudranoApp::Scrittura cosa{su_file() ? LudranoApp::Scrittura::AltriRecord : LudranoApp::Scrittura::ParteDelLog,
+                                     sel.size()};
     // The dialogs are a wait: the main window may have deleted a selected record meanwhile.
-    if (path.isEmpty() || !m_app->_conferma_scrittura_parziale(this, path, sel.size()) || !ancora_presenti(sel))
+    if (path.isEmpty() || !m_app->_conferma_scrittura(this, path, cosa) || !ancora_presenti(sel))
         return;
     try {
         adif::scrivi_adif(path, sel);
@@ -693,6 +696,7 @@ void LogEditor::esporta_selezionati()
         prompts().error(this, QStringLiteral("Errore"), QStringLiteral("Impossibile salvare:\n") + QString::fromUtf8(e.what()));
         return;
     }
+    m_app->_scritto_non_intero(path);
     raise();
     prompts().info(this, QStringLiteral("Esportato"),
                    QStringLiteral("%1 QSO salvati in:\n%2").arg(sel.size()).arg(QFileInfo(path).fileName()));
@@ -795,15 +799,19 @@ void LogEditor::salva_file()
         // Never an ADIF text over the Cabrillo file it was read from.
         path = prompts().save_file(this, T("editor_salva_file"), QFileInfo(m_file).completeBaseName() + ".adif",
                                    QStringLiteral(".adif"), QStringLiteral("ADIF files (*.adif);;All files (*.*)"));
-        if (path.isEmpty() || !m_app->_conferma_scrittura_parziale(this, path, m_propri.size()))
+        if (path.isEmpty())
             return;
     }
+    // The file's records are not the log, even when the file is one of the log's.
+    if (!m_app->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltriRecord, m_propri.size()}))
+        return;
     try {
         adif::scrivi_adif(path, m_propri);
     } catch (const std::exception& e) {
         prompts().error(this, QStringLiteral("Errore"), QStringLiteral("Impossibile salvare:\n") + QString::fromUtf8(e.what()));
         return;
     }
+    m_app->_scritto_non_intero(path);
     m_file = path;
     m_file_adif = true;
     m_modificato = false;

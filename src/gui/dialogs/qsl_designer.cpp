@@ -1,6 +1,7 @@
 #include "gui/dialogs/qsl_designer.h"
 
 #include "config.h"
+#include "gui/main_window.h"
 #include "core/etichette_qsl.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
@@ -649,7 +650,8 @@ void QSLCardDesignerDialog::_genera_pdf()
     const QString path = prompts().save_file(this, T("qcd_salva_pdf"),
                                              qsl::nome_file_sicuro(stazione + QStringLiteral("_QSL_cards.pdf")),
                                              QStringLiteral(".pdf"), QStringLiteral("PDF files (*.pdf)"));
-    if (path.isEmpty())
+    LudranoApp* app = app_sopra(this);
+    if (path.isEmpty() || (app && !app->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltroFile})))
         return;
     pdf::CardPdf c;
     c.bg_image_path = bg_image_path;
@@ -660,6 +662,8 @@ void QSLCardDesignerDialog::_genera_pdf()
     std::vector<int> adattati;
     try {
         adattati = pdf::scrivi_card(path, c, da_stampare);
+        if (app)
+            app->_scritto_non_intero(path);
     } catch (const std::exception& e) {
         prompts().error(this, QStringLiteral("Errore PDF"), QString::fromUtf8(e.what()));
         return;

@@ -841,7 +841,7 @@ void QSLMasterDialog::_genera()
     if (path.isEmpty())
         path = prompts().save_file(this, T("etq_salva_pdf"), nome, QStringLiteral(".pdf"),
                                    QStringLiteral("PDF files (*.pdf)"));
-    if (path.isEmpty())
+    if (path.isEmpty() || !app_ref->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltroFile}))
         return;
 
     const FormatoEtichetta f = _formato_attivo();
@@ -858,6 +858,7 @@ void QSLMasterDialog::_genera()
     int etichette = 0;
     try {
         etichette = _genera_pdf(path, gruppi, offset);
+        app_ref->_scritto_non_intero(path);
     } catch (const std::exception& e) {
         prompts().error(this, T("errore"), QStringLiteral("Errore:\n") + QString::fromUtf8(e.what()));
         return;

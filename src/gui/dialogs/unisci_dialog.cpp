@@ -3,6 +3,7 @@
 #include "config.h"
 #include "core/file_atomico.h"
 #include "core/orologio.h"
+#include "gui/main_window.h"
 #include "gui/lavoro_in_corso.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
@@ -262,8 +263,14 @@ bool UnisciDialog::salva(const QsoList& qsos, const QString& base)
                                              QStringLiteral(".adif"), QStringLiteral("ADIF files (*.adif)"));
     if (path.isEmpty())
         return true; // nothing written; the run still stores its result
+    // The merged files are not the log on screen.
+    LudranoApp* app = app_sopra(this);
+    if (app && !app->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltriRecord, qsos.size()}))
+        return true;
     try {
         scrivi_file_atomico(path, unione::bytes_adif_unito(qsos));
+        if (app)
+            app->_scritto_non_intero(path);
     } catch (const std::exception& ex) {
         prompts().error(this, QStringLiteral("Errore"), QStringLiteral("Impossibile salvare:\n") + QString::fromUtf8(ex.what()));
         return false;

@@ -6,7 +6,32 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <filesystem>
+#include <system_error>
+
 namespace ludrano {
+
+namespace {
+
+// Makes `dir` with its parents; nothing when it is there, else why it cannot be.
+std::optional<QString> crea_cartella(const QString& dir)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(dir.toStdU16String()), ec);
+    if (!ec && QFileInfo(dir).isDir())
+        return std::nullopt;
+    if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted)
+        return T("motivo_permesso");
+    if (ec == std::errc::read_only_file_system)
+        return T("motivo_sola_lettura");
+    if (ec == std::errc::no_space_on_device)
+        return T("motivo_spazio");
+    if (ec == std::errc::file_exists || ec == std::errc::not_a_directory || !ec)
+        return T("motivo_non_cartella");
+    return QString::fromLocal8Bit(ec.message());
+}
+
+} // namespace
 
 std::optional<QString> chiedi_cartella_output(QWidget* parent, const QString& nome_file,
                                               const QString& filepath_sorgente)
@@ -32,9 +57,13 @@ std::optional<QString> chiedi_cartella_output(QWidget* parent, const QString& no
             const QString dir = !filepath_sorgente.isEmpty() && QDir(base).dirName() == u"ADIF_Output"
                                     ? base
                                     : QDir(base).filePath(QStringLiteral("ADIF_Output"));
-            if (QDir().mkpath(dir))
+            const std::optional<QString> motivo = crea_cartella(dir);
+            if (!motivo)
                 return QDir(dir).filePath(nome_file);
-            break; // the folder cannot be made: ask again
+            // Said with its reason; then the operator chooses again, or closes the question.
+            prompts().error(parent, T("cartella_non_creata_titolo"),
+                            T("cartella_non_creata", {{"path", QDir::toNativeSeparators(dir)}, {"err", *motivo}}));
+            break;
         }
         }
     }
