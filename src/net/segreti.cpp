@@ -329,7 +329,7 @@ void piega(char32_t c, Testo32& out)
     out += it->second;
 }
 
-// The text folded and without blanks, and without its tags when `senza_tag`.
+// The text folded, each run of blanks made one blank, without its tags when `senza_tag`.
 Testo32 leggibile_da(const Testo32& t, bool senza_tag)
 {
     Testo32 out;
@@ -345,11 +345,22 @@ Testo32 leggibile_da(const Testo32& t, bool senza_tag)
             }
             chiusi = false;
         }
-        if (e_blank(c))
+        if (e_blank(c)) {
+            if (!out.empty() && out.back() != U' ')
+                out.push_back(U' ');
             continue;
+        }
         piega(c, out);
     }
+    if (!out.empty() && out.back() == U' ')
+        out.pop_back();
     return out;
+}
+
+Testo32 senza_blank(Testo32 t)
+{
+    t.erase(std::remove(t.begin(), t.end(), U' '), t.end());
+    return t;
 }
 
 // The four readings of a text: as it stands and decoded, each with and without its tags.
@@ -368,49 +379,66 @@ bool jolly(char32_t c)
     return c == '?' || c == 0xFFFD;
 }
 
+quint32 inizio(const char32_t* p, std::size_t k)
+{
+    return k == 1 ? (p[0] & 0xFFFF) : ((p[0] * 31 + p[1]) & 0xFFFF);
+}
+
 // Shorter than this, a secret cannot be told from ordinary words of a page.
 constexpr std::size_t kSegretoMinimo = 4;
 // The longest run of a secret a text may show.
-constexpr int kPezzoMassimo = 6;
+constexpr std::size_t kPezzoMassimo = 6;
 // Longer than this, a reply is not judged (nor shown): only the report downloads read more.
 constexpr qsizetype kGiudicabileMassimo = 32 << 20;
 
 } // namespace
 
-void Segreti::aggiungi(std::vector<Pezzi>& dove, const std::u32string& forma, int lunghezza)
+Segreti::Pezzo Segreti::chiave(const char32_t* p, std::size_t k)
 {
-    const std::size_t k = std::size_t(lunghezza);
-    if (forma.size() < k || k == 0)
+    Pezzo c;
+    for (std::size_t m = 0; m < k; ++m)
+        (m < 3 ? c.a : c.b) |= quint64(p[m] & 0x1FFFFF) << (21 * (m % 3));
+    return c;
+}
+
+void Segreti::aggiungi(Forme& dove, const std::u32string& forma, std::size_t k, bool intera)
+{
+    if (k == 0)
         return;
-    auto it = std::find_if(dove.begin(), dove.end(), [lunghezza](const Pezzi& p) { return p.lunghezza == lunghezza; });
-    if (it == dove.end()) {
-        dove.emplace_back();
-        dove.back().lunghezza = lunghezza;
-        it = dove.end() - 1;
+    // Read with its blanks gone, the whole form (only: a run across a blank of the secret may be
+    // an ordinary word, "ssword" of "p@ss word").
+    if (const Testo32 unita = senza_blank(forma); intera && unita.size() >= std::min(k, kSegretoMinimo)
+        && std::find(dove.interi.begin(), dove.interi.end(), unita) == dove.interi.end())
+        dove.interi.push_back(unita);
+    if (forma.size() < k)
+        return;
+    auto it = std::find_if(dove.pezzi.begin(), dove.pezzi.end(), [k](const Pezzi& p) { return p.lunghezza == k; });
+    if (it == dove.pezzi.end()) {
+        dove.pezzi.emplace_back();
+        dove.pezzi.back().lunghezza = k;
+        it = dove.pezzi.end() - 1;
     }
     for (std::size_t i = 0; i + k <= forma.size(); ++i) {
         const char32_t* p = forma.data() + i;
-        // A run of characters Latin-1 lost tells nothing.
-        if (std::all_of(p, p + k, jolly))
+        // A run of characters Latin-1 lost tells nothing; one that starts or ends on a blank
+        // would be met by any word.
+        if (std::all_of(p, p + k, jolly) || p[0] == U' ' || p[k - 1] == U' ')
             continue;
-        Pezzo chiave;
-        for (std::size_t m = 0; m < k; ++m)
-            (m < 3 ? chiave.a : chiave.b) |= quint64(p[m] & 0x1FFFFF) << (21 * (m % 3));
-        it->insieme.insert(chiave);
-        it->inizi->set(k == 1 ? (p[0] & 0xFFFF) : ((p[0] * 31 + p[1]) & 0xFFFF));
+        it->insieme.insert(chiave(p, k));
+        it->inizi->set(inizio(p, k));
     }
 }
 
 Segreti::Segreti(std::initializer_list<QString> valori)
 {
-    std::vector<Pezzi> pezzi, corti;
+    Forme tutte, corte;
     for (const QString& valore : valori) {
         if (valore.trimmed().isEmpty())
             continue;
-        const std::size_t lunghezza = leggibile_da(in_ucs4(valore), false).size();
-        const bool corto = lunghezza < kSegretoMinimo;
+        const Testo32 letto = leggibile_da(in_ucs4(valore), false);
+        const bool corto = senza_blank(letto).size() < kSegretoMinimo;
         m_voci.push_back({valore, forme_segreto(valore), corto});
-        const int k = int(std::min<std::size_t>(lunghezza, kPezzoMassimo));
+        const std::size_t k = std::min(letto.size(), kPezzoMassimo);
         // The secret, and what a page that cannot hold its characters makes of it.
         QString q, sostituito, fuori, misto;
         for (const char32_t u : valore.toUcs4()) {
@@ -426,20 +454,20 @@ Segreti::Segreti(std::initializer_list<QString> valori)
         varianti.removeDuplicates();
         for (const QString& v : varianti)
             per_lettura(in_ucs4(v), [&](const Testo32& forma) {
-                aggiungi(pezzi, forma, k);
+                aggiungi(tutte, forma, k, true);
                 if (corto)
-                    aggiungi(corti, forma, k);
+                    aggiungi(corte, forma, k, true);
             });
         for (const QString& b : forme_base64(valore))
             per_lettura(in_ucs4(b), [&](const Testo32& forma) {
-                aggiungi(pezzi, forma, int(std::min<std::size_t>(forma.size(), kPezzoMassimo)));
+                aggiungi(tutte, forma, std::min(forma.size(), kPezzoMassimo), false);
             });
     }
     // The longest first: a secret that holds another is masked whole.
     std::stable_sort(m_voci.begin(), m_voci.end(),
                      [](const Voce& a, const Voce& b) { return a.valore.size() > b.valore.size(); });
-    m_pezzi = std::make_shared<const std::vector<Pezzi>>(std::move(pezzi));
-    m_pezzi_corti = std::make_shared<const std::vector<Pezzi>>(std::move(corti));
+    m_forme = std::make_shared<const Forme>(std::move(tutte));
+    m_forme_corte = std::make_shared<const Forme>(std::move(corte));
 }
 
 QString Segreti::maschera(const QString& testo) const
@@ -452,23 +480,28 @@ QString Segreti::maschera(const QString& testo) const
 
 bool Segreti::leggibile(const QString& testo, bool solo_corti) const
 {
-    const auto& pezzi = solo_corti ? m_pezzi_corti : m_pezzi;
-    if (!pezzi || pezzi->empty())
+    const auto& forme = solo_corti ? m_forme_corte : m_forme;
+    if (!forme || (forme->pezzi.empty() && forme->interi.empty()))
         return false;
     bool trovato = false;
-    per_lettura(in_ucs4(testo), [&](const Testo32& lettura) {
-        for (const Pezzi& p : *pezzi) {
-            const std::size_t k = std::size_t(p.lunghezza);
+    auto cerca_pezzi = [&](const Testo32& lettura) {
+        for (const Pezzi& p : forme->pezzi) {
+            const std::size_t k = p.lunghezza;
             for (std::size_t i = 0; !trovato && i + k <= lettura.size(); ++i) {
                 const char32_t* c = lettura.data() + i;
-                if (!p.inizi->test(k == 1 ? (c[0] & 0xFFFF) : ((c[0] * 31 + c[1]) & 0xFFFF)))
-                    continue;
-                Pezzo chiave;
-                for (std::size_t m = 0; m < k; ++m)
-                    (m < 3 ? chiave.a : chiave.b) |= quint64(c[m] & 0x1FFFFF) << (21 * (m % 3));
-                trovato = p.insieme.contains(chiave);
+                trovato = p.inizi->test(inizio(c, k)) && p.insieme.contains(chiave(c, k));
             }
         }
+    };
+    per_lettura(in_ucs4(testo), [&](const Testo32& lettura) {
+        if (trovato)
+            return;
+        cerca_pezzi(lettura);
+        // The same with every blank gone: a page may have broken the secret with a line.
+        const Testo32 unita = senza_blank(lettura);
+        cerca_pezzi(unita);
+        for (const Testo32& intero : forme->interi)
+            trovato = trovato || unita.find(intero) != Testo32::npos;
     });
     return trovato;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -74,9 +75,14 @@ private:
     };
     // The runs of one length of every secret, with a quick filter on their first two characters.
     struct Pezzi {
-        int lunghezza = 0;
+        std::size_t lunghezza = 0;
         std::unordered_set<Pezzo, HashPezzo> insieme;
         std::unique_ptr<std::bitset<1 << 16>> inizi = std::make_unique<std::bitset<1 << 16>>();
+    };
+    // What may not be read: the runs, and each form whole with its blanks gone.
+    struct Forme {
+        std::vector<Pezzi> pezzi;
+        std::vector<std::u32string> interi;
     };
     struct Voce {
         QString valore;
@@ -87,10 +93,11 @@ private:
     QString maschera(const QString& testo) const;
     // Whether a run of a secret can be read in the text; `solo_corti`: of the short ones only.
     bool leggibile(const QString& testo, bool solo_corti = false) const;
-    void aggiungi(std::vector<Pezzi>& dove, const std::u32string& forma, int lunghezza);
+    static Pezzo chiave(const char32_t* p, std::size_t k);
+    static void aggiungi(Forme& dove, const std::u32string& forma, std::size_t k, bool intera);
 
     std::vector<Voce> m_voci;
-    std::shared_ptr<const std::vector<Pezzi>> m_pezzi, m_pezzi_corti;
+    std::shared_ptr<const Forme> m_forme, m_forme_corte;
 };
 
 } // namespace ludrano::net

@@ -531,4 +531,10 @@ TEST(EchiDeiSegreti, AReplyIsJudgedWholeBeforeItIsCutAndOnlyThenCut)
     EXPECT_EQ(chiave.cita(QStringLiteral("bad key zQ8WlP")), T("servizio_risposta_nascosta"));
     EXPECT_EQ(chiave.cita(QStringLiteral("bad key Zq8wL")), "bad key Zq8wL");
     EXPECT_EQ(chiave.cita(QStringLiteral("bad key %5Aq8wLp")), T("servizio_risposta_nascosta"));
+    // A run across a blank of the secret is read with the blank; the secret without its blanks
+    // is read whole.
+    const Segreti con_spazio{QStringLiteral("p@ss word")};
+    EXPECT_EQ(con_spazio.cita(QStringLiteral("Wrong password")), "Wrong password");
+    EXPECT_EQ(con_spazio.cita(QStringLiteral("Wrong p@ssword")), T("servizio_risposta_nascosta"));
+    EXPECT_EQ(con_spazio.cita(QStringLiteral("Wrong p@ss wo\r\nrd")), T("servizio_risposta_nascosta"));
 }
