@@ -87,7 +87,7 @@ EsitoDownload LotwDownloader::download(const QString& qsl_since, const QString& 
     if (rifiutato)
         return {false, {}, QStringLiteral("Credenziali LoTW non valide o account bloccato.")};
     if (!adif)
-        return {false, {}, QStringLiteral("Risposta inattesa da LoTW:\n") + m_segreti.cita(testo.left(4096), 300)};
+        return {false, {}, QStringLiteral("Risposta inattesa da LoTW:\n") + m_segreti.cita(testo, 300)};
     return {true, testo, QStringLiteral("OK")};
 }
 
@@ -139,10 +139,11 @@ EqslDownloader::LetturaInbox EqslDownloader::leggi_inbox(const QString& pagina) 
     if (basso.contains(u"login") && !basso.contains(u"adif log file has been built")) {
         static const QRegularExpression errore_re(QStringLiteral("error[^<.]{0,120}"),
                                                   QRegularExpression::CaseInsensitiveOption);
-        // Masked before the page is stripped and the piece cut, so that no part of the password
-        // is left at its end nor loses the marks the masking knows it by.
-        const QString pezzo = errore_re.match(testo_pagina(m_segreti.maschera(pagina))).captured(0).trimmed();
-        return {{}, {false, {}, pezzo.isEmpty() ? QStringLiteral("Credenziali non valide o sessione scaduta.") : m_segreti.cita(pezzo)}};
+        // The page is judged whole before it is stripped and the piece cut at its first stop, so
+        // that no part of the password is left at its end nor loses the marks it is known by.
+        const QString pezzo = m_segreti.giudica(pagina).mostra(
+            [](const QString& t) { return errore_re.match(testo_pagina(t)).captured(0).trimmed(); });
+        return {{}, {false, {}, pezzo.isEmpty() ? QStringLiteral("Credenziali non valide o sessione scaduta.") : pezzo}};
     }
     bool estraneo = false;
     const QString link = link_file(pagina, &estraneo);
@@ -155,7 +156,7 @@ EqslDownloader::LetturaInbox EqslDownloader::leggi_inbox(const QString& pagina) 
         return {{}, {true, {}, QStringLiteral("NO_QSO")}};
     return {{}, {false, {},
                  QStringLiteral("Link al file ADIF non trovato nella risposta eQSL.\n")
-                     + m_segreti.cita(testo_pagina(m_segreti.maschera(pagina)), 300)}};
+                     + m_segreti.giudica(pagina).mostra(testo_pagina, 300)}};
 }
 
 EsitoDownload EqslDownloader::download(const QString& rcvd_since)
@@ -180,7 +181,7 @@ EsitoDownload EqslDownloader::download(const QString& rcvd_since)
     if (!scarica(*m_http, QUrl(link), timeout_file, kReportMassimo, file, errore, annullato, false))
         return {false, {}, m_segreti.cita(errore), annullato};
     if (!file.contains(u"<eor>", Qt::CaseInsensitive))
-        return {false, {}, QStringLiteral("File scaricato non sembra ADIF valido:\n") + m_segreti.cita(file.left(4096), 200)};
+        return {false, {}, QStringLiteral("File scaricato non sembra ADIF valido:\n") + m_segreti.cita(file, 200)};
     return {true, file, QStringLiteral("OK")};
 }
 

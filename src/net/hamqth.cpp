@@ -118,7 +118,8 @@ std::pair<std::optional<QString>, QString> HamQTHClient::_login()
         m_session = id;
         return {m_session, QString()};
     }
-    return {std::nullopt, m_segreti.cita(msg)};
+    // The error text is read out of the reply: the reply is judged whole first.
+    return {std::nullopt, m_segreti.giudica(*xml).mostra([&msg](const QString&) { return msg; })};
 }
 
 std::pair<std::optional<InfoStazione>, QString> HamQTHClient::lookup(const QString& callsign)
@@ -142,7 +143,7 @@ std::pair<std::optional<InfoStazione>, QString> HamQTHClient::lookup(const QStri
         // The unknown-callsign mark is ours, not the service's text.
         if (letto.info || letto.errore == u"NOT_FOUND")
             return {std::move(letto.info), std::move(letto.errore)};
-        return {std::nullopt, segreti.cita(letto.errore)};
+        return {std::nullopt, segreti.giudica(*xml).mostra([&letto](const QString&) { return letto.errore; })};
     }
     return {std::nullopt, QStringLiteral("Errore sconosciuto")};
 }

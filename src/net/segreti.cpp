@@ -3,10 +3,12 @@
 #include "config.h"
 #include "core/adif.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 
 namespace ludrano::net {
 
@@ -52,7 +54,7 @@ bool e_blank(char32_t u)
 const QString& forme_spazio()
 {
     static const QString s = QStringLiteral(
-        "(?:[\\s\\x{A0}]|\\+|%20|%09|%0a|%0d|%a0|%c2%a0|&nbsp;|&#0*(?:9|10|13|32|160);|&#x0*(?:9|a|d|20|a0);"
+        "(?:[\\s\\x{A0}]|\\+|%20|%09|%0a|%0d|%a0|%c2%a0|&nbsp;?|&#0*(?:9|10|13|32|160);|&#x0*(?:9|a|d|20|a0);"
         "|\\\\[tnr]|\\\\u00(?:09|0a|0d|20|a0))+");
     return s;
 }
@@ -62,6 +64,9 @@ QString forme_carattere(char32_t u)
 {
     const QString c = QString::fromUcs4(&u, 1);
     QStringList alt{QRegularExpression::escape(c)};
+    // Upper-cased into more than one letter (ß, SS), matched in any case.
+    if (const QString maiuscolo = c.toUpper(); maiuscolo.size() > 1 && maiuscolo != c)
+        alt << QRegularExpression::escape(maiuscolo);
     const QByteArray utf8 = c.toUtf8();
     QString percento;
     for (const char b : utf8)
@@ -71,14 +76,16 @@ QString forme_carattere(char32_t u)
         if (u <= 0xFF)
             alt << u'%' + cifre_esa(u, 2);
         // Its UTF-8 read as Latin-1 (in either case, which the bytes do not share), or its
-        // Latin-1 byte read as UTF-8.
+        // Latin-1 byte read as UTF-8; what Latin-1 lacks written as '?'.
         for (const char32_t v : {u, QChar::toLower(u), QChar::toUpper(u)})
             alt << QRegularExpression::escape(QString::fromLatin1(QString::fromUcs4(&v, 1).toUtf8()));
         alt << QStringLiteral("\\x{FFFD}");
+        if (u > 0xFF)
+            alt << QStringLiteral("\\?");
     }
     alt << QStringLiteral("&#0*%1(?![0-9]);?").arg(uint(u)) << QStringLiteral("&#x0*%1(?![0-9a-f]);?").arg(cifre_esa(u, 1));
     if (const char* nome = nome_entita(u))
-        alt << QStringLiteral("&%1;").arg(QLatin1String(nome));
+        alt << QStringLiteral("&%1;?").arg(QLatin1String(nome));
     QString json;
     for (const QChar unita : c)
         json += QStringLiteral("\\\\u") + cifre_esa(unita.unicode(), 4);
@@ -86,6 +93,27 @@ QString forme_carattere(char32_t u)
     if (u == U'"' || u == U'/' || u == U'\\' || u == U'\'')
         alt << QStringLiteral("\\\\") + QRegularExpression::escape(c);
     return QStringLiteral("(?:") + alt.join(u'|') + u')';
+}
+
+// The base64 texts that hold a secret: of it alone, and after any text (a user name and ':'),
+// from the first group of four that holds its bytes alone; without the padding, of 4 characters
+// at least (fewer hold less than two of its bytes).
+QStringList forme_base64(const QString& valore)
+{
+    QList<QByteArray> byte{valore.toUtf8()};
+    if (const QByteArray latin1 = valore.toLatin1(); QString::fromLatin1(latin1) == valore && latin1 != byte[0])
+        byte << latin1;
+    QStringList out;
+    for (const QByteArray& b : byte)
+        for (const int scarto : {0, 1, 2})
+            for (const auto alfabeto : {QByteArray::Base64Encoding, QByteArray::Base64UrlEncoding}) {
+                QByteArray e = (QByteArray(scarto, '\0') + b).toBase64(alfabeto | QByteArray::OmitTrailingEquals);
+                if (scarto)
+                    e.remove(0, 4);
+                if (e.size() >= 4 && !out.contains(QString::fromLatin1(e)))
+                    out << QString::fromLatin1(e);
+            }
+    return out;
 }
 
 QRegularExpression forme_segreto(const QString& valore)
@@ -102,88 +130,344 @@ QRegularExpression forme_segreto(const QString& valore)
         in_spazio = false;
         schema += forme_carattere(u);
     }
-    return QRegularExpression(schema, QRegularExpression::CaseInsensitiveOption);
+    QStringList alt{schema};
+    for (const QString& b : forme_base64(valore))
+        alt << QRegularExpression::escape(b) + QStringLiteral("(?:=|%3d){0,2}");
+    return QRegularExpression(QStringLiteral("(?:") + alt.join(QStringLiteral(")|(?:")) + u')',
+                              QRegularExpression::CaseInsensitiveOption);
 }
 
-// Each match of `re` replaced by what `decodifica` makes of it; a match it makes nothing of
-// (an empty text) stays as it is.
-QString decodifica_con(const QString& t, const QRegularExpression& re,
-                       const std::function<QString(const QRegularExpressionMatch&)>& decodifica)
+// ---------------------------------------------------------------------------------------------
+// What a reader can make of a text: code points, every encoding the masking knows undone, with
+// or without its tags, without blanks, fully case-folded.
+
+using Testo32 = std::u32string;
+
+Testo32 in_ucs4(QStringView s)
 {
-    QString out;
-    qsizetype da = 0;
-    auto it = re.globalMatch(t);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        const QString c = decodifica(m);
-        if (c.isEmpty())
-            continue;
-        out += QStringView(t).mid(da, m.capturedStart() - da);
-        out += c;
-        da = m.capturedEnd();
+    Testo32 out;
+    out.reserve(std::size_t(s.size()));
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t c = s[i].unicode();
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(s[i], s[i + 1]);
+            ++i;
+        }
+        out.push_back(c);
     }
-    out += QStringView(t).mid(da);
     return out;
 }
 
-QString decodifica_entita(const QString& t)
+bool cifra_esa(char32_t c)
 {
-    static const QRegularExpression re(QStringLiteral("&(?:#([0-9]{1,7})|#[xX]([0-9a-fA-F]{1,6})|([A-Za-z]{2,8}));?"));
-    return decodifica_con(t, re, [](const QRegularExpressionMatch& m) {
-        char32_t u = 0;
-        if (m.capturedLength(1))
-            u = m.captured(1).toUInt();
-        else if (m.capturedLength(2))
-            u = m.captured(2).toUInt(nullptr, 16);
-        else
-            for (char32_t v = 0x20; v <= 0x20AC && !u; v = v == 0xFF ? 0x20AC : v + 1)
-                if (const char* n = nome_entita(v); n && m.captured(3).compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
-                    u = v;
-        return u && u <= 0x10FFFF ? QString::fromUcs4(&u, 1) : QString();
-    });
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-QString decodifica_json(const QString& t)
+uint valore_esa(char32_t c)
 {
-    static const QRegularExpression re(QStringLiteral("\\\\u([0-9a-fA-F]{4})|\\\\([\"/\\\\'])"));
-    return decodifica_con(t, re, [](const QRegularExpressionMatch& m) {
-        return m.capturedLength(1) ? QString(QChar(char16_t(m.captured(1).toUShort(nullptr, 16)))) : m.captured(2);
-    });
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
 }
 
-// What a reader could still make out of a text: every encoding undone (twice over, for an
-// encoding of an encoding), tags and blanks gone, case folded.
-QString testo_leggibile(QString t)
+bool alfanumerico_ascii(char32_t c)
 {
-    for (int giro = 0; giro < 3; ++giro) {
-        const QString prima = t;
-        t = decodifica_json(decodifica_entita(t));
-        QByteArray b = t.toUtf8();
-        b.replace('+', ' ');
-        // Percent-encoded Latin-1 bytes are no UTF-8: read as Latin-1 characters.
-        t = adif::decodifica_utf8(QByteArray::fromPercentEncoding(b));
-        if (t == prima)
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
+// The entity names in lower case (a page may upper-case them with the rest).
+const QHash<QString, char32_t>& entita_per_nome()
+{
+    static const QHash<QString, char32_t> h = [] {
+        QHash<QString, char32_t> h;
+        for (char32_t v = 0x20; v <= 0x20AC; v = v == 0xFF ? 0x20AC : v + 1)
+            if (const char* n = nome_entita(v); n && !h.contains(QString::fromLatin1(n).toLower()))
+                h.insert(QString::fromLatin1(n).toLower(), v);
+        return h;
+    }();
+    return h;
+}
+
+// An entity at `i` (on '&'): decimal or hex with or without ';', or the longest known name
+// among the letters that follow, with or without ';'. The index past it, or `i` when none.
+std::size_t entita(const Testo32& t, std::size_t i, char32_t& valore)
+{
+    const std::size_t n = t.size();
+    std::size_t j = i + 1;
+    if (j < n && t[j] == '#') {
+        ++j;
+        const bool esa = j < n && (t[j] | 0x20) == 'x';
+        if (esa)
+            ++j;
+        const std::size_t cifre = j;
+        quint64 v = 0;
+        while (j < n && (esa ? cifra_esa(t[j]) : (t[j] >= '0' && t[j] <= '9'))) {
+            v = std::min<quint64>(v * (esa ? 16 : 10) + valore_esa(t[j]), 0x110000);
+            ++j;
+        }
+        if (j == cifre || v == 0 || v > 0x10FFFF)
+            return i;
+        if (j < n && t[j] == ';')
+            ++j;
+        valore = char32_t(v);
+        return j;
+    }
+    QString nome;
+    for (std::size_t k = j; k < n && k - j < 8 && alfanumerico_ascii(t[k]); ++k)
+        nome += QChar(char16_t(t[k] | 0x20));
+    for (qsizetype lun = nome.size(); lun >= 2; --lun) {
+        const auto it = entita_per_nome().constFind(nome.left(lun));
+        if (it == entita_per_nome().constEnd())
+            continue;
+        j += std::size_t(lun);
+        if (j < n && t[j] == ';')
+            ++j;
+        valore = *it;
+        return j;
+    }
+    return i;
+}
+
+// One pass of decoding: entities, JSON escapes, runs of valid %XX (their bytes read as UTF-8,
+// or as Latin-1 where they are not), '+' as a blank.
+Testo32 decodifica_passo(const Testo32& t, bool& cambiato)
+{
+    Testo32 out;
+    out.reserve(t.size());
+    const std::size_t n = t.size();
+    for (std::size_t i = 0; i < n;) {
+        const char32_t c = t[i];
+        if (c == '&') {
+            char32_t v = 0;
+            if (const std::size_t j = entita(t, i, v); j != i) {
+                out.push_back(v);
+                i = j;
+                cambiato = true;
+                continue;
+            }
+        } else if (c == '\\' && i + 1 < n) {
+            const char32_t d = t[i + 1];
+            auto unita = [&t, n](std::size_t k, char32_t& u) {
+                if (k + 6 > n || t[k] != '\\' || t[k + 1] != 'u')
+                    return false;
+                u = 0;
+                for (std::size_t m = k + 2; m < k + 6; ++m) {
+                    if (!cifra_esa(t[m]))
+                        return false;
+                    u = u * 16 + valore_esa(t[m]);
+                }
+                return true;
+            };
+            char32_t u = 0, basso = 0;
+            if (unita(i, u)) {
+                i += 6;
+                if (QChar::isHighSurrogate(u) && unita(i, basso) && QChar::isLowSurrogate(basso)) {
+                    u = QChar::surrogateToUcs4(char16_t(u), char16_t(basso));
+                    i += 6;
+                }
+                out.push_back(u);
+                cambiato = true;
+                continue;
+            }
+            if (d == '"' || d == '/' || d == '\\' || d == '\'' || d == 'n' || d == 't' || d == 'r' || d == 'b'
+                || d == 'f') {
+                out.push_back(d == '"' || d == '/' || d == '\\' || d == '\'' ? d : U' ');
+                i += 2;
+                cambiato = true;
+                continue;
+            }
+        } else if (c == '%') {
+            QByteArray byte;
+            std::size_t j = i;
+            while (j + 2 < n && t[j] == '%' && cifra_esa(t[j + 1]) && cifra_esa(t[j + 2])) {
+                byte += char(valore_esa(t[j + 1]) * 16 + valore_esa(t[j + 2]));
+                j += 3;
+            }
+            if (!byte.isEmpty()) {
+                out += in_ucs4(adif::decodifica_utf8(byte));
+                i = j;
+                cambiato = true;
+                continue;
+            }
+        } else if (c == '+') {
+            out.push_back(U' ');
+            ++i;
+            cambiato = true;
+            continue;
+        }
+        out.push_back(c);
+        ++i;
+    }
+    return out;
+}
+
+// Decoded until nothing changes (an encoding of an encoding), a few passes at most.
+Testo32 decodifica(Testo32 t)
+{
+    for (int giro = 0; giro < 4; ++giro) {
+        bool cambiato = false;
+        t = decodifica_passo(t, cambiato);
+        if (!cambiato)
             break;
     }
-    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-    t.remove(tag);
-    t.removeIf([](QChar c) { return e_blank(c.unicode()) || c.isSpace(); });
-    return t.toCaseFolded();
+    return t;
+}
+
+// Full case folding (ß and SS read alike), through the upper case.
+void piega(char32_t c, Testo32& out)
+{
+    if (c < 0x80) {
+        out.push_back(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        return;
+    }
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        out.push_back(c);
+        return;
+    }
+    thread_local std::unordered_map<char32_t, Testo32> piegati;
+    auto it = piegati.find(c);
+    if (it == piegati.end())
+        it = piegati.emplace(c, in_ucs4(QString::fromUcs4(&c, 1).toUpper().toCaseFolded())).first;
+    out += it->second;
+}
+
+// The text folded, each run of blanks made one blank, without its tags when `senza_tag`.
+Testo32 leggibile_da(const Testo32& t, bool senza_tag)
+{
+    Testo32 out;
+    out.reserve(t.size());
+    const std::size_t n = t.size();
+    bool chiusi = true;  // a '>' may still follow
+    for (std::size_t i = 0; i < n; ++i) {
+        const char32_t c = t[i];
+        if (senza_tag && c == '<' && chiusi) {
+            if (const std::size_t fine = t.find(U'>', i + 1); fine != Testo32::npos) {
+                i = fine;
+                continue;
+            }
+            chiusi = false;
+        }
+        if (e_blank(c)) {
+            if (!out.empty() && out.back() != U' ')
+                out.push_back(U' ');
+            continue;
+        }
+        piega(c, out);
+    }
+    if (!out.empty() && out.back() == U' ')
+        out.pop_back();
+    return out;
+}
+
+Testo32 senza_blank(Testo32 t)
+{
+    t.erase(std::remove(t.begin(), t.end(), U' '), t.end());
+    return t;
+}
+
+// The four readings of a text: as it stands and decoded, each with and without its tags.
+template <typename F>
+void per_lettura(const Testo32& t, F&& f)
+{
+    f(leggibile_da(t, false));
+    f(leggibile_da(t, true));
+    const Testo32 d = decodifica(t);
+    f(leggibile_da(d, false));
+    f(leggibile_da(d, true));
+}
+
+bool jolly(char32_t c)
+{
+    return c == '?' || c == 0xFFFD;
+}
+
+quint32 inizio(const char32_t* p, std::size_t k)
+{
+    return k == 1 ? (p[0] & 0xFFFF) : ((p[0] * 31 + p[1]) & 0xFFFF);
 }
 
 // Shorter than this, a secret cannot be told from ordinary words of a page.
-constexpr qsizetype kSegretoMinimo = 4;
+constexpr std::size_t kSegretoMinimo = 4;
+// The longest run of a secret a text may show.
+constexpr std::size_t kPezzoMassimo = 6;
+// Longer than this, a reply is not judged (nor shown): only the report downloads read more.
+constexpr qsizetype kGiudicabileMassimo = 32 << 20;
 
 } // namespace
 
+Segreti::Pezzo Segreti::chiave(const char32_t* p, std::size_t k)
+{
+    Pezzo c;
+    for (std::size_t m = 0; m < k; ++m)
+        (m < 3 ? c.a : c.b) |= quint64(p[m] & 0x1FFFFF) << (21 * (m % 3));
+    return c;
+}
+
+void Segreti::aggiungi(Forme& dove, const std::u32string& forma, std::size_t k, bool intera)
+{
+    if (k == 0)
+        return;
+    // Read with its blanks gone, the whole form (only: a run across a blank of the secret may be
+    // an ordinary word, "ssword" of "p@ss word").
+    if (const Testo32 unita = senza_blank(forma); intera && unita.size() >= std::min(k, kSegretoMinimo)
+        && std::find(dove.interi.begin(), dove.interi.end(), unita) == dove.interi.end())
+        dove.interi.push_back(unita);
+    if (forma.size() < k)
+        return;
+    auto it = std::find_if(dove.pezzi.begin(), dove.pezzi.end(), [k](const Pezzi& p) { return p.lunghezza == k; });
+    if (it == dove.pezzi.end()) {
+        dove.pezzi.emplace_back();
+        dove.pezzi.back().lunghezza = k;
+        it = dove.pezzi.end() - 1;
+    }
+    for (std::size_t i = 0; i + k <= forma.size(); ++i) {
+        const char32_t* p = forma.data() + i;
+        // A run of characters Latin-1 lost tells nothing; one that starts or ends on a blank
+        // would be met by any word.
+        if (std::all_of(p, p + k, jolly) || p[0] == U' ' || p[k - 1] == U' ')
+            continue;
+        it->insieme.insert(chiave(p, k));
+        it->inizi->set(inizio(p, k));
+    }
+}
+
 Segreti::Segreti(std::initializer_list<QString> valori)
 {
-    for (const QString& valore : valori)
-        if (!valore.trimmed().isEmpty())
-            m_voci.push_back({valore, testo_leggibile(valore), forme_segreto(valore)});
+    Forme tutte, corte;
+    for (const QString& valore : valori) {
+        if (valore.trimmed().isEmpty())
+            continue;
+        const Testo32 letto = leggibile_da(in_ucs4(valore), false);
+        const bool corto = senza_blank(letto).size() < kSegretoMinimo;
+        m_voci.push_back({valore, forme_segreto(valore), corto});
+        const std::size_t k = std::min(letto.size(), kPezzoMassimo);
+        // The secret, and what a page that cannot hold its characters makes of it.
+        QString q, sostituito, fuori, misto;
+        for (const char32_t u : valore.toUcs4()) {
+            const QString c = QString::fromUcs4(&u, 1);
+            q += u > 0xFF ? QStringLiteral("?") : c;
+            sostituito += u >= 0x80 ? QString(QChar(0xFFFD)) : c;
+            fuori += u > 0xFF ? QString(QChar(0xFFFD)) : c;
+            misto += u > 0xFF ? QStringLiteral("?") : u >= 0x80 ? QString(QChar(0xFFFD)) : c;
+        }
+        QStringList varianti{valore, q, sostituito, fuori, misto};
+        for (const QString& v : {valore, valore.toUpper(), valore.toLower()})
+            varianti << QString::fromLatin1(v.toUtf8());
+        varianti.removeDuplicates();
+        for (const QString& v : varianti)
+            per_lettura(in_ucs4(v), [&](const Testo32& forma) {
+                aggiungi(tutte, forma, k, true);
+                if (corto)
+                    aggiungi(corte, forma, k, true);
+            });
+        for (const QString& b : forme_base64(valore))
+            per_lettura(in_ucs4(b), [&](const Testo32& forma) {
+                aggiungi(tutte, forma, std::min(forma.size(), kPezzoMassimo), false);
+            });
+    }
     // The longest first: a secret that holds another is masked whole.
     std::stable_sort(m_voci.begin(), m_voci.end(),
                      [](const Voce& a, const Voce& b) { return a.valore.size() > b.valore.size(); });
+    m_forme = std::make_shared<const Forme>(std::move(tutte));
+    m_forme_corte = std::make_shared<const Forme>(std::move(corte));
 }
 
 QString Segreti::maschera(const QString& testo) const
@@ -194,22 +478,84 @@ QString Segreti::maschera(const QString& testo) const
     return t;
 }
 
+bool Segreti::leggibile(const QString& testo, bool solo_corti) const
+{
+    const auto& forme = solo_corti ? m_forme_corte : m_forme;
+    if (!forme || (forme->pezzi.empty() && forme->interi.empty()))
+        return false;
+    bool trovato = false;
+    auto cerca_pezzi = [&](const Testo32& lettura) {
+        for (const Pezzi& p : forme->pezzi) {
+            const std::size_t k = p.lunghezza;
+            for (std::size_t i = 0; !trovato && i + k <= lettura.size(); ++i) {
+                const char32_t* c = lettura.data() + i;
+                trovato = p.inizi->test(inizio(c, k)) && p.insieme.contains(chiave(c, k));
+            }
+        }
+    };
+    per_lettura(in_ucs4(testo), [&](const Testo32& lettura) {
+        if (trovato)
+            return;
+        cerca_pezzi(lettura);
+        // The same with every blank gone: a page may have broken the secret with a line.
+        const Testo32 unita = senza_blank(lettura);
+        cerca_pezzi(unita);
+        for (const Testo32& intero : forme->interi)
+            trovato = trovato || unita.find(intero) != Testo32::npos;
+    });
+    return trovato;
+}
+
+Citazione Segreti::giudica(const QString& risposta) const
+{
+    Citazione c;
+    c.m_segreti = this;
+    if (m_voci.empty()) {
+        c.m_mascherata = risposta;
+        return c;
+    }
+    if (risposta.size() > kGiudicabileMassimo) {
+        c.m_nascosta = true;
+        return c;
+    }
+    c.m_mascherata = maschera(risposta);
+    c.m_nascosta = leggibile(c.m_mascherata) || leggibile(risposta, true);
+    return c;
+}
+
 QString Segreti::cita(const QString& testo, qsizetype massimo, QStringView segno) const
 {
-    QString t = maschera(testo);
+    return giudica(testo).mostra(massimo, segno);
+}
+
+QString Citazione::mostra(qsizetype massimo, QStringView segno) const
+{
+    return mostra({}, massimo, segno);
+}
+
+QString Citazione::mostra(const std::function<QString(const QString&)>& parte, qsizetype massimo,
+                          QStringView segno) const
+{
+    if (m_nascosta)
+        return T("servizio_risposta_nascosta");
+    const bool con_segreti = m_segreti && !m_segreti->m_voci.empty();
+    QString t = m_mascherata;
+    if (parte) {
+        // A part may decode what the reply held (an XML or JSON text): masked and judged anew.
+        t = parte(m_mascherata);
+        if (con_segreti) {
+            t = m_segreti->maschera(t);
+            if (m_segreti->leggibile(t))
+                return T("servizio_risposta_nascosta");
+        }
+    }
     if (massimo >= 0 && t.size() > massimo) {
         t.truncate(massimo > 0 && t[massimo - 1].isHighSurrogate() ? massimo - 1 : massimo);
         t += segno;
+        // A cut can leave an encoding half read.
+        if (con_segreti && m_segreti->leggibile(t))
+            return T("servizio_risposta_nascosta");
     }
-    if (m_voci.empty())
-        return t;
-    const QString resto = testo_leggibile(t);
-    for (const Voce& v : m_voci)
-        if (!v.normale.isEmpty() && resto.contains(v.normale))
-            return T("servizio_risposta_nascosta");
-    for (const Voce& v : m_voci)
-        if (v.normale.size() < kSegretoMinimo && testo_leggibile(testo).contains(v.normale))
-            return T("servizio_risposta_nascosta");
     return t;
 }
 

@@ -1,15 +1,46 @@
 #pragma once
 // The secrets one client sends (a password, an API key, a session id) and the one way every
-// client quotes a reply or a status line: each secret masked in every form a server can echo
-// it back, before the page is stripped of tags or its blanks collapsed.
+// client quotes a reply or a status line: the reply is masked and judged whole, before anything
+// is taken from it, stripped or cut, and only a text already judged is cut for showing.
 
 #include <QRegularExpression>
 #include <QString>
 
+#include <bitset>
+#include <functional>
 #include <initializer_list>
+#include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace ludrano::net {
+
+class Segreti;
+
+// A reply masked and judged whole: what of it may be shown.
+class Citazione {
+public:
+    // The reply with each secret masked, for reading results out of it; what is shown comes from
+    // mostra().
+    const QString& mascherata() const { return m_mascherata; }
+    // A secret can still be read in the reply: nothing taken from it is shown.
+    bool nascosta() const { return m_nascosta; }
+
+    // What may be shown: the masked reply, or the part `parte` makes of it (a piece, the page
+    // without tags, a sentence), masked and judged in its turn, then cut to `massimo` characters
+    // (when given) ending in `segno`. The notice stands in its place when the reply or the part
+    // lets a secret be read; an empty part stays empty.
+    QString mostra(qsizetype massimo = -1, QStringView segno = {}) const;
+    QString mostra(const std::function<QString(const QString&)>& parte, qsizetype massimo = -1,
+                   QStringView segno = {}) const;
+
+private:
+    friend class Segreti;
+    const Segreti* m_segreti = nullptr;  // outlived by the Segreti that judged it
+    QString m_mascherata;
+    bool m_nascosta = false;
+};
 
 class Segreti {
 public:
@@ -17,25 +48,56 @@ public:
     // Blank values are no secrets to look for.
     explicit Segreti(std::initializer_list<QString> valori);
 
-    // Every secret replaced by "***", in any case, as typed or as a server may echo it:
-    // percent- or form-encoded (hex in either case, UTF-8 or Latin-1 bytes), HTML- or
-    // XML-escaped (named, decimal or hex entities), JSON-escaped, its UTF-8 read as Latin-1,
-    // a non-ASCII letter sent as Latin-1 and read back as a replacement character.
-    QString maschera(const QString& testo) const;
+    // The reply masked and judged whole. Each secret is replaced by "***" in any case, as typed
+    // or as a server may echo it: percent- or form-encoded (hex in either case, UTF-8 or Latin-1
+    // bytes), HTML- or XML-escaped (named with or without ';', decimal or hex entities),
+    // JSON-escaped, its UTF-8 read as Latin-1, written in Latin-1 with '?' or a replacement
+    // character for what Latin-1 lacks, base64 of it alone or after a user name and ':'.
+    // The reply is withheld when a run of 6 characters of a secret (all of it when shorter) can
+    // still be read in any of those forms once decoded, with or without its tags and blanks, or
+    // when a secret is too short to tell an echo of it from ordinary words, or when the reply is
+    // too long to be judged.
+    Citazione giudica(const QString& risposta) const;
 
-    // The text as it may be shown: masked, and replaced whole by a notice when a secret can
-    // still be read in it once decoded and stripped (a form not recognised above), or when a
-    // secret is too short to tell an echo of it from ordinary words. A text longer than
-    // `massimo` characters (when given) is cut there, after the masking, and ends in `segno`.
+    // A reply as it may be shown, judged whole and then cut (see Citazione::mostra).
     QString cita(const QString& testo, qsizetype massimo = -1, QStringView segno = {}) const;
 
 private:
+    friend class Citazione;
+
+    // A run of characters of a secret as it reads once normalised: up to 6 code points.
+    struct Pezzo {
+        quint64 a = 0, b = 0;
+        bool operator==(const Pezzo&) const = default;
+    };
+    struct HashPezzo {
+        std::size_t operator()(const Pezzo& p) const noexcept { return std::size_t(p.a * 0x9E3779B97F4A7C15ULL ^ p.b); }
+    };
+    // The runs of one length of every secret, with a quick filter on their first two characters.
+    struct Pezzi {
+        std::size_t lunghezza = 0;
+        std::unordered_set<Pezzo, HashPezzo> insieme;
+        std::unique_ptr<std::bitset<1 << 16>> inizi = std::make_unique<std::bitset<1 << 16>>();
+    };
+    // What may not be read: the runs, and each form whole with its blanks gone.
+    struct Forme {
+        std::vector<Pezzi> pezzi;
+        std::vector<std::u32string> interi;
+    };
     struct Voce {
         QString valore;
-        QString normale;  // decoded, stripped, without blanks, case-folded
         QRegularExpression forme;
+        bool corto = false;  // too short to be told from ordinary words
     };
+
+    QString maschera(const QString& testo) const;
+    // Whether a run of a secret can be read in the text; `solo_corti`: of the short ones only.
+    bool leggibile(const QString& testo, bool solo_corti = false) const;
+    static Pezzo chiave(const char32_t* p, std::size_t k);
+    static void aggiungi(Forme& dove, const std::u32string& forma, std::size_t k, bool intera);
+
     std::vector<Voce> m_voci;
+    std::shared_ptr<const Forme> m_forme, m_forme_corte;
 };
 
 } // namespace ludrano::net

@@ -577,12 +577,16 @@ EsitoEqsl EqslUploader::upload_adif(const QString& adif_text)
     const RispostaHttp r = m_http->invia(req);
     if (r.fallita())
         return {false, citazione(m_segreti, r.errore), {}, {}};
-    // Masked before the page loses its tags and its runs of blanks.
-    const QString pagina = m_segreti.maschera(testo_risposta(r));
+    // Judged whole before the page loses its tags and its runs of blanks, and before its
+    // sentences are cut at their stops.
+    const Citazione pagina = m_segreti.giudica(testo_risposta(r));
     if (!r.successo())
-        return {false, citazione(m_segreti, QStringLiteral("HTTP %1: %2").arg(r.status).arg(pagina)), {}, {}};
-    EsitoEqsl e = leggi_pagina(pagina);
-    e.msg = citazione(m_segreti, e.msg);
+        return {false,
+                pagina.mostra([&r](const QString& t) { return QStringLiteral("HTTP %1: %2").arg(r.status).arg(t); },
+                              kTestoMassimo, u"…"),
+                {}, {}};
+    EsitoEqsl e = leggi_pagina(pagina.mascherata());
+    e.msg = pagina.mostra([&e](const QString&) { return e.msg; }, kTestoMassimo, u"…");
     return e;
 }
 
@@ -603,7 +607,7 @@ Esito EqslUploader::upload_swl_log(const QString& adif_text)
         return {false, citazione(m_segreti, r.errore)};
     if (!r.successo())
         return {false, citazione(m_segreti, QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason)))};
-    return {true, citazione(m_segreti, testo_pagina(m_segreti.maschera(testo_risposta(r))))};
+    return {true, m_segreti.giudica(testo_risposta(r)).mostra(testo_pagina, kTestoMassimo, u"…")};
 }
 
 // ---------------------------------------------------------------------------------------------

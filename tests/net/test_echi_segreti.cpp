@@ -147,6 +147,8 @@ struct ClientEco {
     std::function<QByteArray(const QByteArray& eco)> pagina; // the reply body around the echo
     int status_pagina = 200;
     std::function<QStringList(const QString& base, const QString& segreto)> chiama;
+    // What the server is to answer first, before the reply that echoes (a log-in, a page).
+    std::function<void(HttpServer& server, const QString& segreto)> prima = {};
 };
 
 QByteArray json_stringa(QByteArray b)
@@ -195,6 +197,40 @@ const std::vector<ClientEco>& clients_eco()
     return c;
 }
 
+QByteArray xml_testo(const QString& s)
+{
+    return s.toHtmlEscaped().toUtf8();
+}
+
+// Further roads: the session id a look-up sends, and a file whose link the inbox page gave.
+const std::vector<ClientEco>& clients_tutti()
+{
+    static const std::vector<ClientEco> c = [] {
+        std::vector<ClientEco> c = clients_eco();
+        c.push_back(
+            {"HamQTH look-up, session id", "/xml.php",
+             [](const QByteArray& e) { return "<session><error><![CDATA[Wrong id " + e + "]]></error></session>"; }, 200,
+             [](const QString& base, const QString&) {
+                 return QStringList{HamQTHClient("u", "pw-hamqth", base).lookup("QA9XYZ").second};
+             },
+             [](HttpServer& server, const QString& s) {
+                 server.queue("/xml.php", Reply::text(200, "<HamQTH><session><session_id>" + xml_testo(s)
+                                                               + "</session_id></session></HamQTH>"));
+             }});
+        c.push_back(
+            {"eQSL download, file not ADIF", "/files/inbox.adi",
+             [](const QByteArray& e) { return "<html>No log for password " + e + " today</html>"; }, 200,
+             [](const QString& base, const QString& s) { return QStringList{EqslDownloader("QA9XYZ", s, "", base).download().msg}; },
+             [](HttpServer& server, const QString&) {
+                 server.queue("/qslcard/DownloadInBox.cfm",
+                              Reply::text(200, "<html>Your ADIF log file has been built: "
+                                               "<a href=\"/files/inbox.adi\">inbox.adi</a></html>"));
+             }});
+        return c;
+    }();
+    return c;
+}
+
 // A text the client shows from the server's answer: masked or withheld.
 bool citato(const QString& t)
 {
@@ -206,7 +242,7 @@ bool citato(const QString& t)
 TEST(EchiDeiSegreti, NoClientShowsTheSecretInAnyFormAServerEchoes)
 {
     HttpServer server;
-    for (const ClientEco& c : clients_eco()) {
+    for (const ClientEco& c : clients_tutti()) {
         for (const QString& segreto : kSegretiEchi) {
             for (const FormaEco& f : forme_eco()) {
                 SCOPED_TRACE(std::string(c.nome) + " / " + f.nome + " / " + segreto.toStdString());
@@ -217,6 +253,8 @@ TEST(EchiDeiSegreti, NoClientShowsTheSecretInAnyFormAServerEchoes)
                 nello_stato.reason = "Unauthorized " + eco;
                 for (const bool corpo : {true, false}) {
                     server.on(c.path, corpo ? nel_corpo : nello_stato);
+                    if (c.prima)
+                        c.prima(server, segreto);
                     for (const QString& testo : c.chiama(server.url(), segreto)) {
                         const auto visto = leggibile_in(testo, segreto);
                         EXPECT_FALSE(visto) << (corpo ? "body" : "status line") << ", shown: " << testo.toStdString()
@@ -285,4 +323,218 @@ TEST(EchiDeiSegreti, WhatCannotBeMaskedWithConfidenceIsNotQuoted)
     EXPECT_EQ(corto.cita(QStringLiteral("Login failed")), "Login failed");
     // The rest of the text is left as it came.
     EXPECT_EQ(s.cita(QStringLiteral("two  blanks & <b>tags</b> stay")), "two  blanks & <b>tags</b> stay");
+}
+
+namespace {
+
+// A password of 200 characters, and one of 40 with the characters encoders change.
+QString segreto_200()
+{
+    QString s;
+    for (int i = 0; i < 50; ++i)
+        s += QStringLiteral("%1x&").arg(i, 2, 10, QLatin1Char('0'));
+    return s;
+}
+
+const QString kSegretiNuovi[] = {
+    QStringLiteral("price€99sure"),  // a character Latin-1 lacks
+    QStringLiteral("päßwörd€ß"),     // upper-cased, ß becomes SS
+    QStringLiteral("abcdefg%1"),     // '%' among the last two
+    QStringLiteral("q7%"),
+    QStringLiteral("p&ss<w>rd\"9"),
+    QStringLiteral("Kx7#mQ2&vL9<t>Rw4Zp%8!Hs3+Nd6?Fb1=Jc5~Tg"),  // its '%' just before the split
+    segreto_200(),
+};
+
+QString piegato(const QString& s)
+{
+    return s.toUpper().toCaseFolded();
+}
+
+// A form of the secret a reader may not see a run of: `lunghezza` characters of it.
+struct DaNonLeggere {
+    QString forma;
+    qsizetype lunghezza;
+};
+
+qsizetype run_del_segreto(const QString& segreto)
+{
+    return std::min<qsizetype>(6, QString(segreto).remove(QRegularExpression(QStringLiteral("\\s"))).toUcs4().size());
+}
+
+QByteArray senza_punto_e_virgola(const QString& s)
+{
+    return per_carattere(s, [](char32_t u) -> QByteArray {
+        switch (u) {
+        case U'&': return "&amp";
+        case U'<': return "&lt";
+        case U'>': return "&gt";
+        case U'"': return "&quot";
+        case U'ä': return "&auml";
+        case U'ö': return "&ouml";
+        case U'ß': return "&szlig";
+        default: return QString::fromUcs4(&u, 1).toUtf8();
+        }
+    });
+}
+
+QByteArray diviso(const QString& s, const QByteArray& tra)
+{
+    const qsizetype meta = s.size() / 2;
+    return s.left(meta).toUtf8() + tra + s.mid(meta).toUtf8();
+}
+
+// base64 of the user and the secret, from the first group of four that holds the secret's bytes alone.
+QString base64_dopo_utente(const QString& segreto)
+{
+    const QByteArray utente = "QA9XYZ:";
+    const qsizetype gruppi = (utente.size() + 2) / 3;
+    return QString::fromLatin1((utente + segreto.toUtf8()).toBase64(QByteArray::OmitTrailingEquals).mid(gruppi * 4));
+}
+
+struct FormaNuova {
+    const char* nome;
+    std::function<QByteArray(const QString&)> eco;
+    // The forms a reader may not see a run of; none given: the secret and its echo.
+    std::function<std::vector<DaNonLeggere>(const QString&)> forme = {};
+    // A text of this many characters before the echo, for the clients' cuts to fall inside it.
+    int riempimento = 0;
+    // Tried on the password of 200 characters too (whose masking takes long to build).
+    bool anche_200 = false;
+};
+
+const std::vector<FormaNuova>& forme_nuove()
+{
+    static const std::vector<FormaNuova> f = [] {
+        std::vector<FormaNuova> f = {
+            {"Latin-1, '?' for what it lacks", [](const QString& s) { return s.toLatin1(); }},
+            {"upper case", [](const QString& s) { return s.toUpper().toUtf8(); }},
+            {"split by a tag", [](const QString& s) { return diviso(s, "<b>") + "</b>"; }, {}, 0, true},
+            {"split by a line break", [](const QString& s) { return diviso(s, "\r\n"); }},
+            {"percent-encoded twice", [](const QString& s) { return s.toUtf8().toPercentEncoding().toPercentEncoding(); }},
+            {"named entities without ';'", senza_punto_e_virgola},
+            {"base64", [](const QString& s) { return s.toUtf8().toBase64(); },
+             [](const QString& s) {
+                 const QString b = QString::fromLatin1(s.toUtf8().toBase64(QByteArray::OmitTrailingEquals));
+                 return std::vector<DaNonLeggere>{{s, run_del_segreto(s)}, {b, std::min<qsizetype>(6, b.size())}};
+             }},
+            {"base64 of user:secret", [](const QString& s) { return ("QA9XYZ:" + s).toUtf8().toBase64(); },
+             [](const QString& s) {
+                 const QString b = base64_dopo_utente(s);
+                 std::vector<DaNonLeggere> v{{s, run_del_segreto(s)}};
+                 if (b.size() >= 4)
+                     v.push_back({b, std::min<qsizetype>(6, b.size())});
+                 return v;
+             }},
+            {"its first 6 characters", [](const QString& s) { return s.left(6).toUtf8() + "..."; },
+             [](const QString& s) { return std::vector<DaNonLeggere>{{s, run_del_segreto(s)}}; }},
+        };
+        for (const int r : {100, 240, 800, 940})
+            f.push_back({"split by a tag, after a long text", [](const QString& s) { return diviso(s, "<i>") + "</i>"; },
+                         {}, r, true});
+        return f;
+    }();
+    return f;
+}
+
+QByteArray riempitivo(int n)
+{
+    QByteArray r;
+    while (r.size() < n)
+        r += "lorem ipsum dolor sit amet consectetur adipiscing elit ";
+    return r.left(n);
+}
+
+// A run of a form of the secret a reader can make out of a shown text, as it stands or without
+// its tags, blanks gone and case folded; empty when there is none.
+QString run_leggibile(const QString& testo, const std::vector<DaNonLeggere>& forme)
+{
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>")), blank(QStringLiteral("[\\s\\x{A0}]+"));
+    auto letture = [](const QString& t) {
+        return QStringList{piegato(QString(t).remove(blank)), piegato(QString(t).remove(tag).remove(blank))};
+    };
+    const QStringList viste = letture(testo);
+    for (const DaNonLeggere& f : forme)
+        for (const QString& forma : letture(f.forma)) {
+            const QList<uint> cp = forma.toUcs4();
+            for (qsizetype i = 0; i + f.lunghezza <= cp.size(); ++i) {
+                const QList<uint> pezzo = cp.mid(i, f.lunghezza);
+                if (std::all_of(pezzo.begin(), pezzo.end(), [](uint u) { return u == '?' || u == 0xFFFD; }))
+                    continue;
+                const QString run = QString::fromUcs4(reinterpret_cast<const char32_t*>(pezzo.constData()), pezzo.size());
+                for (const QString& v : viste)
+                    if (v.contains(run))
+                        return run;
+            }
+        }
+    return {};
+}
+
+} // namespace
+
+TEST(EchiDeiSegreti, NoShownTextHoldsARunOfTheSecretInAnyFormJudgedOnTheWholeReply)
+{
+    HttpServer server;
+    for (const ClientEco& c : clients_tutti()) {
+        for (const QString& segreto : kSegretiNuovi) {
+            for (const FormaNuova& f : forme_nuove()) {
+                if ((f.riempimento && segreto.size() < 40) || (segreto.size() > 40 && !f.anche_200))
+                    continue;
+                SCOPED_TRACE(std::string(c.nome) + " / " + f.nome + " " + std::to_string(f.riempimento) + " / "
+                             + segreto.toStdString());
+                const QByteArray eco = riempitivo(f.riempimento) + f.eco(segreto);
+                const std::vector<DaNonLeggere> forme =
+                    f.forme ? f.forme(segreto)
+                            : std::vector<DaNonLeggere>{{segreto, run_del_segreto(segreto)},
+                                                        {QString::fromUtf8(f.eco(segreto)), run_del_segreto(segreto)}};
+                Reply nello_stato = Reply::text(401, "");
+                nello_stato.reason = "Unauthorized " + eco;
+                for (const bool corpo : {true, false}) {
+                    // A status line holds no line break.
+                    if (!corpo && (eco.contains('\r') || eco.contains('\n')))
+                        continue;
+                    server.on(c.path, corpo ? Reply::text(c.status_pagina, c.pagina(eco)) : nello_stato);
+                    if (c.prima)
+                        c.prima(server, segreto);
+                    for (const QString& testo : c.chiama(server.url(), segreto))
+                        EXPECT_EQ(run_leggibile(testo, forme), QString())
+                            << (corpo ? "body" : "status line") << ", shown: " << testo.toStdString();
+                }
+            }
+        }
+    }
+}
+
+TEST(EchiDeiSegreti, AReplyIsJudgedWholeBeforeItIsCutAndOnlyThenCut)
+{
+    const Segreti s{QStringLiteral("p&ss<w>rd\"9")};
+    // The masking keeps the rest of the reply; a partial echo withholds it.
+    EXPECT_EQ(s.cita(QStringLiteral("Bad query: password=p&amp;ss&lt;w&gt;rd&quot9 refused")),
+              "Bad query: password=*** refused");
+    EXPECT_EQ(s.cita(QStringLiteral("password p&ss<w... rejected")), T("servizio_risposta_nascosta"));
+    EXPECT_EQ(s.cita(QStringLiteral("password P&AMPSS&LTw... rejected")), T("servizio_risposta_nascosta"));
+
+    // A reply of 1 MB, with the echo far past the cut: masked whole, the start is shown; split by
+    // a tag, nothing is.
+    const QString lungo = QString(1 << 20, u'a');
+    EXPECT_EQ(s.cita(QStringLiteral("Error: ") + lungo + QStringLiteral("p&ss<w>rd\"9"), 20, u"…"), "Error: aaaaaaaaaaaaa…");
+    EXPECT_EQ(s.cita(QStringLiteral("Error: ") + lungo + QStringLiteral("p&ss<i></i>rd\"9"), 20, u"…"),
+              T("servizio_risposta_nascosta"));
+    // The readings of such a reply stay linear: unclosed tags, entities and escapes everywhere.
+    for (const QString& motivo : {QStringLiteral("<"), QStringLiteral("&amp"), QStringLiteral("%2"), QStringLiteral("\\u00")}) {
+        const QString pagina = motivo.repeated((1 << 20) / motivo.size());
+        EXPECT_EQ(s.cita(pagina, 10), pagina.left(10));
+    }
+
+    // What the server sent back only in part: a run of 6 is withheld, a run of 5 is not.
+    const Segreti chiave{QStringLiteral("Zq8wLp3vRt")};
+    EXPECT_EQ(chiave.cita(QStringLiteral("bad key zQ8WlP")), T("servizio_risposta_nascosta"));
+    EXPECT_EQ(chiave.cita(QStringLiteral("bad key Zq8wL")), "bad key Zq8wL");
+    EXPECT_EQ(chiave.cita(QStringLiteral("bad key %5Aq8wLp")), T("servizio_risposta_nascosta"));
+    // A run across a blank of the secret is read with the blank; the secret without its blanks
+    // is read whole.
+    const Segreti con_spazio{QStringLiteral("p@ss word")};
+    EXPECT_EQ(con_spazio.cita(QStringLiteral("Wrong password")), "Wrong password");
+    EXPECT_EQ(con_spazio.cita(QStringLiteral("Wrong p@ssword")), T("servizio_risposta_nascosta"));
+    EXPECT_EQ(con_spazio.cita(QStringLiteral("Wrong p@ss wo\r\nrd")), T("servizio_risposta_nascosta"));
 }
