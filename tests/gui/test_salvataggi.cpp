@@ -17,6 +17,7 @@
 #include "gui/dialogs/log_editor.h"
 #include "gui/dialogs/qsl_master.h"
 #include "gui/qso_table_model.h"
+#include "gui/scrittura_lavoratore.h"
 #include "permessi_vincolanti.h"
 #include "platform/opener.h"
 #include "platform/credenziali.h"
@@ -575,12 +576,17 @@ TEST_F(Salvataggi, APartOverTheCopyJustSavedWholeLeavesTheLogUnsaved)
          [&](LudranoApp* w) { editor(w, cabrillo, [&](LogEditor* ed) { ed->salva_file(); }); },
          Risposte{copia, true}, estranea},
         {"downloads' unmatched save",
-         [&](LudranoApp* w) { w->_salva_non_match(w, estranei, QStringLiteral("lotw")); },
+         [&](LudranoApp* w) {
+             w->_salva_non_match(w, estranei, QStringLiteral("lotw"));
+             ASSERT_TRUE(attendi([&] { return scritture_in_corso(w) == 0; })); // written on a worker
+         },
          Risposte{copia, true}, estranea},
         {"eQSL review's save",
          [&](LudranoApp* w) {
              EqslUnconfirmedDialog d(w, estranei, QStringLiteral("u"), QStringLiteral("p"));
+             ASSERT_TRUE(attendi([&] { return d.pronta(); }));
              d._salva_non_swl();
+             ASSERT_TRUE(attendi([&] { return scritture_in_corso(w) == 0; }));
          },
          Risposte{copia, true}, estranea},
     };

@@ -12,6 +12,7 @@
 #include "gui/dialogs/qsl_master.h"
 #include "gui/prompts.h"
 #include "gui/qso_table_model.h"
+#include "gui/scrittura_lavoratore.h"
 #include "prossimo_avvio.h"
 #include "test_env.h"
 #include "widget_test.h"
@@ -263,10 +264,13 @@ protected:
         case 4: w()->_salva_non_match(w(), scaricati(), QStringLiteral("lotw")); break;
         default: {
             EqslUnconfirmedDialog d(w(), scaricati(), QStringLiteral("u"), QStringLiteral("p"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return d.pronta(); }, 30000));
             d._salva_non_swl();
             break;
         }
         }
+        // Downloaded records are written on a worker: the step ends with the write.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scritture_in_corso(w()) == 0; }, 30000));
     }
 
     // Quit; a quit that asked nothing must be followed by a start that shows the same log.
