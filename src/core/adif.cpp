@@ -213,13 +213,6 @@ qsizetype avanza_caratteri(QStringView s, qsizetype i, qint64 n)
     return i;
 }
 
-// Like avanza_caratteri but stops at the end of the text.
-qsizetype avanza_al_piu(QStringView s, qsizetype i, qint64 n)
-{
-    const qsizetype r = avanza_caratteri(s, i, n);
-    return r < 0 ? s.size() : r;
-}
-
 // Maps the spelling of a name to its id; a log uses a few dozen names, so a short
 // list compared by content beats hashing a new string per tag. Records of one file repeat
 // their field order, so the entry after the last one found is tried first.
@@ -359,10 +352,6 @@ qint64 leggi_numero(const Carattere* p, qsizetype size)
     return n;
 }
 
-qint64 leggi_numero(QStringView digits)
-{
-    return leggi_numero(digits.utf16(), digits.size());
-}
 
 bool is_digit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
 

@@ -119,7 +119,7 @@ std::pair<std::optional<QString>, QString> HamQTHClient::_login()
         return {m_session, QString()};
     }
     // The error text is read out of the reply: the reply is judged whole first.
-    return {std::nullopt, m_segreti.giudica(*xml).mostra([&msg](const QString&) { return msg; })};
+    return {std::nullopt, m_segreti.giudica(*xml).mostra([msg = msg](const QString&) { return msg; })};
 }
 
 std::pair<std::optional<InfoStazione>, QString> HamQTHClient::lookup(const QString& callsign)
