@@ -401,17 +401,9 @@ void EqslUnconfirmedDialog::_salva_swl()
             return;
         }
         const QString path = path_scelto();
-        scrivi_su_lavoratore(
-            app_ref, [path, swl](const SorveglianzaScrittura& s) { return conferme::aggiungi_a_swl_log(path, swl, &s); },
-            [d = QPointer<EqslUnconfirmedDialog>(this), app = app_ref, path](const EsitoSalvataggio& e) {
-                QWidget* dove = d ? static_cast<QWidget*>(d.data()) : app;
-                if (d)
-                    d->fine_salvataggio();
-                if (!e.errore.isEmpty())
-                    prompts().error(dove, T("dxc_errore"), e.errore);
-                else
-                    prompts().info(dove, QStringLiteral("Salvato"), QStringLiteral("%1 SWL salvati in:\n%2").arg(e.scritti).arg(path));
-            });
+        scrivi_in_sottofondo(
+            path, [path, swl](const SorveglianzaScrittura& s) { return conferme::aggiungi_a_swl_log(path, swl, &s); },
+            QStringLiteral("SWL"), false);
     });
 }
 
@@ -431,22 +423,33 @@ void EqslUnconfirmedDialog::_salva_non_swl()
         return;
     ++m_salvataggi;
     aggiorna_pulsanti();
-    scrivi_su_lavoratore(
-        app_ref,
+    scrivi_in_sottofondo(
+        path,
         [path, altri](const SorveglianzaScrittura& s) {
             conferme::scrivi_adif_revisione(path, altri, &s);
             return static_cast<int>(altri.size());
         },
-        [d = QPointer<EqslUnconfirmedDialog>(this), app = app_ref, path](const EsitoSalvataggio& e) {
+        QStringLiteral("QSO"), true);
+}
+
+void EqslUnconfirmedDialog::scrivi_in_sottofondo(const QString& path,
+                                                 std::function<int(const SorveglianzaScrittura&)> scrivi,
+                                                 const QString& cosa, bool sopra_il_log)
+{
+    scrivi_su_lavoratore(
+        app_ref, std::move(scrivi),
+        [d = QPointer<EqslUnconfirmedDialog>(this), app = app_ref, path, cosa, sopra_il_log](const EsitoSalvataggio& e) {
             QWidget* dove = d ? static_cast<QWidget*>(d.data()) : app;
             if (d)
                 d->fine_salvataggio();
-            if (!e.errore.isEmpty())
+            if (!e.errore.isEmpty()) {
                 prompts().error(dove, T("dxc_errore"), e.errore);
-            else if (app) {
-                app->_scritto_non_intero(path);
-                prompts().info(dove, QStringLiteral("Salvato"), QStringLiteral("%1 QSO salvati in:\n%2").arg(e.scritti).arg(path));
+                return;
             }
+            if (sopra_il_log)
+                app->_scritto_non_intero(path);
+            prompts().info(dove, QStringLiteral("Salvato"),
+                           QStringLiteral("%1 %2 salvati in:\n%3").arg(e.scritti).arg(cosa, path));
         });
 }
 

@@ -26,6 +26,8 @@ class QTableView;
 
 namespace ludrano {
 
+struct SorveglianzaScrittura;
+
 class LudranoApp;
 
 class EqslUnconfirmedDialog : public QDialog {
@@ -85,6 +87,10 @@ private:
     void aggiorna_pulsanti();
     void aggiorna_conteggi();
     void fine_salvataggio();
+    // Writes on a worker through `scrivi`, then says what was written ("%1 <cosa> salvati in");
+    // `sopra_il_log`: records that are not the log, so a file of the log is then left unsaved.
+    void scrivi_in_sottofondo(const QString& path, std::function<int(const SorveglianzaScrittura&)> scrivi,
+                              const QString& cosa, bool sopra_il_log);
     QString path_scelto() const;
     QString testo(int riga, int colonna) const;
     QColor colore(int riga) const;
