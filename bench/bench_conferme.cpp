@@ -5,10 +5,12 @@
 // Then the program closed at moments of such a merge: the time its closing takes. And the
 // eQSL review of 100,000 and 300,000 unmatched records (its rows built until they show) and
 // the save of as many unmatched records: the time and the longest wait; the goal is no wait
-// over 100 ms.
+// over 100 ms. Then the review closed while it builds and once built, and "Carica" of a side
+// log of 100,000 and 300,000 reports: the longest wait.
 
 #include "generatore_log.h"
 #include "gui/dialogs/download_dialogs.h"
+#include "core/conferme.h"
 #include "gui/dialogs/eqsl_unconfirmed.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
@@ -19,11 +21,15 @@
 #include "scripted_prompts.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -245,8 +251,86 @@ void BM_SalvaNonAbbinati(benchmark::State& s)
     s.counters["attesa_max_ms"] = attesa_max_ms;
 }
 
+// Runs the event loop until `fatto`, then until the pool has freed what it was handed.
+template <typename F>
+void attendi_e_libera(F fatto)
+{
+    while (!fatto())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    while (QThreadPool::globalInstance()->activeThreadCount() > 0)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The eQSL review of n unmatched records closed while its rows are built (s.range(1) == 0:
+// 300 ms after it opened, with a side log of 100,000 earlier reports at its usual place) or once
+// they are shown (1). The review holds the only copy of the records, as after a download. The
+// longest wait of the event loop from the close until the build has ended and all is freed.
+void BM_ChiusuraRevisione(benchmark::State& s)
+{
+    Banco b(10);
+    const bool mostrata = s.range(1) == 1;
+    conferme::scrivi_adif_revisione(QDir::home().filePath(QStringLiteral("swl_log.adi")), bench::genera_log(100000, 9));
+    double attesa_max_ms = 0;
+    for (auto _ : s) {
+        s.PauseTiming();
+        QPointer<EqslUnconfirmedDialog> d = new EqslUnconfirmedDialog(
+            b.w, bench::genera_log(static_cast<int>(s.range(0)), 7), QStringLiteral("u"), QStringLiteral("p"));
+        d->show();
+        QElapsedTimer orologio;
+        orologio.start();
+        while (mostrata ? !d->pronta() : orologio.elapsed() < 300)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (!mostrata && d->pronta())
+            s.SkipWithError("the rows were shown before the close");
+        s.ResumeTiming();
+        bench::SondaCiclo sonda;
+        sonda.avvia();
+        d->close();
+        attendi_e_libera([&] { return d.isNull() && !b.w->findChild<LavoroStaccato*>(); });
+        sonda.ferma();
+        attesa_max_ms = sonda.ritardo_max_ms();
+    }
+    s.counters["attesa_max_ms"] = attesa_max_ms;
+    QFile::remove(QDir::home().filePath(QStringLiteral("swl_log.adi")));
+}
+
+// "Carica" of a side log of n reports, from the click to the outcome's box: the longest wait
+// of the event loop.
+void BM_CaricaSwlLog(benchmark::State& s)
+{
+    Banco b(10);
+    test::HttpServer server;
+    net::indirizzi_servizi().eqsl = server.url();
+    server.on("/qslcard/ImportADIF.cfm", test::Reply::text(200, "Result: 1 out of 1 records added"));
+    const QString path = QDir::home().filePath(QStringLiteral("swl_log.adi"));
+    conferme::scrivi_adif_revisione(path, bench::genera_log(static_cast<int>(s.range(0)), 9));
+    QPointer<EqslUnconfirmedDialog> d = new EqslUnconfirmedDialog(b.w, b.scaricati, QStringLiteral("u"), QStringLiteral("p"));
+    d->show();
+    while (!d->pronta())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    double attesa_max_ms = 0;
+    for (auto _ : s) {
+        b.prompts->clear();
+        b.prompts->queue(true);
+        bench::SondaCiclo sonda;
+        sonda.avvia();
+        d->findChild<QPushButton*>(QStringLiteral("btn_upload"))->click();
+        attendi_e_libera([&] { return b.prompts->calls().size() == 2 && !d->progresso_upload; });
+        sonda.ferma();
+        attesa_max_ms = sonda.ritardo_max_ms();
+    }
+    if (b.prompts->calls().size() != 2 || b.prompts->calls()[1].kind != u"info")
+        s.SkipWithError("the upload did not end with its information box");
+    s.counters["attesa_max_ms"] = attesa_max_ms;
+    s.counters["mb"] = QFileInfo(path).size() / 1e6;
+    delete d.data();
+    QFile::remove(path);
+}
+
 } // namespace
 
+BENCHMARK(BM_ChiusuraRevisione)->ArgsProduct({{100000, 300000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CaricaSwlLog)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ScaricaEUnisciLotw)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ChiusuraDuranteUnione)->DenseRange(250, 3250, 500)->DenseRange(500, 1500, 125)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RevisioneEqsl)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -390,26 +390,43 @@ bool is_swl_call(const QString& callsign)
     return base.size() < 3 || !forma.match(base).hasMatch();
 }
 
-QList<QHash<QString, QString>> leggi_swl_log(const QString& testo)
+namespace {
+
+// A look at the watch's flag every so many side-log records.
+void guarda_swl(const adif::Sorveglianza* s, qsizetype i)
+{
+    if (s && s->fermo && i % 4096 == 0 && s->fermo->load(std::memory_order_relaxed))
+        throw adif::LetturaFermata();
+}
+
+} // namespace
+
+QList<QHash<QString, QString>> leggi_swl_log(const QString& testo, adif::Sorveglianza* sorveglianza)
 {
     // Read as every ADIF file is, its tags walked with their lengths: a message holding
     // "<EOR>" or "a < b" splits no record.
     QList<QHash<QString, QString>> out;
-    for (const QsoPtr& q : adif::leggi_adif_tollerante(testo, adif::Ripetuti::PrimoVince, false)) {
+    const QsoList letti = adif::leggi_adif_tollerante(testo, adif::Ripetuti::PrimoVince, false, sorveglianza);
+    for (qsizetype i = 0; i < letti.size(); ++i) {
+        guarda_swl(sorveglianza, i);
+        const Qso& q = *letti[i];
         QHash<QString, QString> r;
-        for (int i = 0; i < q->size(); ++i)
-            if (!r.contains(q->name_at(i)))
-                r.insert(q->name_at(i), q->value_at(i).trimmed().toString().toUpper());
+        for (int c = 0; c < q.size(); ++c)
+            if (!r.contains(q.name_at(c)))
+                r.insert(q.name_at(c), q.value_at(c).trimmed().toString().toUpper());
         if (!r.isEmpty())
             out << r;
     }
     return out;
 }
 
-QSet<QString> swl_noti(const QString& testo)
+QSet<QString> swl_noti(const QString& testo, adif::Sorveglianza* sorveglianza)
 {
     QSet<QString> out;
-    for (const auto& r : leggi_swl_log(testo)) {
+    const auto letti = leggi_swl_log(testo, sorveglianza);
+    for (qsizetype i = 0; i < letti.size(); ++i) {
+        guarda_swl(sorveglianza, i);
+        const auto& r = letti[i];
         // The callsign of a known listener stops at white space.
         const QString call = r.value(QStringLiteral("call")).section(QRegularExpression(QStringLiteral("\\s")), 0, 0);
         if (call.isEmpty())
@@ -421,12 +438,19 @@ QSet<QString> swl_noti(const QString& testo)
 }
 
 std::optional<RigheRevisione> prepara_revisione(const QsoList& qsos, const QString& testo_swl_log,
-                                                const std::atomic<bool>* fermo)
+                                                adif::Sorveglianza* sorveglianza)
 {
+    const std::atomic<bool>* fermo = sorveglianza ? sorveglianza->fermo : nullptr;
     const auto fermato = [fermo] { return fermo && fermo->load(std::memory_order_relaxed); };
     RigheRevisione out;
     out.righe = riduci_revisione(qsos, fermo);
-    const QSet<QString> noti = swl_noti(testo_swl_log);
+    QSet<QString> noti;
+    try {
+        if (!fermato())
+            noti = swl_noti(testo_swl_log, sorveglianza);
+    } catch (const adif::LetturaFermata&) {
+        return std::nullopt;
+    }
     if (fermato())
         return std::nullopt;
     out.swl.reserve(static_cast<std::size_t>(out.righe.size()));

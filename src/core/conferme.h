@@ -2,6 +2,7 @@
 // Confirmations brought back from LoTW and eQSL: the date forms of the download windows, the
 // merge into the log, the reductions of the downloaded lists, and the SWL side log.
 
+#include "core/adif.h"
 #include "core/file_atomico.h"
 #include "core/indice_log.h"
 #include "core/qso.h"
@@ -118,24 +119,25 @@ QString chiave_log(const Qso& q);
 bool is_swl_call(const QString& callsign);
 
 // The side log's records as the review reads them: each field value runs to the next "<"
-// (its stated length unused), trimmed and upper-cased; names lower case.
-QList<QHash<QString, QString>> leggi_swl_log(const QString& testo);
+// (its stated length unused), trimmed and upper-cased; names lower case. A side log holds
+// 100,000 reports: with a watch, its raised flag stops the reading (adif::LetturaFermata).
+QList<QHash<QString, QString>> leggi_swl_log(const QString& testo, adif::Sorveglianza* sorveglianza = nullptr);
 // Callsigns of the side log that are SWL reports (flagged APP_EQSL_SWL "Y", or by is_swl_call).
-QSet<QString> swl_noti(const QString& testo);
+QSet<QString> swl_noti(const QString& testo, adif::Sorveglianza* sorveglianza = nullptr);
 // The side log's entry keys (callsign, date, band, mode[:4]) of the records with a callsign.
 QSet<QString> chiavi_swl_log(const QString& testo);
 QString chiave_testo(const ChiaveRevisione& k);
 
 // The rows of the eQSL review and their SWL marks: the records reduced by review key, each
 // marked when its app_eqsl_swl is "Y", its callsign is an SWL identifier, or it is a listener
-// known from the side log's text. Made on a worker (a review of 300,000 records); a raised
-// `fermo` stops it: nothing.
+// known from the side log's text. Made on a worker (a review of 300,000 records); the watch's
+// raised flag stops it, the reading of the side log included: nothing.
 struct RigheRevisione {
     QsoList righe;
     std::vector<bool> swl;
 };
 std::optional<RigheRevisione> prepara_revisione(const QsoList& qsos, const QString& testo_swl_log,
-                                                const std::atomic<bool>* fermo = nullptr);
+                                                adif::Sorveglianza* sorveglianza = nullptr);
 
 // Appends the records not already in the side log (by review key), the header first when the
 // file is new or empty; returns how many were written. A failed append leaves the file as it

@@ -49,8 +49,11 @@ bool LavoroRete::avvia_grezzo(std::function<std::function<void()>()> lavoro, std
     QObject* ricevente = m_ricevente.get();
     auto consegna = std::make_shared<std::function<void()>>();
     m_consegna = consegna;
-    m_thread = std::thread([this, ricevente, consegna, lavoro = std::move(lavoro)] {
+    m_thread = std::thread([this, ricevente, consegna, lavoro = std::move(lavoro)]() mutable {
         *consegna = lavoro();
+        // What the work captured (a copy of a report, say) goes here, before the delivery:
+        // the UI thread that takes it joins this worker and must not wait for the freeing.
+        lavoro = nullptr;
         // Dropped with the receiver when the job is destroyed first.
         QMetaObject::invokeMethod(
             ricevente,

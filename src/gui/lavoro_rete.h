@@ -4,8 +4,9 @@
 // flight through the client's own cancel. The window that owns the job stays live meanwhile
 // (painting, timers, clicks), and a job that is destroyed delivers nothing.
 //
-// The job holds what its functions capture until its worker has ended: a client shared with
-// the window (std::shared_ptr) outlives the job whatever the order of destruction. A result
+// The job holds what its functions capture until its worker has ended (the work's own, until
+// the work returns): a client shared with the window (std::shared_ptr) outlives the job
+// whatever the order of destruction. A result
 // the job drops (destroyed before delivering it) is freed on a pool thread: it may be a copy
 // of the whole log.
 

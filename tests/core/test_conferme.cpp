@@ -378,3 +378,34 @@ TEST(Conferme, TheSideLogKeepsCountedValuesWhole)
     EXPECT_EQ(letti[0].value("band"), "40M");
     EXPECT_EQ(letti[1].value("call"), "DE67890");
 }
+
+// The review's rows, with a side log of many listeners: built whole, each listener of the side
+// log marked; stopped while the side log is being read, the build ends at that look with nothing.
+TEST(Conferme, TheReviewBuildMarksListenersOfTheSideLogAndStopsInsideItsReading)
+{
+    QString side = QStringLiteral("<EOH>\n");
+    for (int i = 0; i < 20000; ++i)
+        side += QStringLiteral("<CALL:8>QB%1A <APP_EQSL_SWL:1>Y <QSO_DATE:8>20240101 <EOR>\n").arg(i, 5, 10, QChar(u'0'));
+    // A listener known only from the side log: the callsign has the shape of a station's.
+    const QsoList inbox = {make_qso({{"call", "qb19999a"}, {"qso_date", "20240301"}, {"band", "20m"}, {"mode", "SSB"}}),
+                           make_qso({{"call", "QA9XYZ"}, {"qso_date", "20240301"}, {"band", "20m"}, {"mode", "SSB"}})};
+
+    std::atomic<bool> fermo{false};
+    int sguardi = 0;
+    adif::Sorveglianza s;
+    s.fermo = &fermo;
+    s.passo = [&] { ++sguardi; };
+    const auto r = prepara_revisione(inbox, side, &s);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->righe, inbox);
+    EXPECT_EQ(r->swl, (std::vector<bool>{true, false}));
+    ASSERT_GT(sguardi, 2); // the reading looks at its stop as it goes
+
+    sguardi = 0;
+    s.passo = [&] {
+        if (++sguardi == 2)
+            fermo = true;
+    };
+    EXPECT_FALSE(prepara_revisione(inbox, side, &s).has_value());
+    EXPECT_EQ(sguardi, 2);
+}

@@ -436,7 +436,9 @@ TEST_F(Online, SwlUploadWindowStaysLiveAndItsCancelAbortsTheRequest)
     QPointer<SwlUploadDialog> d = new SwlUploadDialog(revisione, QStringLiteral("QX0AB"), QStringLiteral("pw"));
     d->uploader->timeout_swl = 600s;
     d->show();
-    d->avvia(QStringLiteral("<EOH>\n<CALL:7>DE12345 <EOR>"));
+    const QString path = home.file(QStringLiteral("swl_log.adi"));
+    scrivi(path, "<EOH>\n<CALL:7>DE12345 <EOR>");
+    d->avvia(path);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() == 1; }, 60000));
     std::optional<bool> timer_in_corsa;
     QTimer::singleShot(0, d, [&] { timer_in_corsa = d->in_corsa(); });

@@ -8,6 +8,7 @@
 #include "gui/dialogs/download_dialogs.h"
 #include "gui/dialogs/eqsl_unconfirmed.h"
 #include "gui/dialogs/hamqth_dialog.h"
+#include "gui/dialogs/online_dialogs.h"
 #include "gui/dialogs/qsl_manager.h"
 #include "gui/lavoro_rete.h"
 #include "gui/main_window.h"
@@ -34,6 +35,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 using namespace std::chrono_literals;
 using namespace ludrano;
@@ -121,14 +124,30 @@ struct Cancello {
         }
         cv.notify_all();
     }
+    // As attendi, for a gate that a fault would leave shut (a UI thread waiting for the worker
+    // held here): it opens by itself after `al_piu`.
+    void attendi_al_piu(std::chrono::seconds al_piu)
+    {
+        ++passi;
+        std::unique_lock l(m);
+        arrivato = true;
+        if (!cv.wait_for(l, al_piu, [this] { return aperto; }))
+            scaduto = true;
+    }
     bool raggiunto()
     {
         std::lock_guard l(m);
         return arrivato;
     }
+    // The worker is held here now.
+    bool trattiene()
+    {
+        std::lock_guard l(m);
+        return arrivato && !aperto && !scaduto;
+    }
     std::mutex m;
     std::condition_variable cv;
-    bool aperto = false, arrivato = false;
+    bool aperto = false, arrivato = false, scaduto = false;
     std::atomic<int> passi{0};
 };
 
@@ -520,6 +539,115 @@ TEST_F(ServiziVivi, TheReviewOfALargeInboxStaysLiveWhileItsRowsAreBuilt)
     EXPECT_EQ(d->_altri_selezionati().last(), righe[n - 2]);
     d->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 30000));
+}
+
+namespace {
+
+// Where the records of a list are freed: on the UI thread, or elsewhere.
+struct Liberazioni {
+    std::thread::id ui = std::this_thread::get_id();
+    std::atomic<int> sul_ui{0}, altrove{0};
+};
+
+// Copies of `qsos` that count in `lib` where each is freed.
+QsoList sorvegliati(const QsoList& qsos, const std::shared_ptr<Liberazioni>& lib)
+{
+    QsoList out;
+    for (const QsoPtr& q : qsos)
+        out << QsoPtr(new Qso(*q), [lib](Qso* r) {
+            ++(std::this_thread::get_id() == lib->ui ? lib->sul_ui : lib->altrove);
+            delete r;
+        });
+    return out;
+}
+
+// A UI timer that counts its ticks.
+struct Battito {
+    Battito()
+    {
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] { ++scatti; });
+        timer.start(1);
+    }
+    QTimer timer;
+    int scatti = 0;
+};
+
+} // namespace
+
+// Closing the review waits for nothing, while its rows are built (the build, held on its
+// worker, is left to stop by itself) and once they are shown: the window goes while a UI timer
+// ticks, and no record it held is freed on the UI thread.
+TEST_F(ServiziVivi, ClosingTheReviewWaitsForNothingWhileItBuildsOrOnceBuilt)
+{
+    constexpr int n = 2000;
+    for (const bool mostrata : {false, true}) {
+        SCOPED_TRACE(mostrata ? "built" : "building");
+        auto lib = std::make_shared<Liberazioni>();
+        auto cancello = std::make_shared<Cancello>();
+        EqslUnconfirmedDialog::passo_righe = [cancello] { cancello->attendi_al_piu(60s); };
+        const auto ripristina = qScopeGuard([] { EqslUnconfirmedDialog::passo_righe = {}; });
+        QPointer<EqslUnconfirmedDialog> d = new EqslUnconfirmedDialog(w.get(), sorvegliati(inbox_grande(n), lib),
+                                                                      QStringLiteral("QX0AB"), QStringLiteral("pw"));
+        d->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cancello->raggiunto(); }, 60000));
+        if (mostrata) {
+            cancello->apri();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return d->pronta(); }, 60000));
+        }
+        std::optional<bool> ancora_trattenuto;
+        QObject::connect(d, &QObject::destroyed, [&] { ancora_trattenuto = cancello->trattiene(); });
+        Battito battito;
+        d->close();
+        const int alla_chiusura = battito.scatti;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull() && battito.scatti > alla_chiusura; }, 120000));
+        EXPECT_EQ(ancora_trattenuto, std::optional<bool>(!mostrata));
+        cancello->apri();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lib->sul_ui + lib->altrove == n; }, 60000));
+        EXPECT_EQ(lib->sul_ui, 0);
+        EXPECT_TRUE(p->calls().empty());
+    }
+}
+
+// "Carica" reads the side log on the progress window's worker: the click returns and a UI
+// timer ticks while the reading is held, then the text goes to eQSL whole. A side log gone by
+// the time it is read gives the reading's error box, and nothing is sent.
+TEST_F(ServiziVivi, TheUploadReadsTheSideLogOffTheUiThread)
+{
+    server.on("/qslcard/ImportADIF.cfm", Reply::text(200, "Result: 1 out of 1 records added"));
+    QPointer<EqslUnconfirmedDialog> d =
+        new EqslUnconfirmedDialog(w.get(), inbox_grande(3), QStringLiteral("QX0AB"), QStringLiteral("pw"));
+    d->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->pronta(); }, 60000));
+    const QString path = d->entry_path->text();
+    const QByteArray side = "<EOH>\n<CALL:7>DE12345 <APP_EQSL_SWL:1>Y <EOR>\n";
+    for (const bool tolto : {false, true}) {
+        SCOPED_TRACE(tolto ? "removed meanwhile" : "kept");
+        scrivi(path, side);
+        p->clear();
+        const int richieste = server.count();
+        auto cancello = std::make_shared<Cancello>();
+        SwlUploadDialog::passo_lettura = [cancello] { cancello->attendi_al_piu(60s); };
+        const auto ripristina = qScopeGuard([] { SwlUploadDialog::passo_lettura = {}; });
+        p->queue(true);
+        clic(*d, QStringLiteral("btn_upload"));
+        Battito battito;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return battito.scatti >= 2 && cancello->trattiene(); }, 60000));
+        EXPECT_TRUE(d->progresso_upload && d->progresso_upload->isVisible());
+        if (tolto)
+            QFile::remove(path);
+        cancello->apri();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p->calls().size() == 2 && !d->progresso_upload; }, 60000));
+        if (tolto) {
+            EXPECT_EQ(p->kinds(), (QStringList{"yes_no", "error"}));
+            EXPECT_EQ(p->calls()[1].title, "Errore lettura file");
+            EXPECT_EQ(server.count(), richieste);
+        } else {
+            EXPECT_EQ(p->kinds(), (QStringList{"yes_no", "info"}));
+            EXPECT_EQ(server.count(), richieste + 1);
+            EXPECT_EQ(server.last().form_items().value(2).second, QString::fromUtf8(side));
+        }
+    }
+    d->close();
 }
 
 // The save of 100,000 unmatched records writes on a worker: a click is handled while the

@@ -6,6 +6,7 @@
 #include "core/orologio.h"
 #include "core/profili_file.h"
 #include "gui/dialogs/eqsl_unconfirmed.h"
+#include "gui/lavoro_staccato.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
@@ -139,18 +140,6 @@ void DownloadDialog::fine()
     for (QWidget* w : std::as_const(m_durante))
         w->setEnabled(true);
 }
-
-namespace {
-
-// What a run leaves behind may be a report of 100,000 records and a copy of the log: the
-// pool's thread frees it, not the UI thread.
-template <typename... T>
-void libera_altrove(T&&... cose)
-{
-    QThreadPool::globalInstance()->start([... c = std::forward<T>(cose)]() mutable { ((c = {}), ...); });
-}
-
-} // namespace
 
 DownloadDialog::Scaricato DownloadDialog::leggi(net::EsitoDownload e, const Lettura& come)
 {

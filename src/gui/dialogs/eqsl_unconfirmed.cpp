@@ -93,6 +93,8 @@ private:
 };
 
 struct EqslUnconfirmedDialog::Indicizzazione {
+    // A reading cut short by the window's closing leaves keys of as many contacts.
+    ~Indicizzazione() { libera_altrove(std::move(chiavi), std::move(log)); }
     QsoList log; // the records as they were when the reading began
     qsizetype i = 0;
     ChiaviLog chiavi;
@@ -194,19 +196,25 @@ EqslUnconfirmedDialog::EqslUnconfirmedDialog(LudranoApp* parent, const QsoList& 
     solo_principale_predefinito(this);
 
     // The rows on the worker: the records handed in are downloaded ones, which nothing else
-    // changes; the side log is read there too.
+    // changes; the side log is read there too. The build belongs to the main window, so that
+    // this window's closing leaves it to stop on its own.
     auto fermo = std::make_shared<std::atomic<bool>>(false);
-    m_lavoro.avvia<std::optional<conferme::RigheRevisione>>(
-        [qsos = qsos_unconf, path = path_default(), fermo, passo = passo_righe] {
+    m_costruzione = LavoroStaccato::avvia<std::optional<conferme::RigheRevisione>>(
+        app_ref,
+        [qsos = qsos_unconf, path = path_default(), fermo, passo = passo_righe]() -> std::optional<conferme::RigheRevisione> {
             if (passo)
                 passo();
+            if (fermo->load())
+                return std::nullopt;
             QString testo;
             if (QFileInfo::exists(path)) {
                 QFile f(path);
                 if (f.open(QIODevice::ReadOnly))
                     testo = QString::fromUtf8(f.readAll());
             }
-            return conferme::prepara_revisione(qsos, testo, fermo.get());
+            adif::Sorveglianza sorveglianza;
+            sorveglianza.fermo = fermo.get();
+            return conferme::prepara_revisione(qsos, testo, &sorveglianza);
         },
         [this](std::optional<conferme::RigheRevisione> r) {
             if (!r)
@@ -226,8 +234,16 @@ EqslUnconfirmedDialog::EqslUnconfirmedDialog(LudranoApp* parent, const QsoList& 
     });
 }
 
-// The job stops its worker; the slices end with the window.
-EqslUnconfirmedDialog::~EqslUnconfirmedDialog() = default;
+// Nothing here waits for the build or frees the rows: the build is told to stop, the rows and
+// the log's keys (as many as the report and the log) go to a pool thread; the slices end with
+// the window.
+EqslUnconfirmedDialog::~EqslUnconfirmedDialog()
+{
+    LavoroStaccato::lascia(m_costruzione);
+    m_pronta = false;
+    m_modello->mostra();
+    libera_altrove(std::exchange(m_righe, {}), std::exchange(m_swl, {}), std::exchange(m_chiavi, {}));
+}
 
 void EqslUnconfirmedDialog::leggi_chiavi_log(std::function<void(ChiaviLog)> poi)
 {
@@ -474,16 +490,12 @@ void EqslUnconfirmedDialog::_upload_swl_log_eqsl()
                                              "degli SWL.")
                                   .arg(QFileInfo(path).fileName())))
         return;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        prompts().error(this, QStringLiteral("Errore lettura file"), f.errorString());
-        return;
-    }
-    // The request runs on the progress window's worker, whose Cancel aborts it.
+    // The reading and the request run on the progress window's worker, whose Cancel aborts
+    // the request.
     auto* dlg = new SwlUploadDialog(this, m_user, m_pass);
     progresso_upload = dlg;
     dlg->show();
-    dlg->avvia(QString::fromUtf8(f.readAll()));
+    dlg->avvia(path);
 }
 
 void EqslUnconfirmedDialog::done(int r)

@@ -9,7 +9,7 @@
 // saves write on a worker. The window stays live throughout.
 
 #include "core/qso.h"
-#include "gui/lavoro_rete.h"
+#include "gui/lavoro_staccato.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -55,7 +55,8 @@ public:
     bool pronta() const { return m_pronta; }
     // A save of this window is being prepared or written.
     bool in_salvataggio() const { return m_salvataggi > 0; }
-    // Runs on the worker before it builds the rows of a window (tests hold it there).
+    // Runs on the worker before it builds the rows of a window (tests hold it there); a window
+    // closed meanwhile leaves the build to end there.
     static inline std::function<void()> passo_righe;
 
     QTableView* tabella = nullptr;
@@ -98,7 +99,7 @@ private:
     LudranoApp* app_ref;
     Modello* m_modello = nullptr;
     QList<QPushButton*> m_azioni;
-    LavoroRete m_lavoro;
+    QPointer<LavoroStaccato> m_costruzione; // the rows being built
     QsoList m_righe;
     std::vector<bool> m_swl;
     qsizetype m_num_swl = 0;

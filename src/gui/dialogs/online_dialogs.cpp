@@ -8,6 +8,7 @@
 #include "gui/tasti_finestra.h"
 
 #include <QButtonGroup>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -578,22 +579,41 @@ SwlUploadDialog::SwlUploadDialog(QWidget* parent, const QString& eq_user, const 
     solo_principale_predefinito(this);
 }
 
-void SwlUploadDialog::avvia(const QString& adif_text)
+void SwlUploadDialog::avvia(const QString& path)
 {
     m_lavoro.avvia(
-        [this, up = uploader, adif_text](const LavoroServizio::Canale& canale) {
-            canale.consegna([this, esito = up->upload_swl_log(adif_text)] {
-                QWidget* sopra = parentWidget();
-                hide();
+        [this, up = uploader, path, passo = passo_lettura](const LavoroServizio::Canale& canale) {
+            if (passo)
+                passo();
+            // The side log of 100,000 reports is some 23 MB: read here, not on the UI thread.
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) {
+                canale.consegna([this, errore = f.errorString()] { chiudi_con(false, QStringLiteral("Errore lettura file"), errore); });
+                return;
+            }
+            const QString testo = QString::fromUtf8(f.readAll());
+            if (canale.fermato())
+                return;
+            canale.consegna([this, esito = up->upload_swl_log(testo)] {
                 const auto& [ok, msg] = esito;
                 if (ok)
-                    prompts().info(sopra, QStringLiteral("Upload completato"),
-                                   QStringLiteral("📤 swl_log.adi caricato su eQSL.\n\nRisposta eQSL:\n") + msg.left(300));
+                    chiudi_con(true, QStringLiteral("Upload completato"),
+                               QStringLiteral("📤 swl_log.adi caricato su eQSL.\n\nRisposta eQSL:\n") + msg.left(300));
                 else
-                    prompts().error(sopra, QStringLiteral("Errore upload"), msg);
+                    chiudi_con(false, QStringLiteral("Errore upload"), msg);
             });
         },
         [up = uploader] { up->annulla(); });
+}
+
+void SwlUploadDialog::chiudi_con(bool ok, const QString& titolo, const QString& testo)
+{
+    QWidget* sopra = parentWidget();
+    hide();
+    if (ok)
+        prompts().info(sopra, titolo, testo);
+    else
+        prompts().error(sopra, titolo, testo);
 }
 
 void SwlUploadDialog::done(int r)

@@ -181,15 +181,19 @@ class SwlUploadDialog : public QDialog {
     Q_OBJECT
 public:
     SwlUploadDialog(QWidget* parent, const QString& eq_user, const QString& eq_pass);
-    // Sends the side log's text; returns at once.
-    void avvia(const QString& adif_text);
+    // Reads the side log at `path` and sends its text, both on the worker; returns at once.
+    void avvia(const QString& path);
     bool in_corsa() const { return m_lavoro.in_corso(); }
     void done(int r) override;
+    // Runs on the worker before it reads the side log (tests hold it there).
+    static inline std::function<void()> passo_lettura;
 
     std::shared_ptr<net::EqslUploader> uploader;
     QPushButton* btn_annulla = nullptr;
 
 private:
+    // Hides this window and shows the outcome above the review.
+    void chiudi_con(bool ok, const QString& titolo, const QString& testo);
     LavoroServizio m_lavoro;
 };
 
