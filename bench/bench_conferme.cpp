@@ -6,7 +6,8 @@
 // eQSL review of 100,000 and 300,000 unmatched records (its rows built until they show) and
 // the save of as many unmatched records: the time and the longest wait; the goal is no wait
 // over 100 ms. Then the review closed while it builds and once built, and "Carica" of a side
-// log of 100,000 and 300,000 reports: the longest wait.
+// log of 100,000 and 300,000 reports: the longest wait. Also the download window closed during
+// the check of a long reply for the password.
 
 #include "generatore_log.h"
 #include "gui/dialogs/download_dialogs.h"
@@ -33,6 +34,9 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <memory>
 
 using namespace ludrano;
 
@@ -67,15 +71,26 @@ QByteArray report_lotw(const QsoList& log)
     return r;
 }
 
+// The scripted boxes and a local LoTW server for one benchmark, the program started without its
+// splash and its profile.
+struct ConLotw {
+    ConLotw()
+    {
+        set_prompts(prompts);
+        net::indirizzi_servizi().lotw = server.url();
+        LudranoApp::tempi.mostra_splash = false;
+        LudranoApp::tempi.profilo_all_avvio = false;
+    }
+    ~ConLotw() { set_prompts(nullptr); }
+    std::shared_ptr<test::ScriptedPrompts> prompts = std::make_shared<test::ScriptedPrompts>();
+    test::HttpServer server;
+};
+
 void BM_ScaricaEUnisciLotw(benchmark::State& s)
 {
     const int n = static_cast<int>(s.range(0));
-    auto prompts_bench = std::make_shared<test::ScriptedPrompts>();
-    set_prompts(prompts_bench);
-    test::HttpServer server;
-    net::indirizzi_servizi().lotw = server.url();
-    LudranoApp::tempi.mostra_splash = false;
-    LudranoApp::tempi.profilo_all_avvio = false;
+    ConLotw lotw;
+    test::HttpServer& server = lotw.server;
     auto* w = new LudranoApp;
     const QsoList log = bench::genera_log(n);
     server.on("/lotwuser/lotwreport.adi", test::Reply::text(200, report_lotw(log)));
@@ -108,7 +123,6 @@ void BM_ScaricaEUnisciLotw(benchmark::State& s)
     s.counters["attesa_max_ms"] = attesa_max_ms;
     s.counters["confermati"] = confermati;
     delete w;
-    set_prompts(nullptr);
 }
 
 // The program closed `s.range(0)` ms after the download of 100,000 confirmations into a log of
@@ -158,6 +172,54 @@ void BM_ChiusuraDuranteUnione(benchmark::State& s)
     s.counters["chiusura_ms"] = chiusura_ms;
     s.counters["attesa_max_ms"] = attesa_max_ms;
     set_prompts(nullptr);
+}
+
+// The LoTW download window closed while the check of a reply of `s.range(0)` MB that is no
+// report and repeats the password runs on its worker: the longest wait of the event loop from
+// the close until the worker has ended, the time the window takes to go and the time the
+// worker takes to end. The goal: no wait over 100 ms.
+void BM_ChiusuraDuranteControlloRisposta(benchmark::State& s)
+{
+    ConLotw lotw;
+    QByteArray eco = "<html><body>";
+    while (eco.size() < s.range(0) << 20)
+        eco += "Bad query: login=u password=segreto qso_query=yes refused.\n";
+    lotw.server.on("/lotwuser/lotwreport.adi", test::Reply::text(200, eco));
+    auto* w = new LudranoApp;
+    w->qsos_caricati = bench::genera_log(100);
+    w->_aggiorna_tree();
+    QApplication::processEvents();
+    double attesa_max_ms = 0, chiusura_ms = 0, fine_ms = 0;
+    for (auto _ : s) {
+        QPointer<LotwDownloadDialog> d = new LotwDownloadDialog(w, QStringLiteral("u"), QStringLiteral("segreto"));
+        const std::weak_ptr<void> client = d->downloader;
+        auto nel_controllo = std::make_shared<std::atomic<bool>>(false);
+        d->passo_lettura = [nel_controllo] { nel_controllo->store(true); };
+        d->show();
+        QApplication::processEvents();
+        d->btn_scarica->click();
+        while (!nel_controllo->load())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        bench::SondaCiclo sonda;
+        QElapsedTimer orologio;
+        sonda.avvia();
+        orologio.start();
+        d->close();
+        while (d)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        chiusura_ms = orologio.nsecsElapsed() / 1e6;
+        while (!client.expired())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        fine_ms = orologio.nsecsElapsed() / 1e6;
+        sonda.ferma();
+        attesa_max_ms = sonda.ritardo_max_ms();
+    }
+    if (!lotw.prompts->calls().empty())
+        s.SkipWithError("the closed window showed a box");
+    s.counters["attesa_max_ms"] = attesa_max_ms;
+    s.counters["chiusura_ms"] = chiusura_ms;
+    s.counters["fine_lavoratore_ms"] = fine_ms;
+    delete w;
 }
 
 // n downloaded records that match nothing, with a log of 100,000 contacts open.
@@ -333,6 +395,7 @@ BENCHMARK(BM_ChiusuraRevisione)->ArgsProduct({{100000, 300000}, {0, 1}})->Unit(b
 BENCHMARK(BM_CaricaSwlLog)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ScaricaEUnisciLotw)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ChiusuraDuranteUnione)->DenseRange(250, 3250, 500)->DenseRange(500, 1500, 125)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ChiusuraDuranteControlloRisposta)->Arg(8)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RevisioneEqsl)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SalvaNonAbbinati)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

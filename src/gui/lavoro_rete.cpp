@@ -16,7 +16,11 @@
 
 namespace ludrano {
 
-LavoroRete::LavoroRete() : m_ricevente(std::make_unique<QObject>()) {}
+LavoroRete::LavoroRete(AllaFine alla_fine)
+    : m_alla_fine(alla_fine), m_ricevente(std::make_unique<QObject>()), m_ponte(std::make_shared<Ponte>())
+{
+    m_ponte->ricevente = m_ricevente.get();
+}
 
 LavoroRete::~LavoroRete()
 {
@@ -29,9 +33,16 @@ void LavoroRete::ferma()
         return;
     if (m_in_corso && m_annulla)
         m_annulla();
-    m_thread.join();
-    // The queued delivery is dropped with the receiver, on this thread; what it holds goes
-    // to the pool first.
+    if (m_alla_fine == AllaFine::Lascia) {
+        // From here on the worker frees its result itself.
+        const std::lock_guard l(m_ponte->m);
+        m_ponte->ricevente = nullptr;
+        m_thread.detach();
+    } else {
+        m_thread.join();
+    }
+    // A delivery already queued is dropped with the receiver, on this thread; what it holds
+    // goes to the pool first.
     if (m_consegna && *m_consegna)
         QThreadPool::globalInstance()->start([f = std::exchange(*m_consegna, {})]() mutable { f = {}; });
 }
@@ -46,17 +57,24 @@ bool LavoroRete::avvia_grezzo(std::function<std::function<void()>()> lavoro, std
     m_in_corso = true;
     m_annullato = false;
     m_annulla = std::move(annulla);
-    QObject* ricevente = m_ricevente.get();
     auto consegna = std::make_shared<std::function<void()>>();
     m_consegna = consegna;
-    m_thread = std::thread([this, ricevente, consegna, lavoro = std::move(lavoro)]() mutable {
-        *consegna = lavoro();
+    m_thread = std::thread([this, ponte = m_ponte, consegna, lavoro = std::move(lavoro)]() mutable {
+        std::function<void()> fatto = lavoro();
         // What the work captured (a copy of a report, say) goes here, before the delivery:
         // the UI thread that takes it joins this worker and must not wait for the freeing.
         lavoro = nullptr;
+        std::unique_lock l(ponte->m);
+        if (!ponte->ricevente) {
+            // The job went first and left this worker: nobody takes the result.
+            l.unlock();
+            fatto = {};
+            return;
+        }
+        *consegna = std::move(fatto);
         // Dropped with the receiver when the job is destroyed first.
         QMetaObject::invokeMethod(
-            ricevente,
+            ponte->ricevente,
             [this, consegna] {
                 if (m_thread.joinable())
                     m_thread.join();

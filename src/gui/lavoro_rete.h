@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class QLabel;
@@ -25,8 +26,13 @@ namespace ludrano {
 
 class LavoroRete {
 public:
-    LavoroRete();
-    // Cancels the call under way and waits for its worker; its result is dropped.
+    // What the end of the job does with a worker still running: waits for it, or (for work
+    // that grows with a reply and captures nothing the job's owner frees) leaves it to end on
+    // its own once cancelled, freeing what it made there.
+    enum class AllaFine { Attende, Lascia };
+    explicit LavoroRete(AllaFine alla_fine = AllaFine::Attende);
+    // Cancels the call under way and waits for its worker, or leaves it (see AllaFine); its
+    // result is dropped.
     ~LavoroRete();
     LavoroRete(const LavoroRete&) = delete;
     LavoroRete& operator=(const LavoroRete&) = delete;
@@ -56,7 +62,15 @@ private:
     bool avvia_grezzo(std::function<std::function<void()>()> lavoro, std::function<void()> annulla);
     void ferma();
 
-    std::unique_ptr<QObject> m_ricevente; // the UI-thread end of the queued delivery
+    // The UI-thread end of the queued delivery, and the lock a worker takes to deliver: the
+    // job clears it when it goes before a worker it leaves.
+    struct Ponte {
+        std::mutex m;
+        QObject* ricevente = nullptr;
+    };
+    const AllaFine m_alla_fine;
+    std::unique_ptr<QObject> m_ricevente;
+    std::shared_ptr<Ponte> m_ponte;
     // The delivery the worker made, held here as well until it is delivered or dropped.
     std::shared_ptr<std::function<void()>> m_consegna;
     std::thread m_thread;

@@ -9,11 +9,10 @@ namespace {
 // A GET with the ADIF clients' User-Agent and a bound on the reply; the body decoded with
 // replacement, or the failure.
 bool scarica(HttpClient& http, const QUrl& url, std::chrono::milliseconds timeout, qint64 massimo, QString& testo,
-             QString& errore, bool& annullato, bool con_credenziali = true)
+             QString& errore, bool& annullato)
 {
     RichiestaHttp req;
     req.url = url;
-    req.con_credenziali = con_credenziali;
     req.intestazioni = {{"User-Agent", "ADIF-VEK/2.3"}};
     req.timeout = timeout;
     req.corpo_massimo = massimo;
@@ -53,6 +52,12 @@ QUrl con_query(const QString& base, const QList<std::pair<QString, QString>>& ca
     return QUrl::fromEncoded(base.toUtf8() + '?' + corpo_form(campi));
 }
 
+// The stop of a download's check of a reply: the client cancelled, or the caller's own stop.
+std::function<bool()> fermo_del_controllo(const HttpClient& http, const std::function<bool()>& fermato)
+{
+    return [&http, &fermato] { return http.annullato() || (fermato && fermato()); };
+}
+
 } // namespace
 
 LotwDownloader::LotwDownloader(const QString& username_, const QString& password_, const QString& base_url)
@@ -64,7 +69,8 @@ LotwDownloader::LotwDownloader(const QString& username_, const QString& password
 {
 }
 
-EsitoDownload LotwDownloader::download(const QString& qsl_since, const QString& owncall)
+EsitoDownload LotwDownloader::download(const QString& qsl_since, const QString& owncall,
+                                       const std::function<bool()>& fermato)
 {
     QList<std::pair<QString, QString>> campi = {{QStringLiteral("login"), username},
                                                 {QStringLiteral("password"), password},
@@ -86,8 +92,13 @@ EsitoDownload LotwDownloader::download(const QString& qsl_since, const QString& 
         return {false, {}, {}, true};
     if (rifiutato)
         return {false, {}, QStringLiteral("Credenziali LoTW non valide o account bloccato.")};
-    if (!adif)
-        return {false, {}, QStringLiteral("Risposta inattesa da LoTW:\n") + m_segreti.cita(testo, 300)};
+    if (!adif) {
+        const Citazione c = m_segreti.giudica(testo, fermo_del_controllo(*m_http, fermato));
+        const QString citato = c.mostra(300);
+        if (c.fermata())
+            return {false, {}, {}, true};
+        return {false, {}, QStringLiteral("Risposta inattesa da LoTW:\n") + citato};
+    }
     return {true, testo, QStringLiteral("OK")};
 }
 
@@ -133,7 +144,8 @@ QString EqslDownloader::link_file(const QString& pagina, bool* estraneo) const
     return assoluto;
 }
 
-EqslDownloader::LetturaInbox EqslDownloader::leggi_inbox(const QString& pagina) const
+EqslDownloader::LetturaInbox EqslDownloader::leggi_inbox(const QString& pagina,
+                                                         const std::function<bool()>& fermato) const
 {
     const QString basso = pagina.toLower();
     if (basso.contains(u"login") && !basso.contains(u"adif log file has been built")) {
@@ -141,8 +153,11 @@ EqslDownloader::LetturaInbox EqslDownloader::leggi_inbox(const QString& pagina) 
                                                   QRegularExpression::CaseInsensitiveOption);
         // The page is judged whole before it is stripped and the piece cut at its first stop, so
         // that no part of the password is left at its end nor loses the marks it is known by.
-        const QString pezzo = m_segreti.giudica(pagina).mostra(
-            [](const QString& t) { return errore_re.match(testo_pagina(t)).captured(0).trimmed(); });
+        const Citazione c = m_segreti.giudica(pagina, fermato);
+        const QString pezzo =
+            c.mostra([](const QString& t) { return errore_re.match(testo_pagina(t)).captured(0).trimmed(); });
+        if (c.fermata())
+            return {{}, {false, {}, {}, true}};
         return {{}, {false, {}, pezzo.isEmpty() ? QStringLiteral("Credenziali non valide o sessione scaduta.") : pezzo}};
     }
     bool estraneo = false;
@@ -154,12 +169,14 @@ EqslDownloader::LetturaInbox EqslDownloader::leggi_inbox(const QString& pagina) 
                                                "non seguito.")}};
     if (basso.contains(u"no qso found"))
         return {{}, {true, {}, QStringLiteral("NO_QSO")}};
-    return {{}, {false, {},
-                 QStringLiteral("Link al file ADIF non trovato nella risposta eQSL.\n")
-                     + m_segreti.giudica(pagina).mostra(testo_pagina, 300)}};
+    const Citazione c = m_segreti.giudica(pagina, fermato);
+    const QString citato = c.mostra(testo_pagina, 300);
+    if (c.fermata())
+        return {{}, {false, {}, {}, true}};
+    return {{}, {false, {}, QStringLiteral("Link al file ADIF non trovato nella risposta eQSL.\n") + citato}};
 }
 
-EsitoDownload EqslDownloader::download(const QString& rcvd_since)
+EsitoDownload EqslDownloader::download(const QString& rcvd_since, const std::function<bool()>& fermato)
 {
     QList<std::pair<QString, QString>> campi = {{QStringLiteral("UserName"), username},
                                                 {QStringLiteral("Password"), password}};
@@ -172,16 +189,23 @@ EsitoDownload EqslDownloader::download(const QString& rcvd_since)
     if (!scarica(*m_http, con_query(sito + QStringLiteral("/qslcard/DownloadInBox.cfm"), campi), timeout_pagina,
                  kPaginaMassima, pagina, errore, annullato))
         return {false, {}, m_segreti.cita(errore), annullato};
-    const LetturaInbox letta = leggi_inbox(pagina);
+    const auto fermo = fermo_del_controllo(*m_http, fermato);
+    const LetturaInbox letta = leggi_inbox(pagina, fermo);
     if (letta.link.isEmpty())
         return letta.esito;
     const QString& link = letta.link;
     QString file;
-    // The generated file's address holds no credentials.
-    if (!scarica(*m_http, QUrl(link), timeout_file, kReportMassimo, file, errore, annullato, false))
+    // The generated file belongs to the logged-in account, and a server may send it on with the
+    // password in the address: it is fetched as any request with credentials.
+    if (!scarica(*m_http, QUrl(link), timeout_file, kReportMassimo, file, errore, annullato))
         return {false, {}, m_segreti.cita(errore), annullato};
-    if (!file.contains(u"<eor>", Qt::CaseInsensitive))
-        return {false, {}, QStringLiteral("File scaricato non sembra ADIF valido:\n") + m_segreti.cita(file, 200)};
+    if (!file.contains(u"<eor>", Qt::CaseInsensitive)) {
+        const Citazione c = m_segreti.giudica(file, fermo);
+        const QString citato = c.mostra(200);
+        if (c.fermata())
+            return {false, {}, {}, true};
+        return {false, {}, QStringLiteral("File scaricato non sembra ADIF valido:\n") + citato};
+    }
     return {true, file, QStringLiteral("OK")};
 }
 

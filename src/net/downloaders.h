@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace ludrano::net {
@@ -33,8 +34,11 @@ class LotwDownloader {
 public:
     LotwDownloader(const QString& username, const QString& password, const QString& base_url = indirizzi_servizi().lotw);
 
-    // qsl_since YYYY-MM-DD or empty; owncall the station callsign or empty.
-    EsitoDownload download(const QString& qsl_since = {}, const QString& owncall = {});
+    // qsl_since YYYY-MM-DD or empty; owncall the station callsign or empty. `fermato`, when
+    // given, is asked often while a long reply is checked for the password: once it answers
+    // true the download ends as cancelled.
+    EsitoDownload download(const QString& qsl_since = {}, const QString& owncall = {},
+                           const std::function<bool()>& fermato = {});
     // Ends the download under way, and every later one until riprendi(); any thread.
     void annulla() { m_http->annulla(); }
     void riprendi() { m_http->riprendi(); }
@@ -54,8 +58,8 @@ public:
     EqslDownloader(const QString& username, const QString& password, const QString& qth_nickname = {},
                    const QString& base_url = indirizzi_servizi().eqsl);
 
-    // rcvd_since YYYYMMDD or empty.
-    EsitoDownload download(const QString& rcvd_since = {});
+    // rcvd_since YYYYMMDD or empty; `fermato` as for LoTW.
+    EsitoDownload download(const QString& rcvd_since = {}, const std::function<bool()>& fermato = {});
     // Ends the download under way (either of its two requests), and every later one until
     // riprendi(); any thread.
     void annulla() { m_http->annulla(); }
@@ -71,7 +75,7 @@ public:
         QString link;
         EsitoDownload esito;
     };
-    LetturaInbox leggi_inbox(const QString& pagina) const;
+    LetturaInbox leggi_inbox(const QString& pagina, const std::function<bool()>& fermato = {}) const;
 
     const QString username;
     const QString qth_nickname;

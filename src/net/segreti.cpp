@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 namespace ludrano::net {
 
@@ -72,6 +73,9 @@ QString forme_carattere(char32_t u)
     for (const char b : utf8)
         percento += u'%' + cifre_esa(uchar(b), 2);
     alt << percento;
+    // Quoted-printable writes '=' and every byte past ASCII as =XX.
+    if (u >= 0x80 || u == U'=')
+        alt << QString(percento).replace(u'%', u'=');
     if (u >= 0x80) {
         if (u <= 0xFF)
             alt << u'%' + cifre_esa(u, 2);
@@ -95,16 +99,22 @@ QString forme_carattere(char32_t u)
     return QStringLiteral("(?:") + alt.join(u'|') + u')';
 }
 
+// The bytes a server may hold a secret as: its UTF-8, and its Latin-1 where that holds it.
+QList<QByteArray> byte_del_segreto(const QString& valore)
+{
+    QList<QByteArray> byte{valore.toUtf8()};
+    if (const QByteArray latin1 = valore.toLatin1(); QString::fromLatin1(latin1) == valore && latin1 != byte[0])
+        byte << latin1;
+    return byte;
+}
+
 // The base64 texts that hold a secret: of it alone, and after any text (a user name and ':'),
 // from the first group of four that holds its bytes alone; without the padding, of 4 characters
 // at least (fewer hold less than two of its bytes).
 QStringList forme_base64(const QString& valore)
 {
-    QList<QByteArray> byte{valore.toUtf8()};
-    if (const QByteArray latin1 = valore.toLatin1(); QString::fromLatin1(latin1) == valore && latin1 != byte[0])
-        byte << latin1;
     QStringList out;
-    for (const QByteArray& b : byte)
+    for (const QByteArray& b : byte_del_segreto(valore))
         for (const int scarto : {0, 1, 2})
             for (const auto alfabeto : {QByteArray::Base64Encoding, QByteArray::Base64UrlEncoding}) {
                 QByteArray e = (QByteArray(scarto, '\0') + b).toBase64(alfabeto | QByteArray::OmitTrailingEquals);
@@ -131,6 +141,9 @@ QRegularExpression forme_segreto(const QString& valore)
         schema += forme_carattere(u);
     }
     QStringList alt{schema};
+    // Its bytes in hex (the regex ignores case).
+    for (const QByteArray& b : byte_del_segreto(valore))
+        alt << QString::fromLatin1(b.toHex());
     for (const QString& b : forme_base64(valore))
         alt << QRegularExpression::escape(b) + QStringLiteral("(?:=|%3d){0,2}");
     return QRegularExpression(QStringLiteral("(?:") + alt.join(QStringLiteral(")|(?:")) + u')',
@@ -142,6 +155,32 @@ QRegularExpression forme_segreto(const QString& valore)
 // or without its tags, without blanks, fully case-folded.
 
 using Testo32 = std::u32string;
+
+// The stop of the caller whose check runs on this thread, if it gave one.
+thread_local const std::function<bool()>* t_fermato = nullptr;
+struct Fermata {};
+
+void guarda_ora()
+{
+    if (t_fermato && *t_fermato && (*t_fermato)())
+        throw Fermata{};
+}
+
+// Looks at the caller's stop every so many steps of a reading: a reply of many MB is read
+// several times over, and closing its window must not wait for that.
+class Guardia {
+public:
+    void operator()()
+    {
+        if (++m_passi == 1u << 16) {
+            m_passi = 0;
+            guarda_ora();
+        }
+    }
+
+private:
+    unsigned m_passi = 0;
+};
 
 Testo32 in_ucs4(QStringView s)
 {
@@ -233,7 +272,9 @@ Testo32 decodifica_passo(const Testo32& t, bool& cambiato)
     Testo32 out;
     out.reserve(t.size());
     const std::size_t n = t.size();
+    Guardia guarda;
     for (std::size_t i = 0; i < n;) {
+        guarda();
         const char32_t c = t[i];
         if (c == '&') {
             char32_t v = 0;
@@ -329,15 +370,32 @@ void piega(char32_t c, Testo32& out)
     out += it->second;
 }
 
-// The text folded, each run of blanks made one blank, without its tags when `senza_tag`.
-Testo32 leggibile_da(const Testo32& t, bool senza_tag)
+// Characters that show nothing where they stand: the format ones (soft hyphen, zero-width
+// space and joiners, word joiner, marks of direction, byte-order mark) and the other ignorable
+// ones (fillers, variation selectors).
+bool invisibile(char32_t c)
+{
+    if (c < 0xAD)
+        return false;
+    return QChar::category(c) == QChar::Other_Format || c == 0x34F || c == 0x115F || c == 0x1160 || c == 0x17B4
+        || c == 0x17B5 || (c >= 0x180B && c <= 0x180F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFFA0
+        || (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+// The text as a person reads it: folded, without what shows nothing, each run of blanks made
+// one blank (or kept as it stands when not `collassa`), without its tags when `senza_tag`.
+Testo32 leggibile_da(const Testo32& t, bool senza_tag, bool collassa = true)
 {
     Testo32 out;
     out.reserve(t.size());
     const std::size_t n = t.size();
     bool chiusi = true;  // a '>' may still follow
+    Guardia guarda;
     for (std::size_t i = 0; i < n; ++i) {
+        guarda();
         const char32_t c = t[i];
+        if (invisibile(c))
+            continue;
         if (senza_tag && c == '<' && chiusi) {
             if (const std::size_t fine = t.find(U'>', i + 1); fine != Testo32::npos) {
                 i = fine;
@@ -346,14 +404,77 @@ Testo32 leggibile_da(const Testo32& t, bool senza_tag)
             chiusi = false;
         }
         if (e_blank(c)) {
-            if (!out.empty() && out.back() != U' ')
+            if (!out.empty() && (!collassa || out.back() != U' '))
                 out.push_back(U' ');
             continue;
         }
         piega(c, out);
     }
-    if (!out.empty() && out.back() == U' ')
+    while (!out.empty() && out.back() == U' ')
         out.pop_back();
+    return out;
+}
+
+// Runs of hex digits shorter than this are left as they stand: no secret is read from fewer.
+constexpr std::size_t kCifreEsaMinime = 6;
+
+// Hex and quoted-printable undone: each run of hex digits read as bytes from its first digit
+// and, apart, from its second (which of them starts a byte is not known); each run of =XX read
+// as bytes, its soft line breaks gone.
+Testo32 decodifica_byte(const Testo32& t, bool& cambiato)
+{
+    Testo32 out;
+    out.reserve(t.size());
+    const std::size_t n = t.size();
+    const auto aggiungi_byte = [&out](const QByteArray& b) { out += in_ucs4(adif::decodifica_utf8(b)); };
+    Guardia guarda;
+    for (std::size_t i = 0; i < n;) {
+        guarda();
+        const char32_t c = t[i];
+        std::size_t j = i;
+        if (c == '=') {
+            QByteArray byte;
+            while (j < n && t[j] == '=') {
+                if (j + 2 < n && cifra_esa(t[j + 1]) && cifra_esa(t[j + 2])) {
+                    byte += char(valore_esa(t[j + 1]) * 16 + valore_esa(t[j + 2]));
+                    j += 3;
+                } else if (j + 2 < n && t[j + 1] == '\r' && t[j + 2] == '\n') {
+                    j += 3;
+                } else if (j + 1 < n && t[j + 1] == '\n') {
+                    j += 2;
+                } else {
+                    break;
+                }
+            }
+            if (j != i) {
+                aggiungi_byte(byte);
+                i = j;
+                cambiato = true;
+                continue;
+            }
+        } else if (cifra_esa(c)) {
+            while (j < n && cifra_esa(t[j]))
+                ++j;
+            if (j - i >= kCifreEsaMinime) {
+                for (const std::size_t da : {i, i + 1}) {
+                    QByteArray byte;
+                    for (std::size_t k = da; k + 1 < j; k += 2)
+                        byte += char(valore_esa(t[k]) * 16 + valore_esa(t[k + 1]));
+                    aggiungi_byte(byte);
+                    // A mark no secret holds keeps the two readings apart.
+                    out.push_back(U'\uFFFF');
+                }
+                i = j;
+                cambiato = true;
+                continue;
+            }
+            out.append(t, i, j - i);
+            i = j;
+            continue;
+        }
+        out.push_back(c);
+        ++i;
+    }
     return out;
 }
 
@@ -363,15 +484,34 @@ Testo32 senza_blank(Testo32 t)
     return t;
 }
 
-// The four readings of a text: as it stands and decoded, each with and without its tags.
+// The readings of a text besides the four every text has.
+struct Modi {
+    bool blank_come_sono = false;  // each run of blanks also as it stands, not made one
+    bool byte = false;             // its hex and quoted-printable runs decoded as well
+};
+
+// The readings of a text: as it stands and decoded, each with and without its tags; then those
+// `modi` asks for.
 template <typename F>
-void per_lettura(const Testo32& t, F&& f)
+void per_lettura(const Testo32& t, Modi modi, F&& f)
 {
-    f(leggibile_da(t, false));
-    f(leggibile_da(t, true));
-    const Testo32 d = decodifica(t);
-    f(leggibile_da(d, false));
-    f(leggibile_da(d, true));
+    const auto leggi = [&f, modi](const Testo32& x, bool senza_tag) {
+        f(leggibile_da(x, senza_tag));
+        if (modi.blank_come_sono)
+            f(leggibile_da(x, senza_tag, false));
+    };
+    leggi(t, false);
+    leggi(t, true);
+    {
+        const Testo32 d = decodifica(t);
+        leggi(d, false);
+        leggi(d, true);
+    }
+    if (modi.byte) {
+        bool cambiato = false;
+        if (const Testo32 b = decodifica_byte(t, cambiato); cambiato)
+            leggi(b, false);
+    }
 }
 
 bool jolly(char32_t c)
@@ -383,6 +523,18 @@ quint32 inizio(const char32_t* p, std::size_t k)
 {
     return k == 1 ? (p[0] & 0xFFFF) : ((p[0] * 31 + p[1]) & 0xFFFF);
 }
+
+// Makes `fermato` the stop of the checks this thread runs, for as long as it lives.
+class ConFermo {
+public:
+    explicit ConFermo(const std::function<bool()>& fermato) : m_prima(std::exchange(t_fermato, &fermato)) {}
+    ~ConFermo() { t_fermato = m_prima; }
+    ConFermo(const ConFermo&) = delete;
+    ConFermo& operator=(const ConFermo&) = delete;
+
+private:
+    const std::function<bool()>* m_prima;
+};
 
 // Shorter than this, a secret cannot be told from ordinary words of a page.
 constexpr std::size_t kSegretoMinimo = 4;
@@ -437,6 +589,9 @@ Segreti::Segreti(std::initializer_list<QString> valori)
             continue;
         const Testo32 letto = leggibile_da(in_ucs4(valore), false);
         const bool corto = senza_blank(letto).size() < kSegretoMinimo;
+        // Blanks two or more in a row: its runs are read with them as they stand too.
+        const Modi modi{leggibile_da(in_ucs4(valore), false, false).size() != letto.size()};
+        m_blank_doppi = m_blank_doppi || modi.blank_come_sono;
         m_voci.push_back({valore, forme_segreto(valore), corto});
         const std::size_t k = std::min(letto.size(), kPezzoMassimo);
         // The secret, and what a page that cannot hold its characters makes of it.
@@ -453,13 +608,13 @@ Segreti::Segreti(std::initializer_list<QString> valori)
             varianti << QString::fromLatin1(v.toUtf8());
         varianti.removeDuplicates();
         for (const QString& v : varianti)
-            per_lettura(in_ucs4(v), [&](const Testo32& forma) {
+            per_lettura(in_ucs4(v), modi, [&](const Testo32& forma) {
                 aggiungi(tutte, forma, k, true);
                 if (corto)
                     aggiungi(corte, forma, k, true);
             });
         for (const QString& b : forme_base64(valore))
-            per_lettura(in_ucs4(b), [&](const Testo32& forma) {
+            per_lettura(in_ucs4(b), {}, [&](const Testo32& forma) {
                 aggiungi(tutte, forma, std::min(forma.size(), kPezzoMassimo), false);
             });
     }
@@ -487,29 +642,34 @@ bool Segreti::leggibile(const QString& testo, bool solo_corti) const
     auto cerca_pezzi = [&](const Testo32& lettura) {
         for (const Pezzi& p : forme->pezzi) {
             const std::size_t k = p.lunghezza;
+            Guardia guarda;
             for (std::size_t i = 0; !trovato && i + k <= lettura.size(); ++i) {
+                guarda();
                 const char32_t* c = lettura.data() + i;
                 trovato = p.inizi->test(inizio(c, k)) && p.insieme.contains(chiave(c, k));
             }
         }
     };
-    per_lettura(in_ucs4(testo), [&](const Testo32& lettura) {
+    per_lettura(in_ucs4(testo), {m_blank_doppi, true}, [&](const Testo32& lettura) {
         if (trovato)
             return;
         cerca_pezzi(lettura);
         // The same with every blank gone: a page may have broken the secret with a line.
         const Testo32 unita = senza_blank(lettura);
         cerca_pezzi(unita);
-        for (const Testo32& intero : forme->interi)
+        for (const Testo32& intero : forme->interi) {
+            guarda_ora();
             trovato = trovato || unita.find(intero) != Testo32::npos;
+        }
     });
     return trovato;
 }
 
-Citazione Segreti::giudica(const QString& risposta) const
+Citazione Segreti::giudica(const QString& risposta, const std::function<bool()>& fermato) const
 {
     Citazione c;
     c.m_segreti = this;
+    c.m_fermato = fermato;
     if (m_voci.empty()) {
         c.m_mascherata = risposta;
         return c;
@@ -518,14 +678,21 @@ Citazione Segreti::giudica(const QString& risposta) const
         c.m_nascosta = true;
         return c;
     }
-    c.m_mascherata = maschera(risposta);
-    c.m_nascosta = leggibile(c.m_mascherata) || leggibile(risposta, true);
+    const ConFermo con(c.m_fermato);
+    try {
+        c.m_mascherata = maschera(risposta);
+        c.m_nascosta = leggibile(c.m_mascherata) || leggibile(risposta, true);
+    } catch (const Fermata&) {
+        c.m_mascherata.clear();
+        c.m_nascosta = c.m_fermata = true;
+    }
     return c;
 }
 
-QString Segreti::cita(const QString& testo, qsizetype massimo, QStringView segno) const
+QString Segreti::cita(const QString& testo, qsizetype massimo, QStringView segno,
+                      const std::function<bool()>& fermato) const
 {
-    return giudica(testo).mostra(massimo, segno);
+    return giudica(testo, fermato).mostra(massimo, segno);
 }
 
 QString Citazione::mostra(qsizetype massimo, QStringView segno) const
@@ -538,6 +705,18 @@ QString Citazione::mostra(const std::function<QString(const QString&)>& parte, q
 {
     if (m_nascosta)
         return T("servizio_risposta_nascosta");
+    const ConFermo con(m_fermato);
+    try {
+        return mostrabile(parte, massimo, segno);
+    } catch (const Fermata&) {
+        m_fermata = true;
+        return T("servizio_risposta_nascosta");
+    }
+}
+
+QString Citazione::mostrabile(const std::function<QString(const QString&)>& parte, qsizetype massimo,
+                              QStringView segno) const
+{
     const bool con_segreti = m_segreti && !m_segreti->m_voci.empty();
     QString t = m_mascherata;
     if (parte) {

@@ -26,6 +26,8 @@ public:
     const QString& mascherata() const { return m_mascherata; }
     // A secret can still be read in the reply: nothing taken from it is shown.
     bool nascosta() const { return m_nascosta; }
+    // The caller's stop ended the check (in giudica or in a mostra): nothing is shown.
+    bool fermata() const { return m_fermata; }
 
     // What may be shown: the masked reply, or the part `parte` makes of it (a piece, the page
     // without tags, a sentence), masked and judged in its turn, then cut to `massimo` characters
@@ -37,9 +39,13 @@ public:
 
 private:
     friend class Segreti;
+    QString mostrabile(const std::function<QString(const QString&)>& parte, qsizetype massimo, QStringView segno) const;
+
     const Segreti* m_segreti = nullptr;  // outlived by the Segreti that judged it
+    std::function<bool()> m_fermato;
     QString m_mascherata;
     bool m_nascosta = false;
+    mutable bool m_fermata = false;
 };
 
 class Segreti {
@@ -52,15 +58,21 @@ public:
     // or as a server may echo it: percent- or form-encoded (hex in either case, UTF-8 or Latin-1
     // bytes), HTML- or XML-escaped (named with or without ';', decimal or hex entities),
     // JSON-escaped, its UTF-8 read as Latin-1, written in Latin-1 with '?' or a replacement
-    // character for what Latin-1 lacks, base64 of it alone or after a user name and ':'.
+    // character for what Latin-1 lacks, base64 of it alone or after a user name and ':', its
+    // bytes in hex or quoted-printable.
     // The reply is withheld when a run of 6 characters of a secret (all of it when shorter) can
-    // still be read in any of those forms once decoded, with or without its tags and blanks, or
-    // when a secret is too short to tell an echo of it from ordinary words, or when the reply is
-    // too long to be judged.
-    Citazione giudica(const QString& risposta) const;
+    // still be read in any of those forms once decoded, with or without its tags and blanks
+    // (runs of blanks read as they stand and as one), without the characters that show nothing
+    // (soft hyphens, zero-width and other format characters, written as such or as entities),
+    // with its hex and quoted-printable runs decoded; or when a secret is too short to tell an
+    // echo of it from ordinary words, or when the reply is too long to be judged.
+    // `fermato`, when given, is asked often while the reply is read (from the thread that
+    // judges it): once it answers true the reading ends, and nothing of the reply is shown.
+    Citazione giudica(const QString& risposta, const std::function<bool()>& fermato = {}) const;
 
     // A reply as it may be shown, judged whole and then cut (see Citazione::mostra).
-    QString cita(const QString& testo, qsizetype massimo = -1, QStringView segno = {}) const;
+    QString cita(const QString& testo, qsizetype massimo = -1, QStringView segno = {},
+                 const std::function<bool()>& fermato = {}) const;
 
 private:
     friend class Citazione;
@@ -98,6 +110,7 @@ private:
 
     std::vector<Voce> m_voci;
     std::shared_ptr<const Forme> m_forme, m_forme_corte;
+    bool m_blank_doppi = false;  // a secret holds blanks two or more in a row
 };
 
 } // namespace ludrano::net

@@ -293,6 +293,58 @@ TEST_F(ServiziVivi, CancelClosingOrQuittingWhileTheMergeIsWorkedOutMergeNothing)
     fermato_sul_lavoratore(true);
 }
 
+// A reply of 8 MB that is no report and repeats the password: its check for the password runs
+// on the worker, where the test holds it at its first look at the stop. Closing the window
+// there ends it while the worker is still held (it keeps the client), a timer of the main
+// window ticks meanwhile, and once let go the worker ends at that look and frees the client.
+TEST_F(ServiziVivi, ClosingTheWindowDuringTheCheckOfALongEchoingReplyDoesNotWaitForIt)
+{
+    QByteArray eco = "<html><body>";
+    while (eco.size() < 8 << 20)
+        eco += "Bad query: login=u password=segreto qso_query=yes refused.\n";
+    server.on("/lotwuser/lotwreport.adi", Reply::text(200, eco));
+    server.on("/qslcard/DownloadInBox.cfm",
+              Reply::text(200, "Your ADIF log file has been built. <a href=\"downloadedfiles/in.adi\">.ADI</a>"));
+    server.on("/qslcard/downloadedfiles/in.adi", Reply::text(200, eco));
+    for (const bool eqsl : {false, true}) {
+        SCOPED_TRACE(eqsl ? "eQSL" : "LoTW");
+        if (eqsl)
+            w->apri_eqsl_download();
+        else
+            w->apri_lotw_download();
+        QPointer<DownloadDialog> d = w->findChild<DownloadDialog*>();
+        ASSERT_TRUE(d);
+        std::weak_ptr<void> client;
+        if (eqsl)
+            client = static_cast<EqslDownloadDialog*>(d.data())->downloader;
+        else
+            client = static_cast<LotwDownloadDialog*>(d.data())->downloader;
+        auto cancello = std::make_shared<Cancello>();
+        d->passo_lettura = [cancello] { cancello->attendi(); };
+        clic(*d, QStringLiteral("btn_scarica"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cancello->raggiunto() || !d->in_corso(); }, 120000));
+        ASSERT_TRUE(cancello->raggiunto()) << "the check never looked at its stop";
+
+        int battiti = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&battiti] { ++battiti; });
+        timer.start(1);
+        d->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 60000));
+        const int chiusa = battiti;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return battiti > chiusa + 2; }, 60000));
+        // The worker is still held at its look, with the client.
+        EXPECT_FALSE(client.expired());
+        EXPECT_EQ(cancello->passi, 1);
+
+        cancello->apri();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return client.expired(); }, 60000));
+        EXPECT_EQ(cancello->passi, 1);
+        EXPECT_TRUE(p->calls().empty());
+        EXPECT_TRUE(nulla_segnato());
+    }
+}
+
 // While the merge is worked out on its copy of the log, WSJT-X logs contacts that the report
 // confirms: the merge is worked out again on the log as it is then (after three runs overtaken
 // so, it is made on the UI thread), the new contacts are kept and confirmed, and the grid shows

@@ -343,6 +343,7 @@ const QString kSegretiNuovi[] = {
     QStringLiteral("q7%"),
     QStringLiteral("p&ss<w>rd\"9"),
     QStringLiteral("Kx7#mQ2&vL9<t>Rw4Zp%8!Hs3+Nd6?Fb1=Jc5~Tg"),  // its '%' just before the split
+    QStringLiteral("two  spa ces+50%off"),  // two blanks in a row
     segreto_200(),
 };
 
@@ -392,6 +393,41 @@ QString base64_dopo_utente(const QString& segreto)
     return QString::fromLatin1((utente + segreto.toUtf8()).toBase64(QByteArray::OmitTrailingEquals).mid(gruppi * 4));
 }
 
+// Between each two characters of the secret, one that shows nothing (or its entity).
+QByteArray intervallato(const QString& s, const QByteArray& tra)
+{
+    QByteArray out;
+    const QList<uint> cp = s.toUcs4();
+    for (qsizetype i = 0; i < cp.size(); ++i) {
+        const char32_t u = cp[i];
+        out += (i ? tra : QByteArray()) + QString::fromUcs4(&u, 1).toUtf8();
+    }
+    return out;
+}
+
+// Quoted-printable of the UTF-8 bytes; a soft line break after the first `spezza` characters
+// of the secret, when given.
+QByteArray quoted_printable(const QString& s, qsizetype spezza = -1)
+{
+    QByteArray out;
+    const QList<uint> cp = s.toUcs4();
+    for (qsizetype i = 0; i < cp.size(); ++i) {
+        if (i == spezza)
+            out += "=\r\n";
+        const char32_t u = cp[i];
+        for (const char b : QString::fromUcs4(&u, 1).toUtf8())
+            out += (uchar(b) >= 32 && uchar(b) <= 126 && b != '=') ? QByteArray(1, b)
+                                                                     : "=" + QByteArray::number(uchar(b), 16).toUpper().rightJustified(2, '0');
+    }
+    return out;
+}
+
+// The secret and its bytes in hex: a run of 6 bytes (12 digits) of them may not be read.
+std::vector<DaNonLeggere> forme_esa(const QString& s)
+{
+    return {{s, run_del_segreto(s)}, {QString::fromLatin1(s.toUtf8().toHex()), 12}};
+}
+
 struct FormaNuova {
     const char* nome;
     std::function<QByteArray(const QString&)> eco;
@@ -428,6 +464,21 @@ const std::vector<FormaNuova>& forme_nuove()
              }},
             {"its first 6 characters", [](const QString& s) { return s.left(6).toUtf8() + "..."; },
              [](const QString& s) { return std::vector<DaNonLeggere>{{s, run_del_segreto(s)}}; }},
+            {"zero-width spaces between its characters", [](const QString& s) { return intervallato(s, "\u200B"); }},
+            {"soft hyphens between its characters", [](const QString& s) { return intervallato(s, "\u00AD"); }},
+            {"word joiners between its characters", [](const QString& s) { return intervallato(s, "\u2060"); }},
+            {"zero-width joiners between its characters", [](const QString& s) { return intervallato(s, "\u200D"); }},
+            {"&shy; between its characters", [](const QString& s) { return intervallato(s, "&shy;"); }},
+            {"&#8203; between its characters", [](const QString& s) { return intervallato(s, "&#8203;"); }},
+            {"&#x200B; between its characters", [](const QString& s) { return intervallato(s, "&#x200B;"); }},
+            {"hex, lower case", [](const QString& s) { return s.toUtf8().toHex(); }, forme_esa},
+            {"hex, upper case", [](const QString& s) { return s.toUtf8().toHex().toUpper(); }, forme_esa},
+            {"quoted-printable", [](const QString& s) { return quoted_printable(s); }},
+            {"quoted-printable, a soft line break inside",
+             [](const QString& s) { return quoted_printable(s, s.size() / 2); },
+             [](const QString& s) {
+                 return std::vector<DaNonLeggere>{{s, run_del_segreto(s)}, {QString::fromLatin1(quoted_printable(s)), run_del_segreto(s)}};
+             }},
         };
         for (const int r : {100, 240, 800, 940})
             f.push_back({"split by a tag, after a long text", [](const QString& s) { return diviso(s, "<i>") + "</i>"; },
@@ -446,12 +497,19 @@ QByteArray riempitivo(int n)
 }
 
 // A run of a form of the secret a reader can make out of a shown text, as it stands or without
-// its tags, blanks gone and case folded; empty when there is none.
+// its tags, blanks gone, as they stand or made one, case folded, without what shows nothing
+// (and quoted-printable's soft line breaks); empty when there is none.
 QString run_leggibile(const QString& testo, const std::vector<DaNonLeggere>& forme)
 {
-    static const QRegularExpression tag(QStringLiteral("<[^>]*>")), blank(QStringLiteral("[\\s\\x{A0}]+"));
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>")), blank(QStringLiteral("[\\s\\x{A0}]+")),
+        nulla(QStringLiteral("[\\x{AD}\\x{200B}\\x{200D}\\x{2060}]|&shy;|&#8203;|&#x200b;|=\\r\\n"),
+              QRegularExpression::CaseInsensitiveOption);
     auto letture = [](const QString& t) {
-        return QStringList{piegato(QString(t).remove(blank)), piegato(QString(t).remove(tag).remove(blank))};
+        const QString visto = QString(t).remove(nulla);
+        QStringList out;
+        for (const QString& v : {visto, QString(visto).remove(tag)})
+            out << piegato(QString(v).remove(blank)) << piegato(v) << piegato(QString(v).replace(blank, QStringLiteral(" ")));
+        return out;
     };
     const QStringList viste = letture(testo);
     for (const DaNonLeggere& f : forme)

@@ -26,6 +26,8 @@ struct Servizio {
     Reply successo;
     // Calls the client against `base` with the credentials below: (success, message).
     std::function<std::pair<bool, QString>(const QString& base)> chiama;
+    // What the server answers first, before the request that is redirected.
+    std::function<void(HttpServer& server)> prima = {};
 };
 
 const QStringList kSegreti = {"chiave-cl", "pw-club", "chiave-club", "pw-eqsl", "chiave-qo", "pw-hamqth", "pw-lotw"};
@@ -79,6 +81,15 @@ std::vector<Servizio> servizi()
              const EsitoDownload e = EqslDownloader("u", "pw-eqsl", {}, b).download();
              return std::pair{e.ok, e.msg};
          }},
+        {"eqsl inbox file", "/qslcard/downloadedfiles/in.adi", Reply::text(200, "<eoh><call:6>QA9XYZ<eor>"),
+         [](const QString& b) {
+             const EsitoDownload e = EqslDownloader("u", "pw-eqsl", {}, b).download();
+             return std::pair{e.ok, e.msg};
+         },
+         [](HttpServer& server) {
+             server.queue("/qslcard/DownloadInBox.cfm",
+                          Reply::text(200, "Your ADIF log file has been built. <a href=\"downloadedfiles/in.adi\">.ADI</a>"));
+         }},
     };
 }
 
@@ -101,14 +112,18 @@ TEST(RedirectServizi, ARedirectIsAnErrorAndTheOtherHostGetsNothing)
             QByteArray verso;
             const char* host;
         };
-        for (const Rimando& r : {Rimando{302, altro.url().toUtf8() + s.path, "127.0.0.2"},
-                                 Rimando{307, altro.url().toUtf8() + s.path, "127.0.0.2"},
-                                 Rimando{307, vicino.url().toUtf8() + s.path, porta_vicina.constData()},
+        // The address it points at carries a password, as a server may write it.
+        const QByteArray query = "?Password=pw-eqsl&key=chiave-cl";
+        for (const Rimando& r : {Rimando{302, altro.url().toUtf8() + s.path + query, "127.0.0.2"},
+                                 Rimando{307, altro.url().toUtf8() + s.path + query, "127.0.0.2"},
+                                 Rimando{307, vicino.url().toUtf8() + s.path + query, porta_vicina.constData()},
                                  Rimando{301, "/moved", "127.0.0.1"}}) {
             SCOPED_TRACE(r.verso.toStdString());
             server.clear();
             altro.clear();
             vicino.clear();
+            if (s.prima)
+                s.prima(server);
             server.queue(s.path, Reply::redirect(r.status, r.verso));
             const auto [ok, msg] = s.chiama(server.url());
             const bool get = server.last().method == "GET";
@@ -124,7 +139,7 @@ TEST(RedirectServizi, ARedirectIsAnErrorAndTheOtherHostGetsNothing)
             EXPECT_FALSE(ok) << msg.toStdString();
             EXPECT_TRUE(msg.contains(QString::number(r.status))) << msg.toStdString();
             EXPECT_TRUE(msg.contains(QString::fromLatin1(r.host))) << msg.toStdString();
-            EXPECT_EQ(server.count(), 1);
+            EXPECT_EQ(server.count(), s.prima ? 2 : 1);
         }
     }
 }

@@ -43,7 +43,7 @@ struct DownloadDialog::Unione {
 
 DownloadDialog::DownloadDialog(LudranoApp* parent, const QString& titolo, const QString& marca, const QString& utente,
                                QSize dim)
-    : QDialog(parent), app_ref(parent)
+    : QDialog(parent), app_ref(parent), m_lavoro(LavoroRete::AllaFine::Lascia)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
@@ -176,13 +176,21 @@ DownloadDialog::Scaricato DownloadDialog::leggi(net::EsitoDownload e, const Lett
     return out;
 }
 
-void DownloadDialog::avvia_download(std::function<net::EsitoDownload()> richiesta, std::function<void()> annulla_client,
-                                    Lettura lettura, std::function<void(const Scaricato&)> dopo)
+void DownloadDialog::avvia_download(Richiesta richiesta, std::function<void()> annulla_client, Lettura lettura,
+                                    std::function<void(const Scaricato&)> dopo)
 {
     lettura.passo = passo_lettura;
     const std::shared_ptr<std::atomic<bool>> fermo = lettura.fermo;
     m_lavoro.avvia<Scaricato>(
-        [richiesta = std::move(richiesta), lettura = std::move(lettura)] { return leggi(richiesta(), lettura); },
+        [richiesta = std::move(richiesta), lettura = std::move(lettura)] {
+            // The check of a long reply for the password looks at the same stop as the reading.
+            const std::function<bool()> fermato = [&lettura] {
+                if (lettura.passo)
+                    lettura.passo();
+                return lettura.fermo->load(std::memory_order_relaxed);
+            };
+            return leggi(richiesta(fermato), lettura);
+        },
         [dopo = std::move(dopo)](Scaricato s) {
             dopo(s);
             libera_altrove(std::move(s.record), std::move(s.conferme), std::move(s.non_confermati));
@@ -386,7 +394,9 @@ void LotwDownloadDialog::_scarica()
     Lettura lettura;
     lettura.campo_date = QStringLiteral("lotw_qslrdate");
     lettura.oggi = adesso().toUTC().date();
-    avvia_download([dl = downloader, data = *data, call = entry_call->text().trimmed()] { return dl->download(data, call); },
+    avvia_download([dl = downloader, data = *data, call = entry_call->text().trimmed()](const auto& fermato) {
+                       return dl->download(data, call, fermato);
+                   },
                    [dl = downloader] { dl->annulla(); }, std::move(lettura), [this](const Scaricato& s) { dopo_download(s); });
 }
 
@@ -478,7 +488,8 @@ void EqslDownloadDialog::_scarica()
         lettura.campo_date = QStringLiteral("eqsl_qslrdate");
     lettura.non_confermati = unconf;
     lettura.oggi = adesso().toUTC().date();
-    avvia_download([dl = downloader, data = *data] { return dl->download(data); }, [dl = downloader] { dl->annulla(); },
+    avvia_download([dl = downloader, data = *data](const auto& fermato) { return dl->download(data, fermato); },
+                   [dl = downloader] { dl->annulla(); },
                    std::move(lettura), [this, unconf, data = *data](const Scaricato& s) { dopo_download(s, unconf, data); });
 }
 

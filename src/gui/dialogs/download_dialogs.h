@@ -41,7 +41,8 @@ public:
     QLabel* lbl_stato = nullptr;
     QProgressBar* progress = nullptr;
     QPushButton* btn_scarica = nullptr;
-    // Runs on the worker at each look the reading takes at its stop flag (tests hold it there).
+    // Runs on the worker at each look the check of the reply and the reading take at their stop
+    // flag (tests hold it there).
     std::function<void()> passo_lettura;
     // Runs on the worker each time the merge is about to be worked out (tests hold it there).
     std::function<void()> passo_unione;
@@ -80,9 +81,11 @@ protected:
     // Reads the text of a successful download on the worker (a report may hold 100,000 contacts).
     static Scaricato leggi(net::EsitoDownload e, const Lettura& come);
     // Starts the run: `richiesta` and then the reading on the worker, the outcome to `dopo` on
-    // the UI thread. Cancel raises the reading's flag and calls `annulla_client`.
-    void avvia_download(std::function<net::EsitoDownload()> richiesta, std::function<void()> annulla_client,
-                        Lettura lettura, std::function<void(const Scaricato&)> dopo);
+    // the UI thread. Cancel raises the reading's flag and calls `annulla_client`; `richiesta`
+    // gets the reading's stop for the check of what the service answered.
+    using Richiesta = std::function<net::EsitoDownload(const std::function<bool()>& fermato)>;
+    void avvia_download(Richiesta richiesta, std::function<void()> annulla_client, Lettura lettura,
+                        std::function<void(const Scaricato&)> dopo);
     // The common end of a run: false when the run was cancelled or failed (both already shown).
     bool esito_valido(const Scaricato& s, const char* chiave_errore);
     // Works the merge out on the worker against a copy of the log, then takes it into the log
