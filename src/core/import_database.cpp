@@ -375,8 +375,6 @@ private:
             copia_sotto_blocco(path, copia);
             return copia;
         }
-        if (con_wal)
-            leggibile(wal);
         if (!QFile::exists(shm)) {
             const auto stato = [&] {
                 const QFileInfo d(path), w(wal);
@@ -391,6 +389,8 @@ private:
             QFile::remove(copia);
             QFile::remove(copia + QStringLiteral("-wal"));
         }
+        if (con_wal)
+            leggibile(wal);
         copia_sotto_blocco(path, copia);
         return copia;
     }

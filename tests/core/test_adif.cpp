@@ -317,7 +317,7 @@ TEST(AdifTolerant, OnlyTheDamagedRecordIsReadFieldByField)
 
 TEST(AdifTolerant, TheFileReadersVariantKeepsTheFirstValueAndAppdef)
 {
-    const QString t = QStringLiteral("<EOH><call:2>K1<mode:3>SSB<appdef:1>1<mode:2>CW<programid:1>X<EOR><x:99>");
+    const QString t = QStringLiteral("<EOH><x:99><call:2>K1<mode:3>SSB<appdef:1>1<mode:2>CW<programid:1>X<EOR>");
     QStringList got;
     for (const QsoPtr& q : leggi_adif_tollerante(t, Ripetuti::PrimoVince, false))
         got << campi(*q).join(u'|');
