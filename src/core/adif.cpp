@@ -297,6 +297,13 @@ public:
         m_campi.clear();
         ++m_numero;
     }
+    // Each field read so far: its id and its place.
+    template <typename F>
+    void per_campo(F&& f) const
+    {
+        for (const Campo& c : m_campi)
+            f(c.id, c.inizio, c.lunghezza);
+    }
 
 private:
     struct Campo {
@@ -489,14 +496,39 @@ bool segue_un_tag(const Carattere* s, qsizetype e, const qsizetype n)
     return s[j] == '>' || (j + 1 < n && s[j + 1] >= '0' && s[j + 1] <= '9');
 }
 
+// Walks the tags of s from k to n as the readers find the marks: with their lengths, so that
+// an <EOH> or <EOR> inside a value ends nothing, whatever follows the value; a '<' that opens
+// no readable tag is text ("SWR <2:1 at best" in a header). Only from a length past the end of
+// the text on are the marks found by their text. `visita(lt, tag, e)` sees each tag, with e
+// the end of its value by its length (-1 once the walk has failed), and returns false to stop.
+template <typename Carattere, typename Visita>
+void cammina_marche(const Carattere* s, qsizetype k, const qsizetype n, Visita&& visita)
+{
+    bool lunghezze = true;
+    for (qsizetype i = k; i < n;) {
+        if (s[i] != '<') {
+            ++i;
+            continue;
+        }
+        const Tag t = leggi_tag(s, i, n);
+        qsizetype e = -1;
+        if (t.forma == FormaTag::Campo && lunghezze) {
+            e = fine_valore(s, t.valore, n, t.lunghezza);
+            lunghezze = e >= 0;
+        }
+        if (!visita(i, t, e))
+            return;
+        if (t.forma == FormaTag::Campo)
+            i = e >= 0 ? e : t.valore;
+        else
+            i = t.forma == FormaTag::Marca ? t.valore : t.dopo;
+    }
+}
+
 // A text that starts with anything but '<' (blanks and a byte-order mark aside) has a header
 // up to its first <EOH>. One that starts with '<' has one only when its first <EOH> comes
 // before its first <EOR>: many programs write their header fields first, others start with
-// a contact, and a pasted header further on must not swallow the contacts before it. The
-// tags are walked with their lengths, so an <EOH> or <EOR> inside a value ends nothing. A
-// length is wrong when it runs past the end of the text, or past an <EOH> to a place where no
-// tag follows: from there on the marks are found by their text, as the header's own reading
-// stops such a value at the header's end.
+// a contact, and a pasted header further on must not swallow the contacts before it.
 template <typename Carattere>
 FineHeader trova_fine_header(const Carattere* s, qsizetype n)
 {
@@ -516,46 +548,17 @@ FineHeader trova_fine_header(const Carattere* s, qsizetype n)
         }
     }
     const bool da_tag = k < n && s[k] == '<';
-    // Whether an <EOH> tag stands in [v, e).
-    const auto ha_eoh = [s](qsizetype v, const qsizetype e) {
-        for (; v < e; ++v) {
-            if (s[v] != '<')
-                continue;
-            const Tag u = leggi_tag(s, v, e);
-            if (u.forma == FormaTag::Marca && tag_di_nome(s + u.nome, u.fine_nome - u.nome, "EOH"))
-                return true;
-            v = qMax(v, u.dopo - 1);
+    FineHeader out;
+    cammina_marche(s, k, n, [&](qsizetype lt, const Tag& t, qsizetype) {
+        if (t.forma != FormaTag::Marca)
+            return true;
+        if (tag_di_nome(s + t.nome, t.fine_nome - t.nome, "EOH")) {
+            out = {lt, t.valore};
+            return false;
         }
-        return false;
-    };
-    bool lunghezze = true;
-    for (qsizetype i = k; i < n;) {
-        if (s[i] != '<') {
-            ++i;
-            continue;
-        }
-        const Tag t = leggi_tag(s, i, n);
-        switch (t.forma) {
-        case FormaTag::Testo:
-        case FormaTag::Rotto:
-            i = t.dopo;
-            break;
-        case FormaTag::Marca:
-            if (tag_di_nome(s + t.nome, t.fine_nome - t.nome, "EOH"))
-                return {i, t.valore};
-            if (da_tag && tag_di_nome(s + t.nome, t.fine_nome - t.nome, "EOR"))
-                return {};
-            i = t.valore;
-            break;
-        case FormaTag::Campo: {
-            const qsizetype e = lunghezze ? fine_valore(s, t.valore, n, t.lunghezza) : -1;
-            lunghezze = e >= 0 && (!ha_eoh(t.valore, e) || segue_un_tag(s, e, n));
-            i = lunghezze ? e : t.valore;
-            break;
-        }
-        }
-    }
-    return {};
+        return !(da_tag && tag_di_nome(s + t.nome, t.fine_nome - t.nome, "EOR"));
+    });
+    return out;
 }
 
 FineHeader trova_fine_header(QStringView s)
@@ -597,72 +600,166 @@ private:
     unsigned m_giri = 0;
 };
 
-// The field-by-field reading used when the strict parser refuses a text. Every scan starts
-// past where the one before it stopped, so a text of many '<' that no ':' or '>' follows (or
-// no digits, or no closing '>') is read in one pass: a tag that fails for what comes after
-// its name makes every '<' before that place fail the same way.
+// The field-by-field reading of a damaged record: the one where the walk with lengths failed,
+// read from that place to the record's <EOR>, found by its text. Every scan starts past where
+// the one before it stopped, so a text of many '<' that no ':' or '>' follows (or no digits,
+// or no closing '>') is read in one pass: a tag that fails for what comes after its name makes
+// every '<' before that place fail the same way.
 //
-// The tags are walked one after the other, and each record ends at its <EOR>. A value runs to
-// the next '<' (a length that is wrong is common here), cut to its length; only a length that
-// reaches past that '<' and ends where the next tag starts (or the text does) is taken as
-// written, so that a value holding "<EOR>" or "a < b" stays whole.
-QsoList parse_campo_per_campo(const QString& testo, Ripetuti ripetuti, bool scarta_appdef_userdef,
-                              Sorveglianza* sorveglianza)
-{
-    const QStringView all(testo);
-    const FineHeader header = trova_fine_header(all);
-    const QStringView body = header.eoh < 0 ? all : all.mid(header.corpo);
-    const qsizetype n = body.size();
-    const char16_t* const b = body.utf16();
+// A value runs to the next '<' (a length that is wrong is common here), cut to its length;
+// only a length that reaches past that '<' and ends where the next tag starts (or the text
+// does) is taken as written, so that a value holding "<EOR>" or "a < b" stays whole.
+class CampoPerCampo {
+public:
+    CampoPerCampo(QStringView testo, Ripetuti ripetuti, bool scarta_appdef_userdef, Vedetta& vedetta)
+        : m_t(testo), m_b(testo.utf16()), m_n(testo.size()), m_ripetuti(ripetuti), m_scarta(scarta_appdef_userdef),
+          m_vedetta(vedetta)
+    {
+    }
 
-    static const FieldId id_call = field_id(u"call");
-    static const FieldId id_lotw_rcvd = field_id(u"lotw_qsl_rcvd");
-    static const FieldId id_qsl_rcvd = field_id(u"qsl_rcvd");
-    static const FieldId id_lotw_date = field_id(u"lotw_qslrdate");
-    static const FieldId id_qslrdate = field_id(u"qslrdate");
+    // A field of the record, by the rules of this reading: trimmed, an empty value or a
+    // header name dropped, a repeated name by the reader's choice.
+    void campo(FieldId id, QStringView value)
+    {
+        value = value.trimmed();
+        if (value.isEmpty() || (m_scarta ? is_dropped_name(id) : is_header_field_id(id)))
+            return;
+        if (m_ripetuti == Ripetuti::PrimoVince && m_q->contains_id(id))
+            return;
+        m_q->set(id, value);
+    }
 
+    // Reads the record on from place i, its earlier fields given to campo() already, up to its
+    // <EOR> (counted), and appends it to out when it holds a call. Returns the place after
+    // that <EOR>, or the end of the text.
+    qsizetype record(qsizetype i, QsoList& out)
+    {
+        const qsizetype n = m_n;
+        const char16_t* const b = m_b;
+        while (i < n) {
+            m_vedetta.passo();
+            const qsizetype lt = m_t.indexOf(u'<', i);
+            if (lt < 0)
+                break;
+            const qsizetype m = fine_pezzo(lt);
+            if (lt == m) { // <EOR>
+                m_vedetta.eor();
+                chiudi(out);
+                return lt + 5;
+            }
+            // name: one or more characters that are neither ':' nor '>'; a '<' opens no tag
+            // before it
+            qsizetype j = lt + 1;
+            while (j < m && b[j] != u':' && b[j] != u'>' && b[j] != u'<')
+                ++j;
+            if (j >= m) { // no ':' or '>' is left before the record's end
+                i = m;
+                continue;
+            }
+            if (b[j] == u'<' || j == lt + 1) {
+                i = j;
+                continue;
+            }
+            const QStringView name = m_t.mid(lt + 1, j - lt - 1);
+            bool has_len = false;
+            qint64 len = 0;
+            if (b[j] == u':') {
+                qsizetype d = j + 1;
+                while (d < m && is_digit(QChar(b[d])))
+                    ++d;
+                if (d == j + 1) { // ':' without digits: not a field here
+                    i = j;
+                    continue;
+                }
+                has_len = true;
+                len = leggi_numero(b + j + 1, d - j - 1);
+                if (d < m && b[d] == u':') {
+                    const qsizetype gt = m_t.first(m).indexOf(u'>', d);
+                    if (gt < 0) { // every later tag of the record would need a '>' past this place
+                        i = m;
+                        continue;
+                    }
+                    d = gt;
+                }
+                if (d >= m) {
+                    i = m;
+                    continue;
+                }
+                if (b[d] != u'>') {
+                    i = j;
+                    continue;
+                }
+                j = d;
+            }
+            const qsizetype vstart = j + 1;
+            qsizetype vend = m_t.indexOf(u'<', vstart);
+            if (vend < 0)
+                vend = n;
+            i = vend;
+            QStringView value = m_t.mid(vstart, vend - vstart);
+            if (has_len) {
+                const qsizetype e = avanza_caratteri(value, 0, len);
+                if (e >= 0) {
+                    value = value.first(e);
+                } else if (vend < n) {
+                    const qsizetype fine = fine_caratteri(vstart, len);
+                    if (fine >= 0 && segue_un_tag(b, fine, n)) {
+                        value = m_t.mid(vstart, fine - vstart);
+                        i = fine;
+                    }
+                }
+            }
+            campo(m_names.id(name), value);
+        }
+        chiudi(out); // a last record without <EOR>
+        return n;
+    }
+
+private:
     // The next "<EOR>" at or after a place that only moves forward: no scan of a record
     // reaches past it, as when the text was cut at each of them.
-    qsizetype eor = -2;
-    const auto fine_pezzo = [&](qsizetype da) {
-        if (eor != -1 && eor < da)
-            eor = body.indexOf(u"<EOR>", da, Qt::CaseInsensitive);
-        return eor < 0 ? n : eor;
-    };
+    qsizetype fine_pezzo(qsizetype da)
+    {
+        if (m_eor != -1 && m_eor < da)
+            m_eor = m_t.indexOf(u"<EOR>", da, Qt::CaseInsensitive);
+        return m_eor < 0 ? m_n : m_eor;
+    }
+
     // Where len characters from v end (-1 past the text), in constant time but for a search
     // among the surrogate pairs, which make two units one character.
-    std::vector<qsizetype> coppie;
-    bool coppie_note = false;
-    const auto fine_caratteri = [&](qsizetype v, qint64 len) -> qsizetype {
-        if (len > n - v)
+    qsizetype fine_caratteri(qsizetype v, qint64 len)
+    {
+        if (len > m_n - v)
             return -1;
-        if (!coppie_note) {
-            for (qsizetype k = 0; k + 1 < n; ++k)
-                if (QChar::isHighSurrogate(b[k]) && QChar::isLowSurrogate(b[k + 1]))
-                    coppie.push_back(k++);
-            coppie_note = true;
+        if (!m_coppie_note) {
+            for (qsizetype k = 0; k + 1 < m_n; ++k)
+                if (QChar::isHighSurrogate(m_b[k]) && QChar::isLowSurrogate(m_b[k + 1]))
+                    m_coppie.push_back(k++);
+            m_coppie_note = true;
         }
         // The pairs that start within the len characters: pair m from v starts at character
         // coppie[a + m] - v - m, which grows with m.
-        const std::size_t a = std::lower_bound(coppie.begin(), coppie.end(), v) - coppie.begin();
-        std::size_t lo = 0, hi = coppie.size() - a;
+        const std::size_t a = std::lower_bound(m_coppie.begin(), m_coppie.end(), v) - m_coppie.begin();
+        std::size_t lo = 0, hi = m_coppie.size() - a;
         while (lo < hi) {
             const std::size_t m = (lo + hi) / 2;
-            if (coppie[a + m] - v - static_cast<qsizetype>(m) < len)
+            if (m_coppie[a + m] - v - static_cast<qsizetype>(m) < len)
                 lo = m + 1;
             else
                 hi = m;
         }
         const qsizetype e = v + static_cast<qsizetype>(len) + static_cast<qsizetype>(lo);
-        return e > n ? -1 : e;
-    };
-    Vedetta vedetta(sorveglianza);
-    vedetta.azzera_eor();
-    NameCache names;
-    QsoList out;
-    auto q = std::make_shared<Qso>();
-    const auto chiudi = [&] {
-        auto letto = std::exchange(q, std::make_shared<Qso>());
+        return e > m_n ? -1 : e;
+    }
+
+    void chiudi(QsoList& out)
+    {
+        static const FieldId id_call = field_id(u"call");
+        static const FieldId id_lotw_rcvd = field_id(u"lotw_qsl_rcvd");
+        static const FieldId id_qsl_rcvd = field_id(u"qsl_rcvd");
+        static const FieldId id_lotw_date = field_id(u"lotw_qslrdate");
+        static const FieldId id_qslrdate = field_id(u"qslrdate");
+        auto letto = std::exchange(m_q, std::make_shared<Qso>());
         if (letto->view(id_call).isEmpty())
             return;
         bool lotw = false;
@@ -678,94 +775,20 @@ QsoList parse_campo_per_campo(const QString& testo, Ripetuti ripetuti, bool scar
             letto->set(id_lotw_rcvd, u"Y");
         letto->squeeze();
         out.append(std::move(letto));
-    };
-
-    qsizetype i = 0;
-    while (i < n) {
-        vedetta.passo();
-        const qsizetype lt = body.indexOf(u'<', i);
-        if (lt < 0)
-            break;
-        const qsizetype m = fine_pezzo(lt);
-        if (lt == m) { // <EOR>
-            vedetta.eor();
-            chiudi();
-            i = lt + 5;
-            continue;
-        }
-        // name: one or more characters that are neither ':' nor '>'; a '<' opens no tag
-        // before it
-        qsizetype j = lt + 1;
-        while (j < m && b[j] != u':' && b[j] != u'>' && b[j] != u'<')
-            ++j;
-        if (j >= m) { // no ':' or '>' is left before the record's end
-            i = m;
-            continue;
-        }
-        if (b[j] == u'<' || j == lt + 1) {
-            i = j;
-            continue;
-        }
-        const QStringView name = body.mid(lt + 1, j - lt - 1);
-        bool has_len = false;
-        qint64 len = 0;
-        if (b[j] == u':') {
-            qsizetype d = j + 1;
-            while (d < m && is_digit(QChar(b[d])))
-                ++d;
-            if (d == j + 1) { // ':' without digits: not a field here
-                i = j;
-                continue;
-            }
-            has_len = true;
-            len = leggi_numero(b + j + 1, d - j - 1);
-            if (d < m && b[d] == u':') {
-                const qsizetype gt = body.first(m).indexOf(u'>', d);
-                if (gt < 0) { // every later tag of the record would need a '>' past this place
-                    i = m;
-                    continue;
-                }
-                d = gt;
-            }
-            if (d >= m) {
-                i = m;
-                continue;
-            }
-            if (b[d] != u'>') {
-                i = j;
-                continue;
-            }
-            j = d;
-        }
-        const qsizetype vstart = j + 1;
-        qsizetype vend = body.indexOf(u'<', vstart);
-        if (vend < 0)
-            vend = n;
-        i = vend;
-        QStringView value = body.mid(vstart, vend - vstart);
-        if (has_len) {
-            const qsizetype e = avanza_caratteri(value, 0, len);
-            if (e >= 0) {
-                value = value.first(e);
-            } else if (vend < n) {
-                const qsizetype fine = fine_caratteri(vstart, len);
-                if (fine >= 0 && segue_un_tag(b, fine, n)) {
-                    value = body.mid(vstart, fine - vstart);
-                    i = fine;
-                }
-            }
-        }
-        value = value.trimmed();
-        const FieldId id = names.id(name);
-        if (value.isEmpty() || (scarta_appdef_userdef ? is_dropped_name(id) : is_header_field_id(id)))
-            continue;
-        if (ripetuti == Ripetuti::PrimoVince && q->contains_id(id))
-            continue;
-        q->set(id, value);
     }
-    chiudi(); // a last record without <EOR>
-    return out;
-}
+
+    const QStringView m_t;
+    const char16_t* const m_b;
+    const qsizetype m_n;
+    const Ripetuti m_ripetuti;
+    const bool m_scarta;
+    Vedetta& m_vedetta;
+    NameCache m_names;
+    QsoPtr m_q = std::make_shared<Qso>();
+    qsizetype m_eor = -2;
+    std::vector<qsizetype> m_coppie;
+    bool m_coppie_note = false;
+};
 
 } // namespace
 
@@ -871,30 +894,31 @@ int sequenza_utf8(const unsigned char* p, const unsigned char* end)
     return need + 1;
 }
 
-// True when some '<' is followed by `ago` (capital ASCII letters and '>'), letters in any case.
-// No character outside ASCII folds to these letters, so this is the text's own search.
-bool contiene_tag(const QByteArray& bytes, const char* ago)
+// True when some '<' is followed by `nome` (capital ASCII letters), letters in any case, and
+// then by '>' (chiuso) or by anything but '>' (an open mark, also at the end). No character
+// outside ASCII folds to these letters, so this is the text's own search.
+bool contiene_tag(const QByteArray& bytes, const char* nome, bool chiuso)
 {
-    const std::size_t m = std::strlen(ago);
+    const std::size_t m = std::strlen(nome);
     const char* p = bytes.constData();
     const char* const e = p + bytes.size();
     while ((p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(e - p))))) {
         ++p;
-        if (static_cast<std::size_t>(e - p) < m)
-            return false;
         std::size_t k = 0;
-        while (k < m && (p[k] == ago[k] || (ago[k] >= 'A' && ago[k] <= 'Z' && p[k] == ago[k] + ('a' - 'A'))))
+        while (k < m && p + k < e && (p[k] == nome[k] || p[k] == nome[k] + ('a' - 'A')))
             ++k;
-        if (k == m)
+        if (k == m && (p + k < e && p[k] == '>') == chiuso)
             return true;
     }
     return false;
 }
 
-// Whether fix_adif would leave the decoded text as it is.
+// Whether fix_adif would leave the decoded text as it is, or change it in a way the reading
+// does not see (a header end put in front of a text whose "<EOH>" stands only in values,
+// which has no header either way).
 bool nulla_da_riparare(const QByteArray& bytes)
 {
-    return contiene_tag(bytes, "EOH>") && (contiene_tag(bytes, "EOR>") || !contiene_tag(bytes, "EOR"));
+    return contiene_tag(bytes, "EOH", true) && !contiene_tag(bytes, "EOH", false) && !contiene_tag(bytes, "EOR", false);
 }
 
 // Tag names as the strict parser sees them, by their bytes: the decoded, trimmed name and
@@ -990,6 +1014,11 @@ std::optional<QsoList> parse_rigoroso_byte(const QByteArray& bytes, ErroreParse*
                 continue;
             }
             const NomiDaByte::Nome& name = names.nome(s + t.nome, t.fine_nome - t.nome);
+            // In the header's free text, a '<' that opens no readable tag is text.
+            if ((name.testo.isEmpty() || t.forma == FormaTag::Rotto) && header) {
+                i = t.dopo;
+                continue;
+            }
             if (name.testo.isEmpty()) // blanks outside ASCII alone
                 return fail(QStringLiteral("tag without a name"), lt);
             if (t.forma == FormaTag::Rotto)
@@ -1083,21 +1112,60 @@ bool is_campo_header(QStringView lower_name)
 
 namespace {
 
-// The repair; `aggiunto` tells whether it put a header end in front of the text.
+// The marks of a text as the readers' walk meets them: whether an <EOH> and an <EOR> stand
+// as tags, and where "<EOH", "<eoh", "<EOR" and "<eor" are written outside the values. The
+// tags are walked with their lengths; where the walk fails, every '<' from there on counts.
+struct MarcheScritte {
+    bool eoh = false, eor = false;
+    std::vector<qsizetype> aperte_eoh, aperte_eor;
+};
+
+MarcheScritte marche_scritte(QStringView t)
+{
+    MarcheScritte out;
+    const char16_t* const s = t.utf16();
+    const auto scritta = [&](qsizetype lt, const char16_t* maiuscola, const char16_t* minuscola) {
+        const QStringView v = t.mid(lt, 4);
+        return v == QStringView(maiuscola) || v == QStringView(minuscola);
+    };
+    cammina_marche(s, 0, t.size(), [&](qsizetype lt, const Tag& tag, qsizetype) {
+        if (scritta(lt, u"<EOH", u"<eoh"))
+            out.aperte_eoh.push_back(lt);
+        else if (scritta(lt, u"<EOR", u"<eor"))
+            out.aperte_eor.push_back(lt);
+        if (tag.forma == FormaTag::Marca) {
+            out.eoh = out.eoh || tag_di_nome(s + tag.nome, tag.fine_nome - tag.nome, "EOH");
+            out.eor = out.eor || tag_di_nome(s + tag.nome, tag.fine_nome - tag.nome, "EOR");
+        }
+        return true;
+    });
+    return out;
+}
+
+// The repair; `aggiunto` tells whether it put a header end in front of the text. A mark is
+// judged as the readers see it: "<EOH>" inside a value is data, and a value is never changed.
 QString ripara(const QString& testo, bool& aggiunto)
 {
-    QString t = testo;
-    if (t.contains(u"<EOH", Qt::CaseInsensitive) && !t.contains(u"<EOH>", Qt::CaseInsensitive)) {
-        t.replace(QStringLiteral("<EOH"), QStringLiteral("<EOH>"));
-        t.replace(QStringLiteral("<eoh"), QStringLiteral("<EOH>"));
-    }
-    if (t.contains(u"<EOR", Qt::CaseInsensitive) && !t.contains(u"<EOR>", Qt::CaseInsensitive)) {
-        t.replace(QStringLiteral("<EOR"), QStringLiteral("<EOR>"));
-        t.replace(QStringLiteral("<eor"), QStringLiteral("<EOR>"));
-    }
-    aggiunto = !t.contains(u"<EOH>", Qt::CaseInsensitive);
+    const MarcheScritte m = marche_scritte(testo);
+    std::vector<qsizetype> da_chiudere;
+    if (!m.eoh)
+        da_chiudere = m.aperte_eoh;
+    if (!m.eor)
+        da_chiudere.insert(da_chiudere.end(), m.aperte_eor.begin(), m.aperte_eor.end());
+    std::sort(da_chiudere.begin(), da_chiudere.end());
+    QString t;
+    t.reserve(testo.size() + static_cast<qsizetype>(da_chiudere.size()) + 6);
+    aggiunto = !m.eoh && m.aperte_eoh.empty();
     if (aggiunto)
-        t.prepend(QStringLiteral("<EOH>\n"));
+        t += QStringLiteral("<EOH>\n");
+    qsizetype da = 0;
+    for (const qsizetype p : da_chiudere) {
+        t += QStringView(testo).mid(da, p - da);
+        t += testo.mid(p, 4).toUpper();
+        t += u'>';
+        da = p + 4;
+    }
+    t += QStringView(testo).mid(da);
     return t;
 }
 
@@ -1109,7 +1177,20 @@ QString fix_adif(const QString& testo)
     return ripara(testo, aggiunto);
 }
 
-std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore, Sorveglianza* sorveglianza)
+namespace {
+
+// How the tolerant reading reads a record the walk with lengths cannot read.
+struct Tolleranza {
+    Ripetuti ripetuti;
+    bool scarta_appdef_userdef;
+};
+
+// The reading of a text by its tags walked with their lengths. Strict (no Tolleranza), it
+// refuses the text where the walk fails. Tolerant, it never fails: the records the walk reads
+// are taken as it reads them, header fields dropped, and only a record where the walk fails
+// is read field by field, from the place of the failure to its <EOR>; the walk goes on after.
+std::optional<Documento> leggi_testo(QStringView s, ErroreParse* errore, Sorveglianza* sorveglianza,
+                                     const Tolleranza* tolleranza)
 {
     auto fail = [&](const QString& msg, qsizetype at) {
         if (errore)
@@ -1122,14 +1203,25 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore, Sorv
     RecordInCorso current;
     Vedetta vedetta(sorveglianza);
     vedetta.azzera_eor();
+    std::optional<CampoPerCampo> per_campo;
     const auto chiudi = [&] {
         if (!current.solo_header()) {
             auto q = std::make_shared<Qso>();
             current.prendi(*q, s.utf16());
-            doc.records.append(std::move(q));
+            doc.records.append(tolleranza ? senza_campi_header(*q, tolleranza->scarta_appdef_userdef) : std::move(q));
         } else {
             current.svuota();
         }
+    };
+    // The record the walk failed in at lt, read on field by field; where the walk goes on.
+    const auto danneggiato = [&](qsizetype lt) {
+        if (!per_campo)
+            per_campo.emplace(s, tolleranza->ripetuti, tolleranza->scarta_appdef_userdef, vedetta);
+        current.per_campo([&](FieldId id, qsizetype inizio, qsizetype lunghezza) {
+            per_campo->campo(id, s.mid(inizio, lunghezza));
+        });
+        current.svuota();
+        return per_campo->record(lt, doc.records);
     };
     // The tags of s from i to n. In the header, a value stops at the header's end whatever
     // its length says and an <EOR> is header text; among the records, a value that runs past
@@ -1147,6 +1239,15 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore, Sorv
                 continue;
             }
             const QStringView name = s.mid(t.nome, t.fine_nome - t.nome).trimmed();
+            // In the header's free text, a '<' that opens no readable tag is text.
+            if ((name.isEmpty() || t.forma == FormaTag::Rotto) && header) {
+                i = t.dopo;
+                continue;
+            }
+            if ((name.isEmpty() || t.forma == FormaTag::Rotto) && tolleranza) {
+                i = danneggiato(lt);
+                continue;
+            }
             if (name.isEmpty()) // blanks outside ASCII alone
                 return fail(QStringLiteral("tag without a name"), lt);
             if (t.forma == FormaTag::Rotto)
@@ -1174,6 +1275,10 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore, Sorv
             qsizetype vend = avanza_caratteri(zona, vstart, len);
             if (vend < 0 && header)
                 vend = n;
+            if (vend < 0 && tolleranza) {
+                i = danneggiato(lt);
+                continue;
+            }
             if (vend < 0)
                 return fail(QStringLiteral("field <%1> declares %2 characters past the end of the text")
                                 .arg(name, cifre),
@@ -1183,7 +1288,8 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore, Sorv
         }
     };
     const FineHeader h = trova_fine_header(s);
-    if (h.eoh >= 0) {
+    // The tolerant reading drops the header's fields: it reads the records alone.
+    if (h.eoh >= 0 && !tolleranza) {
         if (!leggi(0, h.eoh, true))
             return std::nullopt;
         current.prendi(doc.header, s.utf16());
@@ -1196,20 +1302,18 @@ std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore, Sorv
     return doc;
 }
 
+} // namespace
+
+std::optional<Documento> parse_rigoroso(QStringView s, ErroreParse* errore, Sorveglianza* sorveglianza)
+{
+    return leggi_testo(s, errore, sorveglianza, nullptr);
+}
+
 QsoList leggi_adif_tollerante(const QString& testo, Ripetuti ripetuti, bool scarta_appdef_userdef,
                               Sorveglianza* sorveglianza)
 {
-    if (auto doc = parse_rigoroso(testo, nullptr, sorveglianza)) {
-        Vedetta vedetta(sorveglianza);
-        QsoList out;
-        out.reserve(doc->records.size());
-        for (const QsoPtr& q : doc->records) {
-            vedetta.passo();
-            out.append(senza_campi_header(*q, scarta_appdef_userdef));
-        }
-        return out;
-    }
-    return parse_campo_per_campo(testo, ripetuti, scarta_appdef_userdef, sorveglianza);
+    const Tolleranza tolleranza{ripetuti, scarta_appdef_userdef};
+    return std::move(leggi_testo(testo, nullptr, sorveglianza, &tolleranza)->records);
 }
 
 QsoList leggi_adif_sicuro(const QString& testo, Sorveglianza* sorveglianza)
@@ -1219,31 +1323,18 @@ QsoList leggi_adif_sicuro(const QString& testo, Sorveglianza* sorveglianza)
 
 QString primo_valore(QStringView testo, QStringView nome)
 {
-    const char16_t* const s = testo.utf16();
-    const qsizetype n = testo.size();
-    bool lunghezze = true;
-    for (qsizetype i = 0; (i = testo.indexOf(u'<', i)) >= 0;) {
-        const Tag t = leggi_tag(s, i, n);
-        if (t.forma != FormaTag::Campo) {
-            i = t.forma == FormaTag::Marca ? t.valore : t.dopo;
-            continue;
-        }
-        // As the header's end is found: a length that reaches past a '<' to no tag is wrong.
-        const qsizetype e = fine_valore(s, t.valore, n, t.lunghezza);
-        qsizetype lt = testo.indexOf(u'<', t.valore);
-        if (lt < 0)
-            lt = n;
-        const bool oltre = e < 0 || e > lt;
-        const bool dato = lunghezze && e >= 0 && (!oltre || segue_un_tag(s, e, n));
-        if (testo.mid(t.nome, t.fine_nome - t.nome).trimmed().compare(nome, Qt::CaseInsensitive) == 0) {
-            // The value runs to the next '<' unless its length, taken as written, holds it.
-            const qsizetype fine = oltre && dato ? e : lt;
-            return testo.mid(t.valore, fine - t.valore).trimmed().toString();
-        }
-        lunghezze = dato;
-        i = dato ? e : t.valore;
-    }
-    return {};
+    QString out;
+    cammina_marche(testo.utf16(), 0, testo.size(), [&](qsizetype, const Tag& t, qsizetype e) {
+        if (t.forma != FormaTag::Campo
+            || testo.mid(t.nome, t.fine_nome - t.nome).trimmed().compare(nome, Qt::CaseInsensitive) != 0)
+            return true;
+        // Past the walk, the value runs to the next '<'.
+        if (e < 0 && (e = testo.indexOf(u'<', t.valore)) < 0)
+            e = testo.size();
+        out = testo.mid(t.valore, e - t.valore).trimmed().toString();
+        return false;
+    });
+    return out;
 }
 
 QString campo(QStringView nome, QStringView valore)

@@ -164,6 +164,11 @@ Conferme::Conferme(const QsoList& scaricati, const QString& campo_date, const QD
     }
 }
 
+namespace {
+// How a pair of a confirmation and a contact ranks, best first.
+enum class Rango { Orari, ContattoOrario, ContattoSenzaOra };
+} // namespace
+
 EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const QString& campo_rcvd,
                             const QString& campo_date, const std::atomic<bool>* fermo)
 {
@@ -179,7 +184,7 @@ EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const 
     // Every pair of a confirmation and a contact that may go together. Keyed without the date:
     // a contact just before midnight matches a report dated the next day.
     struct Coppia {
-        bool senza_ora; // one side has no time: matched by the date alone
+        Rango rango;
         qint64 distanza;
         int voce, contatto;
     };
@@ -211,28 +216,75 @@ EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const 
                 const Conferme::Voce& v = conferme.m_voci[static_cast<std::size_t>(k)];
                 // Both times known: 30 minutes on the UTC date and time together; else the same date.
                 const bool con_ore = v.istante && tl;
-                if (con_ore ? std::abs(*v.istante - *tl) <= 30 * 60 : data == v.data)
-                    coppie.push_back({!con_ore, con_ore ? std::abs(*v.istante - *tl) : 0, k, i});
+                if (con_ore ? std::abs(*v.istante - *tl) <= 30 * 60 : data == v.data) {
+                    const Rango r = con_ore ? Rango::Orari : tl ? Rango::ContattoOrario : Rango::ContattoSenzaOra;
+                    coppie.push_back({r, con_ore ? std::abs(*v.istante - *tl) : 0, k, i});
+                }
             }
         }
     }
-    // The pairs timed on both sides first, nearest first; then the pairs made by the date alone,
-    // which so take only what no timed contact within the half hour took. A confirmation or a
-    // contact already paired takes no other.
+    // The pairs timed on both sides first, nearest first; then a record without a time takes a
+    // timed contact of its date; a contact known by its date alone comes last, so it takes only
+    // what no timed contact took.
     std::sort(coppie.begin(), coppie.end(), [](const Coppia& a, const Coppia& b) {
-        return std::tie(a.senza_ora, a.distanza, a.voce, a.contatto) < std::tie(b.senza_ora, b.distanza, b.voce, b.contatto);
+        return std::tie(a.rango, a.distanza, a.voce, a.contatto) < std::tie(b.rango, b.distanza, b.voce, b.contatto);
     });
     if (fermato(static_cast<qsizetype>(coppie.size()))) {
         out.fermato = true;
         return out;
     }
+    // The contacts of each record in that order (compressed rows), and the pairs taken in it.
+    std::vector<int> inizio(static_cast<std::size_t>(conferme.size()) + 1, 0), vicini(coppie.size());
+    for (const Coppia& c : coppie)
+        ++inizio[static_cast<std::size_t>(c.voce) + 1];
+    for (std::size_t k = 1; k < inizio.size(); ++k)
+        inizio[k] += inizio[k - 1];
+    std::vector<int> riempiti(inizio.begin(), inizio.end() - 1);
     std::vector<int> contatto_di(static_cast<std::size_t>(conferme.size()), -1);
-    std::vector<bool> preso(static_cast<std::size_t>(log.size()), false);
+    std::vector<int> voce_di(static_cast<std::size_t>(log.size()), -1);
     for (const Coppia& c : coppie) {
-        if (contatto_di[static_cast<std::size_t>(c.voce)] >= 0 || preso[static_cast<std::size_t>(c.contatto)])
+        vicini[static_cast<std::size_t>(riempiti[static_cast<std::size_t>(c.voce)]++)] = c.contatto;
+        if (contatto_di[static_cast<std::size_t>(c.voce)] >= 0 || voce_di[static_cast<std::size_t>(c.contatto)] >= 0)
             continue;
         contatto_di[static_cast<std::size_t>(c.voce)] = c.contatto;
-        preso[static_cast<std::size_t>(c.contatto)] = true;
+        voce_di[static_cast<std::size_t>(c.contatto)] = c.voce;
+    }
+    // Then the most records matched: a record left out takes a contact along a chain of
+    // records that each move to another contact of theirs, the first free one reached.
+    struct Passo {
+        int voce, prossimo, via; // via: the contact this record gives up to the one before it
+    };
+    std::vector<Passo> catena;
+    std::vector<int> visto(static_cast<std::size_t>(log.size()), -1);
+    for (int v = 0; v < conferme.size(); ++v) {
+        if (contatto_di[static_cast<std::size_t>(v)] >= 0 || inizio[static_cast<std::size_t>(v)] == inizio[static_cast<std::size_t>(v) + 1])
+            continue;
+        catena.assign(1, {v, inizio[static_cast<std::size_t>(v)], -1});
+        while (!catena.empty()) {
+            if (fermato()) {
+                out.fermato = true;
+                return out;
+            }
+            Passo& p = catena.back();
+            if (p.prossimo == inizio[static_cast<std::size_t>(p.voce) + 1]) {
+                catena.pop_back();
+                continue;
+            }
+            const int c = vicini[static_cast<std::size_t>(p.prossimo++)];
+            if (visto[static_cast<std::size_t>(c)] == v)
+                continue;
+            visto[static_cast<std::size_t>(c)] = v;
+            if (const int altra = voce_di[static_cast<std::size_t>(c)]; altra >= 0) {
+                catena.push_back({altra, inizio[static_cast<std::size_t>(altra)], c});
+                continue;
+            }
+            for (int libero = c; !catena.empty(); catena.pop_back()) {
+                const Passo& q = catena.back();
+                contatto_di[static_cast<std::size_t>(q.voce)] = libero;
+                voce_di[static_cast<std::size_t>(libero)] = q.voce;
+                libero = q.via;
+            }
+        }
     }
 
     const FieldId rcvd = field_id(campo_rcvd), date = field_id(campo_date);

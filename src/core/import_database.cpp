@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <memory>
+#include <tuple>
 
 namespace ludrano::database {
 
@@ -354,25 +356,50 @@ public:
     }
 
 private:
-    // Copies the database into the private folder: in write-ahead mode with its -wal file,
-    // whose frames past the last commit SQLite ignores; with a rollback journal through
-    // SQLite's backup.
+    // Copies the database into the private folder through SQLite's backup, under SQLite's own
+    // locks, so that the copy holds one committed state while another program writes and
+    // checkpoints it. In write-ahead mode such a program keeps the -shm file beside the database;
+    // without one, nobody has it open, and its files are copied as they lie, since opening it
+    // would leave SQLite's -wal and -shm files beside it (and fails in a read-only folder). A
+    // program that opens it meanwhile makes the -shm file first: the copy is then made again,
+    // through SQLite.
     QString copia_privata(const QString& path)
     {
         if (!m_cartella.isValid())
             throw ErroreDatabase(m_cartella.errorString().toStdString());
         const QString copia = m_cartella.filePath(QStringLiteral("db"));
+        const QString wal = path + QStringLiteral("-wal"), shm = path + QStringLiteral("-shm");
         // A -wal file beside the database is read by SQLite whatever the header says.
-        if (!in_modo_wal(path) && !QFile::exists(path + QStringLiteral("-wal"))) {
+        const bool con_wal = QFile::exists(wal);
+        if (!in_modo_wal(path) && !con_wal) {
             copia_sotto_blocco(path, copia);
             return copia;
         }
-        for (const QString& suffisso : {QString(), QStringLiteral("-wal")}) {
-            if (!suffisso.isEmpty() && !QFile::exists(path + suffisso))
-                continue;
-            copia_file(path + suffisso, copia + suffisso);
+        if (!QFile::exists(shm)) {
+            const auto stato = [&] {
+                const QFileInfo d(path), w(wal);
+                return std::tuple(QFile::exists(shm), d.size(), d.lastModified(), w.exists(), w.size(), w.lastModified());
+            };
+            const auto prima = stato();
+            copia_file(path, copia);
+            if (con_wal)
+                copia_file(wal, copia + QStringLiteral("-wal"));
+            if (stato() == prima)
+                return copia;
+            QFile::remove(copia);
+            QFile::remove(copia + QStringLiteral("-wal"));
         }
+        if (con_wal)
+            leggibile(wal);
+        copia_sotto_blocco(path, copia);
         return copia;
+    }
+    // A file the operator may not read is named with the system's reason.
+    static void leggibile(const QString& file)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            throw ErroreFileDatabase(file, f.errorString());
     }
     // The copy is made by hand: a failed QFile::copy names neither the file nor the reason.
     static void copia_file(const QString& da, const QString& a)

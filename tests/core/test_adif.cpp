@@ -175,6 +175,9 @@ TEST(AdifRepair, Table)
         {"x<eoh <call:1>A<EOR>", "x<EOH> <call:1>A<EOR>"},
         {"<EOH><call:1>A<eor><call:1>B<EOR>", "<EOH><call:1>A<eor><call:1>B<EOR>"}, // one <EOR> exists: untouched
         {"<call:1>A<eor>", "<EOH>\n<call:1>A<eor>"},
+        // A mark is judged as the reading sees it: an "<EOH>" inside a value is data, left as it is.
+        {"hdr <EOH\n<call:2>K1<comment:5><EOH><EOR>", "hdr <EOH>\n<call:2>K1<comment:5><EOH><EOR>"},
+        {"<call:2>K1<comment:5><EOH><EOR>", "<EOH>\n<call:2>K1<comment:5><EOH><EOR>"},
         {"", "<EOH>\n"},
     };
     for (const Case& c : cases)
@@ -240,32 +243,32 @@ TEST(AdifTolerant, StrictBranchDropsHeaderNamesAndKeepsRecordsWithoutCall)
 
 TEST(AdifTolerant, FallbackParserTable)
 {
-    // Each text makes the strict parser refuse (an unclosed or over-long field), so the
-    // field-by-field reading runs.
+    // Each text makes the strict parser refuse (a field whose length runs past the end), and
+    // the records where the walk fails are read field by field; the others by their lengths.
     struct Case {
         const char* in;
         QStringList records; // "call=..|mode=.." per record
     };
     const Case cases[] = {
-        {"<EOH><call:3>ABCDE <mode:3>SSB <mode:2>CW<eor><x:99>", {"call=ABC|mode=CW"}},
-        {"<EOH><call:10>ABC<mode:2>CW<EOR><x:99>", {"call=ABC|mode=CW"}},
+        {"<EOH><x:99><call:3>ABCDE <mode:3>SSB <mode:2>CW<eor>", {"call=ABC|mode=CW"}},
+        {"<EOH><x:99><call:10>ABC<mode:2>CW<EOR>", {"call=ABC|mode=CW"}},
         {"<EOH><call:2>K1<comment:40>hi <there> you<EOR><x:99>", {"call=K1|comment=hi|there=you"}}, // "<there>" is a field
-        {"<EOH><mode:2>CW<EOR><call:0><EOR><call:2>K1<eor><x:99>", {"call=K1"}},
-        {"<EOH><call:2>K1<app_lotw_x:1>1<qsl_rcvd:1>y<qslrdate:9> 20240101<EOR><x:99>",
+        {"<EOH><x:99><mode:2>CW<EOR><x:99><call:0><EOR><call:2>K1<eor>", {"call=K1"}},
+        {"<EOH><x:99><call:2>K1<app_lotw_x:1>1<qsl_rcvd:1>y<qslrdate:9> 20240101<EOR>",
          {"call=K1|app_lotw_x=1|qsl_rcvd=y|qslrdate=20240101|lotw_qsl_rcvd=Y|lotw_qslrdate=20240101"}},
-        {"<EOH><call:2>K1<lotw_qsl_rcvd:1>v<EOR><x:99>", {"call=K1|lotw_qsl_rcvd=Y"}},
-        {"<EOH><call:2>K1<adif_ver:1>3<userdef:1>u<band:3:E>20m<EOR><x:99>", {"call=K1|band=20m"}},
+        {"<EOH><x:99><call:2>K1<lotw_qsl_rcvd:1>v<EOR>", {"call=K1|lotw_qsl_rcvd=Y"}},
+        {"<EOH><x:99><call:2>K1<adif_ver:1>3<userdef:1>u<band:3:E>20m<EOR>", {"call=K1|band=20m"}},
         {"<call:2>K1<EOR><call:9999999999999999999999>W1AW<eor", {"call=K1", "call=W1AW"}},
-        {"<EOH>\x01\x02<<>><call:2>K1<mode:x>CW<EOR><x:99>", {"call=K1"}}, // "<" opens no tag here
-        {"<EOH><call:2>K1 a < b\n<mode:2>CW<EOR><call:2>K2<EOR><x:99>", {"call=K1|mode=CW", "call=K2"}},
+        {"<EOH><x:99><call:2>K1\x01\x02<<>><mode:x>CW<EOR>", {"call=K1"}}, // "<" opens no tag here
+        {"<EOH><x:99><call:2>K1 a < b\n<mode:2>CW<EOR><call:2>K2<EOR>", {"call=K1|mode=CW", "call=K2"}},
         // A length is taken as written only where it reaches past a '<' to the next tag.
-        {"<EOH><call:2>K1<comment:13>a <EOR> b < c <EOR><call:2>K2<EOR><x:99>",
+        {"<EOH><x:99><call:2>K1<comment:13>a <EOR> b < c <EOR><call:2>K2<EOR>",
          {"call=K1|comment=a <EOR> b < c", "call=K2"}},
-        {"<EOH><call:2>K1<comment:8>a <EOR> b<EOR><x:99>", {"call=K1|comment=a"}},
-        {"<EOH><call:2>K1<comment:6>a < b\r\n\t<mode:2>CW<EOR><x:99>", {"call=K1|comment=a < b|mode=CW"}},
-        {"<EOH><call:2>K1<comment:4>\U0001F4FBx<y<mode:2>CW<EOR><x:99>", {"call=K1|comment=\U0001F4FBx<y|mode=CW"}},
-        {"<EOH><call:2>K1<comment:4>\U0001F4FBxy<mode:2>CW<EOR><x:99>", {"call=K1|comment=\U0001F4FBxy|mode=CW"}},
-        {"<EOH><call:2>K1<comment:5>\U0001F4FBx<y<mode:2>CW<EOR><x:99>", {"call=K1|comment=\U0001F4FBx|mode=CW"}},
+        {"<EOH><x:99><call:2>K1<comment:8>a <EOR> b<EOR>", {"call=K1|comment=a"}},
+        {"<EOH><x:99><call:2>K1<comment:6>a < b\r\n\t<mode:2>CW<EOR>", {"call=K1|comment=a < b|mode=CW"}},
+        {"<EOH><x:99><call:2>K1<comment:4>\U0001F4FBx<y<mode:2>CW<EOR>", {"call=K1|comment=\U0001F4FBx<y|mode=CW"}},
+        {"<EOH><x:99><call:2>K1<comment:4>\U0001F4FBxy<mode:2>CW<EOR>", {"call=K1|comment=\U0001F4FBxy|mode=CW"}},
+        {"<EOH><x:99><call:2>K1<comment:5>\U0001F4FBx<y<mode:2>CW<EOR>", {"call=K1|comment=\U0001F4FBx|mode=CW"}},
     };
     for (const Case& c : cases) {
         const QString t = QString::fromUtf8(c.in);
@@ -277,9 +280,44 @@ TEST(AdifTolerant, FallbackParserTable)
     }
 }
 
+// The tolerant reading touches only the damaged records: every other one is read by its
+// lengths, its values whole ("a < b" with text after it, an "<EOR>" or a whole tag inside a
+// comment, a note over two lines), whether the damage comes before, between or after them.
+// The damaged ones are read field by field from where the walk failed, their fields before
+// that place whole too.
+TEST(AdifTolerant, OnlyTheDamagedRecordIsReadFieldByField)
+{
+    const QString sani = QStringLiteral(
+        "<CALL:5>QA1AA <COMMENT:5>a < b (seen) <EOR>\n"
+        "<CALL:5>QA2BB <COMMENT:9>x <EOR> y and more <EOR>\n"
+        "<CALL:5>QA3CC <NOTES:30>Rig: IC-705\n<5 W into a dipole (QRP) <EOR>\n"
+        "<CALL:5>QA4DD <COMMENT:19><CALL:5>QZ9ZZ <EOR> noted <EOR>\n");
+    const QList<QStringList> attesi_sani = {{"call=QA1AA", "comment=a < b"},
+                                            {"call=QA2BB", "comment=x <EOR> y"},
+                                            {"call=QA3CC", "notes=Rig: IC-705\n<5 W into a dipole"},
+                                            {"call=QA4DD", "comment=<CALL:5>QZ9ZZ <EOR>"}};
+    // A tag never closed, and a length past the end of the text.
+    const QString rotto = QStringLiteral("<CALL:5>QB1BB <COMMENT:6>p < q! <MODE:2 CW <EOR>\n");
+    const QStringList attesi_rotto{"call=QB1BB", "comment=p < q!"};
+    const QString coda = QStringLiteral("<CALL:5>QB2BB <COMMENT:999>cut short <EOR>\n");
+    const QStringList attesi_coda{"call=QB2BB", "comment=cut short"};
+    const auto letti = [](const QString& testo) {
+        QList<QStringList> out;
+        for (const QsoPtr& q : leggi_adif_sicuro(fix_adif(testo)))
+            out << campi(*q);
+        return out;
+    };
+    const QString header = QStringLiteral("Log <ADIF_VER:5>3.1.4 <EOH>\n");
+    EXPECT_EQ(letti(header + sani), attesi_sani);
+    EXPECT_EQ(letti(header + sani + coda), attesi_sani + QList<QStringList>{attesi_coda});
+    EXPECT_EQ(letti(header + rotto + sani + coda),
+              QList<QStringList>{attesi_rotto} + attesi_sani + QList<QStringList>{attesi_coda});
+    EXPECT_EQ(letti(sani + rotto + sani), attesi_sani + QList<QStringList>{attesi_rotto} + attesi_sani);
+}
+
 TEST(AdifTolerant, TheFileReadersVariantKeepsTheFirstValueAndAppdef)
 {
-    const QString t = QStringLiteral("<EOH><call:2>K1<mode:3>SSB<appdef:1>1<mode:2>CW<programid:1>X<EOR><x:99>");
+    const QString t = QStringLiteral("<EOH><x:99><call:2>K1<mode:3>SSB<appdef:1>1<mode:2>CW<programid:1>X<EOR>");
     QStringList got;
     for (const QsoPtr& q : leggi_adif_tollerante(t, Ripetuti::PrimoVince, false))
         got << campi(*q).join(u'|');

@@ -152,6 +152,13 @@ TEST(Conferme, TimedContactsWithinTheHalfHourComeBeforeOnesWithoutATime)
         {"timed but 31 minutes away", {"", "1231"}, {"1200"}, {"20240201", ""}},
         {"the timed contact taken by a nearer record", {"", "1205"}, {"1230", "1200"}, {"20240201", "20240202"}},
         {"a record without a time", {"0900"}, {""}, {"20240201"}},
+        // A record without a time takes the timed contact of its date before the contacts without
+        // one, which the timed records 6 hours away can take alone.
+        {"records without a time leave the contacts without one to others", {"", "0900", "", "2100"},
+         {"", "1500", "", "0400"}, {"20240202", "20240201", "20240204", "20240203"}},
+        // The nearest pair would leave the second record unmatched: the most records are matched.
+        {"a nearer pair gives way so that every record is matched", {"1200", "1235"}, {"1210", "1150"},
+         {"20240202", "20240201"}},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);

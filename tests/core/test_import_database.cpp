@@ -435,3 +435,39 @@ TEST_F(ImportDatabase, AnUnfinishedTransactionIsNeverRead)
     EXPECT_EQ(impronta(db), caldo);
     EXPECT_EQ(impronta(db + "-journal"), journal);
 }
+
+// Another program saves a database in write-ahead mode over and over, and checkpoints it into
+// the file, while it is imported again and again: each import holds one committed generation
+// of the contacts, whole, or refuses naming the file in use; never rows of two saves, never a
+// damaged copy. Both kinds of save: every row updated, and every row deleted and inserted again.
+TEST_F(ImportDatabase, ADatabaseWrittenDuringTheImportsIsReadAsOneCommittedState)
+{
+    constexpr int kRighe = 3000;
+    for (const bool sostituisce : {false, true}) {
+        SCOPED_TRACE(sostituisce ? "delete and insert" : "update");
+        const QString db = file(sostituisce ? "sostituito.sqlite" : "aggiornato.sqlite");
+        ScrittoreGenerazioni scrittore(db, kRighe, sostituisce);
+        const int prima = scrittore.generazione();
+        int lette = 0;
+        for (int i = 0; i < 25; ++i) {
+            SCOPED_TRACE(i);
+            try {
+                const QStringList letti = calls(leggi_database(i % 2 ? Sorgente::Hrd : Sorgente::Log4om, db).records);
+                ASSERT_EQ(letti.size(), kRighe);
+                const QString generazione = letti[0].mid(letti[0].indexOf(u'G'));
+                for (int r = 0; r < kRighe; ++r)
+                    ASSERT_EQ(letti[r], QStringLiteral("QA%1").arg(r) + generazione);
+                ++lette;
+            } catch (const TransazioneAperta& e) {
+                EXPECT_EQ(e.file, db);
+                EXPECT_FALSE(e.interrotta);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
+        EXPECT_GT(lette, 0);
+        // The saves went on all the while.
+        EXPECT_GT(scrittore.generazione(prima), prima);
+    }
+}
+

@@ -197,7 +197,7 @@ TEST(Anteprima, FiguresOfThePreview)
                   {"gridsquare", "JN55"}, {"lotw_qsl_rcvd", "V"}}),
         make_qso({{"name", "no call"}, {"qso_date", "20240302"}, {"band", " "}, {"mode", ""}}),
     };
-    const Anteprima a = calcola_anteprima(l, u"<ADIF_VER:5>3.1.4 <ProgramID:6> Log4OM <EOH>");
+    const Anteprima a = calcola_anteprima(l, u"<ADIF_VER:5>3.1.4 <ProgramID:7> Log4OM <EOH>");
     EXPECT_EQ(a.totale, 4);
     EXPECT_EQ(a.testo_periodo(), QStringLiteral("01/03/2024 → 05/03/2024"));
     EXPECT_EQ(a.stazioni, 2); // case folded, the record without a call is no station

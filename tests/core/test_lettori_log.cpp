@@ -219,12 +219,12 @@ TEST_F(HomeTest, TolerantAdifReaderTakesBothRoads)
     EXPECT_EQ(campi(*rigoroso[1]), QStringList({"name=Bob"}));
     EXPECT_FALSE(rigoroso[2]->contains(u"lotw_qsl_rcvd"));
 
-    // A length not closed by '>' sends the text to the field-by-field reading: records
+    // A length not closed by '>' sends its record to the field-by-field reading: records
     // without a call are dropped, an empty first value gives way, LoTW fix-ups run.
     const QsoList proprio = leggi("proprio.adi", "<EOH><CALL:5>QA1AA<MODE:0><MODE:2>CW<APP_LOTW_X:1>1"
                                                  "<QSL_RCVD:1>y<QSLRDATE:10> 20240305 <X:4 junk<EOR>"
-                                                 "<NAME:3>Bob<EOR>"
-                                                 "<call:5>QA2BB<lotw_qsl_rcvd:1>v<PROGRAMID:3>XYZ<EOR>");
+                                                 "<NAME:3>Bob<X:4 junk<EOR>"
+                                                 "<call:5>QA2BB<X:4 junk<lotw_qsl_rcvd:1>v<PROGRAMID:3>XYZ<EOR>");
     ASSERT_EQ(proprio.size(), 2);
     EXPECT_EQ(campi(*proprio[0]), QStringList({"call=QA1AA", "mode=CW", "app_lotw_x=1", "qsl_rcvd=y",
                                                "qslrdate=20240305", "lotw_qsl_rcvd=Y", "lotw_qslrdate=20240305"}));

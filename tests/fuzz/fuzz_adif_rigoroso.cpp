@@ -1,5 +1,6 @@
 // The strict ADIF parser on any bytes; what it reads, our writer writes and the parser reads
-// back with the same records and fields.
+// back with the same records and fields, and with one damaged record appended it refuses the
+// text at that record, not before.
 
 #include "core/adif.h"
 #include "fuzz_comune.h"
@@ -39,5 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n)
     const auto riletto = adif::parse_rigoroso(adif::testo_file(doc->records));
     fuzz::verifica(riletto.has_value(), "the parser refuses what the writer wrote");
     fuzz::verifica(contatti(riletto->records) == contatti(doc->records), "a record changed in a round trip");
+    adif::ErroreParse errore;
+    const QString danneggiato = testo + QStringLiteral("\n<EOR>\n<CALL:5>QZ9ZZ <COMMENT:99999999>cut short ");
+    fuzz::verifica(!adif::parse_rigoroso(danneggiato, &errore) && errore.posizione > testo.size(),
+                   "a damaged record appended was refused before its place");
     return 0;
 }

@@ -69,4 +69,55 @@ void ScrittoreAperto::uccidi()
     m_processo.waitForFinished(30000);
 }
 
+namespace {
+
+constexpr char kGenerazioni[] = R"py(
+import sqlite3, sys
+c = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=60)
+c.execute("PRAGMA journal_mode=WAL")
+c.execute("CREATE TABLE IF NOT EXISTS TABLE_HRD_CONTACTS_V01 (col_call TEXT, col_comment TEXT)")
+n, sostituisce, g = int(sys.argv[2]), sys.argv[3] == "1", 0
+pad = "x" * 200
+while True:
+    g += 1
+    c.execute("BEGIN IMMEDIATE")
+    if sostituisce or g == 1:
+        c.execute("DELETE FROM TABLE_HRD_CONTACTS_V01")
+        c.executemany("INSERT INTO TABLE_HRD_CONTACTS_V01 VALUES (?, ?)", [("QA%dG%d" % (i, g), pad) for i in range(n)])
+    else:
+        c.execute("UPDATE TABLE_HRD_CONTACTS_V01 SET col_call = 'QA' || (rowid - 1) || 'G' || ?", (g,))
+    c.execute("COMMIT")
+    c.execute("PRAGMA wal_checkpoint(" + ("TRUNCATE" if g % 2 else "PASSIVE") + ")")
+    print(g, flush=True)
+)py";
+
+} // namespace
+
+ScrittoreGenerazioni::ScrittoreGenerazioni(const QString& path, int righe, bool sostituisce)
+{
+    m_processo.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kGenerazioni), path,
+                                                          QString::number(righe),
+                                                          sostituisce ? QStringLiteral("1") : QStringLiteral("0")});
+    EXPECT_TRUE(m_processo.waitForStarted(30000));
+    EXPECT_GE(generazione(0), 1) << m_processo.readAllStandardError().toStdString();
+}
+
+ScrittoreGenerazioni::~ScrittoreGenerazioni()
+{
+    m_processo.kill();
+    m_processo.waitForFinished(30000);
+}
+
+int ScrittoreGenerazioni::generazione(int dopo)
+{
+    const QDeadlineTimer limite(120000);
+    for (;;) {
+        while (m_processo.canReadLine())
+            m_ultima = m_processo.readLine().trimmed().toInt();
+        if (m_ultima > dopo || m_processo.state() != QProcess::Running || limite.hasExpired())
+            return m_ultima;
+        m_processo.waitForReadyRead(1000);
+    }
+}
+
 } // namespace ludrano::test

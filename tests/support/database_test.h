@@ -28,4 +28,24 @@ private:
     QProcess m_processo;
 };
 
+// Another program saving the database over and over in write-ahead mode: python3's sqlite3
+// module in a child process writes generation after generation of `righe` contacts in
+// TABLE_HRD_CONTACTS_V01 (col_call "QA<row>G<generation>"), each one committed and then
+// checkpointed into the file, by updating every row or (`sostituisce`) by deleting them all
+// and inserting them again. Built once the first generation is committed; killed on
+// destruction.
+class ScrittoreGenerazioni {
+public:
+    ScrittoreGenerazioni(const QString& path, int righe, bool sostituisce);
+    ~ScrittoreGenerazioni();
+    ScrittoreGenerazioni(const ScrittoreGenerazioni&) = delete;
+    ScrittoreGenerazioni& operator=(const ScrittoreGenerazioni&) = delete;
+    // The last generation committed, waiting for one past `dopo` when it is given.
+    int generazione(int dopo = 0);
+
+private:
+    QProcess m_processo;
+    int m_ultima = 0;
+};
+
 } // namespace ludrano::test
