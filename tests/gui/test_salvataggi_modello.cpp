@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
@@ -317,12 +318,21 @@ protected:
         passo_scrittura = [cancello] { cancello->attendi(); };
         w()->_salva_non_match(w(), scaricati(), QStringLiteral("lotw"));
         const bool in_corso = scritture_in_corso(w()) > 0;
-        if (in_corso)
+        // The gate holds only that write: the closing save, on this thread, must not meet it.
+        const auto via = qScopeGuard([cancello] {
+            passo_scrittura = {};
+            cancello->apri();
+        });
+        if (!in_corso)
+            passo_scrittura = {};
+        else
             ASSERT_TRUE(QTest::qWaitFor([&] { return cancello->raggiunto(); }, 30000));
         const qsizetype da = op->visti.size();
-        QTimer::singleShot(0, [cancello] { cancello->apri(); });
+        QTimer::singleShot(0, [cancello] {
+            passo_scrittura = {};
+            cancello->apri();
+        });
         esci_e_riavvia();
-        passo_scrittura = {};
         if (in_corso) {
             ASSERT_GT(op->visti.size(), da) << "a write under way was dropped without a word";
             const QString primo = op->visti[da];
