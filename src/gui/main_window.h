@@ -246,30 +246,48 @@ public:
     // the log, whose question promised the log's changes.
     void salva_log_intero();
     std::optional<QString> _chiedi_cartella_output(const QString& nome_file);
+    // A write the operator let go over `path`: whether the question left the log unsaved,
+    // and the log as it was then, so that a write that fails can put the flag back.
+    struct LogAllaDomanda;
+    struct ScritturaConfermata {
+        QString path;
+        std::shared_ptr<const LogAllaDomanda> flag_messo; // null: the flag was not touched
+    };
     // Where a write of this log goes (`parte`: the number of records of a write of part of
     // it; nothing for the whole log): the output-folder question over `sopra`, then the save
     // dialog. An existing file is replaced only after a question, except the log's own file
     // by a write of the whole log; part of the log over a file of this log or one a profile
-    // reopens asks plainly. Nothing: the command ends.
+    // reopens asks plainly (its confirmation in `conferma`). Nothing: the command ends.
     std::optional<QString> _destinazione_adif(QWidget* sopra, const QString& nome, const QString& titolo_dialogo,
-                                              const QString& filtri, std::optional<qsizetype> parte);
+                                              const QString& filtri, std::optional<qsizetype> parte,
+                                              std::optional<ScritturaConfermata>* conferma = nullptr);
     // What a write that is not the whole log puts in its file: part of the log (`n` of its
     // records), `n` records that are not the log (downloads, review rows, a contest file's
-    // lines), or a file of another kind (an export, a PDF).
+    // lines), a file of another kind (an export, a PDF), `n` records that are not the log
+    // added to what the file holds (the SWL reports), or the whole log (a save dialog's choice).
     struct Scrittura {
-        enum Tipo { ParteDelLog, AltriRecord, AltroFile } tipo;
+        enum Tipo { ParteDelLog, AltriRecord, AltroFile, AggiuntaRecord, LogIntero } tipo;
         qsizetype n = 0;
     };
     // Before such a write over `path`, chosen in a dialog: a folder there is refused with a
     // message; a file of this log or one a profile reopens gets a question saying what it
-    // will then hold (No by default). True to go on; after the write, _scritto_non_intero.
-    bool _conferma_scrittura(QWidget* sopra, const QString& path, Scrittura cosa);
-    bool _conferma_scrittura_parziale(QWidget* sopra, const QString& path, qsizetype n)
+    // will then hold (No by default). Yes over a file of this log leaves the log in no file,
+    // so the flag is set at once, before any worker writes. Nothing: the write does not go
+    // on. Once written, or failed, _scrittura_conclusa.
+    std::optional<ScritturaConfermata> _conferma_scrittura(QWidget* sopra, const QString& path, Scrittura cosa);
+    std::optional<ScritturaConfermata> _conferma_scrittura_parziale(QWidget* sopra, const QString& path, qsizetype n)
     {
         return _conferma_scrittura(sopra, path, {Scrittura::ParteDelLog, n});
     }
-    // Such a write over `path` succeeded: over a file of this log (or one a profile reopens)
-    // the log on screen is now in no file, so it is left unsaved whatever the flag was.
+    // A confirmed write ended. Written: over a file of this log the log is left unsaved
+    // (_scritto_non_intero). Failed with the file as it was: the flag goes back to what the
+    // question found, unless the log, its file or another such write changed meanwhile.
+    void _scrittura_conclusa(const ScritturaConfermata& c, bool scritta);
+    // Runs a confirmed write made here on this thread and concludes it: a throw (the write
+    // failed, the file as it was) puts the flag back and goes on to the caller's message.
+    void _scrivi_confermata(const ScritturaConfermata& c, const std::function<void()>& scrivi);
+    // A write that is not the whole log succeeded over `path`: over a file of this log the
+    // log on screen is now in no file, so it is left unsaved whatever the flag was.
     void _scritto_non_intero(const QString& path);
     // The whole log has just been written to `path`: the log is saved and `path` becomes the
     // file its profile reopens. The warning to show, when the profiles file did not take it.
@@ -679,8 +697,16 @@ private:
     // The profile the log on screen was opened under: its saves are that profile's last log.
     std::optional<QString> m_profilo_del_log;
     void salva_lista(QsoList da_salvare, bool parte);
-    // What `path` is to this log, for a question before part of the log replaces it.
-    std::optional<QString> file_del_log(const QString& path);
+    // What `path` is to this log, for a question before part of the log replaces it: its
+    // words, and which file it is (another profile's last log never held the log on screen).
+    struct FileDelLog {
+        QString testo;
+        enum Tipo { Avvio, Proprio, AltroProfilo } tipo;
+    };
+    std::optional<FileDelLog> file_del_log(const QString& path);
+    // Confirmed writes over a file of this log that set or kept the flag: a failed one puts
+    // the flag back only when no other came meanwhile.
+    quint64 m_scritture_sul_log = 0;
 };
 
 // The main window `o` lies over, through its parents; null when none.

@@ -192,6 +192,12 @@ void LudranoApp::_chiudi_app()
 
 void LudranoApp::closeEvent(QCloseEvent* e)
 {
+    // A write on a worker the operator confirmed lands, and its outcome is told, before the
+    // closing question: that question then knows whether the log is in a file.
+    if (!attendi_scritture(this)) {
+        e->ignore();
+        return;
+    }
     if (!m_chiusura_confermata) {
         // Asked again only when the log's records changed while closing waited for the keyring
         // (contacts came in, or a download marked some): the answer given was about the log
@@ -245,7 +251,8 @@ void LudranoApp::closeEvent(QCloseEvent* e)
                 w->close();
     }
     // An upload still running is stopped: its request in flight is aborted. A save of
-    // downloaded records under way stops too, and its file stays as it was.
+    // downloaded records begun since the wait above (none is begun from a closing window)
+    // stops too, and its file stays as it was.
     UploadDialog::ferma_tutte(this);
     ferma_scritture(this);
     e->accept();

@@ -21,6 +21,7 @@ namespace {
 struct Destinazione {
     QList<ColonnaPdf> colonne;
     QString path;
+    LudranoApp::ScritturaConfermata conferma;
 };
 
 // The steps both exports share before writing: a loaded log, at least one column, a path
@@ -40,8 +41,12 @@ std::optional<Destinazione> scegli_destinazione(LudranoApp& app, const QString& 
     }
     const QString nome = nome_base_pdf(app.filepath, adesso().toLocalTime().date()) + QStringLiteral("_log") + estensione;
     d.path = prompts().save_file(&app, titolo, nome, estensione, filtro);
-    if (d.path.isEmpty() || !app._conferma_scrittura(&app, d.path, {LudranoApp::Scrittura::AltroFile}))
+    if (d.path.isEmpty())
         return std::nullopt;
+    auto conferma = app._conferma_scrittura(&app, d.path, {LudranoApp::Scrittura::AltroFile});
+    if (!conferma)
+        return std::nullopt;
+    d.conferma = std::move(*conferma);
     return d;
 }
 
@@ -55,13 +60,12 @@ void LudranoApp::esporta_csv()
         return;
     const QsoList qsos = _qsos_attivi();
     try {
-        scrivi_csv(d->path, d->colonne, qsos);
+        _scrivi_confermata(d->conferma, [&] { scrivi_csv(d->path, d->colonne, qsos); });
     } catch (const std::exception& e) {
         prompts().error(this, QStringLiteral("Errore"),
                         QStringLiteral("Errore durante l'esportazione CSV:\n") + QString::fromUtf8(e.what()));
         return;
     }
-    _scritto_non_intero(d->path);
     prompts().info(this, QStringLiteral("Successo"),
                    QStringLiteral("CSV esportato:\n") + QFileInfo(d->path).fileName() + QStringLiteral("\n(")
                        + QString::number(qsos.size()) + QStringLiteral(" righe)"));
@@ -74,13 +78,12 @@ void LudranoApp::esporta_excel()
     if (!d)
         return;
     try {
-        scrivi_excel(d->path, d->colonne, _qsos_attivi(), aspetto.colori_pdf);
+        _scrivi_confermata(d->conferma, [&] { scrivi_excel(d->path, d->colonne, _qsos_attivi(), aspetto.colori_pdf); });
     } catch (const std::exception& e) {
         prompts().error(this, QStringLiteral("Errore"),
                         QStringLiteral("Errore durante l'esportazione Excel:\n") + QString::fromUtf8(e.what()));
         return;
     }
-    _scritto_non_intero(d->path);
     prompts().info(this, QStringLiteral("Successo"),
                    QStringLiteral("Excel esportato!\n") + QFileInfo(d->path).fileName()
                        + QStringLiteral("\n3 fogli: Log QSO, Statistiche, DXCC Lavorati"));

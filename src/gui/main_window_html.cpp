@@ -30,15 +30,17 @@ void LudranoApp::esporta_html()
                                             : QFileInfo(filepath).completeBaseName() + QStringLiteral("_log.html");
     const QString path = prompts().save_file(this, T("dv_esporta_html"), nome, QStringLiteral(".html"),
                                              QStringLiteral("HTML files (*.html);;All files (*.*)"));
-    if (path.isEmpty() || !_conferma_scrittura(this, path, {Scrittura::AltroFile}))
+    if (path.isEmpty())
+        return;
+    const auto conferma = _conferma_scrittura(this, path, {Scrittura::AltroFile});
+    if (!conferma)
         return;
 
     try {
         const QString pagina = html::_build_html(stazione, static_cast<int>(qsos.size()), html::dati_righe(qsos),
                                                  html::opzioni_scelta(qsos, u"band"),
                                                  html::opzioni_scelta(qsos, u"mode"), &aspetto.colori_html);
-        scrivi_file_atomico(path, pagina.toUtf8());
-        _scritto_non_intero(path);
+        _scrivi_confermata(*conferma, [&] { scrivi_file_atomico(path, pagina.toUtf8()); });
     } catch (const std::exception& e) {
         prompts().error(this, T("errore"), QStringLiteral("Errore:\n") + QString::fromUtf8(e.what()));
         return;

@@ -9,6 +9,7 @@
 #include "core/profili_file.h"
 #include "gui/lavoro_in_corso.h"
 #include "gui/prompts.h"
+#include "gui/scrittura_lavoratore.h"
 #include "gui/widgets/cartella_output.h"
 
 #include <QDir>
@@ -165,6 +166,9 @@ bool una_cartella(QWidget* sopra, const QString& path)
 // counts none.
 std::optional<qsizetype> contatti_che_il_log_non_ha(LudranoApp* app, const QString& path, const QsoList& log)
 {
+    // The keys of 100,000 contacts take a while too: under the same busy cursor.
+    std::optional<LavoroInCorso> lavoro(std::in_place, app->lbl_status,
+                                        T("lettura_in_corso", {{"nome", QFileInfo(path).fileName()}}));
     auto chiavi = std::make_shared<const QSet<quint64>>(duplicati::chiavi_contatti(log));
     auto esito = std::make_shared<std::atomic<qsizetype>>(0);
     QEventLoop attesa;
@@ -179,10 +183,8 @@ std::optional<qsizetype> contatti_che_il_log_non_ha(LudranoApp* app, const QStri
         }
         QMetaObject::invokeMethod(fine, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    {
-        LavoroInCorso lavoro(app->lbl_status, T("lettura_in_corso", {{"nome", QFileInfo(path).fileName()}}));
-        attesa.exec(QEventLoop::ExcludeUserInputEvents);
-    }
+    attesa.exec(QEventLoop::ExcludeUserInputEvents);
+    lavoro.reset();
     QObject::disconnect(c);
     if (sostituito)
         return std::nullopt;
@@ -226,26 +228,42 @@ void LudranoApp::salva_log_intero()
 
 void LudranoApp::salva_lista(QsoList da_salvare, bool parte)
 {
+    std::optional<ScritturaConfermata> conferma;
     const auto path = _destinazione_adif(this, nome_salvataggio(filepath), T("dv_salva_adif_agg"),
                                          QStringLiteral("ADIF files (*.adif);;All files (*.*)"),
-                                         parte ? std::optional(da_salvare.size()) : std::nullopt);
+                                         parte ? std::optional(da_salvare.size()) : std::nullopt, &conferma);
     if (!path)
         return;
-    // A save of the whole log writes it as it is now: records may have come or gone while
-    // the questions were open.
-    if (!parte)
-        da_salvare = qsos_caricati;
-    try {
-        adif::scrivi_adif(*path, da_salvare);
-    } catch (const std::exception& e) {
-        prompts().error(this, T("errore"), T("salva_adif_err") + QString::fromUtf8(e.what()));
-        return;
+    // A write on a worker still under way may be over this very file: it lands first, so
+    // that this save is what the file holds afterwards.
+    attendi_scritture(this);
+    std::optional<QString> avviso;
+    {
+        // The log is written here, on this thread: 100,000 contacts take a few tenths of a
+        // second, under the busy cursor.
+        LavoroInCorso lavoro(lbl_status, T("scrittura_in_corso", {{"nome", QFileInfo(*path).fileName()}}));
+        // A save of the whole log writes it as it is now: records may have come or gone while
+        // the questions were open.
+        if (!parte)
+            da_salvare = qsos_caricati;
+        try {
+            SorveglianzaScrittura passi;
+            passi.passo = passo_scrittura;
+            adif::scrivi_adif(*path, da_salvare, &passi);
+        } catch (const std::exception& e) {
+            lavoro.fine();
+            if (conferma)
+                _scrittura_conclusa(*conferma, false);
+            prompts().error(this, T("errore"), T("salva_adif_err") + QString::fromUtf8(e.what()));
+            return;
+        }
+        // Only a file that holds every record of the log makes the log saved; part of it over
+        // a file of the log leaves the log in no file.
+        if (conferma)
+            _scrittura_conclusa(*conferma, true);
+        else
+            avviso = _log_salvato_in(*path);
     }
-    // Only a file that holds every record of the log makes the log saved; part of it over
-    // a file of the log leaves the log in no file.
-    if (parte)
-        _scritto_non_intero(*path);
-    const std::optional<QString> avviso = parte ? std::nullopt : _log_salvato_in(*path);
     prompts().info(this, T("successo"), T("salva_adif_ok", {{"f", QFileInfo(*path).fileName()}}));
     if (avviso)
         prompts().warning(this, T("attenzione"), *avviso);
@@ -253,7 +271,8 @@ void LudranoApp::salva_lista(QsoList da_salvare, bool parte)
 
 std::optional<QString> LudranoApp::_destinazione_adif(QWidget* sopra, const QString& nome,
                                                       const QString& titolo_dialogo, const QString& filtri,
-                                                      std::optional<qsizetype> parte)
+                                                      std::optional<qsizetype> parte,
+                                                      std::optional<ScritturaConfermata>* conferma)
 {
     const bool intero = !parte;
     const auto cartella = chiedi_cartella_output(sopra, nome, filepath);
@@ -294,13 +313,22 @@ std::optional<QString> LudranoApp::_destinazione_adif(QWidget* sopra, const QStr
         path = prompts().save_file(sopra, titolo_dialogo, proposto, QStringLiteral(".adif"), filtri);
         if (path.isEmpty() || una_cartella(sopra, path))
             return std::nullopt;
+        // The dialog asked only whether to replace a file: over one that another log
+        // reopens, the whole log says what it holds that the log lacks, as the folder road does.
+        if (intero && !_conferma_scrittura(sopra, path, {Scrittura::LogIntero}))
+            return std::nullopt;
     }
-    if (parte && !_conferma_scrittura_parziale(sopra, path, *parte))
-        return std::nullopt;
+    if (parte) {
+        auto c = _conferma_scrittura_parziale(sopra, path, *parte);
+        if (!c)
+            return std::nullopt;
+        if (conferma)
+            *conferma = std::move(c);
+    }
     return path;
 }
 
-std::optional<QString> LudranoApp::file_del_log(const QString& path)
+std::optional<LudranoApp::FileDelLog> LudranoApp::file_del_log(const QString& path)
 {
     if (!QFileInfo::exists(path))
         return std::nullopt;
@@ -312,38 +340,108 @@ std::optional<QString> LudranoApp::file_del_log(const QString& path)
             continue;
         const QString nome = QString::fromStdString(chiave);
         if (nome == all_avvio && flag_profilo(profilo, "pref_apri_ultimo_log", false))
-            return T("salva_parte_avvio");
+            return FileDelLog{T("salva_parte_avvio"), FileDelLog::Avvio};
         if (!di_un_profilo)
             di_un_profilo = nome;
     }
     if (stesso_file(path, filepath) || stesso_file(path, m_salvato_in))
-        return T("salva_parte_proprio");
+        return FileDelLog{T("salva_parte_proprio"), FileDelLog::Proprio};
     if (di_un_profilo)
-        return T("salva_parte_profilo", {{"prof", *di_un_profilo}});
+        return FileDelLog{T("salva_parte_profilo", {{"prof", *di_un_profilo}}), FileDelLog::AltroProfilo};
     return std::nullopt;
 }
 
-bool LudranoApp::_conferma_scrittura(QWidget* sopra, const QString& path, Scrittura cosa)
+// The log as a confirmed write found it: the flag goes back after a failed write only over
+// this same log, untouched.
+struct LudranoApp::LogAllaDomanda {
+    std::vector<const Qso*> record;
+    std::vector<std::uint64_t> versioni;
+    QString filepath, salvato_in;
+    quint64 scritture = 0;
+};
+
+std::optional<LudranoApp::ScritturaConfermata> LudranoApp::_conferma_scrittura(QWidget* sopra, const QString& path,
+                                                                               Scrittura cosa)
 {
     if (una_cartella(sopra, path))
-        return false;
-    const std::optional<QString> quale = file_del_log(path);
-    if (!quale)
-        return true;
+        return std::nullopt;
+    const std::optional<FileDelLog> quale = file_del_log(path);
+    ScritturaConfermata conferma{path, nullptr};
+    // The whole log over its own file is the ordinary save.
+    if (!quale || (cosa.tipo == Scrittura::LogIntero && (stesso_file(path, filepath) || stesso_file(path, m_salvato_in))))
+        return conferma;
+    const QString f = QFileInfo(path).fileName();
+    const bool aggiunta = cosa.tipo == Scrittura::AggiuntaRecord;
+    // A file that another log reopens, or the whole log over one that is not its own: the
+    // question counts what that file holds and the log on screen lacks, as the whole save does.
+    if (quale->tipo == FileDelLog::AltroProfilo || cosa.tipo == Scrittura::LogIntero) {
+        const std::optional<qsizetype> mancanti = contatti_che_il_log_non_ha(this, path, qsos_caricati);
+        if (!mancanti)
+            return std::nullopt;
+        const bool si = prompts().ask_yes_no_default_no(
+            sopra, T(aggiunta ? "salva_aggiunta_titolo" : "salva_esiste_titolo"),
+            T(aggiunta ? "salva_altro_log_aggiunta_msg" : "salva_altro_log_msg",
+              {{"f", f}, {"testo", quale->testo}, {"m", static_cast<qlonglong>(*mancanti)},
+               {"n", static_cast<qlonglong>(cosa.n)}}));
+        return si ? std::optional(conferma) : std::nullopt;
+    }
     // The numbers say what the file will hold: contacts of the log only when they are.
-    static constexpr const char* titoli[] = {"salva_parte_titolo", "salva_estranei_titolo", "salva_estranei_titolo"};
-    static constexpr const char* testi[] = {"salva_parte_msg", "salva_estranei_msg", "salva_estranei_msg_file"};
-    return prompts().ask_yes_no_default_no(
-        sopra, T(titoli[cosa.tipo]),
-        T(testi[cosa.tipo], {{"f", QFileInfo(path).fileName()},
-                             {"testo", *quale},
-                             {"n", static_cast<qlonglong>(cosa.n)},
-                             {"tot", static_cast<qlonglong>(qsos_caricati.size())}}));
+    static constexpr const char* titoli[] = {"salva_parte_titolo", "salva_estranei_titolo", "salva_estranei_titolo",
+                                             "salva_aggiunta_titolo"};
+    static constexpr const char* testi[] = {"salva_parte_msg", "salva_estranei_msg", "salva_estranei_msg_file",
+                                            "salva_aggiunta_msg"};
+    if (!prompts().ask_yes_no_default_no(sopra, T(titoli[cosa.tipo]),
+                                         T(testi[cosa.tipo], {{"f", f},
+                                                              {"testo", quale->testo},
+                                                              {"n", static_cast<qlonglong>(cosa.n)},
+                                                              {"tot", static_cast<qlonglong>(qsos_caricati.size())}})))
+        return std::nullopt;
+    // The log on screen is in no file from the moment the operator lets this go: a quit
+    // while it is written asks, whatever happens to the write.
+    if (!_log_modificato) {
+        auto prima = std::make_shared<LogAllaDomanda>();
+        prima->record.reserve(std::size_t(qsos_caricati.size()));
+        prima->versioni.reserve(std::size_t(qsos_caricati.size()));
+        for (const QsoPtr& q : qsos_caricati) {
+            prima->record.push_back(q.get());
+            prima->versioni.push_back(q ? q->versione() : 0);
+        }
+        prima->filepath = filepath;
+        prima->salvato_in = m_salvato_in;
+        prima->scritture = m_scritture_sul_log + 1;
+        conferma.flag_messo = std::move(prima);
+    }
+    ++m_scritture_sul_log;
+    _log_modificato = true;
+    return conferma;
+}
+
+void LudranoApp::_scrittura_conclusa(const ScritturaConfermata& c, bool scritta)
+{
+    if (scritta) {
+        _scritto_non_intero(c.path);
+        return;
+    }
+    const LogAllaDomanda* prima = c.flag_messo.get();
+    if (prima && _log_modificato && m_scritture_sul_log == prima->scritture && filepath == prima->filepath
+        && m_salvato_in == prima->salvato_in && stessi_record(qsos_caricati, prima->record, prima->versioni))
+        _log_modificato = false;
+}
+
+void LudranoApp::_scrivi_confermata(const ScritturaConfermata& c, const std::function<void()>& scrivi)
+{
+    try {
+        scrivi();
+    } catch (...) {
+        _scrittura_conclusa(c, false);
+        throw;
+    }
+    _scrittura_conclusa(c, true);
 }
 
 void LudranoApp::_scritto_non_intero(const QString& path)
 {
-    if (file_del_log(path))
+    if (const auto quale = file_del_log(path); quale && quale->tipo != FileDelLog::AltroProfilo)
         _log_modificato = true;
 }
 

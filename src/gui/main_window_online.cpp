@@ -80,12 +80,15 @@ void LudranoApp::_salva_non_match(QWidget* owner, const QsoList& records, const 
 {
     const QString path = prompts().save_file(owner, T("dv_salva_non_abb"), sorgente + QStringLiteral("_non_abbinati.adi"),
                                              QStringLiteral(".adi"), QStringLiteral("ADIF (*.adi *.adif)"));
+    if (path.isEmpty())
+        return;
     // Downloaded confirmations, not contacts of the log.
-    if (path.isEmpty() || !_conferma_scrittura(owner, path, {Scrittura::AltriRecord, records.size()}))
+    auto conferma = _conferma_scrittura(owner, path, {Scrittura::AltriRecord, records.size()});
+    if (!conferma)
         return;
     // The window that asked (a download window) closes meanwhile: the boxes then go to this one.
     scrivi_su_lavoratore(
-        this,
+        this, std::move(*conferma),
         [path, records](const SorveglianzaScrittura& s) {
             adif::scrivi_adif(path, records, &s);
             return static_cast<int>(records.size());
@@ -94,10 +97,8 @@ void LudranoApp::_salva_non_match(QWidget* owner, const QsoList& records, const 
             QWidget* dove = sopra && sopra->isVisible() ? sopra.data() : this;
             if (!e.errore.isEmpty())
                 prompts().error(dove, T("errore"), e.errore);
-            else {
-                _scritto_non_intero(path);
+            else
                 prompts().info(dove, T("successo"), QStringLiteral("%1 QSO salvati in:\n%2").arg(e.scritti).arg(path));
-            }
         });
 }
 

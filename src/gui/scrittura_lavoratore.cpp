@@ -1,8 +1,10 @@
 #include "gui/scrittura_lavoratore.h"
 
+#include "config.h"
+#include "gui/lavoro_in_corso.h"
 #include "gui/lavoro_rete.h"
-#include "gui/main_window.h"
 
+#include <QEventLoop>
 #include <QObject>
 
 #include <atomic>
@@ -18,9 +20,13 @@ namespace {
 // its worker, which goes no further than its next look.
 class Scrittura : public QObject {
 public:
-    explicit Scrittura(LudranoApp* app) : QObject(app) { setObjectName(QStringLiteral("scrittura_lavoratore")); }
+    explicit Scrittura(LudranoApp* app) : QObject(app), m_app(app)
+    {
+        setObjectName(QStringLiteral("scrittura_lavoratore"));
+    }
 
-    void avvia(std::function<int(const SorveglianzaScrittura&)> scrivi, std::function<void(const EsitoSalvataggio&)> fine)
+    void avvia(LudranoApp::ScritturaConfermata conferma, std::function<int(const SorveglianzaScrittura&)> scrivi,
+               std::function<void(const EsitoSalvataggio&)> fine)
     {
         const auto fermo = m_fermo;
         m_lavoro.avvia<EsitoSalvataggio>(
@@ -32,16 +38,22 @@ public:
                 try {
                     e.scritti = scrivi(s);
                 } catch (const ScritturaFermata&) {
-                    // Only the program's end stops a write, and then nobody waits for it.
+                    // Nothing was written: never told as a success.
+                    e.errore = T("scrittura_fermata");
                 } catch (const std::exception& ex) {
                     e.errore = QString::fromUtf8(ex.what());
                 }
                 return e;
             },
-            [this, fine = std::move(fine)](EsitoSalvataggio e) {
+            [this, conferma = std::move(conferma), fine = std::move(fine)](EsitoSalvataggio e) {
                 setObjectName({}); // no longer under way
                 deleteLater();
+                m_app->_scrittura_conclusa(conferma, e.errore.isEmpty());
                 fine(e);
+                if (scritture_in_corso(m_app) == 0)
+                    for (QEventLoop* l : m_app->findChildren<QEventLoop*>(QStringLiteral("attesa_scritture"),
+                                                                          Qt::FindDirectChildrenOnly))
+                        l->quit();
             },
             [fermo] { fermo->store(true); });
     }
@@ -49,16 +61,33 @@ public:
     void ferma() { m_fermo->store(true); }
 
 private:
+    LudranoApp* m_app;
     std::shared_ptr<std::atomic<bool>> m_fermo = std::make_shared<std::atomic<bool>>(false);
     LavoroRete m_lavoro;
 };
 
 } // namespace
 
-void scrivi_su_lavoratore(LudranoApp* app, std::function<int(const SorveglianzaScrittura&)> scrivi,
+void scrivi_su_lavoratore(LudranoApp* app, LudranoApp::ScritturaConfermata conferma,
+                          std::function<int(const SorveglianzaScrittura&)> scrivi,
                           std::function<void(const EsitoSalvataggio&)> fine)
 {
-    (new Scrittura(app))->avvia(std::move(scrivi), std::move(fine));
+    (new Scrittura(app))->avvia(std::move(conferma), std::move(scrivi), std::move(fine));
+}
+
+bool attendi_scritture(LudranoApp* app)
+{
+    const int n = scritture_in_corso(app);
+    if (n == 0)
+        return true;
+    if (app->findChild<QEventLoop*>(QStringLiteral("attesa_scritture"), Qt::FindDirectChildrenOnly))
+        return false;
+    LavoroInCorso lavoro(app->lbl_status, T("attesa_scritture", {{"n", n}}));
+    QEventLoop attesa(app);
+    attesa.setObjectName(QStringLiteral("attesa_scritture"));
+    // The last write to end quits it, once its outcome was told.
+    attesa.exec(QEventLoop::ExcludeUserInputEvents);
+    return true;
 }
 
 void ferma_scritture(LudranoApp* app)

@@ -1,11 +1,13 @@
 #pragma once
 // A save of downloaded records to a file the operator keeps, run on a worker: the window stays
 // live while the records are written, and the outcome comes back to the UI thread. The job
-// belongs to the main window, not to the window that asked (which may close meanwhile); closing
-// the program stops the write at its next look, and the file stays as it was (it is written
-// whole or not at all).
+// belongs to the main window, not to the window that asked (which may close meanwhile).
+// Closing the program, and a save of the log, wait for it first (a write is short); a window
+// destroyed with a write under way stops it at its next look, and the file stays as it was
+// (it is written whole or not at all).
 
 #include "core/file_atomico.h"
+#include "gui/main_window.h"
 
 #include <QString>
 
@@ -13,19 +15,24 @@
 
 namespace ludrano {
 
-class LudranoApp;
-
 struct EsitoSalvataggio {
     int scritti = 0; // what the write returned (records written)
     QString errore;  // the failure's text; empty on success
 };
 
-// Runs `scrivi` on a worker and then `fine` on the UI thread with its outcome (never, when the
-// program closed first). `scrivi` hands the watch it gets to the writer, returns the records
-// written and throws std::exception with the text to show on failure. It must read nothing
-// that the UI thread changes: downloaded records, not the log's.
-void scrivi_su_lavoratore(LudranoApp* app, std::function<int(const SorveglianzaScrittura&)> scrivi,
+// Runs `scrivi` on a worker and then, on the UI thread, concludes the confirmed write with its
+// outcome (the flag follows it) and calls `fine` (never, when the program went first).
+// `scrivi` hands the watch it gets to the writer, returns the records written and throws
+// std::exception with the text to show on failure. It must read nothing that the UI thread
+// changes: downloaded records, not the log's.
+void scrivi_su_lavoratore(LudranoApp* app, LudranoApp::ScritturaConfermata conferma,
+                          std::function<int(const SorveglianzaScrittura&)> scrivi,
                           std::function<void(const EsitoSalvataggio&)> fine);
+
+// Waits until the writes under way have ended and their outcome was told: the busy cursor and
+// a status text show it, and the event loop goes on meanwhile without input. False when such a
+// wait is already under way below this one (a close asked for from within it).
+bool attendi_scritture(LudranoApp* app);
 
 // Stops the writes under way at their next look (the program is closing); their outcome is
 // dropped with the main window.

@@ -5,6 +5,7 @@
 // that cannot take the last log is told.
 
 #include "ascolto_wsjtx.h"
+#include "cancello.h"
 #include "config.h"
 #include "core/impostazioni.h"
 #include "datagrammi_wsjtx.h"
@@ -28,6 +29,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -877,4 +880,231 @@ TEST_F(Salvataggi, AnExportOverTheFileTheNextStartOpensAsksAndLeavesTheLogUnsave
             chiudi(w);
         }
     }
+}
+
+namespace {
+
+// Downloaded records that match no contact, each a call of its own.
+QsoList scaricati(int n)
+{
+    QsoList l;
+    for (int i = 0; i < n; ++i)
+        l << make_qso({{"call", QStringLiteral("QZ%1A").arg(i, 6, 10, QChar(u'0'))},
+                       {"qso_date", "20230101"},
+                       {"band", "20m"},
+                       {"mode", "CW"}});
+    return l;
+}
+
+} // namespace
+
+// An edit saved whole, then downloaded records written on a worker over that saved copy (the
+// file the next start opens, Yes to its question), and Exit while the writer stands at each of
+// its looks in turn, or right after it: the quit waits for the write, tells what it wrote, and
+// asks about the log, which the write left in no file.
+TEST_F(Salvataggi, ExitDuringAConfirmedWriteOnAWorkerWaitsForItTellsItAndAsks)
+{
+    constexpr int n = 5000; // the writer looks at records 0, 2048 and 4096
+    const QsoList righe = scaricati(n);
+    const auto ripristina = qScopeGuard([] { passo_scrittura = {}; });
+    struct Strada {
+        const char* nome;
+        std::function<void(LudranoApp*)> salva;
+    };
+    const Strada strade[] = {
+        {"downloads' unmatched save", [&](LudranoApp* w) { w->_salva_non_match(w, righe, QStringLiteral("lotw")); }},
+        {"eQSL review's save",
+         [&](LudranoApp* w) {
+             QPointer<EqslUnconfirmedDialog> d = new EqslUnconfirmedDialog(w, righe, QStringLiteral("u"), QStringLiteral("p"));
+             ASSERT_TRUE(attendi([&] { return d->pronta(); }));
+             d->_salva_non_swl();
+             d->close(); // the write goes on without its window
+         }},
+    };
+    for (const Strada& s : strade) {
+        for (int al = 0; al <= 3; ++al) {
+            SCOPED_TRACE(std::string(s.nome) + ", Exit at look " + std::to_string(al));
+            QFile::remove(copia);
+            profili(Json{{"A", profilo("QX0AA", log, true)}});
+            std::optional<Finestra> w;
+            avvia(w, 3);
+            (*w)->qsos_caricati[1]->set(u"comment", u"evening");
+            (*w)->_log_modificato = true;
+            p->clear();
+            p->queue(OF::Create);
+            (*w)->salva_adif();
+            ASSERT_EQ(ultimo_log(), copia);
+            ASSERT_FALSE((*w)->_log_modificato);
+
+            auto cancello = std::make_shared<Cancello>();
+            auto viste = std::make_shared<std::atomic<int>>(0);
+            passo_scrittura = [cancello, viste, al] {
+                if ((*viste)++ == al)
+                    cancello->attendi();
+            };
+            p->clear();
+            p->queue(ScriptedPrompts::Answer(copia));
+            p->queue(true);
+            s.salva(w->get());
+            ASSERT_EQ(p->kinds(), (QStringList{"save_file", "yes_no_default_no"}));
+            if (al < 3)
+                ASSERT_TRUE(attendi([&] { return cancello->raggiunto(); }));
+            EXPECT_TRUE((*w)->_log_modificato); // from the Yes on
+
+            p->clear();
+            p->queue(false); // the closing question: do not save
+            QTimer::singleShot(0, [cancello] { cancello->apri(); });
+            chiudi(w);
+            EXPECT_EQ(p->kinds(), (QStringList{"info", "yes_no_cancel"}));
+            EXPECT_TRUE(p->calls()[0].text.startsWith(QStringLiteral("%1 QSO salvati in:").arg(n)))
+                << p->calls()[0].text.toStdString();
+            EXPECT_EQ(adif::apri_log(copia).size(), n);
+        }
+    }
+}
+
+// "Salva SWL" with its path on the copy just saved whole (the file the next start opens) asks
+// as the other saves do: No adds nothing, Yes adds the report and leaves the log unsaved.
+TEST_F(Salvataggi, TheSwlSaveOverTheSavedLogAsksAndLeavesTheLogUnsaved)
+{
+    const QsoList rapporto = {make_qso(
+        {{"call", "SWL1234"}, {"qso_date", "20240101"}, {"time_on", "0900"}, {"band", "20m"}, {"mode", "CW"}})};
+    for (const bool si : {false, true}) {
+        SCOPED_TRACE(si ? "Yes" : "No");
+        QFile::remove(copia);
+        profili(Json{{"A", profilo("QX0AA", log, true)}});
+        std::optional<Finestra> w;
+        avvia(w, 3);
+        (*w)->_log_modificato = true;
+        p->clear();
+        p->queue(OF::Create);
+        (*w)->salva_adif();
+        ASSERT_FALSE((*w)->_log_modificato);
+        const QByteArray salvato = leggi(copia);
+
+        QPointer<EqslUnconfirmedDialog> d =
+            new EqslUnconfirmedDialog(w->get(), rapporto, QStringLiteral("u"), QStringLiteral("p"));
+        ASSERT_TRUE(attendi([&] { return d->pronta(); }));
+        ASSERT_EQ(d->_swl_selezionati().size(), 1);
+        d->entry_path->setText(copia);
+        p->clear();
+        p->queue(si);
+        d->_salva_swl();
+        ASSERT_TRUE(attendi([&] { return !d->in_salvataggio(); }));
+        ASSERT_FALSE(p->calls().empty());
+        const auto& domanda = p->calls()[0];
+        EXPECT_EQ(domanda.kind, "yes_no_default_no");
+        EXPECT_EQ(domanda.title, "Aggiungere a un file del log?");
+        EXPECT_TRUE(domanda.text.startsWith(u"Il file log_QSL.adif è quello che il programma riapre al prossimo avvio."))
+            << domanda.text.toStdString();
+        EXPECT_EQ(leggi(copia) == salvato, !si);
+        EXPECT_EQ((*w)->_log_modificato, si);
+        d->close();
+
+        p->clear();
+        p->queue(false);
+        chiudi(w);
+        EXPECT_EQ(p->kinds(), si ? QStringList{"yes_no_cancel"} : QStringList{});
+    }
+}
+
+// Another profile's last log holds contacts the log on screen lacks. A write over it of part of
+// the log, of records that are not the log or of another kind, and the whole save through the
+// save dialog, say how many, with No as the default, and nothing about the log on screen being
+// left in memory only: that file never held it, and its flag is not touched.
+TEST_F(Salvataggi, AWriteOverAnotherProfilesLastLogSaysHowManyContactsItWouldLose)
+{
+    const QString altro = scrivi(home.file(QStringLiteral("radio/altro.adi")),
+                                 "<EOH>\n<CALL:4>W9XX<QSO_DATE:8>20230101<TIME_ON:4>0800<BAND:3>80m<MODE:2>CW<EOR>\n"
+                                 "<CALL:4>W9YY<QSO_DATE:8>20230102<TIME_ON:4>0800<BAND:3>80m<MODE:2>CW<EOR>\n"
+                                 "<CALL:4>K1AA<QSO_DATE:8>20240101<TIME_ON:4>0900<BAND:3>20m<MODE:2>CW<EOR>\n");
+    using Risposte = std::vector<ScriptedPrompts::Answer>;
+    struct Caso {
+        const char* nome;
+        std::function<void(LudranoApp*)> scrivi;
+        Risposte prima; // the answers before the question over the file
+        bool intero;
+    };
+    const Caso casi[] = {
+        {"CSV export", [](LudranoApp* w) { w->esporta_csv(); }, Risposte{altro}, false},
+        {"filtered save",
+         [](LudranoApp* w) {
+             cerca(w, "K1AA");
+             w->salva_adif();
+         },
+         Risposte{true, OF::StandardDialog, altro}, false},
+        {"downloads' unmatched save",
+         [](LudranoApp* w) {
+             w->_salva_non_match(w, scaricati(1), QStringLiteral("lotw"));
+             ASSERT_TRUE(attendi([&] { return scritture_in_corso(w) == 0; }));
+         },
+         Risposte{altro}, false},
+        {"whole save through the save dialog", [](LudranoApp* w) { w->salva_adif(); },
+         Risposte{OF::StandardDialog, altro}, true},
+    };
+    for (const Caso& c : casi) {
+        for (const bool si : {false, true}) {
+            SCOPED_TRACE(std::string(c.nome) + (si ? ", Yes" : ", No"));
+            profili(Json{{"A", profilo("QX0AA", log, true)}, {"B", profilo("QX0BB", altro, false)}});
+            const QByteArray prima = leggi(altro);
+            std::optional<Finestra> w;
+            avvia(w, 3);
+            ASSERT_FALSE((*w)->_log_modificato);
+            p->clear();
+            for (const auto& a : c.prima)
+                p->queue(a);
+            p->queue(si);
+            c.scrivi(w->get());
+            const auto& chiamate = p->calls();
+            const auto domanda = std::find_if(chiamate.begin(), chiamate.end(),
+                                              [](const auto& k) { return k.kind == "yes_no_default_no"; });
+            ASSERT_NE(domanda, chiamate.end()) << p->kinds().join(u' ').toStdString();
+            EXPECT_TRUE(domanda->text.startsWith(u"Il file altro.adi è l'ultimo log del profilo B"))
+                << domanda->text.toStdString();
+            EXPECT_TRUE(domanda->text.contains(u"Contiene 2 QSO che non sono nel log sullo schermo"))
+                << domanda->text.toStdString();
+            EXPECT_FALSE(domanda->text.contains(u"memoria")) << domanda->text.toStdString();
+            EXPECT_EQ(leggi(altro) == prima, !si);
+            EXPECT_FALSE((*w)->_log_modificato);
+            (*w)->_pulisci_ricerca();
+            p->clear();
+            p->queue(false);
+            chiudi(w);
+            if (si && c.intero)
+                EXPECT_EQ(adif::apri_log(altro).size(), 3);
+            scrivi(altro, prima); // as it was, for the next road
+        }
+    }
+}
+
+// Ctrl+S of a log of 20,000 contacts writes it here, on the UI thread, under the busy cursor
+// from its first record to its last; the cursor comes back once it is written.
+TEST_F(Salvataggi, CtrlSOfALargeLogWritesUnderTheBusyCursor)
+{
+    constexpr int n = 20000;
+    QByteArray testo = "<EOH>\n";
+    for (int i = 0; i < n; ++i)
+        testo += QStringLiteral("<CALL:7>K%1<QSO_DATE:8>20240101<TIME_ON:4>%2<BAND:3>20m<MODE:2>CW<EOR>\n")
+                     .arg(i, 6, 10, QChar(u'0'))
+                     .arg(i % 1440 / 60 * 100 + i % 60, 4, 10, QChar(u'0'))
+                     .toUtf8();
+    scrivi(log, testo);
+    std::optional<Finestra> w;
+    avvia(w, n);
+    (*w)->qsos_caricati[7]->set(u"comment", u"evening");
+    (*w)->_log_modificato = true;
+    std::vector<bool> sotto_il_cursore;
+    passo_scrittura = [&sotto_il_cursore] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        sotto_il_cursore.push_back(c && c->shape() == Qt::WaitCursor);
+    };
+    const auto ripristina = qScopeGuard([] { passo_scrittura = {}; });
+    p->clear();
+    p->queue(OF::Create);
+    QTest::keyClick((*w)->entry_search, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(p->kinds(), (QStringList{"output_folder", "info"}));
+    EXPECT_EQ(sotto_il_cursore, std::vector<bool>(10, true)); // a look every 2,048 records
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE((*w)->_log_modificato);
+    EXPECT_EQ(adif::apri_log(copia).size(), n);
 }

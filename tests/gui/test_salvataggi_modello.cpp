@@ -1,9 +1,11 @@
 // Random evenings at the logbook: open, edit, add, delete, undo, search, queue, save by every
 // road, write part of the log or records that are not the log by every road (most often just
-// after a whole save), quit and start again, append an import; every question answered at
+// after a whole save), add SWL reports to a file, quit and start again (also while downloaded
+// records are being written on a worker), append an import; every question answered at
 // random, and now and then a WSJT-X contact logged while a question is up. After each step a clear flag must
-// mean that the log on screen stands whole in the file the next start opens, and a quit that
-// asked nothing must bring back at the next start exactly what was on screen.
+// mean that the log on screen stands whole in the file the next start opens, a quit that
+// asked nothing must bring back at the next start exactly what was on screen, and a quit
+// during a write tells the write's outcome before anything else.
 
 #include "core/adif.h"
 #include "gui/dialogs/eqsl_unconfirmed.h"
@@ -13,6 +15,7 @@
 #include "gui/prompts.h"
 #include "gui/qso_table_model.h"
 #include "gui/scrittura_lavoratore.h"
+#include "cancello.h"
 #include "prossimo_avvio.h"
 #include "test_env.h"
 #include "widget_test.h"
@@ -26,7 +29,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 
 #include <random>
@@ -224,7 +229,8 @@ protected:
     }
     // The roads that write part of the log, or records that are not the log, through a save
     // dialog: the log editor's export of its selection and its Cabrillo file saved as ADIF,
-    // the downloads' unmatched save, the eQSL review's save.
+    // the downloads' unmatched save, the eQSL review's save; and the review's SWL save,
+    // which adds its reports to the file in its path box.
     void nell_editor(const QString& file, const std::function<void(LogEditor*)>& fai)
     {
         QPointer<LogEditor> ed = w()->apri_preview();
@@ -251,7 +257,7 @@ protected:
     }
     void parte_o_estranei(unsigned quale)
     {
-        switch (quale % 6) {
+        switch (quale % 7) {
         case 0: w()->entry_search->setText(QStringLiteral("K1"));
                 w()->_esegui_ricerca();
                 w()->salva_adif();
@@ -262,10 +268,23 @@ protected:
         case 2: editor_esporta_selezionati(); break;
         case 3: nell_editor(gara, [](LogEditor* ed) { ed->salva_file(); }); break;
         case 4: w()->_salva_non_match(w(), scaricati(), QStringLiteral("lotw")); break;
-        default: {
+        case 5: {
             EqslUnconfirmedDialog d(w(), scaricati(), QStringLiteral("u"), QStringLiteral("p"));
             ASSERT_TRUE(QTest::qWaitFor([&] { return d.pronta(); }, 30000));
             d._salva_non_swl();
+            break;
+        }
+        default: {
+            const QsoList rapporto = {make_qso({{"call", QStringLiteral("SWL%1").arg(++n_contatti)},
+                                                {"qso_date", "20240101"},
+                                                {"band", "20m"},
+                                                {"mode", "CW"}})};
+            EqslUnconfirmedDialog d(w(), rapporto, QStringLiteral("u"), QStringLiteral("p"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return d.pronta(); }, 30000));
+            d.entry_path->setText(op->preferito.isEmpty() ? op->dove_salvare[static_cast<qsizetype>(rng() % 4)]
+                                                          : op->preferito);
+            d._salva_swl();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !d.in_salvataggio(); }, 30000));
             break;
         }
         }
@@ -292,6 +311,36 @@ protected:
         }
     }
 
+    // Downloaded records written on a worker, which stands at its first look, and Exit then.
+    void esci_durante_scrittura()
+    {
+        auto cancello = std::make_shared<Cancello>();
+        passo_scrittura = [cancello] { cancello->attendi(); };
+        w()->_salva_non_match(w(), scaricati(), QStringLiteral("lotw"));
+        const bool in_corso = scritture_in_corso(w()) > 0;
+        // The gate holds only that write: the closing save, on this thread, must not meet it.
+        const auto via = qScopeGuard([cancello] {
+            passo_scrittura = {};
+            cancello->apri();
+        });
+        if (!in_corso)
+            passo_scrittura = {};
+        else
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cancello->raggiunto(); }, 30000));
+        const qsizetype da = op->visti.size();
+        QTimer::singleShot(0, [cancello] {
+            passo_scrittura = {};
+            cancello->apri();
+        });
+        esci_e_riavvia();
+        if (in_corso) {
+            ASSERT_GT(op->visti.size(), da) << "a write under way was dropped without a word";
+            const QString primo = op->visti[da];
+            ASSERT_TRUE(primo.startsWith(u"info ") || primo.startsWith(u"error ")) << primo.toStdString();
+            ++uscite_durante_scritture;
+        }
+    }
+
     void passo(unsigned scelta)
     {
         switch (scelta % 20) {
@@ -312,6 +361,7 @@ protected:
         case 15: etichette(); break;
         case 16: importa_in_coda(); break;
         case 17: parte_o_estranei(static_cast<unsigned>(rng())); break;
+        case 18: esci_durante_scrittura(); break;
         default: esci_e_riavvia(); break;
         }
     }
@@ -324,6 +374,7 @@ protected:
     int n_contatti = 0;
     int controlli = 0, riavvii_muti = 0; // the steps the run could check: it must not pass by saving nothing
     int salvati_interi = 0, sopra_il_salvato = 0; // whole saves; part or foreign writes over them, answered Yes
+    int uscite_durante_scritture = 0;
 };
 
 } // namespace
@@ -372,4 +423,5 @@ TEST_F(ModelloSalvataggi, AClearFlagMeansTheScreenStandsWholeInTheFileTheNextSta
     EXPECT_GT(riavvii_muti, 3);
     EXPECT_GT(salvati_interi, 5);
     EXPECT_GT(sopra_il_salvato, 2);
+    EXPECT_GT(uscite_durante_scritture, 3);
 }

@@ -17,13 +17,16 @@
 #include "net/uploaders.h"
 
 #include "ascolto_wsjtx.h"
+#include "cancello.h"
 #include "datagrammi_wsjtx.h"
 #include "http_server.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
 #include "widget_test.h"
 
+#include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -106,50 +109,6 @@ protected:
 
 const QByteArray kReport = "<eoh><CALL:6>QA1XYZ<QSO_DATE:8>20240101<TIME_ON:4>1210<BAND:3>20M<MODE:3>SSB"
                            "<QSL_RCVD:1>Y<QSLRDATE:8>20240105<eor>";
-
-// A gate the reading stops at, on its worker, the first time it looks at its stop flag.
-struct Cancello {
-    void attendi()
-    {
-        ++passi;
-        std::unique_lock l(m);
-        arrivato = true;
-        cv.wait(l, [this] { return aperto; });
-    }
-    void apri()
-    {
-        {
-            std::lock_guard l(m);
-            aperto = true;
-        }
-        cv.notify_all();
-    }
-    // As attendi, for a gate that a fault would leave shut (a UI thread waiting for the worker
-    // held here): it opens by itself after `al_piu`.
-    void attendi_al_piu(std::chrono::seconds al_piu)
-    {
-        ++passi;
-        std::unique_lock l(m);
-        arrivato = true;
-        if (!cv.wait_for(l, al_piu, [this] { return aperto; }))
-            scaduto = true;
-    }
-    bool raggiunto()
-    {
-        std::lock_guard l(m);
-        return arrivato;
-    }
-    // The worker is held here now.
-    bool trattiene()
-    {
-        std::lock_guard l(m);
-        return arrivato && !aperto && !scaduto;
-    }
-    std::mutex m;
-    std::condition_variable cv;
-    bool aperto = false, arrivato = false, scaduto = false;
-    std::atomic<int> passi{0};
-};
 
 // An inbox of n records that match no contact, each of its own review key; every tenth an SWL
 // report (a listener's number for a callsign) on the date, band and mode of the log's QA1XYZ.
@@ -704,8 +663,8 @@ TEST_F(ServiziVivi, TheUploadReadsTheSideLogOffTheUiThread)
 
 // The save of 100,000 unmatched records writes on a worker: a click is handled while the
 // writer is held, and the outcome comes once it is written. Closing the program during a
-// write stops it: the file stays as it was and no box follows.
-TEST_F(ServiziVivi, TheUnmatchedSaveOfALargeReportStaysLiveAndQuittingStopsIt)
+// write waits for it: the write lands and is told before the window goes.
+TEST_F(ServiziVivi, TheUnmatchedSaveOfALargeReportStaysLiveAndQuittingWaitsForIt)
 {
     constexpr int n = 100000;
     const QsoList righe = inbox_grande(n);
@@ -734,7 +693,8 @@ TEST_F(ServiziVivi, TheUnmatchedSaveOfALargeReportStaysLiveAndQuittingStopsIt)
     ASSERT_EQ(scritti.size(), n);
     EXPECT_EQ(scritti.last()->get(u"call"), "QZ099999A");
 
-    // A second write over it, held, and the program closed.
+    // A second write over it, held, and the program closed: closing waits for the write under
+    // the busy cursor, the write lands and is told, and then the window goes.
     auto secondo = std::make_shared<Cancello>();
     passo_scrittura = [secondo] { secondo->attendi(); };
     p->clear();
@@ -742,12 +702,15 @@ TEST_F(ServiziVivi, TheUnmatchedSaveOfALargeReportStaysLiveAndQuittingStopsIt)
     w->_salva_non_match(w.get(), righe.mid(0, 10), QStringLiteral("lotw"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return secondo->raggiunto(); }, 60000));
     QPointer<LudranoApp> finestra = w.get();
+    bool occupata = false;
+    QTimer::singleShot(0, [secondo, &occupata] {
+        occupata = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        secondo->apri();
+    });
     EXPECT_TRUE(w->close());
-    // The window raised the flag as it closed, and waits for its worker when it goes.
-    secondo->apri();
+    EXPECT_TRUE(occupata);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finestra.isNull(); }, 60000));
-    QTest::qWait(0);
-    EXPECT_EQ(p->kinds(), QStringList{"save_file"});
-    EXPECT_EQ(adif::apri_log(path).size(), n);
-    EXPECT_EQ(secondo->passi, 1);
+    EXPECT_EQ(p->kinds(), (QStringList{"save_file", "info"}));
+    EXPECT_EQ(p->calls().back().text, QStringLiteral("10 QSO salvati in:\n") + path);
+    EXPECT_EQ(adif::apri_log(path).size(), 10);
 }

@@ -298,8 +298,10 @@ void DottoreSatDialog::esporta_non_risolti()
         if (v.irrisolto())
             lista.append(v.qso);
     const QString nome = QStringLiteral("dottore_sat_da_correggere.adif");
+    std::optional<LudranoApp::ScritturaConfermata> conferma;
     const auto scelta = m_app->_destinazione_adif(this, nome, T("sat_btn_esporta"),
-                                                  QStringLiteral("ADIF files (*.adif);;All files (*.*)"), lista.size());
+                                                  QStringLiteral("ADIF files (*.adif);;All files (*.*)"), lista.size(),
+                                                  &conferma);
     if (!scelta)
         return;
     const QString path = *scelta;
@@ -308,16 +310,17 @@ void DottoreSatDialog::esporta_non_risolti()
     if (!spariti.isEmpty()) {
         prompts().warning(this, QStringLiteral("Attenzione"), T("sat_export_spariti", {{"n", spariti.size()}}));
         lista = duplicati::senza(lista, spariti);
-        if (lista.isEmpty())
+        if (lista.isEmpty()) {
+            m_app->_scrittura_conclusa(*conferma, false);
             return;
+        }
     }
     try {
-        adif::scrivi_adif(path, lista);
+        m_app->_scrivi_confermata(*conferma, [&] { adif::scrivi_adif(path, lista); });
     } catch (const std::exception& e) {
         prompts().error(this, T("errore"), T("sat_export_errore", {{"err", QString::fromUtf8(e.what())}}));
         return;
     }
-    m_app->_scritto_non_intero(path);
     prompts().info(this, QStringLiteral("Dazerod UDO"), T("sat_export_fatto", {{"n", lista.size()}, {"path", path}}));
 }
 

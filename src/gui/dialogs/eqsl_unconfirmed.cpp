@@ -401,26 +401,48 @@ void EqslUnconfirmedDialog::_salva_swl()
     }
     ++m_salvataggi;
     aggiorna_pulsanti();
-    // The check reads the log as it is now, every record counted.
+    // The check reads the log as it is now, every record counted; the marked rows are keyed
+    // on a worker (they are downloaded records, which nothing here changes).
     leggi_chiavi_log([this, swl](ChiaviLog indice) {
-        QStringList senza;
-        for (const QsoPtr& q : swl)
-            if (const QString k = conferme::chiave_log(*q); !indice.complete.contains(k) && !indice.incomplete.contains(k))
-                senza << v(*q, "call").toUpper();
-        if (!senza.isEmpty()
-            && !prompts().ask_yes_no(this, QStringLiteral("Attenzione — SWL senza QSO"),
-                                     QStringLiteral("%1 SWL selezionati NON hanno un QSO corrispondente nel log:\n\n%2\n\n"
-                                                    "Salvare comunque?")
-                                         .arg(senza.size())
-                                         .arg(senza.mid(0, 10).join(QStringLiteral(", "))))) {
-            fine_salvataggio();
-            return;
-        }
-        const QString path = path_scelto();
-        scrivi_in_sottofondo(
-            path, [path, swl](const SorveglianzaScrittura& s) { return conferme::aggiungi_a_swl_log(path, swl, &s); },
-            QStringLiteral("SWL"), false);
+        auto fermo = std::make_shared<std::atomic<bool>>(false);
+        m_controllo_swl.avvia<QStringList>(
+            [swl, indice = std::make_shared<const ChiaviLog>(std::move(indice)), fermo] {
+                QStringList senza;
+                for (qsizetype i = 0; i < swl.size(); ++i) {
+                    if (i % 4096 == 0 && fermo->load(std::memory_order_relaxed))
+                        break;
+                    const QString k = conferme::chiave_log(*swl[i]);
+                    if (!indice->complete.contains(k) && !indice->incomplete.contains(k))
+                        senza << v(*swl[i], "call").toUpper();
+                }
+                return senza;
+            },
+            [this, swl](QStringList senza) { salva_swl_controllati(swl, senza); }, [fermo] { fermo->store(true); });
     });
+}
+
+void EqslUnconfirmedDialog::salva_swl_controllati(const QsoList& swl, const QStringList& senza)
+{
+    if (!senza.isEmpty()
+        && !prompts().ask_yes_no(this, QStringLiteral("Attenzione — SWL senza QSO"),
+                                 QStringLiteral("%1 SWL selezionati NON hanno un QSO corrispondente nel log:\n\n%2\n\n"
+                                                "Salvare comunque?")
+                                     .arg(senza.size())
+                                     .arg(senza.mid(0, 10).join(QStringLiteral(", "))))) {
+        fine_salvataggio();
+        return;
+    }
+    const QString path = path_scelto();
+    // SWL reports are not contacts: added to a file of the log they would come back as some.
+    auto conferma = app_ref->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AggiuntaRecord, swl.size()});
+    if (!conferma) {
+        fine_salvataggio();
+        return;
+    }
+    scrivi_in_sottofondo(
+        std::move(*conferma),
+        [path, swl](const SorveglianzaScrittura& s) { return conferme::aggiungi_a_swl_log(path, swl, &s); },
+        QStringLiteral("SWL"));
 }
 
 void EqslUnconfirmedDialog::_salva_non_swl()
@@ -434,27 +456,31 @@ void EqslUnconfirmedDialog::_salva_non_swl()
     }
     const QString path = prompts().save_file(this, T("dv_salva_non_abb"), QStringLiteral("eqsl_non_abbinati.adi"),
                                              QStringLiteral(".adi"), QStringLiteral("ADIF (*.adi *.adif)"));
+    if (path.isEmpty())
+        return;
     // The review's rows are downloaded records, not contacts of the log.
-    if (path.isEmpty() || !app_ref->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltriRecord, altri.size()}))
+    auto conferma = app_ref->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltriRecord, altri.size()});
+    if (!conferma)
         return;
     ++m_salvataggi;
     aggiorna_pulsanti();
     scrivi_in_sottofondo(
-        path,
+        std::move(*conferma),
         [path, altri](const SorveglianzaScrittura& s) {
             conferme::scrivi_adif_revisione(path, altri, &s);
             return static_cast<int>(altri.size());
         },
-        QStringLiteral("QSO"), true);
+        QStringLiteral("QSO"));
 }
 
-void EqslUnconfirmedDialog::scrivi_in_sottofondo(const QString& path,
+void EqslUnconfirmedDialog::scrivi_in_sottofondo(LudranoApp::ScritturaConfermata conferma,
                                                  std::function<int(const SorveglianzaScrittura&)> scrivi,
-                                                 const QString& cosa, bool sopra_il_log)
+                                                 const QString& cosa)
 {
+    const QString path = conferma.path;
     scrivi_su_lavoratore(
-        app_ref, std::move(scrivi),
-        [d = QPointer<EqslUnconfirmedDialog>(this), app = app_ref, path, cosa, sopra_il_log](const EsitoSalvataggio& e) {
+        app_ref, std::move(conferma), std::move(scrivi),
+        [d = QPointer<EqslUnconfirmedDialog>(this), app = app_ref, path, cosa](const EsitoSalvataggio& e) {
             QWidget* dove = d ? static_cast<QWidget*>(d.data()) : app;
             if (d)
                 d->fine_salvataggio();
@@ -462,8 +488,6 @@ void EqslUnconfirmedDialog::scrivi_in_sottofondo(const QString& path,
                 prompts().error(dove, T("dxc_errore"), e.errore);
                 return;
             }
-            if (sopra_il_log)
-                app->_scritto_non_intero(path);
             prompts().info(dove, QStringLiteral("Salvato"),
                            QStringLiteral("%1 %2 salvati in:\n%3").arg(e.scritti).arg(cosa, path));
         });

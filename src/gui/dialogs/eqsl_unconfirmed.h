@@ -9,7 +9,9 @@
 // saves write on a worker. The window stays live throughout.
 
 #include "core/qso.h"
+#include "gui/lavoro_rete.h"
 #include "gui/lavoro_staccato.h"
+#include "gui/main_window.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -88,10 +90,13 @@ private:
     void aggiorna_pulsanti();
     void aggiorna_conteggi();
     void fine_salvataggio();
-    // Writes on a worker through `scrivi`, then says what was written ("%1 <cosa> salvati in");
-    // `sopra_il_log`: records that are not the log, so a file of the log is then left unsaved.
-    void scrivi_in_sottofondo(const QString& path, std::function<int(const SorveglianzaScrittura&)> scrivi,
-                              const QString& cosa, bool sopra_il_log);
+    // The SWL save once its marked rows were checked against the log (`senza`: the calls of
+    // those with no contact): the questions, then the write.
+    void salva_swl_controllati(const QsoList& swl, const QStringList& senza);
+    // Writes the confirmed write on a worker through `scrivi`, then says what was written
+    // ("%1 <cosa> salvati in").
+    void scrivi_in_sottofondo(LudranoApp::ScritturaConfermata conferma,
+                              std::function<int(const SorveglianzaScrittura&)> scrivi, const QString& cosa);
     QString path_scelto() const;
     QString testo(int riga, int colonna) const;
     QColor colore(int riga) const;
@@ -100,6 +105,7 @@ private:
     Modello* m_modello = nullptr;
     QList<QPushButton*> m_azioni;
     QPointer<LavoroStaccato> m_costruzione; // the rows being built
+    LavoroRete m_controllo_swl; // the SWL save's check of the marked rows
     QsoList m_righe;
     std::vector<bool> m_swl;
     qsizetype m_num_swl = 0;

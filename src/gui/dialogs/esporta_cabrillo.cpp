@@ -163,19 +163,26 @@ void EsportaCabrilloDialog::genera_cbr()
                             QStringLiteral(".cbr"), QStringLiteral("Cabrillo (*.cbr *.log);;All (*.*)"));
     // A contest file over a file of the log asks first, as every write that is not the log.
     LudranoApp* app = app_sopra(this);
-    if (path.isEmpty() || (app && !app->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltroFile})))
+    if (path.isEmpty())
+        return;
+    std::optional<LudranoApp::ScritturaConfermata> conferma;
+    if (app && !(conferma = app->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltroFile})))
         return;
     if (m_dove) {
         const QsoList* dove = m_dove();
         if (!dove || !non_nel_log(*dove, m_qsos).isEmpty()) {
+            if (conferma)
+                app->_scrittura_conclusa(*conferma, false);
             prompts().warning(this, QStringLiteral("Attenzione"), T("log_cambiato_nulla_scritto"));
             return;
         }
     }
     try {
-        cabrillo::scrivi_cabrillo(path, h, m_qsos);
-        if (app)
-            app->_scritto_non_intero(path);
+        const auto scrivi = [&] { cabrillo::scrivi_cabrillo(path, h, m_qsos); };
+        if (conferma)
+            app->_scrivi_confermata(*conferma, scrivi);
+        else
+            scrivi();
     } catch (const std::exception& e) {
         prompts().error(this, QStringLiteral("Errore"),
                         QStringLiteral("Impossibile salvare:\n") + QString::fromUtf8(e.what()));

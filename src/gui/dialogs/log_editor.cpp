@@ -688,15 +688,21 @@ void LogEditor::esporta_selezionati()
     const LudranoApp::Scrittura cosa{su_file() ? LudranoApp::Scrittura::AltriRecord : LudranoApp::Scrittura::ParteDelLog,
                                      sel.size()};
     // The dialogs are a wait: the main window may have deleted a selected record meanwhile.
-    if (path.isEmpty() || !m_app->_conferma_scrittura(this, path, cosa) || !ancora_presenti(sel))
+    if (path.isEmpty())
         return;
+    const auto conferma = m_app->_conferma_scrittura(this, path, cosa);
+    if (!conferma)
+        return;
+    if (!ancora_presenti(sel)) {
+        m_app->_scrittura_conclusa(*conferma, false);
+        return;
+    }
     try {
-        adif::scrivi_adif(path, sel);
+        m_app->_scrivi_confermata(*conferma, [&] { adif::scrivi_adif(path, sel); });
     } catch (const std::exception& e) {
         prompts().error(this, QStringLiteral("Errore"), QStringLiteral("Impossibile salvare:\n") + QString::fromUtf8(e.what()));
         return;
     }
-    m_app->_scritto_non_intero(path);
     raise();
     prompts().info(this, QStringLiteral("Esportato"),
                    QStringLiteral("%1 QSO salvati in:\n%2").arg(sel.size()).arg(QFileInfo(path).fileName()));
@@ -803,15 +809,15 @@ void LogEditor::salva_file()
             return;
     }
     // The file's records are not the log, even when the file is one of the log's.
-    if (!m_app->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltriRecord, m_propri.size()}))
+    const auto conferma = m_app->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltriRecord, m_propri.size()});
+    if (!conferma)
         return;
     try {
-        adif::scrivi_adif(path, m_propri);
+        m_app->_scrivi_confermata(*conferma, [&] { adif::scrivi_adif(path, m_propri); });
     } catch (const std::exception& e) {
         prompts().error(this, QStringLiteral("Errore"), QStringLiteral("Impossibile salvare:\n") + QString::fromUtf8(e.what()));
         return;
     }
-    m_app->_scritto_non_intero(path);
     m_file = path;
     m_file_adif = true;
     m_modificato = false;

@@ -265,12 +265,15 @@ bool UnisciDialog::salva(const QsoList& qsos, const QString& base)
         return true; // nothing written; the run still stores its result
     // The merged files are not the log on screen.
     LudranoApp* app = app_sopra(this);
-    if (app && !app->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltriRecord, qsos.size()}))
+    std::optional<LudranoApp::ScritturaConfermata> conferma;
+    if (app && !(conferma = app->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltriRecord, qsos.size()})))
         return true;
     try {
-        scrivi_file_atomico(path, unione::bytes_adif_unito(qsos));
-        if (app)
-            app->_scritto_non_intero(path);
+        const auto scrivi = [&] { scrivi_file_atomico(path, unione::bytes_adif_unito(qsos)); };
+        if (conferma)
+            app->_scrivi_confermata(*conferma, scrivi);
+        else
+            scrivi();
     } catch (const std::exception& ex) {
         prompts().error(this, QStringLiteral("Errore"), QStringLiteral("Impossibile salvare:\n") + QString::fromUtf8(ex.what()));
         return false;
