@@ -43,13 +43,20 @@ void mostra_log_letto(LudranoApp& app, const QString& path, QsoList letti)
     emit app.log_sostituito();
 }
 
-// The records read from a log file, or a refusal when it holds none (a text that is no ADIF,
-// an empty file): an open never swaps the log on screen for nothing.
-QsoList almeno_un_record(QsoList letti, const QString& path)
+// The records read from a log file, or a refusal when it holds none (an empty file, a header
+// alone): an open never swaps the log on screen for nothing.
+QsoList almeno_un_record(QsoList letti)
 {
     if (letti.isEmpty())
-        throw std::runtime_error((QFileInfo(path).fileName() + QStringLiteral(": ") + T("file_senza_qso")).toStdString());
+        throw std::runtime_error(T("file_senza_qso").toStdString());
     return letti;
+}
+
+// A log file that could not be read, said with the file it was.
+void lettura_fallita(QWidget* sopra, const char* chiave, const QString& path, const std::exception& e)
+{
+    prompts().error(sopra, QStringLiteral("Errore"),
+                    T(chiave) + QDir::toNativeSeparators(path) + u'\n' + QString::fromUtf8(e.what()));
 }
 
 } // namespace
@@ -75,11 +82,11 @@ void LudranoApp::_carica_adif_da_path(const QString& path)
     LavoroInCorso lavoro(lbl_status, T("lettura_in_corso", {{"nome", QFileInfo(path).fileName()}}));
     QsoList letti;
     try {
-        letti = almeno_un_record(adif::apri_log(path), path);
+        letti = almeno_un_record(adif::apri_log(path));
     } catch (const std::exception& e) {
         // Nothing changed: the log, the view, the flag and filepath stay as they were.
         lavoro.fine();
-        prompts().error(this, QStringLiteral("Errore"), T("errore_caricamento") + QString::fromUtf8(e.what()));
+        lettura_fallita(this, "errore_caricamento", path, e);
         return;
     }
     try {
@@ -93,7 +100,7 @@ void LudranoApp::_carica_adif_da_path(const QString& path)
             _controlla_campi_post_apertura();
     } catch (const std::exception& e) {
         lavoro.fine();
-        prompts().error(this, QStringLiteral("Errore"), T("errore_caricamento") + QString::fromUtf8(e.what()));
+        lettura_fallita(this, "errore_caricamento", path, e);
     }
 }
 
@@ -105,11 +112,11 @@ void LudranoApp::carica_da_storico(const QString& path)
     LavoroInCorso lavoro(lbl_status, T("lettura_in_corso", {{"nome", QFileInfo(path).fileName()}}));
     QsoList letti;
     try {
-        letti = almeno_un_record(adif::leggi_adif_sicuro(adif::fix_adif(adif::leggi_file_utf8(path))), path);
+        letti = almeno_un_record(adif::riapri_log(path));
     } catch (const std::exception& e) {
         // The log, the view, the flag and filepath stay as they were.
         lavoro.fine();
-        prompts().error(this, QStringLiteral("Errore"), T("impossibile_aprire") + QString::fromUtf8(e.what()));
+        lettura_fallita(this, "impossibile_aprire", path, e);
         return;
     }
     ordina_per_data_ora(letti);
@@ -251,11 +258,11 @@ void LudranoApp::salva_lista(QsoList da_salvare, bool parte)
         prompts().warning(this, T("attenzione"), *avviso);
 }
 
-std::optional<QString> LudranoApp::_destinazione_adif(QWidget* sopra, const QString& nome,
-                                                      const QString& titolo_dialogo, const QString& filtri,
-                                                      std::optional<qsizetype> parte)
+std::optional<QString> LudranoApp::_destinazione_file(QWidget* sopra, const QString& nome,
+                                                      const QString& titolo_dialogo, const QString& estensione,
+                                                      const QString& filtri, std::optional<Scrittura> cosa)
 {
-    const bool intero = !parte;
+    const bool intero = !cosa;
     const auto cartella = chiedi_cartella_output(sopra, nome, filepath);
     if (!cartella)
         return std::nullopt;
@@ -291,11 +298,11 @@ std::optional<QString> LudranoApp::_destinazione_adif(QWidget* sopra, const QStr
         }
     }
     if (path.isEmpty()) {
-        path = prompts().save_file(sopra, titolo_dialogo, proposto, QStringLiteral(".adif"), filtri);
+        path = prompts().save_file(sopra, titolo_dialogo, proposto, estensione, filtri);
         if (path.isEmpty() || una_cartella(sopra, path))
             return std::nullopt;
     }
-    if (parte && !_conferma_scrittura_parziale(sopra, path, *parte))
+    if (cosa && !_conferma_scrittura(sopra, path, *cosa))
         return std::nullopt;
     return path;
 }
