@@ -1,5 +1,7 @@
 #include "core/adif.h"
 
+#include "config.h"
+
 #include "core/file_atomico.h"
 #include "core/orologio.h"
 
@@ -7,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <deque>
@@ -1425,11 +1428,43 @@ QByteArray leggi_byte(const QString& path)
         QStringLiteral("ADIF non valido (riga %1): %2").arg(riga).arg(messaggio).toStdString());
 }
 
+// The bytes of a file that the log roads may read: a file that is no ADIF text is refused.
+QByteArray leggi_byte_adif(const QString& path)
+{
+    QByteArray bytes = leggi_byte(path);
+    if (non_e_adif(bytes))
+        throw std::runtime_error(T("file_non_adif").toStdString());
+    return bytes;
+}
+
 } // namespace
+
+bool non_e_adif(const QByteArray& bytes)
+{
+    qsizetype i = 0;
+    while (i < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[i])))
+        ++i;
+    if (QByteArrayView(bytes).sliced(i).startsWith("%PDF-"))
+        return true;
+    if (i == bytes.size())
+        return false;
+    // Any tag will do: '<', a name, then '>' or ':' and a length.
+    const auto nome = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (qsizetype p = bytes.indexOf('<'); p >= 0; p = bytes.indexOf('<', p + 1)) {
+        qsizetype k = p + 1;
+        while (k < bytes.size() && nome(bytes[k]))
+            ++k;
+        if (k == p + 1 || k >= bytes.size())
+            continue;
+        if (bytes[k] == '>' || (bytes[k] == ':' && k + 1 < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[k + 1]))))
+            return false;
+    }
+    return true;
+}
 
 QsoList apri_log(const QString& path)
 {
-    QByteArray bytes = leggi_byte(path);
+    QByteArray bytes = leggi_byte_adif(path);
     if (nulla_da_riparare(bytes)) {
         // The usual file: read from its bytes, without the whole text decoded in between.
         ErroreParse errore;
@@ -1454,6 +1489,11 @@ QsoList apri_log(const QString& path)
 QString leggi_file_utf8(const QString& path)
 {
     return decodifica_utf8(leggi_byte(path));
+}
+
+QsoList riapri_log(const QString& path)
+{
+    return leggi_adif_sicuro(fix_adif(decodifica_utf8(leggi_byte_adif(path))));
 }
 
 void scrivi_adif(const QString& path, const QsoList& qsos, const SorveglianzaScrittura* sorveglianza)

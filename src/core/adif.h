@@ -106,9 +106,17 @@ QString record_variante_d(const Qso& q);
 using Pulizia = std::function<QString(const QString& nome, QStringView valore)>;
 QString record_variante_e(const Qso& q, const Pulizia& pulisci = {});
 
+// A file that is no ADIF text, which no road opens as a log: a PDF document, or a text with
+// no tag in it at all. A blank file is none of these: it is only empty.
+bool non_e_adif(const QByteArray& bytes);
+
 // The open road of a log file: read as UTF-8 (other bytes as Latin-1), repaired, parsed by the
-// strict parser alone and sorted by date and time. Throws std::runtime_error with the reason.
+// strict parser alone and sorted by date and time. Throws std::runtime_error with the reason,
+// also for a file that is no ADIF text.
 QsoList apri_log(const QString& path);
+// The reopen road of a recent file: read and repaired the same way, then read by the tolerant
+// parser, in the file's order. Throws as apri_log does.
+QsoList riapri_log(const QString& path);
 
 // Writes qsos as a variant A file at path, atomically; throws std::runtime_error with the
 // file system's message on failure, leaving an earlier file whole. With a watch, it can be

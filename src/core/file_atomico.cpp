@@ -9,11 +9,24 @@ namespace ludrano {
 namespace {
 
 // Why a write stopped: the system's text when there is one, else how far it got.
-QString motivo(const QFileDevice& f, qint64 scritti, qint64 totale)
+QString motivo(const QFileDevice& f, const QString& quanto)
 {
-    if (f.error() != QFileDevice::NoError && !f.errorString().isEmpty())
-        return QStringLiteral("%1 (%2 of %3 bytes written)").arg(f.errorString()).arg(scritti).arg(totale);
-    return QStringLiteral("%1 of %2 bytes written: disk full?").arg(scritti).arg(totale);
+    if (f.error() != QFileDevice::NoError && !f.errorString().isEmpty()
+        && f.errorString() != QLatin1String("Unknown error"))
+        return QStringLiteral("%1 (%2)").arg(f.errorString(), quanto);
+    return quanto + QStringLiteral(": disk full?");
+}
+
+QString fin_dove(qint64 scritti, qint64 totale)
+{
+    return QStringLiteral("%1 of %2 bytes written").arg(scritti).arg(totale);
+}
+
+// The rename of the finished temporary file over the path, or the reason it did not happen.
+void conferma(QSaveFile& f, const QString& quanto)
+{
+    if (!f.commit())
+        throw std::runtime_error(motivo(f, quanto).toStdString());
 }
 
 } // namespace
@@ -41,17 +54,29 @@ void scrivi_file_atomico(const QString& path, const QByteArray& bytes)
     while (scritti < bytes.size()) {
         const qint64 n = f.write(bytes.constData() + scritti, bytes.size() - scritti);
         if (n <= 0) {
-            const QString err = motivo(f, scritti, bytes.size());
+            const QString err = motivo(f, fin_dove(scritti, bytes.size()));
             f.cancelWriting();
             throw std::runtime_error(err.toStdString());
         }
         scritti += n;
     }
-    if (!f.commit()) {
-        if (f.error() != QFileDevice::NoError && f.errorString() != QLatin1String("Unknown error"))
-            throw std::runtime_error(f.errorString().toStdString());
-        throw std::runtime_error(motivo(f, scritti, bytes.size()).toStdString());
+    conferma(f, fin_dove(scritti, bytes.size()));
+}
+
+void scrivi_file_atomico(const QString& path, const std::function<void(QIODevice&)>& scrivi)
+{
+    QSaveFile f(path);
+    // Buffered, for a writer of many small pieces: the buffer's tail is flushed and checked
+    // here, since commit() flushes it without looking whether the disk took it.
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error(f.errorString().toStdString());
+    scrivi(f);
+    if (!f.flush() || f.error() != QFileDevice::NoError) {
+        const QString err = motivo(f, QStringLiteral("%1 bytes made").arg(f.pos()));
+        f.cancelWriting();
+        throw std::runtime_error(err.toStdString());
     }
+    conferma(f, QStringLiteral("%1 bytes written").arg(f.pos()));
 }
 
 } // namespace ludrano

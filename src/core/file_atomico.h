@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
+
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -30,5 +32,10 @@ void guarda_scrittura(const SorveglianzaScrittura* s, qsizetype i);
 // Writes the bytes through a temporary file and a rename, so a failed or interrupted
 // write leaves the earlier file whole. Throws std::runtime_error with the reason.
 void scrivi_file_atomico(const QString& path, const QByteArray& bytes);
+// The same for a file made in many small writes (a PDF engine's): `scrivi` writes into the
+// buffered device it is given; the buffer's last flush is checked before the rename, so a write
+// the disk refused is reported even when it only came at the end. An exception from `scrivi`
+// leaves the earlier file whole and goes on to the caller.
+void scrivi_file_atomico(const QString& path, const std::function<void(QIODevice&)>& scrivi);
 
 } // namespace ludrano

@@ -253,14 +253,6 @@ public:
         QString path;
         std::shared_ptr<const LogAllaDomanda> flag_messo; // null: the flag was not touched
     };
-    // Where a write of this log goes (`parte`: the number of records of a write of part of
-    // it; nothing for the whole log): the output-folder question over `sopra`, then the save
-    // dialog. An existing file is replaced only after a question, except the log's own file
-    // by a write of the whole log; part of the log over a file of this log or one a profile
-    // reopens asks plainly (its confirmation in `conferma`). Nothing: the command ends.
-    std::optional<QString> _destinazione_adif(QWidget* sopra, const QString& nome, const QString& titolo_dialogo,
-                                              const QString& filtri, std::optional<qsizetype> parte,
-                                              std::optional<ScritturaConfermata>* conferma = nullptr);
     // What a write that is not the whole log puts in its file: part of the log (`n` of its
     // records), `n` records that are not the log (downloads, review rows, a contest file's
     // lines), a file of another kind (an export, a PDF), `n` records that are not the log
@@ -269,6 +261,26 @@ public:
         enum Tipo { ParteDelLog, AltriRecord, AltroFile, AggiuntaRecord, LogIntero } tipo;
         qsizetype n = 0;
     };
+    // Where a file goes (`cosa`: what it will hold; nothing for the whole log): the
+    // output-folder question over `sopra`, then the save dialog. The folder buttons choose a
+    // folder, not a file: an existing file there is replaced only after a question, except
+    // the log's own file by a write of the whole log; a write over a file of this log or one
+    // a profile reopens asks plainly (_conferma_scrittura, its confirmation in `conferma`).
+    // Nothing: the command ends.
+    std::optional<QString> _destinazione_file(QWidget* sopra, const QString& nome, const QString& titolo_dialogo,
+                                              const QString& estensione, const QString& filtri,
+                                              std::optional<Scrittura> cosa,
+                                              std::optional<ScritturaConfermata>* conferma = nullptr);
+    // The same for an ADIF file of this log (`parte`: the number of records of a write of
+    // part of it).
+    std::optional<QString> _destinazione_adif(QWidget* sopra, const QString& nome, const QString& titolo_dialogo,
+                                              const QString& filtri, std::optional<qsizetype> parte,
+                                              std::optional<ScritturaConfermata>* conferma = nullptr)
+    {
+        return _destinazione_file(sopra, nome, titolo_dialogo, QStringLiteral(".adif"), filtri,
+                                  parte ? std::optional(Scrittura{Scrittura::ParteDelLog, *parte}) : std::nullopt,
+                                  conferma);
+    }
     // Before such a write over `path`, chosen in a dialog: a folder there is refused with a
     // message; a file of this log or one a profile reopens gets a question saying what it
     // will then hold (No by default). Yes over a file of this log leaves the log in no file,

@@ -44,13 +44,20 @@ void mostra_log_letto(LudranoApp& app, const QString& path, QsoList letti)
     emit app.log_sostituito();
 }
 
-// The records read from a log file, or a refusal when it holds none (a text that is no ADIF,
-// an empty file): an open never swaps the log on screen for nothing.
-QsoList almeno_un_record(QsoList letti, const QString& path)
+// The records read from a log file, or a refusal when it holds none (an empty file, a header
+// alone): an open never swaps the log on screen for nothing.
+QsoList almeno_un_record(QsoList letti)
 {
     if (letti.isEmpty())
-        throw std::runtime_error((QFileInfo(path).fileName() + QStringLiteral(": ") + T("file_senza_qso")).toStdString());
+        throw std::runtime_error(T("file_senza_qso").toStdString());
     return letti;
+}
+
+// A log file that could not be read, said with the file it was.
+void lettura_fallita(QWidget* sopra, const char* chiave, const QString& path, const std::exception& e)
+{
+    prompts().error(sopra, QStringLiteral("Errore"),
+                    T(chiave) + QDir::toNativeSeparators(path) + u'\n' + QString::fromUtf8(e.what()));
 }
 
 } // namespace
@@ -76,11 +83,11 @@ void LudranoApp::_carica_adif_da_path(const QString& path)
     LavoroInCorso lavoro(lbl_status, T("lettura_in_corso", {{"nome", QFileInfo(path).fileName()}}));
     QsoList letti;
     try {
-        letti = almeno_un_record(adif::apri_log(path), path);
+        letti = almeno_un_record(adif::apri_log(path));
     } catch (const std::exception& e) {
         // Nothing changed: the log, the view, the flag and filepath stay as they were.
         lavoro.fine();
-        prompts().error(this, QStringLiteral("Errore"), T("errore_caricamento") + QString::fromUtf8(e.what()));
+        lettura_fallita(this, "errore_caricamento", path, e);
         return;
     }
     try {
@@ -94,7 +101,7 @@ void LudranoApp::_carica_adif_da_path(const QString& path)
             _controlla_campi_post_apertura();
     } catch (const std::exception& e) {
         lavoro.fine();
-        prompts().error(this, QStringLiteral("Errore"), T("errore_caricamento") + QString::fromUtf8(e.what()));
+        lettura_fallita(this, "errore_caricamento", path, e);
     }
 }
 
@@ -106,11 +113,11 @@ void LudranoApp::carica_da_storico(const QString& path)
     LavoroInCorso lavoro(lbl_status, T("lettura_in_corso", {{"nome", QFileInfo(path).fileName()}}));
     QsoList letti;
     try {
-        letti = almeno_un_record(adif::leggi_adif_sicuro(adif::fix_adif(adif::leggi_file_utf8(path))), path);
+        letti = almeno_un_record(adif::riapri_log(path));
     } catch (const std::exception& e) {
         // The log, the view, the flag and filepath stay as they were.
         lavoro.fine();
-        prompts().error(this, QStringLiteral("Errore"), T("impossibile_aprire") + QString::fromUtf8(e.what()));
+        lettura_fallita(this, "impossibile_aprire", path, e);
         return;
     }
     ordina_per_data_ora(letti);
@@ -269,12 +276,12 @@ void LudranoApp::salva_lista(QsoList da_salvare, bool parte)
         prompts().warning(this, T("attenzione"), *avviso);
 }
 
-std::optional<QString> LudranoApp::_destinazione_adif(QWidget* sopra, const QString& nome,
-                                                      const QString& titolo_dialogo, const QString& filtri,
-                                                      std::optional<qsizetype> parte,
+std::optional<QString> LudranoApp::_destinazione_file(QWidget* sopra, const QString& nome,
+                                                      const QString& titolo_dialogo, const QString& estensione,
+                                                      const QString& filtri, std::optional<Scrittura> cosa,
                                                       std::optional<ScritturaConfermata>* conferma)
 {
-    const bool intero = !parte;
+    const bool intero = !cosa;
     const auto cartella = chiedi_cartella_output(sopra, nome, filepath);
     if (!cartella)
         return std::nullopt;
@@ -310,7 +317,7 @@ std::optional<QString> LudranoApp::_destinazione_adif(QWidget* sopra, const QStr
         }
     }
     if (path.isEmpty()) {
-        path = prompts().save_file(sopra, titolo_dialogo, proposto, QStringLiteral(".adif"), filtri);
+        path = prompts().save_file(sopra, titolo_dialogo, proposto, estensione, filtri);
         if (path.isEmpty() || una_cartella(sopra, path))
             return std::nullopt;
         // The dialog asked only whether to replace a file: over one that another log
@@ -318,8 +325,8 @@ std::optional<QString> LudranoApp::_destinazione_adif(QWidget* sopra, const QStr
         if (intero && !_conferma_scrittura(sopra, path, {Scrittura::LogIntero}))
             return std::nullopt;
     }
-    if (parte) {
-        auto c = _conferma_scrittura_parziale(sopra, path, *parte);
+    if (cosa) {
+        auto c = _conferma_scrittura(sopra, path, *cosa);
         if (!c)
             return std::nullopt;
         if (conferma)

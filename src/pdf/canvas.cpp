@@ -1,11 +1,13 @@
 #include "pdf/canvas.h"
 
+#include "core/file_atomico.h"
+
 #include <QFontDatabase>
+#include <QIODevice>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QtMath>
 
 #include <algorithm>
@@ -354,41 +356,46 @@ void ElegantNumberedCanvas::save(const std::atomic<bool>* annulla)
         showPage();
     const int n = static_cast<int>(m_salvate.size());
 
-    QSaveFile file(m_percorso);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(errore_scrittura(m_percorso, file.errorString()).toStdString());
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(72);
-        writer.setPageSize(QPageSize(m_dimensione, QPageSize::Point));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter p;
-        if (!p.begin(&writer))
-            throw std::runtime_error(errore_scrittura(m_percorso, QStringLiteral("avvio del disegno fallito"))
-                                         .toStdString());
-        for (int i = 0; i < n; ++i) {
-            if (annulla && annulla->load(std::memory_order_acquire))
-                throw GenerazioneAnnullata();
-            if (i > 0 && !writer.newPage())
+    // The project's atomic writer checks the buffer's last flush, which the PDF engine
+    // never reports: a refused write leaves the older file whole and is told here.
+    bool nel_disegno = false;
+    try {
+        scrivi_file_atomico(m_percorso, [&](QIODevice& file) {
+            nel_disegno = true;
+            QPdfWriter writer(&file);
+            writer.setResolution(72);
+            writer.setPageSize(QPageSize(m_dimensione, QPageSize::Point));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter p;
+            if (!p.begin(&writer))
                 throw std::runtime_error(
-                    errore_scrittura(m_percorso, QStringLiteral("nuova pagina non riuscita")).toStdString());
-            // The kept page becomes current again, takes its decorations over its own
-            // content, and is emitted; its operations are freed as it goes.
-            m_corrente = std::move(m_salvate[i]);
-            if (decorazioni && m_corrente.numero == 1)
-                disegna_filigrana_mappamondo();
-            else if (decorazioni)
-                disegna_decorazioni_footer(n);
-            Riproduttore r(p, m_font);
-            for (const Operazione& op : m_corrente.operazioni)
-                std::visit(r, op);
-            m_corrente.operazioni = {};
-        }
-        p.end();
+                    errore_scrittura(m_percorso, QStringLiteral("avvio del disegno fallito")).toStdString());
+            for (int i = 0; i < n; ++i) {
+                if (annulla && annulla->load(std::memory_order_acquire))
+                    throw GenerazioneAnnullata();
+                if (i > 0 && !writer.newPage())
+                    throw std::runtime_error(
+                        errore_scrittura(m_percorso, QStringLiteral("nuova pagina non riuscita")).toStdString());
+                // The kept page becomes current again, takes its decorations over its own
+                // content, and is emitted; its operations are freed as it goes.
+                m_corrente = std::move(m_salvate[i]);
+                if (decorazioni && m_corrente.numero == 1)
+                    disegna_filigrana_mappamondo();
+                else if (decorazioni)
+                    disegna_decorazioni_footer(n);
+                Riproduttore r(p, m_font);
+                for (const Operazione& op : m_corrente.operazioni)
+                    std::visit(r, op);
+                m_corrente.operazioni = {};
+            }
+            p.end();
+            nel_disegno = false;
+        });
+    } catch (const std::runtime_error& e) {
+        if (nel_disegno)
+            throw;
+        throw std::runtime_error(errore_scrittura(m_percorso, QString::fromUtf8(e.what())).toStdString());
     }
-    // QSaveFile remembers any failed write of the PDF engine, which reports none itself.
-    if (!file.commit())
-        throw std::runtime_error(errore_scrittura(m_percorso, file.errorString()).toStdString());
     m_salvate.clear();
     m_corrente = Pagina{n + 1, {}};
 }

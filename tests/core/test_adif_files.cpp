@@ -278,10 +278,8 @@ TEST_F(HomeTest, BadFilesFailWithAReasonAndNeverCrash)
     };
     for (const Case& c : cases) {
         const QString p = scrivi(home.file(QString::fromLatin1(c.nome)), c.bytes);
-        if (c.bytes == binario) // its '<' open no tag: no contact, which the window refuses
-            EXPECT_TRUE(adif::apri_log(p).isEmpty());
-        else
-            EXPECT_THROW(adif::apri_log(p), std::runtime_error) << c.nome;
+        // The binary file's '<' open no tag: it is no ADIF text, refused as the damaged ones.
+        EXPECT_THROW(adif::apri_log(p), std::runtime_error) << c.nome;
     }
     EXPECT_THROW(adif::apri_log(home.path()), std::runtime_error);                       // a folder
     EXPECT_THROW(adif::apri_log(home.file(QStringLiteral("assente.adi"))), std::runtime_error);

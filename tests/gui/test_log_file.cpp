@@ -1,5 +1,6 @@
 // Opening and saving the log from the main window, answered by scripted prompts.
 
+#include "config.h"
 #include "core/adif.h"
 #include "gui/dialogs/import_file.h"
 #include "core/orologio.h"
@@ -74,9 +75,9 @@ TEST_F(LogFile, FailedOpenChangesNothing)
     }
 }
 
-// A file that holds no contact, opened with Open or from the recent files after a "don't
-// save": refused with a box, and the log, the view, the grid, the file, the label and the
-// flag stay as they were.
+// A file that holds no contact, or is no ADIF text at all (labels printed over it), opened
+// with Open or from the recent files after a "don't save": refused with a box that names the
+// file, and the log, the view, the grid, the file, the label and the flag stay as they were.
 TEST_F(LogFile, AFileWithoutContactsIsRefusedAndTheLogStays)
 {
     w->_carica_adif_da_path(log_path());
@@ -84,12 +85,20 @@ TEST_F(LogFile, AFileWithoutContactsIsRefusedAndTheLogStays)
     w->_aggiorna_tree();
     const QsoList prima = w->qsos_caricati;
     const QString status = w->lbl_status->text();
-    const std::pair<const char*, QByteArray> file[] = {
-        {"non_adif.adi", "Dear operator,\nthanks for the contact < 73 >\nsee you <EOR> soon\n"},
-        {"vuoto.adi", ""},
-        {"solo_header.adi", "<ADIF_VER:5>3.1.4 <PROGRAMID:4>TEST <EOH>\n"},
+    const struct {
+        const char* nome;
+        QByteArray bytes;
+        const char* motivo;
+    } file[] = {
+        {"non_adif.adi", "Dear operator,\nthanks for the contact < 73 >\nsee you <EOR> soon\n", "file_senza_qso"},
+        {"vuoto.adi", "", "file_senza_qso"},
+        {"solo_header.adi", "<ADIF_VER:5>3.1.4 <PROGRAMID:4>TEST <EOH>\n", "file_senza_qso"},
+        {"lettera.adi", "Dear operator,\nthanks for the contact: 73\n", "file_non_adif"},
+        // A value of a contact in the clear, as a PDF may hold in a text it does not compress.
+        {"etichette.adi", "%PDF-1.4\n1 0 obj\n<< /Length 40 >>\nstream\n(<CALL:6>QA1AAA<EOR>) Tj\nendstream\n",
+         "file_non_adif"},
     };
-    for (const auto& [nome, bytes] : file) {
+    for (const auto& [nome, bytes, motivo] : file) {
         const QString path = scrivi(home.file(QString::fromLatin1(nome)), bytes);
         for (const bool storico : {false, true}) {
             SCOPED_TRACE(std::string(nome) + (storico ? " from the recent files" : " with Open"));
@@ -103,7 +112,7 @@ TEST_F(LogFile, AFileWithoutContactsIsRefusedAndTheLogStays)
             ASSERT_EQ(p->kinds(), (QStringList{"yes_no_cancel", "error"}));
             EXPECT_EQ(p->calls()[1].title, "Errore");
             EXPECT_EQ(p->calls()[1].text, (storico ? "Impossibile aprire il file:\n" : "Errore nel caricamento del file:\n")
-                                              + QString::fromLatin1(nome) + ": il file non contiene alcun QSO");
+                                              + QDir::toNativeSeparators(path) + u'\n' + T(motivo));
             EXPECT_EQ(w->qsos_caricati, prima);
             EXPECT_EQ(w->qsos_filtrati, QsoList{prima[1]});
             EXPECT_EQ(w->tree->model()->rowCount(), 1);
@@ -330,8 +339,9 @@ TEST_F(LogFile, DamagedFilesNameTheirLineAndKeepCountedValuesWhole)
         p->clear();
         w->_carica_adif_da_path(path);
         ASSERT_EQ(p->kinds(), QStringList{"error"});
-        EXPECT_EQ(p->calls()[0].text, QStringLiteral("Errore nel caricamento del file:\nADIF non valido (riga %1): "
+        EXPECT_EQ(p->calls()[0].text, QStringLiteral("Errore nel caricamento del file:\n%1\nADIF non valido (riga %2): "
                                                      "tag <MODE> not closed by '>'")
+                                          .arg(QDir::toNativeSeparators(path))
                                           .arg(header ? 4 : 3));
         const QStringList attesi = {"call=QA1AAA|qso_date=20240101|time_on=1200|comment=a < b <EOR> c",
                                     "call=QA2BBB|qso_date=20240102|time_on=1200"};

@@ -7,6 +7,7 @@
 #include "gui/dialogs/wizard_primo_avvio.h"
 #include "gui/tema.h"
 #include "host_windows_scriptato.h"
+#include "pdf/canvas.h"
 #include "radio/omnirig.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
@@ -178,6 +179,31 @@ TEST_F(PrimoAvvio, WithNoProfileMarkedTheFirstIsAppliedAndItsLastLogReopens)
     EXPECT_EQ(w->profilo_attivo.value_or(""), "A");
     EXPECT_EQ(w->filepath, log);
     EXPECT_EQ(w->var_lingua, "IT");
+}
+
+// A last log that is no ADIF file (labels printed over it, a letter) is not opened as a
+// log: the start says it cannot read it and names the file.
+TEST_F(PrimoAvvio, ALastLogThatIsNoAdifFileIsNotOpenedAndTheStartNamesIt)
+{
+    const QString pdf = home.file("etichette.adi");
+    pdf::ElegantNumberedCanvas c(pdf, {595, 842});
+    c.decorazioni = false;
+    c.testo({40, 60}, QStringLiteral("QA1AAA 20m CW"), pdf::font_pdf(u"Helvetica", 10), Qt::black);
+    c.save();
+    const QString lettera = scrivi(home.file("lettera.adi"), "Caro amico,\ngrazie del QSO di ieri: 73 de QX0AA\n");
+    for (const QString& path : {pdf, lettera}) {
+        SCOPED_TRACE(path.toStdString());
+        p->clear();
+        scrivi(profili(), R"({"A":{"callsign":"QX0AA","pref_apri_ultimo_log":true,"ultimo_log_path":")"
+                              + path.toUtf8() + R"("}})");
+        Finestra w(true);
+        ASSERT_TRUE(attendi([&] { return !p->calls().empty(); }));
+        ASSERT_EQ(p->kinds(), QStringList{"error"});
+        EXPECT_TRUE(p->calls()[0].text.contains(QDir::toNativeSeparators(path))) << p->calls()[0].text.toStdString();
+        EXPECT_TRUE(p->calls()[0].text.contains(T("file_non_adif"))) << p->calls()[0].text.toStdString();
+        EXPECT_TRUE(w->qsos_caricati.isEmpty());
+        EXPECT_TRUE(w->filepath.isEmpty());
+    }
 }
 
 TEST_F(PrimoAvvio, TheOmniRigProgramStartsOnAWorkerWhenAsked)

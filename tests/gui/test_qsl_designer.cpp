@@ -3,6 +3,7 @@
 
 #include "gui/dialogs/qsl_designer.h"
 #include "lettore_pdf.h"
+#include "limite_file.h"
 #include "pdf/card_qsl.h"
 #include "platform/opener.h"
 #include "scripted_prompts.h"
@@ -208,6 +209,32 @@ TEST_F(Designer, PrintsFiveContactsFourToASheetAndTheFirstAlone)
     p->queue(QString(home.file(QStringLiteral("no/such/x.pdf"))));
     d->_genera_pdf();
     EXPECT_EQ(p->calls().back().title, "Errore PDF");
+    d->close();
+}
+
+// A disk that refuses the cards' last bytes: the error is told with the path, the earlier
+// file stays byte for byte, and no success is shown or file opened.
+TEST_F(Designer, AFullDiskKeepsTheEarlierCardsAndShowsNoSuccess)
+{
+    QSLCardDesignerDialog* d = apri();
+    d->_aggiungi_campo(QStringLiteral("call"), QStringLiteral("Callsign DX"));
+    const QString pdf = home.file(QStringLiteral("cards.pdf"));
+    p->queue(pdf);
+    d->_genera_pdf();
+    ASSERT_EQ(p->kinds(), (QStringList{"save_file", "info"}));
+    const QByteArray prima = leggi(pdf);
+    aperti.clear();
+    p->clear();
+    p->queue(pdf);
+    {
+        LimiteFile limite(rlim_t(prima.size() - 64));
+        d->_genera_pdf();
+    }
+    ASSERT_EQ(p->kinds(), (QStringList{"save_file", "error"}));
+    EXPECT_EQ(p->calls()[1].title, "Errore PDF");
+    EXPECT_TRUE(p->calls()[1].text.contains(pdf)) << p->calls()[1].text.toStdString();
+    EXPECT_TRUE(leggi(pdf) == prima);
+    EXPECT_TRUE(aperti.isEmpty());
     d->close();
 }
 

@@ -2,9 +2,11 @@
 // PDF with its marks, the update of the log file and the close guard.
 
 #include "core/formati_qsl.h"
+#include "core/etichette_qsl.h"
 #include "core/orologio.h"
 #include "gui/dialogs/qsl_master.h"
 #include "lettore_pdf.h"
+#include "limite_file.h"
 #include "pdf/etichette_qsl.h"
 #include "platform/opener.h"
 #include "scripted_prompts.h"
@@ -444,6 +446,7 @@ TEST_F(QslMaster, AStartPositionOffTheSheetTakesItsNearestSlot)
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.posizione);
+        QFile::remove(pdf); // no question of replacing the last print
         d->entry_offset->setText(QString::fromLatin1(c.posizione));
         p->clear();
         p->queue(Prompts::OutputFolder::Create);
@@ -462,6 +465,7 @@ TEST_F(QslMaster, AStartPositionOffTheSheetTakesItsNearestSlot)
     // The sheets the box counts are those printed, the first one's empty slots included.
     d->_selected = {1, 5}; // QA8CLB, QB3CC
     for (const auto& [posizione, fogli] : {std::pair{"1", 1}, std::pair{"43", 1}, std::pair{"44", 2}}) {
+        QFile::remove(pdf);
         d->entry_offset->setText(QString::fromLatin1(posizione));
         p->clear();
         p->queue(Prompts::OutputFolder::Create);
@@ -510,18 +514,91 @@ TEST_F(QslMaster, PrintMarksThePrintedCallsignsOnlyAfterTheFileIsWhole)
     EXPECT_TRUE(w->_log_modificato);
     EXPECT_EQ(d->lbl_memoria->text(), "QSL_SENT=Y: 5/10");
 
-    // Printed again: nothing new to mark; the guard still asks, and No closes.
+    // Printed again over the first print: nothing new to mark; the guard still asks, and No closes.
     p->clear();
     p->queue(Prompts::OutputFolder::Create);
+    p->queue(true); // replace the first print
     p->queue(false);
     d->_genera();
-    EXPECT_EQ(p->calls()[1].text, "PDF generato!\n2 etichette su 1 fogli A4.\n\nAprire il file?");
+    ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "yes_no_cancel", "yes_no"}));
+    EXPECT_EQ(p->calls()[2].text, "PDF generato!\n2 etichette su 1 fogli A4.\n\nAprire il file?");
     p->clear();
     p->queue(false);
     d->_chiudi();
     EXPECT_EQ(p->calls().back().title, "Attenzione");
     QCoreApplication::processEvents();
     EXPECT_EQ(w->_qsl_master_dlg, nullptr);
+}
+
+// A disk that refuses the labels' last bytes: the error is told, last time's labels stay
+// byte for byte, no success is shown and no contact is marked sent.
+TEST_F(QslMaster, AFullDiskKeepsTheEarlierLabelsAndMarksNothing)
+{
+    d->_selected = {0, 3, 9};
+    const QString pdf = home.file(QStringLiteral("etichette.pdf"));
+    const auto stampa = [&] {
+        p->queue(Prompts::OutputFolder::StandardDialog);
+        p->queue(pdf);
+        p->queue(false); // the file is not opened
+        d->_genera();
+    };
+    stampa();
+    ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "save_file", "yes_no"}));
+    const QByteArray prima = leggi(pdf);
+    // Last time's marks are taken back: the same labels are printed again.
+    p->queue(true);
+    d->_reset_qsl_sent();
+    w->_log_modificato = false;
+
+    p->clear();
+    {
+        LimiteFile limite(rlim_t(prima.size() - 64));
+        stampa();
+    }
+    ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "save_file", "error"}));
+    EXPECT_TRUE(p->calls()[2].text.startsWith(u"Errore:\n")) << p->calls()[2].text.toStdString();
+    EXPECT_TRUE(p->calls()[2].text.contains(pdf)) << p->calls()[2].text.toStdString();
+    EXPECT_TRUE(leggi(pdf) == prima);
+    for (const QsoPtr& q : w->qsos_caricati)
+        EXPECT_FALSE(qsl::inviato(*q)) << q->get(u"call").toStdString();
+    EXPECT_FALSE(d->_modifiche_pendenti);
+    EXPECT_FALSE(w->_log_modificato);
+    EXPECT_TRUE(aperti.isEmpty());
+}
+
+// "Create 'ADIF_Output'" chooses a folder, not a file: last time's labels there are replaced
+// only after a question. No goes to the save dialog in that folder and, cancelled, keeps
+// them; Yes replaces them.
+TEST_F(QslMaster, CreateAsksBeforeReplacingLastTimesLabels)
+{
+    d->_selected = {1}; // QA8CLB
+    QDir().mkpath(home.file(QStringLiteral("ADIF_Output")));
+    const QString pdf = scrivi(home.file(QStringLiteral("ADIF_Output/QSL_QX0VEK_P_etichette.pdf")), "ieri");
+    p->queue(Prompts::OutputFolder::Create);
+    p->queue(false);     // another name
+    p->queue(QString()); // the save dialog is cancelled
+    d->_genera();
+    ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "yes_no_cancel", "save_file"}));
+    EXPECT_TRUE(p->calls()[1].text.contains(u"QSL_QX0VEK_P_etichette.pdf")) << p->calls()[1].text.toStdString();
+    EXPECT_EQ(p->last_default_name, pdf);
+    EXPECT_EQ(leggi(pdf), "ieri");
+    EXPECT_EQ(w->qsos_caricati[1]->get(u"qsl_sent"), "");
+
+    p->clear();
+    p->queue(Prompts::OutputFolder::Create);
+    p->queue(ScriptedPrompts::Cancel{});
+    d->_genera();
+    ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "yes_no_cancel"}));
+    EXPECT_EQ(leggi(pdf), "ieri");
+
+    p->clear();
+    p->queue(Prompts::OutputFolder::Create);
+    p->queue(true);
+    p->queue(false); // the file is not opened
+    d->_genera();
+    ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "yes_no_cancel", "yes_no"}));
+    EXPECT_TRUE(leggi(pdf).startsWith("%PDF"));
+    EXPECT_EQ(w->qsos_caricati[1]->get(u"qsl_sent"), "Y");
 }
 
 TEST_F(QslMaster, UpdateWritesTheWholeLogOverItsFileOrAsACopy)

@@ -7,6 +7,7 @@
 #include "core/adif.h"
 #include "core/statistiche.h"
 #include "lettore_pdf.h"
+#include "limite_file.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -224,6 +225,37 @@ TEST_F(PdfScritti, NothingReachesThePathBeforeTheSaveAndAFailedWriteLeavesNoFile
     ElegantNumberedCanvas e(vecchio, A4_ORIZZONTALE);
     EXPECT_THROW(scrivi_pdf(documento_di({t}), e), ErroreMarkup);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("vecchio.pdf")});
+}
+
+// A disk that takes all but the document's last bytes, which reach it only when the file is
+// closed: the save says so with the path, the older file stays byte for byte and no
+// temporary file is left, for a page of labels as for a logbook of many pages.
+TEST_F(PdfScritti, ADiskThatRefusesTheLastBytesKeepsTheOlderFileAndSaysSo)
+{
+    for (const int righe : {1, 2000}) {
+        SCOPED_TRACE(righe);
+        const QString percorso = file("registro.pdf");
+        const auto scrivi_documento = [&] {
+            ElegantNumberedCanvas c(percorso, A4_ORIZZONTALE);
+            c.decorazioni = righe > 1;
+            impagina(documento_di({tabella_qso(righe)}), c);
+            c.save();
+        };
+        scrivi_documento();
+        const QByteArray vecchio = leggi(percorso);
+        QString errore;
+        {
+            LimiteFile limite(rlim_t(vecchio.size() - 64));
+            try {
+                scrivi_documento();
+            } catch (const std::runtime_error& e) {
+                errore = QString::fromUtf8(e.what());
+            }
+        }
+        EXPECT_TRUE(errore.contains(percorso)) << errore.toStdString();
+        EXPECT_TRUE(leggi(percorso) == vecchio);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("registro.pdf")});
+    }
 }
 
 TEST_F(PdfScritti, BuiltOnAWorkerThreadWhileThisThreadPollsThePageCount)

@@ -13,7 +13,6 @@
 #include "gui/stile.h"
 #include "gui/tasti_finestra.h"
 #include "gui/widgets/calendar_popup.h"
-#include "gui/widgets/cartella_output.h"
 #include "pdf/etichette_qsl.h"
 #include "platform/opener.h"
 
@@ -834,15 +833,12 @@ void QSLMasterDialog::_genera()
     }
     const QString nome = qsl::nome_file_sicuro(
         QStringLiteral("QSL_%1_etichette.pdf").arg(stazione.isEmpty() ? QStringLiteral("card") : stazione));
-    const auto scelta = chiedi_cartella_output(this, nome, app_ref->filepath);
+    const auto scelta = app_ref->_destinazione_file(this, nome, T("etq_salva_pdf"), QStringLiteral(".pdf"),
+                                                    QStringLiteral("PDF files (*.pdf)"),
+                                                    LudranoApp::Scrittura{LudranoApp::Scrittura::AltroFile});
     if (!scelta)
         return;
-    QString path = *scelta;
-    if (path.isEmpty())
-        path = prompts().save_file(this, T("etq_salva_pdf"), nome, QStringLiteral(".pdf"),
-                                   QStringLiteral("PDF files (*.pdf)"));
-    if (path.isEmpty() || !app_ref->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltroFile}))
-        return;
+    const QString path = *scelta;
 
     const FormatoEtichetta f = _formato_attivo();
     QList<QsoList> gruppi;
