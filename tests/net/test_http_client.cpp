@@ -275,8 +275,9 @@ TEST(HttpClient, RedirectsOfUploadsAndOfRequestsWithCredentials)
         EXPECT_EQ(req.method, c.metodo);
         // A 307 or 308 sends the same request again, body and headers included.
         EXPECT_EQ(req.body, r.corpo);
-        if (!c.altrove)
+        if (!c.altrove) {
             EXPECT_EQ(req.header("X-API-Key"), "segreta");
+        }
     }
 
     // A redirect that points back at itself ends.
