@@ -134,6 +134,8 @@ void OpzioniRegistroPDFDialog::_build_rows()
         rl->addWidget(casella_colonna(m_flag, tag, QString(), riga));
         auto* nome = new QLabel(QString::fromUtf8(AspettoReport::campo(tag)->nome), riga);
         nome->setFixedWidth(90);
+        // Small capitals in a thin face draw their strokes paler than their colour: bold reads.
+        nome->setStyleSheet(QStringLiteral("font-weight:bold;"));
         rl->addWidget(nome);
         auto* larghezza = new QLineEdit(m_testi_larghezza.value(tag), riga);
         larghezza->setObjectName(QStringLiteral("larghezza_") + tag);
@@ -145,7 +147,7 @@ void OpzioniRegistroPDFDialog::_build_rows()
             auto* b = new QPushButton(QString::fromUtf8(testo), riga);
             b->setObjectName((su ? QStringLiteral("su_") : QStringLiteral("giu_")) + tag);
             b->setFixedSize(26, 22);
-            b->setStyleSheet(foglio_pulsante(scuro, uguale("#2B6CB0"), uguale("#2C5282"), uguale("white"), 9));
+            b->setStyleSheet(foglio_glifo(scuro, uguale("#2B6CB0"), uguale("#2C5282"), 11));
             connect(b, &QPushButton::clicked, this, [this, r, su = su] { su ? _su(r) : _giu(r); });
             rl->addWidget(b);
         }
