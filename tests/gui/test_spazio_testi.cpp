@@ -1235,8 +1235,9 @@ TEST_P(SpazioTesti, FacceMisurateDaUnaGrab)
                                           << m.inchiostro.name().toStdString() << " on "
                                           << m.faccia.name().toStdString();
             // The field names are small: their strokes, not only their darkest pixel, read.
-            if (nome_finestra == "opzioni_registro_pdf")
+            if (nome_finestra == "opzioni_registro_pdf") {
                 EXPECT_GE(m.tratto, 4.5) << chi.toStdString() << ": typical stroke on " << m.faccia.name().toStdString();
+            }
             ++misurate;
         }
         if (d && d != pronto.b.w)
