@@ -102,7 +102,7 @@ void ColonneGrigliaDialog::disegna()
         box->setEnabled(id != kFissa);
         connect(box, &QCheckBox::toggled, this, [this, id](bool on) { spunta(id, on); });
         rl->addWidget(box);
-        for (auto [testo, passo] : {std::pair{"↑", -1}, std::pair{"↓", +1}}) {
+        for (auto [testo, passo] : {std::pair{"▲", -1}, std::pair{"▼", +1}}) {
             auto* b = new QPushButton(QString::fromUtf8(testo), riga);
             b->setObjectName(QStringLiteral("%1_%2").arg(passo < 0 ? "su" : "giu", id));
             b->setFixedSize(28, 24);
