@@ -114,6 +114,11 @@ QString foglio_pulsante(bool dark, Coppia faccia, Coppia hover, Coppia testo, in
              spento.isValid() ? spento.name() : QStringLiteral("#A0AEC0"));
 }
 
+QString foglio_glifo(bool dark, Coppia faccia, Coppia hover, int pt)
+{
+    return foglio_pulsante(dark, faccia, hover, kBianco, pt, 4, true);
+}
+
 QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto, const Coppia* sfondo, const Coppia* sotto)
 {
     const Coppia* dove = sfondo ? sfondo : sotto;

@@ -60,6 +60,9 @@ private:
 // A button's stylesheet: face, hover, text colour, font size in pt, corner radius.
 QString foglio_pulsante(bool dark, Coppia faccia, Coppia hover, Coppia testo, int pt, int raggio = 4,
                         bool grassetto = false);
+// A button showing a glyph alone (an arrow, a cross) in white on its face: the glyph bold at
+// `pt`, so that its strokes are wide enough to take their whole colour, not a faint grey.
+QString foglio_glifo(bool dark, Coppia faccia, Coppia hover, int pt);
 // A label's stylesheet: text colour, font size, bold, background (transparent when null). The
 // text colour is made readable on that background, else on `sotto` (what shows through a
 // transparent label when that is not the window, such as a coloured strip), else on the window.

@@ -1,5 +1,7 @@
 #include "gui/tema.h"
 
+#include "gui/stile.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
@@ -57,6 +59,20 @@ public:
     }
 };
 
+// The palette with its greyed texts readable at 3:1 on what each is drawn on; a greyed colour
+// that already reads is kept. The platform's own palette greys texts far fainter than that.
+QPalette con_spenti_leggibili(QPalette p)
+{
+    const std::pair<QPalette::ColorRole, QPalette::ColorRole> coppie[] = {
+        {QPalette::Text, QPalette::Base}, {QPalette::ButtonText, QPalette::Button}, {QPalette::WindowText, QPalette::Window}};
+    for (const auto& [testo, fondo] : coppie) {
+        const QColor dietro = p.color(QPalette::Disabled, fondo);
+        if (contrasto(p.color(QPalette::Disabled, testo), dietro) < kContrastoSpento)
+            p.setColor(QPalette::Disabled, testo, spento_su(p.color(QPalette::Active, testo), dietro));
+    }
+    return p;
+}
+
 // Fusion's light palette with greyed texts that can still be read (3:1 on white).
 QPalette tavolozza_chiara()
 {
@@ -93,12 +109,14 @@ void applica_tema(const QString& tema)
     f.setFamily(QStringLiteral("Segoe UI"));
     QApplication::setFont(f);
     QApplication::setStyle(new StileFusion);
-    if (tema == u"Dark")
-        QApplication::setPalette(tavolozza_scura());
-    else if (tema == u"Light")
-        QApplication::setPalette(tavolozza_chiara());
-    else
-        QApplication::setPalette(QPalette());
+    if (tema == u"Dark") {
+        QApplication::setPalette(con_spenti_leggibili(tavolozza_scura()));
+    } else if (tema == u"Light") {
+        QApplication::setPalette(con_spenti_leggibili(tavolozza_chiara()));
+    } else {
+        QApplication::setPalette(QPalette()); // back to the platform's own, then its greyed texts mended
+        QApplication::setPalette(con_spenti_leggibili(QApplication::palette()));
+    }
 }
 
 QColor colore_finestra(bool dark)

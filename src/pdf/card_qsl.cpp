@@ -131,12 +131,13 @@ TestoCard posa_testo_card(const card::Elemento& e, const QString& testo)
             w = larghezze(righe, corpo);
             std::tie(da, a) = estremi();
         }
-        if (da < 0 || a > larghezza)
-            dx = std::max(margine - da, std::min(0.0, larghezza - margine - a));
+        // The margin holds on every side, not only the one it ran past: a text dragged to a
+        // corner runs past one edge and sits on the other, which on a sheet is the cut.
+        dx = std::max(margine - da, std::min(0.0, larghezza - margine - a));
         std::tie(alto, basso) = alto_basso(y);
-        if (basso > altezza)
+        if (basso > altezza - margine)
             prima_base -= basso - (altezza - margine);
-        if (alto_basso(prima_base).first < 0)
+        if (alto_basso(prima_base).first < margine)
             prima_base += margine - alto_basso(prima_base).first;
     }
     TestoCard p;

@@ -31,8 +31,8 @@ inline constexpr double kMargineCard = 2.0;
 // One element's text as a card prints it, in points from the card's top-left corner; each
 // line break of the text starts a new line under the one before, every line aligned on the
 // element's anchor. A text that lies wholly on the card stays as placed. One that runs
-// past an edge moves in to end kMargineCard inside it, one wider than that room is set
-// smaller down to the smallest size and then cut short with "…".
+// past an edge moves in to lie kMargineCard inside every edge; one wider than that room is
+// set smaller down to the smallest size and then cut short with "…".
 struct RigaCard {
     QString testo;
     QPointF base; // start of the baseline

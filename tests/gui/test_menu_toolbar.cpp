@@ -130,7 +130,7 @@ TEST_F(MenuToolbar, CustomisationWithoutAProfileAppliesForThisSessionOnly)
     QTimer::singleShot(0, [&] {
         auto* d = qobject_cast<PersonalizzaToolbarDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
-        d->sposta(1, 0, -1); // "↑" on the first row: nothing
+        d->sposta(1, 0, -1); // "▲" on the first row: nothing
         EXPECT_EQ(d->scelta()[1].ordine.first(), "genera_pdf");
         for (int r = 7; r > 0; --r)
             d->sposta(1, r, -1); // move "storico" to the top

@@ -82,6 +82,7 @@
 #include <QTextEdit>
 
 #include <map>
+#include <set>
 
 #include <cmath>
 
@@ -429,11 +430,15 @@ QStringList poco_contrasto(QWidget* radice)
 }
 
 // A text's contrast as drawn: the widget is grabbed with its text's letters, digits and
-// punctuation only (a colour symbol would count as ink), its face is the colour most
-// pixels of its contents show and its ink the pixel standing out most from that face.
+// punctuation only (a colour symbol would count as ink; a button showing a glyph alone, an
+// arrow or a cross, keeps it), its face is the colour most pixels of its contents show and
+// its ink the pixel standing out most from that face. The typical stroke is what most of the
+// text reads at: along each row, the strongest pixel of each run of ink the row crosses, and
+// the median of those.
 struct Misura {
     QColor inchiostro, faccia;
     double rapporto = 21;
+    double tratto = 21;
 };
 
 Misura misura_da_grab(QWidget* w)
@@ -448,7 +453,14 @@ Misura misura_da_grab(QWidget* w)
     auto* l = qobject_cast<QLabel*>(w);
     auto* b = qobject_cast<QAbstractButton*>(w);
     const QString prima = l ? l->text() : b ? b->text() : QString();
-    const QString resta = solo_testo(prima);
+    QString resta = solo_testo(prima);
+    const auto glifo = [](const QString& s) {
+        return !s.trimmed().isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) {
+            return c.isSpace() || (!c.isLetterOrNumber() && !c.isSurrogate() && c.unicode() < 0x2800);
+        });
+    };
+    if (b && resta.isEmpty() && glifo(prima))
+        resta = prima.trimmed();
     Misura m;
     if (resta.isEmpty() || (l && Qt::mightBeRichText(prima) && l->textFormat() != Qt::PlainText))
         return m;
@@ -487,6 +499,23 @@ Misura misura_da_grab(QWidget* w)
         if (contrasto(QColor(rgb), m.faccia) > contrasto(m.inchiostro, m.faccia))
             m.inchiostro = QColor(rgb);
     m.rapporto = contrasto(m.inchiostro, m.faccia);
+    std::vector<double> picchi;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        double picco = 0;
+        for (int x = r.left(); x <= r.right() + 1; ++x) {
+            const double c = x <= r.right() ? contrasto(QColor(img.pixel(x, y)), m.faccia) : 1;
+            if (c > 1.25) {
+                picco = std::max(picco, c);
+            } else if (picco > 0) {
+                picchi.push_back(picco);
+                picco = 0;
+            }
+        }
+    }
+    if (!picchi.empty()) {
+        std::nth_element(picchi.begin(), picchi.begin() + picchi.size() / 2, picchi.end());
+        m.tratto = picchi[picchi.size() / 2];
+    }
     return m;
 }
 
@@ -615,6 +644,14 @@ struct Banco {
 // Opens one window and returns it (null: it did not open).
 using Apri = std::function<QWidget*(Banco&)>;
 
+// The radio settings once their test's report, which a worker sends, is shown for good.
+QWidget* con_rapporto(ImpostazioniRadioWindow* f)
+{
+    if (f)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f->lbl_stato->text() != T("radio_test_in_corso"); }, 60000));
+    return f;
+}
+
 // The window `apre` shows: the top-level widget that was not there before.
 QWidget* nuova(const std::function<void()>& apre)
 {
@@ -716,7 +753,7 @@ const std::vector<std::pair<const char*, Apri>>& finestre()
              auto* f = qobject_cast<ImpostazioniRadioWindow*>(nuova([&] { b.w->apri_impostazioni_radio(); }));
              if (f)
                  f->_test(); // the set-up and split texts under the buttons' row
-             return static_cast<QWidget*>(f);
+             return con_rapporto(f);
          }},
         {"impostazioni_radio_test_percorso",
          [](Banco& b) {
@@ -744,7 +781,7 @@ const std::vector<std::pair<const char*, Apri>>& finestre()
              f->entry_exe->setText(exe);
              f->_test();
              b.w->_omnirig_reale = reale;
-             return static_cast<QWidget*>(f);
+             return con_rapporto(f);
          }},
         {"impostazioni_radio_test_linux",
          [](Banco& b) {
@@ -757,7 +794,7 @@ const std::vector<std::pair<const char*, Apri>>& finestre()
              OmniRigControl* reale = b.w->_omnirig_reale;
              b.w->_omnirig_reale = &qui;
              f->_test();
-             EXPECT_TRUE(QTest::qWaitFor([&] { return f->lbl_stato->text() != T("radio_test_in_corso"); }, 30000));
+             con_rapporto(f);
              b.w->_omnirig_reale = reale;
              return static_cast<QWidget*>(f);
          }},
@@ -807,8 +844,11 @@ const std::vector<std::pair<const char*, Apri>>& finestre()
          [](Banco& b) {
              ContestoSatelliti c;
              c.entry_details = [] { return QStringLiteral("Mario JN45AB"); };
-             c.fonti = {{b.server.url() + "/tle"}, std::chrono::seconds(2)};
-             return costruisci<SatellitiDialog>(b.w, std::move(c));
+             c.fonti = {{b.server.url() + "/tle"}, std::chrono::seconds(120)};
+             auto* d = new SatellitiDialog(b.w, std::move(c));
+             d->show();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return d->lbl_stato->text() != QStringLiteral("Scarico TLE…"); }, 120000));
+             return static_cast<QWidget*>(d);
          }},
         {"dx_cluster", [](Banco& b) { return nuova([&] { b.w->apri_dx_cluster(); }); }},
         {"dx_cluster_server", [](Banco& b) { return cluster(b)->_aggiungi_server(); }},
@@ -1194,6 +1234,10 @@ TEST_P(SpazioTesti, FacceMisurateDaUnaGrab)
             EXPECT_GE(m.rapporto, minimo) << chi.toStdString() << (w->isEnabled() ? "" : " (greyed)") << ": "
                                           << m.inchiostro.name().toStdString() << " on "
                                           << m.faccia.name().toStdString();
+            // The field names are small: their strokes, not only their darkest pixel, read.
+            if (nome_finestra == "opzioni_registro_pdf") {
+                EXPECT_GE(m.tratto, 4.5) << chi.toStdString() << ": typical stroke on " << m.faccia.name().toStdString();
+            }
             ++misurate;
         }
         if (d && d != pronto.b.w)
@@ -1202,6 +1246,74 @@ TEST_P(SpazioTesti, FacceMisurateDaUnaGrab)
     }
     EXPECT_EQ(misurate, 14);
     imposta_orologio({});
+}
+
+// The up and down arrows that reorder the rows of the column and toolbar windows, measured
+// from a grab by their typical stroke.
+TEST_P(SpazioTesti, FrecceDiRiordinoMisurateDaUnaGrab)
+{
+    BancoPronto pronto(home, *p);
+    pronto.b.w->_set_lingua(QString::fromLatin1(GetParam().lingua));
+    pronto.b.w->_set_tema(QString::fromLatin1(GetParam().tema));
+    pronto.b.w->resize(1100, 850);
+    pronto.b.w->show();
+    const std::set<std::string> con_frecce = {"colonne_griglia", "personalizza_toolbar", "opzioni_registro_pdf"};
+    for (const auto& [nome_finestra, apri] : finestre()) {
+        if (!con_frecce.count(nome_finestra))
+            continue;
+        SCOPED_TRACE(nome_finestra);
+        QPointer<QWidget> d = apri(pronto.b);
+        ASSERT_TRUE(d);
+        mostra_e_attendi(d);
+        int misurate = 0;
+        for (QPushButton* b : d->findChildren<QPushButton*>()) {
+            if (!(b->objectName().startsWith(u"su_") || b->objectName().startsWith(u"giu_")) || !b->isVisibleTo(d))
+                continue;
+            const Misura m = misura_da_grab(b);
+            if (m.rapporto == 21 && m.tratto == 21)
+                continue; // scrolled out of its list
+            EXPECT_GE(m.tratto, 4.5) << nome(b).toStdString() << " \"" << b->text().toStdString() << "\": "
+                                     << m.inchiostro.name().toStdString() << " at best on " << m.faccia.name().toStdString()
+                                     << " (" << m.rapporto << ")";
+            ++misurate;
+        }
+        EXPECT_GE(misurate, 4);
+        delete d.data();
+        QApplication::processEvents();
+    }
+}
+
+// The radio settings' status line in each face it takes: while Test runs (judged before its
+// answer can come, which a worker sends by a queued call), with the report, and the errors of
+// a start and of the split monitor on this computer, where OmniRig is never found.
+TEST_P(SpazioTesti, StatoDelleImpostazioniRadio)
+{
+    BancoPronto pronto(home, *p);
+    pronto.b.w->_set_lingua(QString::fromLatin1(GetParam().lingua));
+    pronto.b.w->_set_tema(QString::fromLatin1(GetParam().tema));
+    pronto.b.w->show();
+    OmniRigControl qui;
+    pronto.b.w->_omnirig_reale = &qui;
+    auto* f = qobject_cast<ImpostazioniRadioWindow*>(nuova([&] { pronto.b.w->apri_impostazioni_radio(); }));
+    ASSERT_NE(f, nullptr);
+    mostra_e_attendi(f);
+    const auto giudica = [&](const char* quando) {
+        const Misura m = misura_da_grab(f->lbl_stato);
+        EXPECT_GE(m.rapporto, 4.5) << quando << ": " << m.inchiostro.name().toStdString() << " on "
+                                   << m.faccia.name().toStdString();
+        EXPECT_EQ(poco_contrasto(f), QStringList()) << quando;
+    };
+    f->_test();
+    ASSERT_EQ(f->lbl_stato->text(), T("radio_test_in_corso"));
+    giudica("testing");
+    ASSERT_TRUE(con_rapporto(f));
+    giudica("report");
+    f->_avvia_ora();
+    giudica("start");
+    f->_monitor_split();
+    giudica("monitor");
+    pronto.b.w->_omnirig_reale = pronto.b.w->_omnirig_reale_own.get();
+    delete f;
 }
 
 namespace {
@@ -1357,5 +1469,5 @@ TEST_F(Tasti, TabRaggiungeIBottoniDelleDiagnosticheModi)
 
 INSTANTIATE_TEST_SUITE_P(LingueTemi, SpazioTesti,
                          ::testing::Values(Caso{"IT", "Light"}, Caso{"EN", "Light"}, Caso{"IT", "Dark"},
-                                           Caso{"EN", "Dark"}),
+                                           Caso{"EN", "Dark"}, Caso{"IT", "System"}, Caso{"EN", "System"}),
                          [](const auto& info) { return std::string(info.param.lingua) + info.param.tema; });

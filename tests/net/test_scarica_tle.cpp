@@ -40,9 +40,11 @@ QByteArray elementi_validi()
 class TleDownload : public test::HomeTest {
 protected:
     QString cartella() const { return home.file(QStringLiteral(".adif_vek_tle")); }
+    // A time-out no exchange with the local server reaches, however busy the machine; the
+    // test of a silent source sets its own.
     FontiTle fonti() const
     {
-        return {{server.url() + "/uno?GROUP=amateur", server.url() + "/due"}, 2s};
+        return {{server.url() + "/uno?GROUP=amateur", server.url() + "/due"}, 120s};
     }
     // A cache file written `ore` hours ago.
     void cache(const QByteArray& testo, double ore)
@@ -81,11 +83,15 @@ TEST_F(TleDownload, FreshCacheAsksNoSourceAndAnAgedOneIsReplaced)
 
 TEST_F(TleDownload, ShortGarbageAndSilentSourcesFallThrough)
 {
-    // The first source stays silent past the time-out, the second sends a good set.
-    server.on("/uno", Reply::text(200, elementi_validi()).after(4s));
+    // The first source stays silent until its time-out ends the wait, the second sends a good
+    // set: the one time-out both share is short for the first and ample for a small reply.
+    server.on("/uno", Reply::text(200, elementi_validi()).hold());
     server.on("/due", Reply::text(200, elementi_validi()));
-    EsitoTle e = scarica_tle(cartella(), 6, fonti());
-    EXPECT_TRUE(e.scaricato);
+    FontiTle breve = fonti();
+    breve.timeout = 5s;
+    EsitoTle e = scarica_tle(cartella(), 6, breve);
+    server.release();
+    EXPECT_TRUE(e.scaricato) << e.stato.toStdString();
     EXPECT_EQ(e.stato, "TLE scaricate da 127.0.0.1");
     EXPECT_EQ(server.count(), 2);
 
@@ -196,7 +202,7 @@ TEST_F(TleDownload, TransferFailureWithoutCacheNamesTheFailure)
         ASSERT_TRUE(s.listen(QHostAddress::LocalHost));
         porta = s.serverPort();
     }
-    FontiTle f{{server.url() + "/uno", QStringLiteral("http://127.0.0.1:%1/due").arg(porta)}, 2s};
+    FontiTle f{{server.url() + "/uno", QStringLiteral("http://127.0.0.1:%1/due").arg(porta)}, 120s};
     const EsitoTle e = scarica_tle(cartella(), 6, f);
     EXPECT_FALSE(e.path);
     EXPECT_TRUE(e.stato.startsWith("Impossibile scaricare le TLE: ")) << e.stato.toStdString();

@@ -259,3 +259,32 @@ TEST_F(CardPdfTest, AMovedTextKeepsAMarginAndALineBreakPrintsTwoLines)
     EXPECT_GT(due[0].top(), uno[0].bottom() - 0.5);
     EXPECT_NEAR(due[0].left(), uno[0].left(), 1.5);
 }
+
+// Fields dragged into the four corners (the designer keeps an anchor on the card, at 0 or at
+// its far edge) print 2 mm inside every edge of their own card on a sheet of four, in each
+// alignment: none lies on a cut line.
+TEST_F(CardPdfTest, FieldsInTheCornersKeepTheMarginFromTheCuts)
+{
+    QsoList qsos;
+    for (const char* call : {"QA1AA", "QA2BB", "QA3CC", "QA4DD"})
+        qsos << make_qso({{"call", call}, {"qso_date", "20240315"}, {"time_on", "1405"}, {"band", "20M"}, {"mode", "SSB"}});
+    for (const char* align : {"left", "center", "right"}) {
+        SCOPED_TRACE(align);
+        pdf::CardPdf c;
+        c.elementi = {elemento("call", 0, 0, align), elemento("band", 140, 0, align), elemento("mode", 0, 90, align),
+                      elemento("qso_date", 140, 90, align)};
+        c.quattro_per_foglio = true;
+        const QString pdf = file("angoli.pdf");
+        pdf::scrivi_card(pdf, c, qsos);
+        QList<QRectF> dentro;
+        for (int i = 0; i < 4; ++i)
+            dentro << QRectF((8.5 + (i % 2) * 140 + 2) * mm, (15 + (i / 2) * 90 + 2) * mm, 136 * mm, 86 * mm)
+                          .adjusted(-0.3, -0.3, 0.3, 0.3);
+        const QList<Parola> parole = parole_pdf(pdf, 1);
+        EXPECT_EQ(parole.size(), 16);
+        for (const Parola& p : parole)
+            EXPECT_TRUE(std::any_of(dentro.begin(), dentro.end(), [&](const QRectF& r) { return r.contains(p.box); }))
+                << p.testo.toStdString() << " at " << p.box.left() / mm << "," << p.box.top() / mm << " - "
+                << p.box.right() / mm << "," << p.box.bottom() / mm << " mm";
+    }
+}

@@ -102,11 +102,11 @@ void ColonneGrigliaDialog::disegna()
         box->setEnabled(id != kFissa);
         connect(box, &QCheckBox::toggled, this, [this, id](bool on) { spunta(id, on); });
         rl->addWidget(box);
-        for (auto [testo, passo] : {std::pair{"↑", -1}, std::pair{"↓", +1}}) {
+        for (auto [testo, passo] : {std::pair{"▲", -1}, std::pair{"▼", +1}}) {
             auto* b = new QPushButton(QString::fromUtf8(testo), riga);
             b->setObjectName(QStringLiteral("%1_%2").arg(passo < 0 ? "su" : "giu", id));
             b->setFixedSize(28, 24);
-            b->setStyleSheet(foglio_pulsante(false, uguale("#4A5568"), uguale("#2D3748"), uguale("white"), 10));
+            b->setStyleSheet(foglio_glifo(false, uguale("#4A5568"), uguale("#2D3748"), 12));
             connect(b, &QPushButton::clicked, this, [this, r, passo = passo] { sposta(r, passo); });
             rl->addWidget(b);
         }

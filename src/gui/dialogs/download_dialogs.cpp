@@ -12,6 +12,7 @@
 #include "gui/stile.h"
 #include "gui/widgets/calendar_popup.h"
 #include "gui/tasti_finestra.h"
+#include "gui/tema.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,7 +108,7 @@ void DownloadDialog::aggiungi_fondo(const QString& testo_scarica)
 void DownloadDialog::stato(const QString& testo, const char* colore)
 {
     lbl_stato->setText(testo);
-    lbl_stato->setStyleSheet(QStringLiteral("font-size: 10pt; color: %1;").arg(QLatin1String(colore)));
+    lbl_stato->setStyleSheet(foglio_etichetta(tema_scuro(), uguale(colore), 10));
 }
 
 std::optional<QString> DownloadDialog::data_digitata(const char* formato)

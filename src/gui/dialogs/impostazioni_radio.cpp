@@ -270,7 +270,8 @@ void ImpostazioniRadioWindow::showEvent(QShowEvent* e)
 void ImpostazioniRadioWindow::mostra_stato(const QString& testo, const QString& colore)
 {
     lbl_stato->setText(testo);
-    lbl_stato->setStyleSheet(QStringLiteral("QLabel{font-size:11pt;color:%1;}").arg(colore));
+    // Every status colour, the passing "testing" grey included, is made readable on the window.
+    lbl_stato->setStyleSheet(foglio_etichetta(tema_scuro(), uguale(colore.toLatin1().constData()), 11));
     // A window grows to hold a longer text, so its last line never hides under the buttons.
     altezza_per_testo(this, lbl_stato);
 }

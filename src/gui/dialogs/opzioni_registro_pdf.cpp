@@ -24,10 +24,13 @@ QString testo_base(const QString& tag)
     return QString::number(AspettoReport::campo(tag)->width_base);
 }
 
-QLabel* nota_grigia(const QString& testo, int pt, QWidget* parent)
+QLabel* nota_grigia(const QString& testo, int pt, QWidget* parent, bool grassetto = false)
 {
     auto* l = new QLabel(testo, parent);
-    l->setStyleSheet(QStringLiteral("color:%1;font-size:%2pt;").arg(colore_secondario()).arg(pt));
+    l->setStyleSheet(QStringLiteral("color:%1;font-size:%2pt;%3")
+                         .arg(colore_secondario())
+                         .arg(pt)
+                         .arg(grassetto ? QStringLiteral("font-weight:bold;") : QString()));
     return l;
 }
 
@@ -141,15 +144,17 @@ void OpzioniRegistroPDFDialog::_build_rows()
         larghezza->setAlignment(Qt::AlignCenter);
         connect(larghezza, &QLineEdit::textChanged, this, [this, tag](const QString& t) { m_testi_larghezza[tag] = t; });
         rl->addWidget(larghezza);
-        for (auto [testo, su] : {std::pair{"↑", true}, std::pair{"↓", false}}) {
+        for (auto [testo, su] : {std::pair{"▲", true}, std::pair{"▼", false}}) {
             auto* b = new QPushButton(QString::fromUtf8(testo), riga);
             b->setObjectName((su ? QStringLiteral("su_") : QStringLiteral("giu_")) + tag);
             b->setFixedSize(26, 22);
-            b->setStyleSheet(foglio_pulsante(scuro, uguale("#2B6CB0"), uguale("#2C5282"), uguale("white"), 9));
+            b->setStyleSheet(foglio_glifo(scuro, uguale("#2B6CB0"), uguale("#2C5282"), 11));
             connect(b, &QPushButton::clicked, this, [this, r, su = su] { su ? _su(r) : _giu(r); });
             rl->addWidget(b);
         }
-        rl->addWidget(nota_grigia(tag, 8, riga));
+        // The field's tag in grey: thin small capitals would draw their strokes paler than
+        // their colour, so they are bold and a size up.
+        rl->addWidget(nota_grigia(tag, 9, riga, true));
         rl->addStretch(1);
         m_righe->addWidget(riga);
     }

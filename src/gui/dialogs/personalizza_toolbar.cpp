@@ -98,11 +98,11 @@ void PersonalizzaToolbarDialog::disegna(int g)
         box->setChecked(!m_gruppi[g].nascosti.contains(id));
         connect(box, &QCheckBox::toggled, this, [this, g, id](bool on) { spunta(g, id, on); });
         rl->addWidget(box);
-        for (auto [testo, passo] : {std::pair{"↑", -1}, std::pair{"↓", +1}}) {
+        for (auto [testo, passo] : {std::pair{"▲", -1}, std::pair{"▼", +1}}) {
             auto* b = new QPushButton(QString::fromUtf8(testo), riga);
             b->setObjectName(QStringLiteral("%1_%2").arg(passo < 0 ? "su" : "giu", id));
             b->setFixedSize(28, 24);
-            b->setStyleSheet(foglio_pulsante(false, uguale("#4A5568"), uguale("#2D3748"), uguale("white"), 10));
+            b->setStyleSheet(foglio_glifo(false, uguale("#4A5568"), uguale("#2D3748"), 12));
             connect(b, &QPushButton::clicked, this, [this, g, r, passo = passo] { sposta(g, r, passo); });
             rl->addWidget(b);
         }
