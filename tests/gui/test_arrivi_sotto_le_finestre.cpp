@@ -144,13 +144,14 @@ TEST_F(ArriviSottoLeFinestre, TypingInThePanelGoesOnAcrossADatagramThatBringsNew
         EXPECT_NE(figlio_di<QLineEdit>(w.get(), QString::fromLatin1(campo)), nullptr) << campo;
     ASSERT_FALSE(rst.isNull());
     EXPECT_EQ(figlio_di<QLineEdit>(w.get(), QStringLiteral("ep_rst_sent")), rst.data());
-    EXPECT_EQ(QApplication::focusWidget(), rst.data());
+    // The main window's own focus: the listener, another window, may be the active one now.
+    EXPECT_EQ(w->focusWidget(), rst.data());
     EXPECT_EQ(rst->text(), "33");
     EXPECT_EQ(rst->selectionStart(), 1);
     EXPECT_EQ(rst->selectedText(), "3");
     EXPECT_EQ(w->_ep_qso, k1);
 
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("4"));
+    QTest::keyClicks(w->focusWidget(), QStringLiteral("4"));
     w->_ep_applica();
     EXPECT_EQ(k1->get(u"rst_sent"), "34");
     EXPECT_EQ(record("W1AW")->get(u"rst_sent"), "-10");
@@ -295,10 +296,10 @@ TEST_F(ArriviSottoLeFinestre, TheSearchBoxKeepsWhatIsTypedAcrossADatagram)
     datagramma("k1zz");
     EXPECT_EQ(w->entry_search->text(), "K1");
     EXPECT_EQ(w->entry_search->cursorPosition(), 2);
-    EXPECT_EQ(QApplication::focusWidget(), w->entry_search);
+    EXPECT_EQ(w->focusWidget(), w->entry_search);
     EXPECT_EQ(vista(), (QStringList{"K1ZZ", "K1AA"}));
 
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("AA"));
+    QTest::keyClicks(w->focusWidget(), QStringLiteral("AA"));
     EXPECT_EQ(w->entry_search->text(), "K1AA");
     EXPECT_EQ(vista(), QStringList{"K1AA"});
 }
