@@ -105,8 +105,16 @@ int larghezza_voce(const QLineEdit& e, int caratteri)
 // Lays the panel's columns out for these fields.
 void disponi_campi(LudranoApp& app, const std::vector<std::pair<const CampoPannello*, QString>>& mostrati)
 {
+    // With no entry in use, the strip is made afresh.
+    bool in_uso = false;
+    for (const auto& [campo, e] : app._ep_entries)
+        in_uso = in_uso || e->hasFocus() || cambiata(*e);
+    if (!in_uso) {
+        app._ep_entries.clear();
+        app._ep_field_labels.clear();
+    }
     QWidget* striscia = app._ep_fields_frame->widget();
-    auto* hl = striscia ? qobject_cast<QHBoxLayout*>(striscia->layout()) : nullptr;
+    auto* hl = striscia && in_uso ? qobject_cast<QHBoxLayout*>(striscia->layout()) : nullptr;
     if (!hl) {
         striscia = new QWidget;
         striscia->setObjectName(QStringLiteral("_ep_campi"));
@@ -114,8 +122,8 @@ void disponi_campi(LudranoApp& app, const std::vector<std::pair<const CampoPanne
         hl->setContentsMargins(0, 0, 0, 0);
         hl->setSpacing(6);
         hl->addStretch(1);
-        app._ep_fields_frame->setWidget(striscia);
     }
+    const bool nuova = !in_uso;
     // The entries of fields still shown are kept as they are, with their text, cursor,
     // selection and focus (the operator may be typing in one): only the columns of the fields
     // that come or go are made or removed, and the kept ones take their places in order.
@@ -126,6 +134,7 @@ void disponi_campi(LudranoApp& app, const std::vector<std::pair<const CampoPanne
     }
     std::vector<std::pair<QString, QLineEdit*>> voci;
     QHash<QString, QLabel*> etichette;
+    std::vector<std::pair<QLineEdit*, int>> da_misurare;
     QFont mono(QStringLiteral("Consolas"), 11);
     mono.setStyleHint(QFont::Monospace);
     for (const auto& [c, v] : mostrati) {
@@ -144,11 +153,11 @@ void disponi_campi(LudranoApp& app, const std::vector<std::pair<const CampoPanne
             e->setFont(mono);
             vl->addWidget(l);
             vl->addWidget(e);
-            // Measured in place, where the strip's style sheet applies to the entry.
-            e->setFixedSize(larghezza_voce(*e, c->caratteri), 26);
+            da_misurare.emplace_back(e, c->caratteri);
         }
         hl->insertWidget(static_cast<int>(voci.size()), e->parentWidget());
-        e->parentWidget()->show();
+        if (!nuova)
+            e->parentWidget()->show(); // a column added to a strip on screen
         voci.emplace_back(campo, e);
         etichette.insert(campo, l);
     }
@@ -156,7 +165,14 @@ void disponi_campi(LudranoApp& app, const std::vector<std::pair<const CampoPanne
         delete e->parentWidget();
     app._ep_entries = std::move(voci);
     app._ep_field_labels = std::move(etichette);
-    // The strip is not resized by its scroll area: it takes the width of its columns.
+    if (nuova)
+        app._ep_fields_frame->setWidget(striscia); // deletes the previous columns
+    // Measured in place, where the strip's style sheet applies to the entries.
+    for (const auto& [e, caratteri] : da_misurare)
+        e->setFixedSize(larghezza_voce(*e, caratteri), 26);
+    // The strip is not resized by its scroll area: it takes the width of its columns, laid
+    // out again now that they have moved.
+    hl->activate();
     striscia->adjustSize();
 }
 
