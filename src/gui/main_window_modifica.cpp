@@ -121,6 +121,9 @@ void disponi_campi(LudranoApp& app, const std::vector<std::pair<const CampoPanne
         hl = new QHBoxLayout(striscia);
         hl->setContentsMargins(0, 0, 0, 0);
         hl->setSpacing(6);
+        // The scroll area does not resize the strip: it takes the width of its columns each
+        // time they are laid out again (a column added, a label relabelled).
+        hl->setSizeConstraint(QLayout::SetFixedSize);
         hl->addStretch(1);
     }
     const bool nuova = !in_uso;
@@ -170,10 +173,8 @@ void disponi_campi(LudranoApp& app, const std::vector<std::pair<const CampoPanne
     // Measured in place, where the strip's style sheet applies to the entries.
     for (const auto& [e, caratteri] : da_misurare)
         e->setFixedSize(larghezza_voce(*e, caratteri), 26);
-    // The strip is not resized by its scroll area: it takes the width of its columns, laid
-    // out again now that they have moved.
+    // Laid out again now that the columns have moved, which sizes the strip to them.
     hl->activate();
-    striscia->adjustSize();
 }
 
 } // namespace
