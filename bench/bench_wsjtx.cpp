@@ -135,14 +135,16 @@ void BM_UnContattoNelLogAVista(benchmark::State& s)
     w->hide();
 }
 
-// The whole road: a sender thread paced at one datagram per millisecond for 10 s, the
-// receiver thread, and on the UI thread the 400 ms drain with auto-add (sorted insert, view
-// reset, grid refresh of the 100,000-contact log).
+// The whole road: a sender thread paced at range(0) datagrams a second until range(1) are out,
+// the receiver thread, and on the UI thread the 400 ms drain with auto-add (sorted insert, the
+// grid taking the rows, the search index taking the new contacts) into the 100,000-contact log.
+// 1,000 a second is a flood; 50 a second is a burst, more than a drain's worth of contacts at
+// every drain.
 void BM_FlussoContinuo(benchmark::State& s)
 {
     LudranoApp* w = finestra();
-    const int secondi = static_cast<int>(s.range(0));
-    const int n = 1000 * secondi;
+    const int per_secondo = static_cast<int>(s.range(0));
+    const int n = static_cast<int>(s.range(1));
     for (auto _ : s) {
         s.PauseTiming();
         QsoList iniziale = w->qsos_caricati;
@@ -183,7 +185,7 @@ void BM_FlussoContinuo(benchmark::State& s)
             std::mt19937 rng(9);
             const auto t0 = std::chrono::steady_clock::now();
             for (int i = 0; i < n; ++i) {
-                std::this_thread::sleep_until(t0 + std::chrono::microseconds(1000LL * i));
+                std::this_thread::sleep_until(t0 + std::chrono::microseconds(1000000LL * i / per_secondo));
                 const QByteArray d = datagramma_casuale(rng, i).bytes();
                 sock.writeDatagram(d, QHostAddress::LocalHost, porta);
             }
@@ -217,6 +219,8 @@ void BM_FlussoContinuo(benchmark::State& s)
         s.counters["ui_per_datagramma_us"] = 1000.0 * drain_totale_ms / std::max(1, l->righe());
         s.counters["ui_occupata_pct"] = 100.0 * drain_totale_ms / std::max<qint64>(1, tempo_ultimo);
         s.counters["ritardo_ui_max_ms"] = sonda.ritardo_max_ms();
+        s.counters["pausa_ui_max_ms"] = sonda.pausa_max_ms();
+        s.counters["pause_oltre_100ms"] = sonda.pause_lunghe();
         l->_chiudi();
         QApplication::processEvents();
         w->qsos_caricati = iniziale;
@@ -232,7 +236,7 @@ BENCHMARK(BM_Decodifica);
 BENCHMARK(BM_InserisciInOrdine)->Arg(1)->Arg(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrdineLog)->Arg(1)->Arg(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnContattoNelLogAVista)->Arg(0)->Arg(1)->Iterations(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FlussoContinuo)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlussoContinuo)->Args({1000, 10000})->Args({50, 1000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

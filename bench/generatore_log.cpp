@@ -106,6 +106,7 @@ void SondaCiclo::avvia()
 {
     m_ultimo = 0;
     m_pausa_max = 0;
+    m_pause_lunghe = 0;
     m_orologio.start();
     m_timer.start();
 }
@@ -120,6 +121,8 @@ void SondaCiclo::segna()
 {
     const qint64 ora = m_orologio.nsecsElapsed();
     m_pausa_max = std::max(m_pausa_max, ora - m_ultimo);
+    if (ora - m_ultimo > 100'000'000)
+        ++m_pause_lunghe;
     m_ultimo = ora;
 }
 

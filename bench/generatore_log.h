@@ -29,6 +29,8 @@ public:
     double pausa_max_ms() const { return m_pausa_max / 1e6; }
     // How much longer than the interval that was, in ms (0 when every tick came on time).
     double ritardo_max_ms() const;
+    // How many times two ticks lay more than 100 ms apart: the stalls an operator notices.
+    int pause_lunghe() const { return m_pause_lunghe; }
 
 private:
     void segna();
@@ -38,6 +40,7 @@ private:
     QElapsedTimer m_orologio;
     qint64 m_ultimo = 0;
     qint64 m_pausa_max = 0;
+    int m_pause_lunghe = 0;
 };
 
 // Where a benchmark program keeps its HOME: the user's, or a fresh folder for the whole run

@@ -1,4 +1,5 @@
 #include "core/duplicati.h"
+#include "core/ordine_data_ora.h"
 
 #include <QDate>
 #include <QHash>
@@ -198,14 +199,19 @@ QsoList senza(const QsoList& lista, const QsoList& via)
     return non_nel_log(via, lista);
 }
 
+// Among the records added since that stand after its anchor, a returning record takes the
+// place their date and time give it; with nothing added, its old place.
 QsoList rimetti(const QsoList& attuale, const QsoList& prima, const QsoList& rimossi)
 {
-    QSet<const Qso*> presenti, da_rimettere;
+    QSet<const Qso*> presenti, da_rimettere, di_prima;
     for (const QsoPtr& q : attuale)
         presenti.insert(q.get());
     for (const QsoPtr& q : rimossi)
         if (!presenti.contains(q.get()))
             da_rimettere.insert(q.get());
+    di_prima.reserve(prima.size());
+    for (const QsoPtr& q : prima)
+        di_prima.insert(q.get());
 
     QsoList in_testa;
     QHash<const Qso*, QsoList> dopo;
@@ -216,12 +222,27 @@ QsoList rimetti(const QsoList& attuale, const QsoList& prima, const QsoList& rim
         else if (presenti.contains(q.get()))
             ancora = q.get();
     }
-    QsoList out = in_testa;
-    out.reserve(attuale.size() + in_testa.size() + dopo.size());
-    for (const QsoPtr& q : attuale) {
+    QsoList out;
+    out.reserve(attuale.size() + rimossi.size());
+    qsizetype i = 0;
+    // A group goes after its anchor; contacts added since that stand there (before the next
+    // record of before) keep the log's date order with it: those earlier than a returning
+    // contact go first, and on equal times the returning one, which was there before.
+    const auto rimetti_gruppo = [&](const QsoList& gruppo) {
+        for (const QsoPtr& g : gruppo) {
+            const ChiaveDataOra k = chiave_data_ora(*g);
+            while (i < attuale.size() && !di_prima.contains(attuale[i].get())
+                   && precede(chiave_data_ora(*attuale[i]), k))
+                out.append(attuale[i++]);
+            out.append(g);
+        }
+    };
+    rimetti_gruppo(in_testa);
+    while (i < attuale.size()) {
+        const QsoPtr& q = attuale[i++];
         out.append(q);
         if (auto it = dopo.constFind(q.get()); it != dopo.cend())
-            out.append(*it);
+            rimetti_gruppo(*it);
     }
     return out;
 }

@@ -210,9 +210,10 @@ bool IndiceLog::ricostruisci(const QsoList& log, bool da_capo, const std::atomic
         // A log mostly new (another file opened) starts over, which also forgets the keys of
         // the records gone.
         da_capo = ritrovati * 2 < n;
-        // Every record of the index still there, unchanged and in order, and a few more (new
-        // contacts): those go into their places, and nothing else is copied.
-        if (!da_capo && in_fila && ritrovati == m && n > ritrovati && n - ritrovati <= 16) {
+        // Every record of the index still there, unchanged and in order, and more (new
+        // contacts, however many came at once): those go into their places, and nothing else
+        // is read again.
+        if (!da_capo && in_fila && ritrovati == m && n > ritrovati) {
             inserisci_nuovi(log, da);
             return true;
         }
@@ -363,39 +364,88 @@ bool IndiceLog::leggi_record(qsizetype i, const Qso& q, std::vector<char16_t>& t
     return lento;
 }
 
+namespace {
+
+// Makes room in `v` for elements at the ascending places `nuovi` of the longer table, moving
+// the runs between them from the back, in the table's own storage: a burst of new records
+// costs one move of each table, and no fresh memory once the table has grown.
+template <typename V, typename T>
+void fai_posto(V& v, const std::vector<std::size_t>& nuovi, std::size_t spostamento, T vuoto)
+{
+    const std::size_t vecchi = v.size();
+    v.resize(vecchi + nuovi.size(), vuoto);
+    std::size_t fine_vecchi = vecchi, fine = v.size();
+    for (auto it = nuovi.rbegin(); it != nuovi.rend(); ++it) {
+        const std::size_t p = *it + spostamento;
+        const std::size_t quanti = fine - p - 1;
+        std::move_backward(v.begin() + std::ptrdiff_t(fine_vecchi - quanti), v.begin() + std::ptrdiff_t(fine_vecchi),
+                           v.begin() + std::ptrdiff_t(fine));
+        fine_vecchi -= quanti;
+        v[p] = vuoto;
+        fine = p;
+    }
+}
+
+} // namespace
+
 void IndiceLog::inserisci_nuovi(const QsoList& log, const std::vector<qsizetype>& da)
 {
+    const auto n = static_cast<std::size_t>(log.size());
+    std::vector<std::size_t> nuovi;
+    for (std::size_t i = 0; i < n; ++i)
+        if (da[i] < 0)
+            nuovi.push_back(i);
+    fai_posto(m_record, nuovi, 0, static_cast<const Qso*>(nullptr));
+    fai_posto(m_versioni, nuovi, 0, std::uint64_t{0});
+    fai_posto(m_lento, nuovi, 0, std::uint8_t{0});
+    fai_posto(m_paese, nuovi, 0, -1);
+    fai_posto(m_banda, nuovi, 0, -1);
+    fai_posto(m_modo, nuovi, 0, -1);
+    fai_posto(m_satellite, nuovi, 0, -1);
+    fai_posto(m_opzionali, nuovi, 0, std::uint8_t{0});
+    fai_posto(m_insieme, nuovi, 0, -1);
+    // m_inizio[i + 1] is where the text of record i ends.
+    fai_posto(m_inizio, nuovi, 1, std::uint32_t{0});
+
+    // The new records read, their texts side by side.
+    std::vector<char16_t> testi;
+    std::vector<std::size_t> inizio_testi{0};
     std::vector<FieldId> pieni;
-    std::vector<char16_t> testo;
-    const auto dentro = [](auto& v, qsizetype i, auto x) { v.insert(v.begin() + std::ptrdiff_t(i), x); };
-    for (qsizetype i = 0; i < log.size(); ++i) {
-        if (da[std::size_t(i)] >= 0)
-            continue;
-        // Place i of the new log: the ones before it are in already.
-        dentro(m_record, i, log[i].get());
-        dentro(m_versioni, i, std::uint64_t{0});
-        dentro(m_lento, i, std::uint8_t{0});
-        dentro(m_paese, i, -1);
-        dentro(m_banda, i, -1);
-        dentro(m_modo, i, -1);
-        dentro(m_satellite, i, -1);
-        dentro(m_opzionali, i, std::uint8_t{0});
-        dentro(m_insieme, i, -1);
-        testo.clear();
-        if (const Qso* q = log[i].get())
-            m_lento[std::size_t(i)] = leggi_record(i, *q, testo, pieni);
-        const std::uint32_t da_qui = m_inizio[std::size_t(i)];
-        m_testo.insert(m_testo.begin() + da_qui, testo.begin(), testo.end());
-        m_inizio.insert(m_inizio.begin() + i + 1, da_qui);
-        const auto lungo = static_cast<std::uint32_t>(testo.size());
-        for (std::size_t k = std::size_t(i) + 1; k < m_inizio.size(); ++k)
-            m_inizio[k] += lungo;
-        const auto pos = std::lower_bound(m_lenti.begin(), m_lenti.end(), static_cast<std::uint32_t>(i));
-        for (auto it = pos; it != m_lenti.end(); ++it)
-            ++*it;
-        if (m_lento[std::size_t(i)])
-            m_lenti.insert(pos, static_cast<std::uint32_t>(i));
+    for (const std::size_t p : nuovi) {
+        m_record[p] = log[qsizetype(p)].get();
+        if (const Qso* q = m_record[p])
+            m_lento[p] = leggi_record(qsizetype(p), *q, testi, pieni);
+        inizio_testi.push_back(testi.size());
     }
+    // The text offsets, moved on by the new texts in front of them.
+    std::uint32_t aggiunto = 0;
+    for (std::size_t i = 0, k = 0; i < n; ++i) {
+        if (k < nuovi.size() && nuovi[k] == i) {
+            aggiunto += static_cast<std::uint32_t>(inizio_testi[k + 1] - inizio_testi[k]);
+            m_inizio[i + 1] = m_inizio[i] + static_cast<std::uint32_t>(inizio_testi[k + 1] - inizio_testi[k]);
+            ++k;
+        } else {
+            m_inizio[i + 1] += aggiunto;
+        }
+    }
+    // The texts themselves, from the back, each run of old ones moved once.
+    std::size_t fine_vecchi = m_testo.size();
+    m_testo.resize(m_testo.size() + testi.size());
+    std::size_t fine = n;
+    for (std::size_t k = nuovi.size(); k-- > 0;) {
+        const std::size_t p = nuovi[k];
+        const std::size_t lungo = m_inizio[fine] - m_inizio[p + 1];
+        std::move_backward(m_testo.begin() + std::ptrdiff_t(fine_vecchi - lungo), m_testo.begin() + std::ptrdiff_t(fine_vecchi),
+                           m_testo.begin() + std::ptrdiff_t(m_inizio[fine]));
+        fine_vecchi -= lungo;
+        std::copy(testi.begin() + std::ptrdiff_t(inizio_testi[k]), testi.begin() + std::ptrdiff_t(inizio_testi[k + 1]),
+                  m_testo.begin() + std::ptrdiff_t(m_inizio[p]));
+        fine = p;
+    }
+    m_lenti.clear();
+    for (std::size_t k = 0; k < n; ++k)
+        if (m_lento[k])
+            m_lenti.push_back(static_cast<std::uint32_t>(k));
     riassumi();
 }
 

@@ -140,7 +140,10 @@ void LudranoApp::apri_filtri()
         prompts().warning(this, QStringLiteral("Attenzione"), T("warn_carica_prima"));
         return;
     }
+    // The window chooses from the log as it is when the operator confirms: contacts that
+    // arrive while it is open are offered too.
     FiltriDialog d(this, qsos_caricati);
+    connect(this, &LudranoApp::log_cambiato, &d, [this, &d] { d.segui_log(qsos_caricati); });
     d.exec();
     if (!d.risultato)
         return;

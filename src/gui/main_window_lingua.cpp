@@ -103,10 +103,7 @@ void LudranoApp::_aggiorna_lingua()
         for (const auto& [campo, key] : {std::pair{"band", "col_banda"}, std::pair{"mode", "col_modo"},
                                          std::pair{"name", "nome_op"}})
             if (QLabel* l = _ep_field_labels.value(QString::fromLatin1(campo)))
-                l->setText(T(key));
-        // The strip is not resized by its scroll area: it grows to the longer labels here.
-        if (QWidget* striscia = _ep_fields_frame ? _ep_fields_frame->widget() : nullptr)
-            striscia->adjustSize();
+                l->setText(T(key)); // the strip's layout grows it to the longer labels
         if (_ep_info && !_ep_qso)
             _ep_info->setText(T("ep_seleziona"));
     });

@@ -102,6 +102,81 @@ int larghezza_voce(const QLineEdit& e, int caratteri)
     return contorno + fm.horizontalAdvance(QString(caratteri, u'0')) + 1; // and the cursor
 }
 
+// Lays the panel's columns out for these fields.
+void disponi_campi(LudranoApp& app, const std::vector<std::pair<const CampoPannello*, QString>>& mostrati)
+{
+    // With no entry in use, the strip is made afresh.
+    bool in_uso = false;
+    for (const auto& [campo, e] : app._ep_entries)
+        in_uso = in_uso || e->hasFocus() || cambiata(*e);
+    if (!in_uso) {
+        app._ep_entries.clear();
+        app._ep_field_labels.clear();
+    }
+    QWidget* striscia = app._ep_fields_frame->widget();
+    auto* hl = striscia && in_uso ? qobject_cast<QHBoxLayout*>(striscia->layout()) : nullptr;
+    if (!hl) {
+        striscia = new QWidget;
+        striscia->setObjectName(QStringLiteral("_ep_campi"));
+        hl = new QHBoxLayout(striscia);
+        hl->setContentsMargins(0, 0, 0, 0);
+        hl->setSpacing(6);
+        // The scroll area does not resize the strip: it takes the width of its columns each
+        // time they are laid out again (a column added, a label relabelled).
+        hl->setSizeConstraint(QLayout::SetFixedSize);
+        hl->addStretch(1);
+    }
+    const bool nuova = !in_uso;
+    // The entries of fields still shown are kept as they are, with their text, cursor,
+    // selection and focus (the operator may be typing in one): only the columns of the fields
+    // that come or go are made or removed, and the kept ones take their places in order.
+    QHash<QString, QLineEdit*> esistenti;
+    for (const auto& [campo, e] : app._ep_entries) {
+        esistenti.insert(campo, e);
+        hl->removeWidget(e->parentWidget());
+    }
+    std::vector<std::pair<QString, QLineEdit*>> voci;
+    QHash<QString, QLabel*> etichette;
+    std::vector<std::pair<QLineEdit*, int>> da_misurare;
+    QFont mono(QStringLiteral("Consolas"), 11);
+    mono.setStyleHint(QFont::Monospace);
+    for (const auto& [c, v] : mostrati) {
+        const QString campo = QString::fromLatin1(c->campo);
+        QLineEdit* e = esistenti.take(campo);
+        QLabel* l = app._ep_field_labels.value(campo);
+        if (!e) {
+            auto* colonna = new QWidget(striscia);
+            auto* vl = new QVBoxLayout(colonna);
+            vl->setContentsMargins(0, 0, 0, 0);
+            vl->setSpacing(1);
+            l = new QLabel(QString::fromLatin1(c->etichetta), colonna);
+            l->setStyleSheet(QStringLiteral("font-size:10pt;"));
+            e = new QLineEdit(colonna);
+            e->setObjectName(QStringLiteral("ep_") + campo);
+            e->setFont(mono);
+            vl->addWidget(l);
+            vl->addWidget(e);
+            da_misurare.emplace_back(e, c->caratteri);
+        }
+        hl->insertWidget(static_cast<int>(voci.size()), e->parentWidget());
+        if (!nuova)
+            e->parentWidget()->show(); // a column added to a strip on screen
+        voci.emplace_back(campo, e);
+        etichette.insert(campo, l);
+    }
+    for (QLineEdit* e : std::as_const(esistenti))
+        delete e->parentWidget();
+    app._ep_entries = std::move(voci);
+    app._ep_field_labels = std::move(etichette);
+    if (nuova)
+        app._ep_fields_frame->setWidget(striscia); // deletes the previous columns
+    // Measured in place, where the strip's style sheet applies to the entries.
+    for (const auto& [e, caratteri] : da_misurare)
+        e->setFixedSize(larghezza_voce(*e, caratteri), 26);
+    // Laid out again now that the columns have moved, which sizes the strip to them.
+    hl->activate();
+}
+
 } // namespace
 
 void LudranoApp::_ep_on_select()
@@ -123,10 +198,14 @@ void LudranoApp::_ep_on_select()
 void LudranoApp::_ep_riempi(const QsoPtr& record, bool conserva_digitati)
 {
     QHash<QString, QString> digitati;
+    QSet<QString> in_uso; // the entry with the focus stays, typed into or not
     if (conserva_digitati)
-        for (const auto& [campo, e] : _ep_entries)
+        for (const auto& [campo, e] : _ep_entries) {
             if (cambiata(*e))
                 digitati.insert(campo, e->text());
+            if (e->hasFocus())
+                in_uso.insert(campo);
+        }
     _ep_qso = record;
     _ep_intestazione();
     const Qso& q = *_ep_qso;
@@ -136,7 +215,7 @@ void LudranoApp::_ep_riempi(const QsoPtr& record, bool conserva_digitati)
         const QString campo = QString::fromLatin1(c.campo);
         QString v = q.get(campo).trimmed();
         if (v.isEmpty() && !sempre_mostrato(campo) && !_campi_presenti_nel_log.contains(campo)
-            && !digitati.contains(campo))
+            && !digitati.contains(campo) && !(conserva_digitati && in_uso.contains(campo)))
             continue;
         mostrati.emplace_back(&c, std::move(v));
     }
@@ -145,40 +224,8 @@ void LudranoApp::_ep_riempi(const QsoPtr& record, bool conserva_digitati)
     bool uguali = mostrati.size() == _ep_entries.size();
     for (std::size_t i = 0; uguali && i < mostrati.size(); ++i)
         uguali = _ep_entries[i].first == QLatin1String(mostrati[i].first->campo);
-    if (!uguali) {
-        _ep_entries.clear();
-        _ep_field_labels.clear();
-        auto* striscia = new QWidget;
-        striscia->setObjectName(QStringLiteral("_ep_campi"));
-        auto* hl = new QHBoxLayout(striscia);
-        hl->setContentsMargins(0, 0, 0, 0);
-        hl->setSpacing(6);
-        QFont mono(QStringLiteral("Consolas"), 11);
-        mono.setStyleHint(QFont::Monospace);
-        for (const auto& [c, v] : mostrati) {
-            auto* colonna = new QWidget(striscia);
-            auto* vl = new QVBoxLayout(colonna);
-            vl->setContentsMargins(0, 0, 0, 0);
-            vl->setSpacing(1);
-            auto* l = new QLabel(QString::fromLatin1(c->etichetta), colonna);
-            l->setStyleSheet(QStringLiteral("font-size:10pt;"));
-            auto* e = new QLineEdit(colonna);
-            e->setObjectName(QStringLiteral("ep_") + QString::fromLatin1(c->campo));
-            e->setFont(mono);
-            vl->addWidget(l);
-            vl->addWidget(e);
-            hl->addWidget(colonna);
-            _ep_entries.emplace_back(QString::fromLatin1(c->campo), e);
-            _ep_field_labels.insert(QString::fromLatin1(c->campo), l);
-        }
-        hl->addStretch(1);
-        _ep_fields_frame->setWidget(striscia); // deletes the previous columns
-        // Measured once in place, where the strip's style sheet applies to the entries.
-        for (std::size_t i = 0; i < mostrati.size(); ++i) {
-            QLineEdit* e = _ep_entries[i].second;
-            e->setFixedSize(larghezza_voce(*e, mostrati[i].first->caratteri), 26);
-        }
-    }
+    if (!uguali)
+        disponi_campi(*this, mostrati);
     for (std::size_t i = 0; i < mostrati.size(); ++i) {
         QLineEdit* e = _ep_entries[i].second;
         const auto digitato = digitati.constFind(_ep_entries[i].first);
@@ -369,17 +416,17 @@ void LudranoApp::_ep_colonna()
         prompts().warning(this, T("attenzione"), T("warn_carica_prima"));
         return;
     }
-    // The records the dialog counts: the value goes into these or, when the log has changed
-    // under the dialog, nowhere.
-    const QsoList bersagli = qsos_caricati;
-    ImpostaColonnaDialog d(this, bersagli.size());
+    // The value goes into the log as it is when the operator confirms (contacts that arrived
+    // meanwhile included), or nowhere when a contact it was opened on has left the log.
+    const QsoList aperti = qsos_caricati;
+    ImpostaColonnaDialog d(this, qsos_caricati);
     if (d.exec() != QDialog::Accepted)
         return;
-    if (!non_nel_log(qsos_caricati, bersagli).isEmpty()) {
+    if (!non_nel_log(qsos_caricati, aperti).isEmpty()) {
         prompts().warning(this, T("attenzione"), T("log_cambiato_nulla_scritto"));
         return;
     }
-    normalizza::compila_campo(bersagli, d.campo(), d.valore());
+    normalizza::compila_campo(qsos_caricati, d.campo(), d.valore());
     _log_modificato = true;
     _aggiorna_tree();
 }
@@ -467,9 +514,12 @@ void LudranoApp::_normalizza_fase2_dialogo(const QsoList& qsos, const QSet<QStri
             return;
         }
         if (const auto& scelti = d->scelti()) {
+            // Into the log as it is now, contacts that arrived under the dialog included, and
+            // counted as such.
+            const QsoList log = *lista;
             int scritti = 0;
             for (const auto& [campo, valore] : *scelti)
-                scritti += normalizza::compila_campo(qsos, campo, valore);
+                scritti += normalizza::compila_campo(log, campo, valore);
             // Only the main log's own records make the log changed (a window on a file of
             // its own completes that file's).
             if (scritti > 0 && lista == &qsos_caricati)
@@ -477,7 +527,7 @@ void LudranoApp::_normalizza_fase2_dialogo(const QsoList& qsos, const QSet<QStri
             in_primo_piano();
             prompts().info(sopra, T("completato"),
                            prefisso + T("completa_finale", {{"n1", n_omogenea}, {"n2", scritti},
-                                                            {"n3", static_cast<qlonglong>(qsos.size())}}));
+                                                            {"n3", static_cast<qlonglong>(log.size())}}));
         } else
             in_primo_piano();
         if (on_done)

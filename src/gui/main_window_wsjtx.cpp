@@ -51,6 +51,12 @@ void LudranoApp::_add_al_log(const QsoList& nuovi)
         if (_aggiorna_tree_con_nuovi(nuovi, *posizioni))
             return;
     }
+    // What the search box holds stays there (the operator may be typing in it), and the search
+    // stays in force over the log with its new contacts; any other filter is dropped.
+    if (!entry_search->text().trimmed().isEmpty()) {
+        _esegui_ricerca();
+        return;
+    }
     _azzera_filtro();
 }
 

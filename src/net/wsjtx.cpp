@@ -1,6 +1,7 @@
 #include "net/wsjtx.h"
 
 #include "config.h"
+#include "core/ordine_data_ora.h"
 #include "core/validazione_campi.h"
 #include "platform/udp_condiviso.h"
 
@@ -103,49 +104,14 @@ QString due(qint64 v)
     return QStringLiteral("%1").arg(v, 2, 10, QChar(u'0'));
 }
 
-// The sort key of a record: its date and time as stored, trimmed. Views into the record.
-struct Chiave {
-    QStringView data;
-    QStringView ora;
-};
-
-Chiave chiave(const Qso& q)
-{
-    static const FieldId data = field_id(u"qso_date");
-    static const FieldId ora = field_id(u"time_on");
-    return {q.view(data).trimmed(), q.view(ora).trimmed()};
-}
-
-// Compares two times as if the shorter of six characters were padded with zeros on the right.
-int confronta_ora(QStringView a, QStringView b)
-{
-    const qsizetype la = std::max<qsizetype>(a.size(), 6);
-    const qsizetype lb = std::max<qsizetype>(b.size(), 6);
-    for (qsizetype i = 0, n = std::min(la, lb); i < n; ++i) {
-        const QChar ca = i < a.size() ? a[i] : QChar(u'0');
-        const QChar cb = i < b.size() ? b[i] : QChar(u'0');
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    return la < lb ? -1 : (la > lb ? 1 : 0);
-}
-
-bool minore(const Chiave& x, const Chiave& y)
-{
-    const int c = x.data.compare(y.data);
-    if (c != 0)
-        return c < 0;
-    return confronta_ora(x.ora, y.ora) < 0;
-}
-
 struct Voce {
-    Chiave k;
+    ChiaveDataOra k;
     QsoPtr q;
 };
 
 bool voce_minore(const Voce& x, const Voce& y)
 {
-    return minore(x.k, y.k);
+    return precede(x.k, y.k);
 }
 
 // A whole dotted quad: four decimal numbers from 0 to 255 (leading zeros read as decimal).
@@ -424,10 +390,10 @@ bool in_ordine(const QsoList& log)
 {
     if (log.isEmpty())
         return true;
-    Chiave prima = chiave(*log.front());
+    ChiaveDataOra prima = chiave_data_ora(*log.front());
     for (qsizetype i = 1; i < log.size(); ++i) {
-        const Chiave k = chiave(*log[i]);
-        if (minore(k, prima))
+        const ChiaveDataOra k = chiave_data_ora(*log[i]);
+        if (precede(k, prima))
             return false;
         prima = k;
     }
@@ -440,17 +406,17 @@ std::vector<Voce> arrivi_in_ordine(const QsoList& nuovi)
     std::vector<Voce> arrivi;
     arrivi.reserve(nuovi.size());
     for (const QsoPtr& q : nuovi)
-        arrivi.push_back({chiave(*q), q});
+        arrivi.push_back({chiave_data_ora(*q), q});
     std::stable_sort(arrivi.begin(), arrivi.end(), voce_minore);
     return arrivi;
 }
 
 // Where the stable sort of the appended log puts a new record: after every record of
 // log[da, fine) whose key is not greater than its own.
-qsizetype dopo_gli_uguali(const QsoList& log, qsizetype da, const Chiave& k)
+qsizetype dopo_gli_uguali(const QsoList& log, qsizetype da, const ChiaveDataOra& k)
 {
     const auto pos = std::upper_bound(log.cbegin() + da, log.cend(), k,
-                                      [](const Chiave& x, const QsoPtr& q) { return minore(x, chiave(*q)); });
+                                      [](const ChiaveDataOra& x, const QsoPtr& q) { return precede(x, chiave_data_ora(*q)); });
     return pos - log.cbegin();
 }
 
@@ -466,9 +432,9 @@ void inserisci_in_ordine(QsoList& log, const QsoList& nuovi)
         std::vector<Voce> tutte;
         tutte.reserve(vecchio.size() + nuovi.size());
         for (const QsoPtr& q : vecchio)
-            tutte.push_back({chiave(*q), q});
+            tutte.push_back({chiave_data_ora(*q), q});
         for (const QsoPtr& q : nuovi)
-            tutte.push_back({chiave(*q), q});
+            tutte.push_back({chiave_data_ora(*q), q});
         std::stable_sort(tutte.begin(), tutte.end(), voce_minore);
         QsoList out;
         out.reserve(static_cast<qsizetype>(tutte.size()));

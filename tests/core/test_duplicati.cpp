@@ -174,6 +174,34 @@ TEST(DuplicatiListe, RemovalByIdentityAndUndoPutsRecordsBack)
     EXPECT_EQ(rimetti(log, log, {b}), log);
 }
 
+// Contacts added after the deletion (in date order, as WSJT-X adds them) stand where the
+// returning ones stood: each returning contact takes the place the date order gives it among
+// them, before an added one of the same time, and its old place among the others.
+TEST(DuplicatiListe, UndoPutsRecordsWhereTheDateOrderPutsThemAmongContactsAddedSince)
+{
+    const QsoPtr a = qso("A", "20190101", "1200"), x = qso("X", "20240101", "1200"), y = qso("Y", "20240301", "0900"),
+                 b = qso("B", "20250101", "1200");
+    const QsoList prima = {a, x, y, b};
+    struct Caso {
+        const char* nome;
+        QsoList attuale; // after deleting x and y, and adding the new ones
+        QsoList atteso;
+    };
+    const QsoPtr n2020 = qso("N2020", "20200601", "1430"), n2024 = qso("N2024", "20240201", "1430"),
+                 n_uguale = qso("NEQ", "20240101", "12"), n2026 = qso("N2026", "20260101", "0000"),
+                 n2018 = qso("N2018", "20180101", "0000");
+    const Caso casi[] = {
+        {"nothing added", {a, b}, {a, x, y, b}},
+        {"added before both", {a, n2020, b}, {a, n2020, x, y, b}},
+        {"added between them", {a, n2024, b}, {a, x, n2024, y, b}},
+        {"same time: the returning one first", {a, n_uguale, b}, {a, x, n_uguale, y, b}},
+        {"added after the next old one", {a, b, n2026}, {a, x, y, b, n2026}},
+        {"added at the head", {n2018, a, b}, {n2018, a, x, y, b}},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(rimetti(c.attuale, prima, {x, y}), c.atteso) << c.nome;
+}
+
 TEST(DuplicatiListe, UndoStepKeepsWhatOtherRoadsDidMeanwhile)
 {
     const QsoPtr a = qso("A", "20240101", "1000"), b = qso("B", "20240101", "1000"),

@@ -154,6 +154,12 @@ TEST(IndiceLog, IlRinnovoParzialeDaCioCheDaUnIndiceNuovo)
         {"every 6m record gone", [&] {
              log.removeIf([](const QsoPtr& q) { return q->get(u"band") == u"6m"; });
          }},
+        {"a burst of new contacts all over the log, one that needs Qt's own comparison among them", [&] {
+             for (int i = 0; i < 40; ++i)
+                 log.insert((i * 7) % (log.size() + 1),
+                            make_qso({{"call", QStringLiteral("B%1UR").arg(i)}, {"band", i % 5 ? "17m" : "12m"},
+                                      {"mode", "FT4"}, {"notes", i == 20 ? "𐐀" : ""}}));
+         }},
         {"another log", [&] { log = {make_qso({{"call", "NEW1"}, {"band", "10m"}})}; }},
     };
     for (const Passo& p : passi) {
@@ -175,7 +181,7 @@ TEST(IndiceLog, IlRinnovoParzialeDaCioCheDaUnIndiceNuovo)
             EXPECT_EQ(c->bande, a->bande);
             EXPECT_EQ(c->opzionali, a->opzionali);
         }
-        for (const char* testo : {"k1", "imp", "z1", "rômà", "𐐀", "r1", "new"})
+        for (const char* testo : {"k1", "imp", "z1", "rômà", "𐐀", "r1", "new", "b3", "ur"})
             EXPECT_EQ(calls(indice.cerca(log, QString::fromUtf8(testo))), calls(nuovo.cerca(log, QString::fromUtf8(testo))))
                 << testo;
     }

@@ -140,17 +140,17 @@ TEST_F(PannelloEDatagramma, APendingEditStaysOnItsContactWhenADatagramSortsInFro
     }
 }
 
-// A search in force when a contact comes in: the view becomes the whole log, and the search box
-// no longer holds a search the grid does not show; the file line's count is the log's.
-TEST_F(PannelloEDatagramma, ADatagramThatDropsTheSearchEmptiesTheSearchBox)
+// A search in force when a contact comes in stays in force with what the box holds, over the log
+// with the new contact: the search strip and the file line count that log.
+TEST_F(PannelloEDatagramma, ADatagramKeepsTheSearchInForceAndCountsTheNewContact)
 {
     w->entry_search->setText(QStringLiteral("K1AA"));
     w->_esegui_ricerca();
     ASSERT_EQ(w->lbl_filtri->text(), "🔍 'K1AA'  1/3 QSO");
     datagramma("k9zz", kJd20200101);
-    EXPECT_EQ(righe_griglia(), 4);
-    EXPECT_EQ(w->entry_search->text(), "");
-    EXPECT_EQ(w->lbl_filtri->text(), "Nessun filtro attivo");
+    EXPECT_EQ(righe_griglia(), 1);
+    EXPECT_EQ(w->entry_search->text(), "K1AA");
+    EXPECT_EQ(w->lbl_filtri->text(), "🔍 'K1AA'  1/4 QSO");
     // The file line counts the contact that came in.
     EXPECT_EQ(w->lbl_status->text(), "Caricato: k.adi (4 QSO)");
 }

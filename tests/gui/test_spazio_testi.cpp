@@ -943,7 +943,7 @@ const std::vector<std::pair<const char*, Apri>>& finestre()
              const auto [ordine, nascoste] = b.w->_ordine_colonne();
              return costruisci<ColonneGrigliaDialog>(b.w, ordine, nascoste);
          }},
-        {"imposta_colonna", [](Banco& b) { return costruisci<ImpostaColonnaDialog>(b.w, b.log.size()); }},
+        {"imposta_colonna", [](Banco& b) { return costruisci<ImpostaColonnaDialog>(b.w, b.log); }},
         {"genera_pdf", [](Banco& b) { return costruisci<GeneraPdfDialog>(b.w, b.w->aspetto, nullptr); }},
         {"anno_pdf",
          [](Banco& b) {

@@ -57,7 +57,8 @@ FiltriDialog::FiltriDialog(QWidget* parent, const QsoList& qsos) : QDialog(paren
     setWindowTitle(T("filtri_titolo"));
     setModal(true);
     setFixedSize(480, 520);
-    const filtro_qso::Scelte s = filtro_qso::scelte(qsos_tutti);
+    m_scelte = filtro_qso::scelte(qsos_tutti);
+    const filtro_qso::Scelte& s = m_scelte;
 
     auto* lay = new QVBoxLayout(this);
     auto* testa = new QLabel(T("filtri_header"), this);
@@ -139,6 +140,32 @@ void FiltriDialog::nessun_filtro()
 {
     risultato = qsos_tutti;
     accept();
+}
+
+void FiltriDialog::segui_log(const QsoList& log)
+{
+    qsos_tutti = log;
+    const filtro_qso::Scelte s = filtro_qso::scelte(qsos_tutti);
+    const auto data = [](QLineEdit* e, const QString& prima, const QString& ora) {
+        if (e->text() == filtro_qso::data_visualizzata(prima))
+            e->setText(filtro_qso::data_visualizzata(ora));
+    };
+    data(entry_da, m_scelte.data_min, s.data_min);
+    data(entry_a, m_scelte.data_max, s.data_max);
+    // The entry chosen stays chosen, also when no contact has it any more.
+    const auto lista = [](QComboBox* c, const QStringList& voci) {
+        const QString scelta = c->currentIndex() > 0 ? c->currentText() : QString();
+        while (c->count() > 1)
+            c->removeItem(1);
+        c->addItems(voci);
+        if (!scelta.isEmpty() && c->findText(scelta) < 0)
+            c->addItem(scelta);
+        c->setCurrentIndex(scelta.isEmpty() ? 0 : c->findText(scelta));
+    };
+    lista(combo_banda, s.bande);
+    lista(combo_modo, s.modi);
+    lista(combo_sat, s.satelliti);
+    m_scelte = s;
 }
 
 } // namespace ludrano

@@ -27,6 +27,9 @@ public:
     void applica();
     // "Nessun Filtro": keeps every record and closes.
     void nessun_filtro();
+    // The log has changed while the window is open: Apply and No Filter choose from it, and
+    // the lists and the dates the operator left as they were show its range.
+    void segui_log(const QsoList& log);
 
     // The records the window chooses from, as received.
     QsoList qsos_tutti;
@@ -40,6 +43,9 @@ public:
     QComboBox* combo_modo = nullptr;
     QComboBox* combo_sat = nullptr;
     QLineEdit* entry_sat = nullptr;
+
+private:
+    filtro_qso::Scelte m_scelte; // what the lists and dates were filled from
 };
 
 } // namespace ludrano

@@ -24,7 +24,7 @@ const std::array<const char*, 36> ImpostaColonnaDialog::CAMPI = {
     "eqsl_qsl_sent", "eqsl_qsl_rcvd", "lotw_qsl_sent", "lotw_qsl_rcvd", "comment",       "notes",
 };
 
-ImpostaColonnaDialog::ImpostaColonnaDialog(QWidget* parent, qsizetype n_qso) : QDialog(parent), m_n(n_qso)
+ImpostaColonnaDialog::ImpostaColonnaDialog(QWidget* parent, const QsoList& log) : QDialog(parent), m_log(&log)
 {
     setObjectName(QStringLiteral("imposta_colonna"));
     setWindowTitle(QStringLiteral("Imposta colonna"));
@@ -71,7 +71,7 @@ void ImpostaColonnaDialog::applica()
     }
     const QString domanda = QStringLiteral("Impostare %1 = '%2' su tutti i %3 QSO del log?\n"
                                            "L'operazione sovrascrive eventuali valori già presenti in quel campo.")
-                                .arg(campo().toUpper(), valore(), QString::number(m_n));
+                                .arg(campo().toUpper(), valore(), QString::number(m_log->size()));
     if (prompts().ask_yes_no(this, QStringLiteral("Conferma"), domanda))
         accept();
 }

@@ -2,6 +2,8 @@
 // The set-column dialog: one field and one value for every contact of the log, after a
 // confirmation.
 
+#include "core/qso.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -19,8 +21,9 @@ public:
     // `_COLONNA_CAMPI_DISPONIBILI`: the fields offered, in their order.
     static const std::array<const char*, 36> CAMPI;
 
-    // `n_qso`: the log's size, named in the confirmation.
-    ImpostaColonnaDialog(QWidget* parent, qsizetype n_qso);
+    // `log`: the log the value goes into, counted by the confirmation as it is when asked (it
+    // may grow while the dialog is open); it outlives the dialog.
+    ImpostaColonnaDialog(QWidget* parent, const QsoList& log);
 
     // After an accepted run: the field (lower case) and the value (trimmed, may be empty).
     QString campo() const;
@@ -29,7 +32,7 @@ public:
     void applica();
 
 private:
-    qsizetype m_n;
+    const QsoList* m_log;
     QComboBox* m_campo;
     QLineEdit* m_valore;
 };

@@ -596,9 +596,12 @@ void LogEditor::modifica_colonna()
     if (!ok)
         return;
     const FieldId id = colonne[scelta->currentIndex()];
-    const QsoList bersagli = solo->isChecked() && !sel.isEmpty() ? sel : tutti_i_qso;
-    if (!ancora_presenti(bersagli))
+    // "All" is the log as it is now, with the contacts that came while the dialog was open;
+    // a contact it was opened on that has left the log stops it.
+    const bool tutti_scelti = !solo->isChecked() || sel.isEmpty();
+    if (!ancora_presenti(tutti_scelti ? tutti_i_qso : sel))
         return;
+    const QsoList bersagli = tutti_scelti ? log() : sel;
     for (const QsoPtr& q : bersagli)
         q->set(id, valore->text());
     fine_modifica(false);
