@@ -243,6 +243,9 @@ EqslUnconfirmedDialog::~EqslUnconfirmedDialog()
     m_pronta = false;
     m_modello->mostra();
     libera_altrove(std::exchange(m_righe, {}), std::exchange(m_swl, {}), std::exchange(m_chiavi, {}));
+    // The base class hides the window after this body, and a table still on the model would
+    // ask it for rows of a window that is no longer there.
+    tabella->setModel(nullptr);
 }
 
 void EqslUnconfirmedDialog::leggi_chiavi_log(std::function<void(ChiaviLog)> poi)
