@@ -98,6 +98,21 @@ public:
         ASSERT_TRUE(attendi([&] { return (*w)->profilo_attivo.has_value() && (*w)->qsos_caricati.size() == attesi; }))
             << (*w)->qsos_caricati.size();
     }
+    // The evening: a start, an edit, saved whole into the dedicated folder; that copy is now the
+    // last log and the log is saved.
+    void serata_salvata(std::optional<Finestra>& w)
+    {
+        QFile::remove(copia);
+        profili(Json{{"A", profilo("QX0AA", log, true)}});
+        avvia(w, 3);
+        (*w)->qsos_caricati[1]->set(u"comment", u"evening");
+        (*w)->_log_modificato = true;
+        p->clear();
+        p->queue(OF::Create);
+        (*w)->salva_adif();
+        ASSERT_EQ(ultimo_log(), copia);
+        ASSERT_FALSE((*w)->_log_modificato);
+    }
     static void chiudi(std::optional<Finestra>& w)
     {
         ASSERT_TRUE((*w)->close());
@@ -170,17 +185,8 @@ TEST_F(Salvataggi, APartWrittenOverTheFileTheNextStartOpensLosesNoContact)
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
-        QFile::remove(copia);
-        profili(Json{{"A", profilo("QX0AA", log, true)}});
         std::optional<Finestra> w;
-        avvia(w, 3);
-        // The evening: an edit, saved whole into the dedicated folder; that copy is now the last log.
-        (*w)->qsos_caricati[1]->set(u"comment", u"evening");
-        (*w)->_log_modificato = true;
-        p->clear();
-        p->queue(OF::Create);
-        (*w)->salva_adif();
-        ASSERT_EQ(ultimo_log(), copia);
+        ASSERT_NO_FATAL_FAILURE(serata_salvata(w));
         c.prepara(*this, w->get());
 
         p->clear();
@@ -595,17 +601,8 @@ TEST_F(Salvataggi, APartOverTheCopyJustSavedWholeLeavesTheLogUnsaved)
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
-        QFile::remove(copia);
-        profili(Json{{"A", profilo("QX0AA", log, true)}});
         std::optional<Finestra> w;
-        avvia(w, 3);
-        (*w)->qsos_caricati[1]->set(u"comment", u"evening");
-        (*w)->_log_modificato = true;
-        p->clear();
-        p->queue(OF::Create);
-        (*w)->salva_adif();
-        ASSERT_EQ(ultimo_log(), copia);
-        ASSERT_FALSE((*w)->_log_modificato);
+        ASSERT_NO_FATAL_FAILURE(serata_salvata(w));
 
         p->clear();
         for (const auto& a : c.risposte)
@@ -924,17 +921,8 @@ TEST_F(Salvataggi, ExitDuringAConfirmedWriteOnAWorkerWaitsForItTellsItAndAsks)
     for (const Strada& s : strade) {
         for (int al = 0; al <= 3; ++al) {
             SCOPED_TRACE(std::string(s.nome) + ", Exit at look " + std::to_string(al));
-            QFile::remove(copia);
-            profili(Json{{"A", profilo("QX0AA", log, true)}});
             std::optional<Finestra> w;
-            avvia(w, 3);
-            (*w)->qsos_caricati[1]->set(u"comment", u"evening");
-            (*w)->_log_modificato = true;
-            p->clear();
-            p->queue(OF::Create);
-            (*w)->salva_adif();
-            ASSERT_EQ(ultimo_log(), copia);
-            ASSERT_FALSE((*w)->_log_modificato);
+            ASSERT_NO_FATAL_FAILURE(serata_salvata(w));
 
             auto cancello = std::make_shared<Cancello>();
             auto viste = std::make_shared<std::atomic<int>>(0);
