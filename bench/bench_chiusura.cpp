@@ -32,13 +32,11 @@ void BM_ChiusuraConRadioMuta(benchmark::State& s)
         // An Add-QSO reading and two display polls wait behind the poll.
         for (int k = 0; k < 3; ++k)
             w->_sdrconsole->esegui([](RadioBackend& r) { r.get_freq_ab(); });
-        while (!radio.comandi().contains("FA;"))
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        bench::attendi([&] { return radio.comandi().contains("FA;"); });
         QPointer<LudranoApp> finestra = w;
         s.ResumeTiming();
         w->close();
-        while (finestra)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        bench::attendi([&] { return !finestra; });
         s.PauseTiming();
         RadioSuThread::attendi_chiusure();
         s.ResumeTiming();

@@ -151,8 +151,7 @@ void BM_ChiusuraDuranteUnione(benchmark::State& s)
         d->btn_scarica->click();
         QElapsedTimer orologio;
         orologio.start();
-        while (orologio.elapsed() < s.range(0))
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        bench::attendi([&] { return orologio.elapsed() >= s.range(0); });
         // The closing question, should the merge have marked contacts by then: No.
         prompts_bench->clear();
         prompts_bench->queue(false);
@@ -163,8 +162,7 @@ void BM_ChiusuraDuranteUnione(benchmark::State& s)
             s.SkipWithError("the main window did not close");
             delete w.data();
         }
-        while (w)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        bench::attendi([&] { return !w; });
         chiusura_ms = orologio.nsecsElapsed() / 1e6;
         sonda.ferma();
         attesa_max_ms = sonda.ritardo_max_ms();
@@ -198,18 +196,15 @@ void BM_ChiusuraDuranteControlloRisposta(benchmark::State& s)
         d->show();
         QApplication::processEvents();
         d->btn_scarica->click();
-        while (!nel_controllo->load())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        bench::attendi([&] { return nel_controllo->load(); });
         bench::SondaCiclo sonda;
         QElapsedTimer orologio;
         sonda.avvia();
         orologio.start();
         d->close();
-        while (d)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        bench::attendi([&] { return !d; });
         chiusura_ms = orologio.nsecsElapsed() / 1e6;
-        while (!client.expired())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        bench::attendi([&] { return client.expired(); });
         fine_ms = orologio.nsecsElapsed() / 1e6;
         sonda.ferma();
         attesa_max_ms = sonda.ritardo_max_ms();
@@ -253,12 +248,10 @@ void BM_RevisioneEqsl(benchmark::State& s)
     {
         QPointer<EqslUnconfirmedDialog> d = new EqslUnconfirmedDialog(b.w, b.scaricati.mid(0, 10), {}, {});
         d->show();
-        while (!d->pronta())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        bench::attendi([&] { return d->pronta(); });
         d->repaint();
         d->close();
-        while (d)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        bench::attendi([&] { return !d; });
     }
     double durata_s = 0, attesa_max_ms = 0;
     qsizetype righe = 0;
@@ -269,8 +262,7 @@ void BM_RevisioneEqsl(benchmark::State& s)
         sonda.avvia();
         QPointer<EqslUnconfirmedDialog> d = new EqslUnconfirmedDialog(b.w, b.scaricati, QStringLiteral("u"), QStringLiteral("p"));
         d->show();
-        while (!d->pronta())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        bench::attendi([&] { return d->pronta(); });
         // The rows drawn once.
         d->repaint();
         QApplication::processEvents();
@@ -279,8 +271,7 @@ void BM_RevisioneEqsl(benchmark::State& s)
         attesa_max_ms = sonda.ritardo_max_ms();
         righe = d->tabella->model()->rowCount();
         d->close();
-        while (d)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        bench::attendi([&] { return !d; });
     }
     s.counters["durata_s"] = durata_s;
     s.counters["attesa_max_ms"] = attesa_max_ms;
@@ -301,8 +292,7 @@ void BM_SalvaNonAbbinati(benchmark::State& s)
         orologio.start();
         sonda.avvia();
         b.w->_salva_non_match(b.w, b.scaricati, QStringLiteral("lotw"));
-        while (b.prompts->calls().size() < 2)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        bench::attendi([&] { return b.prompts->calls().size() >= 2; });
         sonda.ferma();
         durata_s = orologio.nsecsElapsed() / 1e9;
         attesa_max_ms = sonda.ritardo_max_ms();
@@ -317,10 +307,8 @@ void BM_SalvaNonAbbinati(benchmark::State& s)
 template <typename F>
 void attendi_e_libera(F fatto)
 {
-    while (!fatto())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    while (QThreadPool::globalInstance()->activeThreadCount() > 0)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench::attendi(fatto);
+    bench::attendi([&] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
 }
 
 // The eQSL review of n unmatched records closed while its rows are built (s.range(1) == 0:
@@ -340,8 +328,7 @@ void BM_ChiusuraRevisione(benchmark::State& s)
         d->show();
         QElapsedTimer orologio;
         orologio.start();
-        while (mostrata ? !d->pronta() : orologio.elapsed() < 300)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        bench::attendi([&] { return mostrata ? d->pronta() : orologio.elapsed() >= 300; });
         if (!mostrata && d->pronta())
             s.SkipWithError("the rows were shown before the close");
         s.ResumeTiming();
@@ -356,6 +343,29 @@ void BM_ChiusuraRevisione(benchmark::State& s)
     QFile::remove(QDir::home().filePath(QStringLiteral("swl_log.adi")));
 }
 
+// The floor under the upload's figure: the same windows (the main window with its log of
+// 100,000, the review) open with nothing to do for 5 s, the same probe ticking. On a loaded
+// machine its longest wait is the scheduler's share of a gap.
+void BM_CicloVuoto(benchmark::State& s)
+{
+    Banco b(10);
+    QPointer<EqslUnconfirmedDialog> d = new EqslUnconfirmedDialog(b.w, b.scaricati, QStringLiteral("u"), QStringLiteral("p"));
+    d->show();
+    bench::attendi([&] { return d->pronta(); });
+    double attesa_max_ms = 0;
+    for (auto _ : s) {
+        bench::SondaCiclo sonda;
+        sonda.avvia();
+        QElapsedTimer orologio;
+        orologio.start();
+        bench::attendi([&] { return orologio.elapsed() >= 5000; });
+        sonda.ferma();
+        attesa_max_ms = sonda.ritardo_max_ms();
+    }
+    s.counters["attesa_max_ms"] = attesa_max_ms;
+    delete d.data();
+}
+
 // "Carica" of a side log of n reports, from the click to the outcome's box: the longest wait
 // of the event loop.
 void BM_CaricaSwlLog(benchmark::State& s)
@@ -368,8 +378,7 @@ void BM_CaricaSwlLog(benchmark::State& s)
     conferme::scrivi_adif_revisione(path, bench::genera_log(static_cast<int>(s.range(0)), 9));
     QPointer<EqslUnconfirmedDialog> d = new EqslUnconfirmedDialog(b.w, b.scaricati, QStringLiteral("u"), QStringLiteral("p"));
     d->show();
-    while (!d->pronta())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    bench::attendi([&] { return d->pronta(); });
     double attesa_max_ms = 0;
     for (auto _ : s) {
         b.prompts->clear();
@@ -391,6 +400,7 @@ void BM_CaricaSwlLog(benchmark::State& s)
 
 } // namespace
 
+BENCHMARK(BM_CicloVuoto)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ChiusuraRevisione)->ArgsProduct({{100000, 300000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_CaricaSwlLog)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ScaricaEUnisciLotw)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

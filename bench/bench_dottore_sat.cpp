@@ -51,8 +51,7 @@ void BM_AperturaDottore(benchmark::State& s)
         bench::SondaCiclo sonda;
         sonda.avvia();
         w->apri_dottore_sat();
-        while (!dottore_aperto())
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        bench::attendi([&] { return dottore_aperto(); });
         QApplication::processEvents();
         sonda.ferma();
         attesa_max_ms = std::max(attesa_max_ms, sonda.ritardo_max_ms());

@@ -141,8 +141,7 @@ void BM_RicercaHamqth(benchmark::State& s)
         sonda.avvia();
         w->_cerca_hamqth(QStringLiteral("QA1XYZ"));
         // Until the outcome's box (the time-out, or the refused reply) has been shown.
-        while (prompts_muti->box == 0 && orologio.elapsed() < 60000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        bench::attendi([&] { return prompts_muti->box != 0 || orologio.elapsed() >= 60000; });
         durata = orologio.elapsed();
         sonda.ferma();
         gap_max = std::max(gap_max, sonda.ritardo_max_ms());

@@ -102,8 +102,8 @@ void BM_SalvataggioIntero(benchmark::State& s)
 
 } // namespace
 
-BENCHMARK(BM_ControlloSalvaSwl)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_SalvataggioIntero)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ControlloSalvaSwl)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SalvataggioIntero)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char** argv)
 {

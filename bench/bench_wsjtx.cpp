@@ -115,8 +115,7 @@ void BM_UnContattoNelLogAVista(benchmark::State& s)
     // first radio read) runs once on timers after it is shown; it is not the contact's cost.
     QElapsedTimer avvio;
     avvio.start();
-    while (avvio.elapsed() < 2000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    bench::attendi([&] { return avvio.elapsed() >= 2000; });
     std::mt19937 rng(6);
     int i = 0;
     for (auto _ : s) {
@@ -191,14 +190,12 @@ void BM_FlussoContinuo(benchmark::State& s)
             }
             fine = true;
         });
-        while (!fine)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        bench::attendi([&] { return fine.load(); });
         mittente.join();
         // The last datagrams: one more drain after they are in.
         QElapsedTimer coda;
         coda.start();
-        while (l->righe() < n && coda.elapsed() < 3000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        bench::attendi([&] { return l->righe() >= n || coda.elapsed() >= 3000; });
         const qint64 tempo_ultimo = orologio.elapsed();
         drain.stop();
         sonda.ferma();

@@ -126,6 +126,14 @@ void SondaCiclo::segna()
     m_ultimo = ora;
 }
 
+void attendi(const std::function<bool()>& fatto)
+{
+    QTimer sveglia;
+    sveglia.start(5);
+    while (!fatto())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 double SondaCiclo::ritardo_max_ms() const
 {
     return std::max(0.0, pausa_max_ms() - m_intervallo_ms);

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <functional>
+
 namespace ludrano::bench {
 
 QsoList genera_log(int n, unsigned seed = 1);
@@ -42,6 +44,11 @@ private:
     qint64 m_pausa_max = 0;
     int m_pause_lunghe = 0;
 };
+
+// Runs the event loop until `fatto()` holds, sleeping between events as a program's own loop
+// does (a loop that spins would compete for the processors it measures), woken at least every
+// 5 ms to look again.
+void attendi(const std::function<bool()>& fatto);
 
 // Where a benchmark program keeps its HOME: the user's, or a fresh folder for the whole run
 // (for benchmarks whose main window reads and writes its settings).

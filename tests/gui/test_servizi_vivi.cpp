@@ -661,6 +661,52 @@ TEST_F(ServiziVivi, TheUploadReadsTheSideLogOffTheUiThread)
     d->close();
 }
 
+// "Salva SWL" checks its marked rows against the log on a worker: a UI timer ticks while the
+// check is held there, then the reports are written beside the log. Closing the review during
+// the check waits for nothing: the window goes while the check is still held, and nothing is
+// asked or written.
+TEST_F(ServiziVivi, TheSwlSaveChecksItsRowsOffTheUiThreadAndClosingLeavesTheCheck)
+{
+    constexpr int n = 2000;
+    for (const bool chiusa : {false, true}) {
+        SCOPED_TRACE(chiusa ? "closed during the check" : "check ends");
+        QPointer<EqslUnconfirmedDialog> d =
+            new EqslUnconfirmedDialog(w.get(), inbox_grande(n), QStringLiteral("QX0AB"), QStringLiteral("pw"));
+        d->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d->pronta(); }, 60000));
+        ASSERT_EQ(d->_swl_selezionati().size(), n / 10);
+        const QString path = d->entry_path->text();
+        QFile::remove(path);
+        p->clear();
+        auto cancello = std::make_shared<Cancello>();
+        EqslUnconfirmedDialog::passo_controllo_swl = [cancello] { cancello->attendi_al_piu(60s); };
+        const auto ripristina = qScopeGuard([] { EqslUnconfirmedDialog::passo_controllo_swl = {}; });
+        clic(*d, QStringLiteral("btn_salva_swl"));
+        Battito battito;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return battito.scatti >= 2 && cancello->trattiene(); }, 60000));
+        EXPECT_TRUE(d->in_salvataggio());
+        if (chiusa) {
+            std::optional<bool> ancora_trattenuto;
+            QObject::connect(d, &QObject::destroyed, [&] { ancora_trattenuto = cancello->trattiene(); });
+            d->close();
+            const int alla_chiusura = battito.scatti;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull() && battito.scatti > alla_chiusura; }, 120000));
+            EXPECT_EQ(ancora_trattenuto, std::optional<bool>(true));
+            EXPECT_TRUE(p->calls().empty());
+            EXPECT_FALSE(QFileInfo::exists(path));
+            cancello->apri();
+            continue;
+        }
+        cancello->apri();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p->calls().empty(); }, 60000));
+        EXPECT_EQ(p->kinds(), QStringList{"info"});
+        EXPECT_EQ(p->calls()[0].text, QStringLiteral("%1 SWL salvati in:\n%2").arg(n / 10).arg(path));
+        EXPECT_EQ(adif::apri_log(path).size(), n / 10);
+        EXPECT_FALSE(d->in_salvataggio());
+        d->close();
+    }
+}
+
 // The save of 100,000 unmatched records writes on a worker: a click is handled while the
 // writer is held, and the outcome comes once it is written. Closing the program during a
 // write waits for it: the write lands and is told before the window goes.

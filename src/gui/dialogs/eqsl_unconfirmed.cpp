@@ -409,7 +409,9 @@ void EqslUnconfirmedDialog::_salva_swl()
     leggi_chiavi_log([this, swl](ChiaviLog indice) {
         auto fermo = std::make_shared<std::atomic<bool>>(false);
         m_controllo_swl.avvia<QStringList>(
-            [swl, indice = std::make_shared<const ChiaviLog>(std::move(indice)), fermo] {
+            [swl, indice = std::make_shared<const ChiaviLog>(std::move(indice)), fermo, passo = passo_controllo_swl] {
+                if (passo)
+                    passo();
                 QStringList senza;
                 for (qsizetype i = 0; i < swl.size(); ++i) {
                     if (i % 4096 == 0 && fermo->load(std::memory_order_relaxed))

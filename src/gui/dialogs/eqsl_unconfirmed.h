@@ -60,6 +60,8 @@ public:
     // Runs on the worker before it builds the rows of a window (tests hold it there); a window
     // closed meanwhile leaves the build to end there.
     static inline std::function<void()> passo_righe;
+    // Runs on the worker before the SWL save checks its marked rows against the log.
+    static inline std::function<void()> passo_controllo_swl;
 
     QTableView* tabella = nullptr;
     QLabel* lbl_titolo = nullptr;
@@ -105,7 +107,9 @@ private:
     Modello* m_modello = nullptr;
     QList<QPushButton*> m_azioni;
     QPointer<LavoroStaccato> m_costruzione; // the rows being built
-    LavoroRete m_controllo_swl; // the SWL save's check of the marked rows
+    // The SWL save's check of the marked rows; a window closed meanwhile leaves it to stop on
+    // its own (it holds only the rows and the keys it was handed).
+    LavoroRete m_controllo_swl{LavoroRete::AllaFine::Lascia};
     QsoList m_righe;
     std::vector<bool> m_swl;
     qsizetype m_num_swl = 0;
