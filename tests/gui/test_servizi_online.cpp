@@ -271,6 +271,51 @@ TEST_F(Online, EqslAndQo100Uploads)
     clic(*vuota, QStringLiteral("btn_chiudi"));
 }
 
+// An upload copies its records between turns of the event loop before its worker starts; a
+// window closed during the copy goes without a request, a line in its pane or a box.
+TEST_F(Online, AnUploadClosedWhileItCopiesItsRecordsSendsNothing)
+{
+    w->qsos_caricati = log(50);
+    profilo(R"({"eqsl_username":"QX0AB","eqsl_password":"pw","clublog_email":"a@b.c","clublog_password":"pw",)"
+            R"("callsign":"QX0AB","cloudlog_url":")" +
+            server.url().toUtf8() + R"(/","cloudlog_api_key":"k","cloudlog_station":"1"})");
+    server.on("/qslcard/ImportADIF.cfm", Reply::text(200, "Result: 50 out of 50 records added"));
+    server.on("/putlogs.php", Reply::text(200, ""));
+    server.on("/index.php/api/qso", Reply::json(200, R"({"status":"created"})"));
+    const std::vector<std::pair<const char*, std::function<UploadDialog*()>>> strade = {
+        {"eQSL", [&]() -> UploadDialog* { w->apri_eqsl_upload(); return w->findChild<EqslUploadDialog*>(); }},
+        {"Club Log", [&]() -> UploadDialog* { w->apri_clublog_upload(); return w->findChild<ClublogUploadDialog*>(); }},
+        {"Cloudlog", [&]() -> UploadDialog* { w->apri_cloudlog_upload(); return w->findChild<CloudlogUploadDialog*>(); }},
+    };
+    for (const auto& [nome, apri] : strade) {
+        SCOPED_TRACE(nome);
+        QPointer<UploadDialog> d = apri();
+        ASSERT_TRUE(d);
+        int passi = 0;
+        UploadDialog::passo_copia = [&] {
+            if (++passi == 1)
+                d->close();
+        };
+        const auto ripristina = qScopeGuard([] { UploadDialog::passo_copia = {}; });
+        d->_avvia_upload();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull(); }, 60000));
+        EXPECT_EQ(passi, 1);
+        EXPECT_EQ(server.count(), 0);
+        EXPECT_TRUE(p->calls().empty());
+    }
+    // Left alone, the same copy is sent whole.
+    w->apri_eqsl_upload();
+    auto* e = finestra<EqslUploadDialog>();
+    ASSERT_TRUE(e);
+    e->_avvia_upload();
+    EXPECT_TRUE(e->in_corsa());
+    EXPECT_FALSE(e->btn_carica->isEnabled());
+    ASSERT_TRUE(fine_corsa(e));
+    ASSERT_EQ(server.count(), 1);
+    EXPECT_TRUE(server.last().body.contains(adif::testo_upload(w->qsos_caricati).toUtf8()));
+    e->close();
+}
+
 // Every upload road against a peer that holds its answer (the server its reply, the TQSL
 // stand-in its exit): the window takes a timer and a click while the request is in flight, and
 // Cancel aborts it. The client's own time-out is far away, so only the abort ends the worker;

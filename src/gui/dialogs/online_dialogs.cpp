@@ -2,12 +2,14 @@
 
 #include "config.h"
 #include "core/adif.h"
+#include "gui/lavoro_staccato.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
 #include "gui/tasti_finestra.h"
 
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -133,13 +136,44 @@ QsoList UploadDialog::lista_scelta() const
     return var_scope() == u"coda" ? qsos_coda : *qsos_visibili;
 }
 
-QsoList UploadDialog::copie(const QsoList& lista)
+UploadDialog::Copie::~Copie()
 {
-    QsoList out;
-    out.reserve(lista.size());
-    for (const QsoPtr& q : lista)
-        out << std::make_shared<Qso>(*q);
-    return out;
+    libera_altrove(std::exchange(record, {}));
+}
+
+void UploadDialog::con_copie(const QsoList& lista, CopiePronte poi)
+{
+    m_copiando = true;
+    btn_carica->setEnabled(false);
+    copia_avanti(lista, std::make_shared<CopiaLog>(), std::move(poi));
+}
+
+void UploadDialog::copia_avanti(QsoList lista, std::shared_ptr<CopiaLog> copia, CopiePronte poi)
+{
+    if (passo_copia)
+        passo_copia();
+    if (m_chiusa) {
+        m_copiando = false;
+        libera_altrove(std::exchange(*copia, {}), std::move(lista));
+        lavoro_finito();
+        return;
+    }
+    // Each record is copied whole where it lies; `lista` is the run's own list, which nothing
+    // changes between slices.
+    QElapsedTimer t;
+    t.start();
+    while (!copia_log_avanti(lista, *copia, 2048))
+        if (t.elapsed() >= 8) {
+            QTimer::singleShot(0, this, [this, lista = std::move(lista), copia, poi = std::move(poi)]() mutable {
+                copia_avanti(std::move(lista), std::move(copia), std::move(poi));
+            });
+            return;
+        }
+    m_copiando = false;
+    auto pronte = std::make_shared<Copie>();
+    pronte->record = std::move(copia->copie);
+    libera_altrove(std::exchange(*copia, {}));
+    poi(std::move(pronte));
 }
 
 void UploadDialog::_log(const QString& testo)
@@ -156,7 +190,7 @@ void UploadDialog::_chiudi()
 
 bool UploadDialog::in_corsa() const
 {
-    return std::any_of(m_lavori.begin(), m_lavori.end(), [](const LavoroServizio* l) { return l->in_corso(); });
+    return m_copiando || std::any_of(m_lavori.begin(), m_lavori.end(), [](const LavoroServizio* l) { return l->in_corso(); });
 }
 
 void UploadDialog::segui(LavoroServizio& lavoro)
@@ -204,69 +238,71 @@ void UploadDialog::corsa_per_record(const QsoList& lista, TestoProgresso testo, 
                                     std::function<void()> interrompi, std::chrono::milliseconds pausa,
                                     std::function<void(const Conteggi&)> riepilogo)
 {
-    if (m_lavoro.in_corso())
+    if (occupata())
         return;
-    btn_carica->setEnabled(false);
     _annulla = false;
     const int n = static_cast<int>(lista.size());
     progress->setRange(0, std::max(n, 1));
     // The counters live on the UI thread; the worker only sends and reads.
     auto c = std::make_shared<Conteggi>();
-    m_lavoro.avvia(
-        [this, record = copie(lista), n, testo, invia, pausa, c, riepilogo](const LavoroServizio::Canale& canale) {
-            for (int i = 1; i <= n; ++i) {
-                const Qso& q = *record[i - 1];
-                canale.consegna([this, i, n, testo, call = call_di(q)] {
-                    progress->setValue(i);
-                    lbl_progress->setText(testo(i, n, call));
+    con_copie(lista, [this, n, testo, invia, pausa, c, riepilogo, interrompi](std::shared_ptr<const Copie> copie) {
+        m_lavoro.avvia(
+            [this, copie, n, testo, invia, pausa, c, riepilogo](const LavoroServizio::Canale& canale) {
+                for (int i = 1; i <= n; ++i) {
+                    const Qso& q = *copie->record[i - 1];
+                    canale.consegna([this, i, n, testo, call = call_di(q)] {
+                        progress->setValue(i);
+                        lbl_progress->setText(testo(i, n, call));
+                    });
+                    if (canale.fermato())
+                        return;
+                    canale.consegna([this, c, r = invia(q)] {
+                        switch (r.tipo) {
+                        case Tipo::Caricato: ++c->ok; break;
+                        case Tipo::Duplicato: ++c->dup; break;
+                        case Tipo::Errore:
+                            ++c->err;
+                            c->errori << r.errore;
+                            break;
+                        }
+                        _log(r.log);
+                    });
+                    if (pausa.count() > 0 && !canale.pausa(pausa))
+                        return;
+                }
+                canale.consegna([this, c, riepilogo] {
+                    btn_carica->setEnabled(true);
+                    riepilogo(*c);
                 });
-                if (canale.fermato())
-                    return;
-                canale.consegna([this, c, r = invia(q)] {
-                    switch (r.tipo) {
-                    case Tipo::Caricato: ++c->ok; break;
-                    case Tipo::Duplicato: ++c->dup; break;
-                    case Tipo::Errore:
-                        ++c->err;
-                        c->errori << r.errore;
-                        break;
-                    }
-                    _log(r.log);
-                });
-                if (pausa.count() > 0 && !canale.pausa(pausa))
-                    return;
-            }
-            canale.consegna([this, c, riepilogo] {
-                btn_carica->setEnabled(true);
-                riepilogo(*c);
-            });
-        },
-        std::move(interrompi));
+            },
+            interrompi);
+    });
 }
 
-void UploadDialog::trasferimento(const QString& testo_in_corso, std::function<net::Esito()> invia,
-                                 std::function<void()> interrompi,
+void UploadDialog::trasferimento(const QString& testo_in_corso, const QsoList& lista,
+                                 std::function<net::Esito(const QsoList&)> invia, std::function<void()> interrompi,
                                  std::function<void(bool ok, const QString& msg)> riepilogo)
 {
-    if (m_lavoro.in_corso())
+    if (occupata())
         return;
-    btn_carica->setEnabled(false);
     _annulla = false;
     lbl_progress->setText(testo_in_corso);
     progress->setRange(0, 0);
-    m_lavoro.avvia(
-        [this, invia, riepilogo](const LavoroServizio::Canale& canale) {
-            canale.consegna([this, riepilogo, esito = invia()] {
-                const auto& [ok, msg] = esito;
-                progress->setRange(0, 100);
-                progress->setValue(ok ? 100 : 0);
-                lbl_progress->clear();
-                _log((ok ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + msg);
-                btn_carica->setEnabled(true);
-                riepilogo(ok, msg);
-            });
-        },
-        std::move(interrompi));
+    con_copie(lista, [this, invia, interrompi, riepilogo](std::shared_ptr<const Copie> copie) {
+        m_lavoro.avvia(
+            [this, copie, invia, riepilogo](const LavoroServizio::Canale& canale) {
+                canale.consegna([this, riepilogo, esito = invia(copie->record)] {
+                    const auto& [ok, msg] = esito;
+                    progress->setRange(0, 100);
+                    progress->setValue(ok ? 100 : 0);
+                    lbl_progress->clear();
+                    _log((ok ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + msg);
+                    btn_carica->setEnabled(true);
+                    riepilogo(ok, msg);
+                });
+            },
+            interrompi);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -357,8 +393,8 @@ void ClublogUploadDialog::_avvia_upload()
     if (var_scope() == u"tutti") {
         // The whole active list in one request.
         trasferimento(
-            T("cb_in_corso_bulk"),
-            [up = uploader, lista = copie(*qsos_visibili)] {
+            T("cb_in_corso_bulk"), *qsos_visibili,
+            [up = uploader](const QsoList& lista) {
                 return up->upload_bulk_adif(adif::testo_upload(lista), QStringLiteral("adif_vek_export.adi"));
             },
             [up = uploader] { up->annulla(); },
@@ -415,7 +451,7 @@ LotwUploadDialog::LotwUploadDialog(QWidget* parent, QsoList* visibili, QsoList c
 
 void LotwUploadDialog::_avvia_upload()
 {
-    if (m_lavoro.in_corso())
+    if (occupata())
         return;
     if (!QFileInfo(tqsl_path).isFile()) {
         prompts().error(this, T("errore"), T("lw_tqsl_non_trovato", {{"path", tqsl_path}}));
@@ -427,7 +463,6 @@ void LotwUploadDialog::_avvia_upload()
         return;
     }
     _annulla = false;
-    btn_carica->setEnabled(false);
     _log(T("lw_in_corso"));
     progress->setRange(0, 0);
     auto tqsl = std::make_shared<net::LotwUploader>(tqsl_path, station_location, entry_pw->text());
@@ -436,35 +471,37 @@ void LotwUploadDialog::_avvia_upload()
         int code = -1;
         QString messaggio, errori;
     };
-    m_lavoro.avvia(
-        [this, tqsl, lista = copie(lista)](const LavoroServizio::Canale& canale) {
-            Fine f;
-            try {
-                const auto esito = tqsl->upload(lista);
-                f = {esito.exit_code, esito.messaggio, esito.stderr_tqsl};
-            } catch (const net::LotwUploader::Errore& e) {
-                f.messaggio = e.timeout ? QStringLiteral("Timeout: tqsl non ha risposto entro 3 minuti.")
-                                        : QString::fromStdString(e.what());
-            }
-            canale.consegna([this, f] {
-                progress->setRange(0, 100);
-                progress->setValue(f.code == 0 ? 100 : 0);
-                btn_carica->setEnabled(true);
-                _log(QStringLiteral("[exit code %1] %2").arg(f.code).arg(f.messaggio));
-                if (const QString e = f.errori.trimmed(); !e.isEmpty()) {
-                    const QStringList righe = e.split(u'\n');
-                    for (const QString& r : righe.mid(std::max<qsizetype>(0, righe.size() - 6)))
-                        _log(QStringLiteral("  ") + r);
+    con_copie(lista, [this, tqsl](std::shared_ptr<const Copie> copie) {
+        m_lavoro.avvia(
+            [this, tqsl, copie](const LavoroServizio::Canale& canale) {
+                Fine f;
+                try {
+                    const auto esito = tqsl->upload(copie->record);
+                    f = {esito.exit_code, esito.messaggio, esito.stderr_tqsl};
+                } catch (const net::LotwUploader::Errore& e) {
+                    f.messaggio = e.timeout ? QStringLiteral("Timeout: tqsl non ha risposto entro 3 minuti.")
+                                            : QString::fromStdString(e.what());
                 }
-                if (f.code == 0)
-                    prompts().info(this, T("successo"), f.messaggio);
-                else if (f.code == 9)
-                    prompts().warning(this, T("lw_esito"), f.messaggio);
-                else
-                    prompts().error(this, T("lw_esito"), f.messaggio);
-            });
-        },
-        [tqsl] { tqsl->annulla(); });
+                canale.consegna([this, f] {
+                    progress->setRange(0, 100);
+                    progress->setValue(f.code == 0 ? 100 : 0);
+                    btn_carica->setEnabled(true);
+                    _log(QStringLiteral("[exit code %1] %2").arg(f.code).arg(f.messaggio));
+                    if (const QString e = f.errori.trimmed(); !e.isEmpty()) {
+                        const QStringList righe = e.split(u'\n');
+                        for (const QString& r : righe.mid(std::max<qsizetype>(0, righe.size() - 6)))
+                            _log(QStringLiteral("  ") + r);
+                    }
+                    if (f.code == 0)
+                        prompts().info(this, T("successo"), f.messaggio);
+                    else if (f.code == 9)
+                        prompts().warning(this, T("lw_esito"), f.messaggio);
+                    else
+                        prompts().error(this, T("lw_esito"), f.messaggio);
+                });
+            },
+            [tqsl] { tqsl->annulla(); });
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -488,8 +525,8 @@ void EqslUploadDialog::_avvia_upload()
         return;
     }
     trasferimento(
-        T("eq_in_corso"),
-        [up = uploader, lista = copie(lista)] {
+        T("eq_in_corso"), lista,
+        [up = uploader](const QsoList& lista) {
             const net::EsitoEqsl e = up->upload_adif(adif::testo_upload(lista));
             return net::Esito{e.ok, e.msg};
         },

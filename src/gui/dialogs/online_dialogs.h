@@ -5,7 +5,8 @@
 //
 // A run goes on a worker (LavoroServizio) while the window stays live: the worker sends copies
 // of the records its list held when the run started (timers may append to the log meanwhile),
-// and each outcome comes back to the window as a queued call. Cancel, the title bar and the
+// made a slice per turn of the event loop and freed off the UI thread at the end, and each
+// outcome comes back to the window as a queued call. Cancel, the title bar and the
 // closing program stop the run: the request in flight is aborted, nothing more is sent, logged
 // or summed up. A window closed during a run is deleted once its worker has returned.
 
@@ -42,8 +43,11 @@ public:
     virtual void _avvia_upload() = 0;
     // Sets the stop flag, stops the run and closes the window (Cancel, the title bar).
     void _chiudi();
-    // A run (or the Cloudlog key check) is still on its worker.
+    // A run (or the Cloudlog key check) is still on its worker, or its records are being copied.
     bool in_corsa() const;
+    // Runs on the UI thread before each slice of a run's copy of its records (tests close the
+    // window there).
+    static inline std::function<void()> passo_copia;
     // Closed, and only waiting for its worker to return.
     bool chiusa() const { return m_chiusa; }
     // Stops the run of every upload window of `finestra` and closes them (the program closes).
@@ -68,8 +72,18 @@ protected:
     void aggiungi_pulsanti(const QString& testo_carica, const QString& testo_annulla, int pt_carica = 11);
     // The records of the chosen scope, as they stand now.
     QsoList lista_scelta() const;
-    // Copies of the records for a worker, which never reads the log's own.
-    static QsoList copie(const QsoList& lista);
+    // Copies of the records for a worker, which never reads the log's own; whoever lets go of
+    // them last sends them to a pool thread to be freed.
+    struct Copie {
+        QsoList record;
+        ~Copie();
+    };
+    using CopiePronte = std::function<void(std::shared_ptr<const Copie>)>;
+    // Copies `lista` a slice per turn of the event loop, then hands the copies to `poi`; a
+    // window closed meanwhile drops them. The upload button stays off throughout.
+    void con_copie(const QsoList& lista, CopiePronte poi);
+    // A run is being prepared or is on its worker.
+    bool occupata() const { return m_copiando || m_lavoro.in_corso(); }
     // A further job of the window (the Cloudlog key check): stopped with it, and the window
     // waits for it before it goes.
     void segui(LavoroServizio& lavoro);
@@ -96,8 +110,9 @@ protected:
                           std::chrono::milliseconds pausa, std::function<void(const Conteggi&)> riepilogo);
     // The single-transfer run of Club Log's whole log and of eQSL: `invia` runs on the worker,
     // `riepilogo` on the UI thread after the log line, unless the run was stopped.
-    void trasferimento(const QString& testo_in_corso, std::function<net::Esito()> invia,
-                       std::function<void()> interrompi, std::function<void(bool ok, const QString& msg)> riepilogo);
+    void trasferimento(const QString& testo_in_corso, const QsoList& lista,
+                       std::function<net::Esito(const QsoList&)> invia, std::function<void()> interrompi,
+                       std::function<void(bool ok, const QString& msg)> riepilogo);
 
     QsoList* qsos_visibili;
     QsoList qsos_coda;
@@ -106,9 +121,11 @@ protected:
 
 private:
     void lavoro_finito();
+    void copia_avanti(QsoList lista, std::shared_ptr<CopiaLog> copia, CopiePronte poi);
 
     std::vector<LavoroServizio*> m_lavori;
     bool m_chiusa = false;
+    bool m_copiando = false;
 };
 
 class CloudlogUploadDialog : public UploadDialog {
