@@ -53,8 +53,10 @@ protected:
         w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("m.adi")), log));
         ASSERT_EQ(w->qsos_caricati.size(), 5);
         w->qm7dir.base = server.url();
-        w->qm7dir.timeout_singolo = 3s;
-        w->qm7dir.timeout_batch = 3s;
+        // The directory answers: no client time-out may run out first, however busy the
+        // machine; the test of a silent directory sets its own.
+        w->qm7dir.timeout_singolo = 120s;
+        w->qm7dir.timeout_batch = 120s;
         w->qm7dir.pausa_batch = 10ms;
         platform::imposta_opener([this](const QString& u) {
             aperti << u;
@@ -149,7 +151,7 @@ TEST_F(QslManagerFinestra, SingleLookUpFailuresAndARecordGoneFromTheLog)
     server.release();
 
     // No row for the call: the no-manager text and the page in the browser.
-    w->qm7dir.timeout_singolo = 30s;
+    w->qm7dir.timeout_singolo = 120s;
     server.on(kPath, Reply::text(200, pagina("<tr><td colspan=4>Nessun risultato</td></tr>")));
     w->_cerca_qsl_manager(QStringLiteral("QB1AA"), w->qsos_caricati[1]);
     ASSERT_TRUE(esito_arrivato(2));
