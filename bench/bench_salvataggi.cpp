@@ -2,7 +2,8 @@
 // review's "Salva SWL" with 100,000 marked rows, from the press until its question about the
 // reports with no contact (the check of every row), and Ctrl+S of a log of 100,000 contacts,
 // from the press until its outcome box. The figure is the longest wait of the loop between two
-// ticks (peggiore_ms); the whole save writes on the UI thread under the busy cursor.
+// ticks (peggiore_ms); the whole save writes on the UI thread under the busy cursor, as do the
+// CSV and Excel exports of the whole log.
 
 #include "generatore_log.h"
 #include "gui/dialogs/eqsl_unconfirmed.h"
@@ -100,8 +101,39 @@ void BM_SalvataggioIntero(benchmark::State& s)
     set_prompts(nullptr);
 }
 
+// The CSV and Excel exports of the whole log (s.range(1): 0 CSV, 1 Excel), written on the UI
+// thread under the busy cursor: from the command to its outcome box.
+void BM_Esportazione(benchmark::State& s)
+{
+    auto p = std::make_shared<test::ScriptedPrompts>();
+    set_prompts(p);
+    Finestra f;
+    f.w->qsos_caricati = bench::genera_log(static_cast<int>(s.range(0)));
+    f.w->_aggiorna_tree();
+    const bool excel = s.range(1) == 1;
+    const QString path = QDir::home().filePath(excel ? QStringLiteral("esportato.xlsx") : QStringLiteral("esportato.csv"));
+    double peggiore_ms = 0;
+    for (auto _ : s) {
+        s.PauseTiming();
+        QFile::remove(path);
+        p->clear();
+        p->queue(test::ScriptedPrompts::Answer(path));
+        s.ResumeTiming();
+        bench::SondaCiclo tic(5);
+        tic.avvia();
+        excel ? f.w->esporta_excel() : f.w->esporta_csv();
+        tic.ferma();
+        peggiore_ms = std::max(peggiore_ms, tic.pausa_max_ms());
+        if (p->kinds() != QStringList{"save_file", "info"})
+            s.SkipWithError("the export did not end with its outcome box");
+    }
+    s.counters["peggiore_ms"] = peggiore_ms;
+    set_prompts(nullptr);
+}
+
 } // namespace
 
+BENCHMARK(BM_Esportazione)->ArgsProduct({{100000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ControlloSalvaSwl)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_SalvataggioIntero)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

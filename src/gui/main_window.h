@@ -295,9 +295,12 @@ public:
     // (_scritto_non_intero). Failed with the file as it was: the flag goes back to what the
     // question found, unless the log, its file or another such write changed meanwhile.
     void _scrittura_conclusa(const ScritturaConfermata& c, bool scritta);
-    // Runs a confirmed write made here on this thread and concludes it: a throw (the write
-    // failed, the file as it was) puts the flag back and goes on to the caller's message.
+    // Runs a confirmed write made here on this thread, under the busy cursor and a status text,
+    // and concludes it: a throw (the write failed, the file as it was) puts the flag back and
+    // goes on to the caller's message, which comes with the cursor back.
     void _scrivi_confermata(const ScritturaConfermata& c, const std::function<void()>& scrivi);
+    // Runs as such a write begins, under its cursor (tests look at it there).
+    static inline std::function<void()> passo_scrittura_confermata;
     // A write that is not the whole log succeeded over `path`: over a file of this log the
     // log on screen is now in no file, so it is left unsaved whatever the flag was.
     void _scritto_non_intero(const QString& path);

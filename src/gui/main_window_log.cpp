@@ -438,6 +438,10 @@ void LudranoApp::_scrittura_conclusa(const ScritturaConfermata& c, bool scritta)
 void LudranoApp::_scrivi_confermata(const ScritturaConfermata& c, const std::function<void()>& scrivi)
 {
     try {
+        // An export of 100,000 contacts takes a while on this thread: the cursor says so.
+        LavoroInCorso lavoro(lbl_status, T("scrittura_in_corso", {{"nome", QFileInfo(c.path).fileName()}}));
+        if (passo_scrittura_confermata)
+            passo_scrittura_confermata();
         scrivi();
     } catch (...) {
         _scrittura_conclusa(c, false);

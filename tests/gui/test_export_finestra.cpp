@@ -6,7 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCursor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 
 using namespace ludrano;
 using namespace ludrano::test;
@@ -147,4 +152,32 @@ TEST_F(ExportFinestra, AWriteFailureIsReported)
         EXPECT_GT(p->calls()[1].text.size(), inizio.size());
     }
     EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("manca"))));
+}
+
+// A large export writes on this thread: the busy cursor and a status text naming the file
+// stand for the whole write, and both are gone when the outcome box comes.
+TEST_F(ExportFinestra, TheExportsWriteUnderTheBusyCursor)
+{
+    apri_log();
+    std::vector<std::pair<bool, QString>> durante;
+    LudranoApp::passo_scrittura_confermata = [&] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        durante.emplace_back(c && c->shape() == Qt::WaitCursor, w->lbl_status->text());
+    };
+    const auto ripristina = qScopeGuard([] { LudranoApp::passo_scrittura_confermata = {}; });
+    for (const Comando& c : kComandi) {
+        SCOPED_TRACE(c.nome);
+        durante.clear();
+        p->clear();
+        const QString nome = QStringLiteral("grande.") + QString::fromLatin1(c.nome);
+        p->queue(home.file(nome));
+        esegui(c);
+        EXPECT_EQ(p->kinds(), (QStringList{"save_file", "info"}));
+        ASSERT_EQ(durante.size(), 1u);
+        EXPECT_TRUE(durante[0].first);
+        EXPECT_TRUE(durante[0].second.contains(nome)) << durante[0].second.toStdString();
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_FALSE(w->lbl_status->text().contains(nome));
+        EXPECT_TRUE(QFileInfo::exists(home.file(nome)));
+    }
 }
