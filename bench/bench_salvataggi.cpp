@@ -74,61 +74,51 @@ void BM_ControlloSalvaSwl(benchmark::State& s)
     set_prompts(nullptr);
 }
 
-void BM_SalvataggioIntero(benchmark::State& s)
-{
-    auto p = std::make_shared<test::ScriptedPrompts>();
-    set_prompts(p);
-    Finestra f;
-    f.w->qsos_caricati = bench::genera_log(static_cast<int>(s.range(0)));
-    const QString path = QDir::home().filePath(QStringLiteral("salvato.adif"));
-    double peggiore_ms = 0;
-    for (auto _ : s) {
-        s.PauseTiming();
-        QFile::remove(path);
-        p->clear();
-        p->queue(Prompts::OutputFolder::StandardDialog);
-        p->queue(test::ScriptedPrompts::Answer(path));
-        s.ResumeTiming();
-        bench::SondaCiclo tic(5);
-        tic.avvia();
-        f.w->salva_adif();
-        tic.ferma();
-        peggiore_ms = std::max(peggiore_ms, tic.pausa_max_ms());
-        if (p->kinds() != QStringList{"output_folder", "save_file", "info"})
-            s.SkipWithError("the save did not end with its outcome box");
-    }
-    s.counters["peggiore_ms"] = peggiore_ms;
-    set_prompts(nullptr);
-}
-
-// The CSV and Excel exports of the whole log (s.range(1): 0 CSV, 1 Excel), written on the UI
-// thread under the busy cursor: from the command to its outcome box.
-void BM_Esportazione(benchmark::State& s)
+// A write of the whole log of s.range(0) contacts into `nome` in the home folder, by `comando`
+// with the answers `risposte` before the path: from the command until its boxes were `attese`.
+void misura_scrittura(benchmark::State& s, const QString& nome, QList<test::ScriptedPrompts::Answer> risposte,
+                      void (LudranoApp::*comando)(), const QStringList& attese)
 {
     auto p = std::make_shared<test::ScriptedPrompts>();
     set_prompts(p);
     Finestra f;
     f.w->qsos_caricati = bench::genera_log(static_cast<int>(s.range(0)));
     f.w->_aggiorna_tree();
-    const bool excel = s.range(1) == 1;
-    const QString path = QDir::home().filePath(excel ? QStringLiteral("esportato.xlsx") : QStringLiteral("esportato.csv"));
+    const QString path = QDir::home().filePath(nome);
+    risposte << test::ScriptedPrompts::Answer(path);
     double peggiore_ms = 0;
     for (auto _ : s) {
         s.PauseTiming();
         QFile::remove(path);
         p->clear();
-        p->queue(test::ScriptedPrompts::Answer(path));
+        for (const auto& r : risposte)
+            p->queue(r);
         s.ResumeTiming();
         bench::SondaCiclo tic(5);
         tic.avvia();
-        excel ? f.w->esporta_excel() : f.w->esporta_csv();
+        (f.w->*comando)();
         tic.ferma();
         peggiore_ms = std::max(peggiore_ms, tic.pausa_max_ms());
-        if (p->kinds() != QStringList{"save_file", "info"})
-            s.SkipWithError("the export did not end with its outcome box");
+        if (p->kinds() != attese)
+            s.SkipWithError("the write did not end with its outcome box");
     }
     s.counters["peggiore_ms"] = peggiore_ms;
     set_prompts(nullptr);
+}
+
+void BM_SalvataggioIntero(benchmark::State& s)
+{
+    misura_scrittura(s, QStringLiteral("salvato.adif"), {Prompts::OutputFolder::StandardDialog}, &LudranoApp::salva_adif,
+                     {"output_folder", "save_file", "info"});
+}
+
+// The CSV and Excel exports of the whole log (s.range(1): 0 CSV, 1 Excel), written on the UI
+// thread under the busy cursor: from the command to its outcome box.
+void BM_Esportazione(benchmark::State& s)
+{
+    const bool excel = s.range(1) == 1;
+    misura_scrittura(s, excel ? QStringLiteral("esportato.xlsx") : QStringLiteral("esportato.csv"), {},
+                     excel ? &LudranoApp::esporta_excel : &LudranoApp::esporta_csv, {"save_file", "info"});
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/qso.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QReadWriteLock>
 #include <QSet>
@@ -331,6 +332,16 @@ bool copia_log_avanti(const QsoList& log, CopiaLog& c, qsizetype quanti)
         c.versioni.push_back(q ? q->versione() : 0);
     }
     return c.copie.size() >= log.size();
+}
+
+bool copia_log_per_un_giro(const QsoList& log, CopiaLog& c)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!copia_log_avanti(log, c, 2048))
+        if (t.elapsed() >= 8)
+            return false;
+    return true;
 }
 
 QsoList non_nel_log(const QsoList& log, const QsoList& qsos)

@@ -126,6 +126,9 @@ CopiaLog copia_log(const QsoList& log);
 // records as `log`. The log may change between calls; the check of the addresses and stamps
 // then finds that it is no longer the one copied.
 bool copia_log_avanti(const QsoList& log, CopiaLog& c, qsizetype quanti);
+// As copia_log_avanti, slice after slice for at most one turn of the event loop (some 8 ms):
+// true once `c` is whole, false when the turn is spent and the copy goes on at the next.
+bool copia_log_per_un_giro(const QsoList& log, CopiaLog& c);
 
 // The records of `qsos` that `log` no longer holds (compared by identity), in their order:
 // what a window took earlier and must not write or export now.

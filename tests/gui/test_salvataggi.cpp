@@ -849,15 +849,8 @@ TEST_F(Salvataggi, AnExportOverTheFileTheNextStartOpensAsksAndLeavesTheLogUnsave
     for (const Caso& c : casi) {
         for (const bool si : {false, true}) {
             SCOPED_TRACE(std::string(c.nome) + (si ? ", Yes" : ", No"));
-            QFile::remove(copia);
-            profili(Json{{"A", profilo("QX0AA", log, true)}});
             std::optional<Finestra> w;
-            avvia(w, 3);
-            (*w)->_log_modificato = true;
-            p->clear();
-            p->queue(OF::Create);
-            (*w)->salva_adif();
-            ASSERT_FALSE((*w)->_log_modificato);
+            ASSERT_NO_FATAL_FAILURE(serata_salvata(w));
             const QByteArray salvato = leggi(copia);
 
             p->clear();
@@ -959,15 +952,8 @@ TEST_F(Salvataggi, TheSwlSaveOverTheSavedLogAsksAndLeavesTheLogUnsaved)
         {{"call", "SWL1234"}, {"qso_date", "20240101"}, {"time_on", "0900"}, {"band", "20m"}, {"mode", "CW"}})};
     for (const bool si : {false, true}) {
         SCOPED_TRACE(si ? "Yes" : "No");
-        QFile::remove(copia);
-        profili(Json{{"A", profilo("QX0AA", log, true)}});
         std::optional<Finestra> w;
-        avvia(w, 3);
-        (*w)->_log_modificato = true;
-        p->clear();
-        p->queue(OF::Create);
-        (*w)->salva_adif();
-        ASSERT_FALSE((*w)->_log_modificato);
+        ASSERT_NO_FATAL_FAILURE(serata_salvata(w));
         const QByteArray salvato = leggi(copia);
 
         QPointer<EqslUnconfirmedDialog> d =

@@ -20,7 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QThreadPool>
@@ -280,13 +279,10 @@ void DownloadDialog::copia_avanti(std::shared_ptr<Unione> u)
         fine_unione(u, nullptr);
         return;
     }
-    QElapsedTimer t;
-    t.start();
-    while (!copia_log_avanti(app_ref->qsos_caricati, u->copia, 2048))
-        if (t.elapsed() >= 8) {
-            QTimer::singleShot(0, this, [this, u] { copia_avanti(u); });
-            return;
-        }
+    if (!copia_log_per_un_giro(app_ref->qsos_caricati, u->copia)) {
+        QTimer::singleShot(0, this, [this, u] { copia_avanti(u); });
+        return;
+    }
     lavora(u);
 }
 

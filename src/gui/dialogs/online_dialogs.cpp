@@ -9,7 +9,6 @@
 #include "gui/tasti_finestra.h"
 
 #include <QButtonGroup>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -154,25 +153,21 @@ void UploadDialog::copia_avanti(QsoList lista, std::shared_ptr<CopiaLog> copia, 
         passo_copia();
     if (m_chiusa) {
         m_copiando = false;
-        libera_altrove(std::exchange(*copia, {}), std::move(lista));
+        libera_altrove(std::exchange(copia->copie, {}));
         lavoro_finito();
         return;
     }
     // Each record is copied whole where it lies; `lista` is the run's own list, which nothing
     // changes between slices.
-    QElapsedTimer t;
-    t.start();
-    while (!copia_log_avanti(lista, *copia, 2048))
-        if (t.elapsed() >= 8) {
-            QTimer::singleShot(0, this, [this, lista = std::move(lista), copia, poi = std::move(poi)]() mutable {
-                copia_avanti(std::move(lista), std::move(copia), std::move(poi));
-            });
-            return;
-        }
+    if (!copia_log_per_un_giro(lista, *copia)) {
+        QTimer::singleShot(0, this, [this, lista = std::move(lista), copia, poi = std::move(poi)]() mutable {
+            copia_avanti(std::move(lista), std::move(copia), std::move(poi));
+        });
+        return;
+    }
     m_copiando = false;
     auto pronte = std::make_shared<Copie>();
     pronte->record = std::move(copia->copie);
-    libera_altrove(std::exchange(*copia, {}));
     poi(std::move(pronte));
 }
 
