@@ -487,9 +487,15 @@ TEST_F(GestioneProfili, AnEditKeepsACredentialTheKeyringGaveAfterTheFormOpened)
             return;
         }
         EXPECT_EQ(f->campo("lotw_password")->text(), "");
-        // Asked again while the form is open, the keyring answers.
+        // Asked again while the form is open, the keyring answers; each credential is asked on
+        // a timer of its own, so the wait is for both.
         arrivata = QTest::qWaitFor(
-            [&] { return w->_carica_profili()["A"].value("lotw_password", std::string()) == "pw-lotw"; }, 30000);
+            [&] {
+                const Json a = w->_carica_profili()["A"];
+                return a.value("lotw_password", std::string()) == "pw-lotw" &&
+                       a.value("hamqth_password", std::string()) == "pw-hqth";
+            },
+            30000);
         f->campo("qth")->setText(QStringLiteral("Altrove"));
         premi(*f, QStringLiteral("conferma"));
         if (f->isVisible())
@@ -503,8 +509,10 @@ TEST_F(GestioneProfili, AnEditKeepsACredentialTheKeyringGaveAfterTheFormOpened)
     EXPECT_FALSE(grezzo().contains("pw-"));
 
     // Shown now, and cleared by the operator: deleted.
+    const Json mostrato = w->_carica_profili()["A"];
+    ASSERT_EQ(mostrato.value("hamqth_password", std::string()), "pw-hqth");
     al_modulo({{"hamqth_password", ""}});
-    d.modifica(QStringLiteral("A"), w->_carica_profili()["A"]);
+    d.modifica(QStringLiteral("A"), mostrato);
     EXPECT_EQ(store->voci(), (Voci{{{QStringLiteral("A"), QStringLiteral("lotw_password")}, QStringLiteral("pw-lotw")}}));
     EXPECT_TRUE(p->calls().empty());
 }
