@@ -108,8 +108,7 @@ void BM_ScaricaEUnisciLotw(benchmark::State& s)
         orologio.start();
         sonda.avvia();
         d->btn_scarica->click();
-        while (d)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        bench::attendi([&] { return !d; });
         sonda.ferma();
         durata_s = orologio.nsecsElapsed() / 1e9;
         attesa_max_ms = sonda.ritardo_max_ms();

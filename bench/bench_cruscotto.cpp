@@ -21,13 +21,13 @@ namespace {
 
 const char* const kSet =
     "ISS (ZARYA)\n"
-    "1 25544U 98067A   24001.50000000  .00016717  00000-0  30306-3 0  9990\n"
-    "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50377579434270\n"
+    "1 25544U 98067A   24001.50000000  .00016717  00000-0  30306-3 0  9999\n"
+    "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50377579434278\n"
     "SO-50\n"
-    "1 27607U 02058C   24001.50000000  .00000900  00000-0  12000-3 0  9990\n"
-    "2 27607  64.5550 100.0000 0050000 200.0000 160.0000 14.80000000100000\n";
+    "1 27607U 02058C   24001.50000000  .00000900  00000-0  12000-3 0  9994\n"
+    "2 27607  64.5550 100.0000 0050000 200.0000 160.0000 14.80000000100008\n";
 
-// A dashboard open on the cached sets, its satellites loaded.
+// A dashboard open on the cached sets (their lines with their checksums), its satellites loaded.
 struct Cruscotto {
     QTemporaryDir casa;
     SatellitiDialog* d = nullptr;
@@ -45,8 +45,7 @@ struct Cruscotto {
         c.fonti = {{QStringLiteral("http://127.0.0.1:9/tle")}, 2s};
         d = new SatellitiDialog(nullptr, c);
         d->show();
-        while (d->_sats.size() < 2)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        bench::attendi([&] { return d->_sats.size() >= 2; });
     }
     ~Cruscotto()
     {
@@ -72,8 +71,7 @@ void BM_TickPerIntervallo(benchmark::State& s)
         const int prima = c.d->tick_live;
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 2000)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        bench::attendi([&] { return t.elapsed() >= 2000; });
         s.counters["tick_per_intervallo"] = (c.d->tick_live - prima) / (t.elapsed() / 100.0);
     }
 }

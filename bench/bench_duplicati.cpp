@@ -53,8 +53,7 @@ void BM_CercaDuplicati(benchmark::State& s)
         orologio.start();
         battito.start(10);
         QTimer::singleShot(0, d->btn_cerca, &QPushButton::click);
-        while (d->tabella->model()->rowCount() < s.range(0))
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        bench::attendi([&] { return d->tabella->model()->rowCount() >= s.range(0); });
         d->tabella->scrollToBottom();
         // The last rows drawn, and the loop turned a few more times.
         for (int i = 0; i < 5; ++i)

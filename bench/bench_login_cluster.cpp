@@ -27,14 +27,11 @@ void BM_LoginNodoMuto(benchmark::State& s, TempiCluster tempi)
         link.imposta_auto_riconnetti([] { return false; });
         link.connetti(QStringLiteral("127.0.0.1"), nodo.serverPort(), QStringLiteral("QX0VEK"));
         QTcpSocket* sock = nullptr;
-        while (!(sock = nodo.nextPendingConnection()))
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        while (!link.connesso())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        bench::attendi([&] { return (sock = nodo.nextPendingConnection()) != nullptr; });
+        bench::attendi([&] { return link.connesso(); });
         QElapsedTimer t;
         t.start();
-        while (!sock->canReadLine())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        bench::attendi([&] { return sock->canReadLine(); });
         totale += static_cast<double>(t.elapsed());
         link.disconnetti();
         delete sock;

@@ -40,15 +40,6 @@ private:
     qint64 m_max = 0;
 };
 
-// Turns the UI thread's loop until the condition holds, sleeping while nothing comes.
-void gira_finche(const std::function<bool()>& fatto)
-{
-    QTimer sveglia;
-    sveglia.start(50);
-    while (!fatto())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 // A main window with a private home folder.
 struct Finestra {
     QTemporaryDir casa;
@@ -119,7 +110,7 @@ void BM_BarraRadioLenta(benchmark::State& s)
         PausaMassima p;
         for (int i = 0; i < 4; ++i) {
             f.w->_aggiorna_barra_radio();
-            gira_finche([&] { return !f.w->_radiobar_in_corso; });
+            bench::attendi([&] { return !f.w->_radiobar_in_corso; });
             f.w->_radiobar_job->stop(); // the next poll is this loop's
         }
         pausa = std::max(pausa, p.ms());
@@ -145,7 +136,7 @@ void BM_QsyDalCluster(benchmark::State& s)
         c->_qsy_da_spot();
         s.PauseTiming();
         stato->clear();
-        gira_finche([&] { return !stato->text().isEmpty(); });
+        bench::attendi([&] { return !stato->text().isEmpty(); });
         s.ResumeTiming();
     }
 }

@@ -50,8 +50,7 @@ void BM_CloudlogServerMuto(benchmark::State& s)
         orologio.start();
         tic.avvia();
         d->btn_carica->click();
-        while (d->in_corsa())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        bench::attendi([&] { return !d->in_corsa(); });
         tic.ferma();
         peggiore_ms = std::max(peggiore_ms, tic.pausa_max_ms());
         durata_s = orologio.nsecsElapsed() / 1e9;
