@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "core/profili.h"
+#include "gui/scrittura_lavoratore.h"
 #include "gui/tema.h"
 #include "pdf/lavoro_pdf.h"
 #include "radio/omnirig.h"

@@ -50,6 +50,7 @@ namespace ludrano {
 class AnnoPdfDialog;
 class ArchivioProfili;
 struct EsitoScrittura;
+class ScritturaAnnunciata;
 class GeneraPdfDialog;
 class LogEditor;
 class ProgressoPdfDialog;
@@ -283,10 +284,13 @@ public:
     }
     // Before such a write over `path`, chosen in a dialog: a folder there is refused with a
     // message; a file of this log or one a profile reopens gets a question saying what it
-    // will then hold (No by default). Yes over a file of this log leaves the log in no file,
-    // so the flag is set at once, before any worker writes. Nothing: the write does not go
+    // will then hold, and any file holding contacts the log on screen lacks one that counts
+    // them (No by default). Yes over a file of this log leaves the log in no file, so the flag
+    // is set at once, before any worker writes. `contato`: the operator already answered a
+    // question that counted them, over a file no log reopens. Nothing: the write does not go
     // on. Once written, or failed, _scrittura_conclusa.
-    std::optional<ScritturaConfermata> _conferma_scrittura(QWidget* sopra, const QString& path, Scrittura cosa);
+    std::optional<ScritturaConfermata> _conferma_scrittura(QWidget* sopra, const QString& path, Scrittura cosa,
+                                                           bool contato = false);
     std::optional<ScritturaConfermata> _conferma_scrittura_parziale(QWidget* sopra, const QString& path, qsizetype n)
     {
         return _conferma_scrittura(sopra, path, {Scrittura::ParteDelLog, n});
@@ -686,6 +690,10 @@ private:
     bool m_pdf_in_corso = false;
     std::optional<QsoList> m_pdf_lista;
     std::unique_ptr<pdf::LavoroPdf> m_lavoro_pdf;
+    // The confirmed write of the build under way, and its mark among the writes that closing
+    // waits for, until its outcome was told.
+    std::optional<ScritturaConfermata> m_pdf_conferma;
+    std::unique_ptr<ScritturaAnnunciata> m_pdf_annuncio;
     int m_pdf_stima = 3;
     Stili m_stili;
     Scorciatoie* m_scorciatoie = nullptr;

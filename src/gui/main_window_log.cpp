@@ -291,15 +291,17 @@ std::optional<QString> LudranoApp::_destinazione_file(QWidget* sopra, const QStr
         return std::nullopt;
     // The folder buttons choose a folder, not a file: a file of that name already there is
     // replaced only after a question, unless it is this log's own file (the one it was read
-    // from, or the one this log was last saved to whole) and the save holds every record.
+    // from, or the one this log was last saved to whole) and the save holds every record. A
+    // file of this log or one a profile reopens gets its own question below, for part of the log.
+    bool contato = false;
     if (!path.isEmpty() && QFileInfo::exists(path) && (intero || !file_del_log(path))
         && !(intero && (stesso_file(path, filepath) || stesso_file(path, m_salvato_in)))) {
         const QFileInfo f(path);
         const QString dove = QDir::toNativeSeparators(f.absolutePath());
-        // A whole save over a file holding contacts the log lacks (a newer save of this
-        // log, another evening's work) says how many, and Enter keeps them.
-        std::optional<qsizetype> mancanti = 0;
-        if (intero && !(mancanti = contatti_che_il_log_non_ha(this, path, qsos_caricati)))
+        // Over a file holding contacts the log lacks (a newer save of this log, another
+        // evening's work) the question says how many, and Enter keeps them.
+        const std::optional<qsizetype> mancanti = contatti_che_il_log_non_ha(this, path, qsos_caricati);
+        if (!mancanti)
             return std::nullopt;
         const auto risposta =
             *mancanti > 0
@@ -311,7 +313,9 @@ std::optional<QString> LudranoApp::_destinazione_file(QWidget* sopra, const QStr
                                               T("salva_esiste_msg", {{"f", f.fileName()}, {"path", dove}}));
         if (!risposta)
             return std::nullopt;
-        if (!*risposta) {
+        if (*risposta) {
+            contato = true;
+        } else {
             proposto = f.absoluteFilePath(); // the save dialog opens in that folder
             path.clear();
         }
@@ -326,7 +330,7 @@ std::optional<QString> LudranoApp::_destinazione_file(QWidget* sopra, const QStr
             return std::nullopt;
     }
     if (cosa) {
-        auto c = _conferma_scrittura(sopra, path, *cosa);
+        auto c = _conferma_scrittura(sopra, path, *cosa, contato);
         if (!c)
             return std::nullopt;
         if (conferma)
@@ -368,41 +372,59 @@ struct LudranoApp::LogAllaDomanda {
 };
 
 std::optional<LudranoApp::ScritturaConfermata> LudranoApp::_conferma_scrittura(QWidget* sopra, const QString& path,
-                                                                               Scrittura cosa)
+                                                                               Scrittura cosa, bool contato)
 {
     if (una_cartella(sopra, path))
         return std::nullopt;
-    const std::optional<FileDelLog> quale = file_del_log(path);
     ScritturaConfermata conferma{path, nullptr};
+    // Where the log on screen stands: the file it came from, or the one it was last saved to whole.
+    const bool del_log = stesso_file(path, filepath) || stesso_file(path, m_salvato_in);
     // The whole log over its own file is the ordinary save.
-    if (!quale || (cosa.tipo == Scrittura::LogIntero && (stesso_file(path, filepath) || stesso_file(path, m_salvato_in))))
+    if (cosa.tipo == Scrittura::LogIntero && del_log)
+        return conferma;
+    const std::optional<FileDelLog> quale = file_del_log(path);
+    if (contato && !quale)
+        return conferma;
+    const bool aggiunta = cosa.tipo == Scrittura::AggiuntaRecord;
+    // What that file holds and the log on screen lacks, whatever the program knows of it. Reports
+    // added to a file that no log reopens take nothing from it.
+    qsizetype mancanti = 0;
+    if (!contato && QFileInfo(path).isFile() && (quale || !aggiunta)) {
+        const std::optional<qsizetype> m = contatti_che_il_log_non_ha(this, path, qsos_caricati);
+        if (!m)
+            return std::nullopt;
+        mancanti = *m;
+    }
+    if (!quale && mancanti == 0)
         return conferma;
     const QString f = QFileInfo(path).fileName();
-    const bool aggiunta = cosa.tipo == Scrittura::AggiuntaRecord;
-    // A file that another log reopens, or the whole log over one that is not its own: the
-    // question counts what that file holds and the log on screen lacks, as the whole save does.
-    if (quale->tipo == FileDelLog::AltroProfilo || cosa.tipo == Scrittura::LogIntero) {
-        const std::optional<qsizetype> mancanti = contatti_che_il_log_non_ha(this, path, qsos_caricati);
-        if (!mancanti)
-            return std::nullopt;
-        const bool si = prompts().ask_yes_no_default_no(
-            sopra, T(aggiunta ? "salva_aggiunta_titolo" : "salva_esiste_titolo"),
-            T(aggiunta ? "salva_altro_log_aggiunta_msg" : "salva_altro_log_msg",
-              {{"f", f}, {"testo", quale->testo}, {"m", static_cast<qlonglong>(*mancanti)},
-               {"n", static_cast<qlonglong>(cosa.n)}}));
-        return si ? std::optional(conferma) : std::nullopt;
-    }
-    // The numbers say what the file will hold: contacts of the log only when they are.
+    const Valori valori = {
+        {"f", f},
+        {"testo", quale ? quale->testo : QString()},
+        {"m", static_cast<qlonglong>(mancanti)},
+        {"n", static_cast<qlonglong>(cosa.n)},
+        {"tot", static_cast<qlonglong>(qsos_caricati.size())}};
     static constexpr const char* titoli[] = {"salva_parte_titolo", "salva_estranei_titolo", "salva_estranei_titolo",
-                                             "salva_aggiunta_titolo"};
-    static constexpr const char* testi[] = {"salva_parte_msg", "salva_estranei_msg", "salva_estranei_msg_file",
-                                            "salva_aggiunta_msg"};
-    if (!prompts().ask_yes_no_default_no(sopra, T(titoli[cosa.tipo]),
-                                         T(testi[cosa.tipo], {{"f", f},
-                                                              {"testo", quale->testo},
-                                                              {"n", static_cast<qlonglong>(cosa.n)},
-                                                              {"tot", static_cast<qlonglong>(qsos_caricati.size())}})))
+                                             "salva_aggiunta_titolo", "salva_esiste_titolo"};
+    // The numbers say what the file holds and will hold; only a file where the log on screen
+    // stands is said to leave it in memory alone.
+    static constexpr const char* del_log_testi[] = {"salva_parte_msg", "salva_estranei_msg",
+                                                    "salva_estranei_msg_file", "salva_aggiunta_msg", ""};
+    static constexpr const char* altrui_testi[] = {"salva_parte_altrui_msg", "salva_estranei_altrui_msg",
+                                                   "salva_estranei_file_altrui_msg", "salva_aggiunta_altrui_msg",
+                                                   "salva_intero_altrui_msg"};
+    const char* testo = mancanti > 0 ? (!quale ? "salva_file_mancanti_msg"
+                                       : aggiunta ? "salva_altro_log_aggiunta_msg"
+                                                  : "salva_altro_log_msg")
+                        : del_log ? del_log_testi[cosa.tipo]
+                                  : altrui_testi[cosa.tipo];
+    if (!prompts().ask_yes_no_default_no(sopra, T(mancanti > 0 && !aggiunta ? "salva_esiste_titolo" : titoli[cosa.tipo]),
+                                         T(testo, valori)))
         return std::nullopt;
+    // A file no log reopens and another profile's last log never held the log on screen, and the
+    // whole log leaves it saved.
+    if (!quale || quale->tipo == FileDelLog::AltroProfilo || cosa.tipo == Scrittura::LogIntero)
+        return conferma;
     // The log on screen is in no file from the moment the operator lets this go: a quit
     // while it is written asks, whatever happens to the write.
     if (!_log_modificato) {

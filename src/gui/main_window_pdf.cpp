@@ -14,6 +14,7 @@
 #include "gui/dialogs/opzioni_registro_pdf.h"
 #include "gui/dialogs/progresso_pdf.h"
 #include "gui/prompts.h"
+#include "gui/scrittura_lavoratore.h"
 #include "pdf/lavoro_pdf.h"
 #include "pdf/registro.h"
 #include "platform/opener.h"
@@ -135,7 +136,10 @@ void LudranoApp::_esegui_genera_pdf()
         titolo += QStringLiteral(" — ") + anno;
     const QString percorso = prompts().save_file(this, titolo, nome_file_pdf(base, anno), QStringLiteral(".pdf"),
                                                  QStringLiteral("PDF files (*.pdf)"));
-    if (percorso.isEmpty() || !_conferma_scrittura(this, percorso, {Scrittura::AltroFile}))
+    if (percorso.isEmpty())
+        return;
+    std::optional<ScritturaConfermata> conferma = _conferma_scrittura(this, percorso, {Scrittura::AltroFile});
+    if (!conferma)
         return;
 
     ProgressoPdfDialog* dlg = _crea_progress_dialog(T("pdf_generazione"));
@@ -156,6 +160,7 @@ void LudranoApp::_esegui_genera_pdf()
         documento = pdf::componi_registro(c, [this, dlg](double v, const QString& t) { _aggiorna_progress(dlg, v, t); });
         _aggiorna_progress(dlg, 0.80, T("pdf_step_salvataggio"));
     } catch (const std::exception& e) {
+        _scrittura_conclusa(*conferma, false);
         errore_pdf(QString::fromUtf8(e.what()));
         return;
     }
@@ -163,6 +168,9 @@ void LudranoApp::_esegui_genera_pdf()
     m_lavoro_pdf = std::make_unique<pdf::LavoroPdf>(
         std::move(documento), QFileInfo(percorso).absoluteFilePath(),
         pdf::LavoroPdf::Pagine{c.stazione, c.dettagli, c.colori.primario.name(QColor::HexRgb).toUpper()});
+    // From here the build is a write under way: closing waits for it and its outcome.
+    m_pdf_conferma = std::move(conferma);
+    m_pdf_annuncio = std::make_unique<ScritturaAnnunciata>(this);
     fine.avviato = true;
     QTimer::singleShot(pdf_poll_ms, this, [this] { _poll_pdf(); });
 }
@@ -172,22 +180,27 @@ void LudranoApp::_poll_pdf()
     if (!m_lavoro_pdf)
         return;
     if (!m_lavoro_pdf->fatto()) {
-        if (!_progress_dlg)
-            return;
-        const int p = m_lavoro_pdf->pagine();
-        _aggiorna_progress(_progress_dlg, avanzamento_scrittura(p, m_pdf_stima),
-                           T("pdf_step_salvataggio") + QStringLiteral(" (pag. %1…)").arg(p));
+        // Polled to its end whatever its window does: the outcome is told, and closing waits for it.
+        if (_progress_dlg) {
+            const int p = m_lavoro_pdf->pagine();
+            _aggiorna_progress(_progress_dlg, avanzamento_scrittura(p, m_pdf_stima),
+                               T("pdf_step_salvataggio") + QStringLiteral(" (pag. %1…)").arg(p));
+        }
         QTimer::singleShot(pdf_poll_ms, this, [this] { _poll_pdf(); });
         return;
     }
     const std::unique_ptr<pdf::LavoroPdf> lavoro = std::move(m_lavoro_pdf);
+    // The mark goes once the outcome below was told (the question answered).
+    const std::unique_ptr<ScritturaAnnunciata> annuncio = std::move(m_pdf_annuncio);
+    const std::optional<ScritturaConfermata> conferma = std::exchange(m_pdf_conferma, std::nullopt);
     lavoro->attendi();
     _fine_pdf();
+    if (conferma)
+        _scrittura_conclusa(*conferma, lavoro->errore().isEmpty());
     if (!lavoro->errore().isEmpty()) {
         errore_pdf(lavoro->errore());
         return;
     }
-    _scritto_non_intero(lavoro->percorso());
     _aggiorna_progress(_progress_dlg, 1.0, T("pdf_completato"));
     QTimer::singleShot(pdf_chiusura_ms, this, [dlg = _progress_dlg] {
         if (dlg)

@@ -16,13 +16,24 @@ std::function<void()> passo_scrittura;
 
 namespace {
 
+constexpr const char* kInCorso = "scrittura_lavoratore";
+
+// A wait for the writes ends once none is left under way, after the last one's outcome was told.
+void fine_attese_se_nessuna(LudranoApp* app)
+{
+    if (scritture_in_corso(app) == 0)
+        for (QEventLoop* l :
+             app->findChildren<QEventLoop*>(QStringLiteral("attesa_scritture"), Qt::FindDirectChildrenOnly))
+            l->quit();
+}
+
 // The job, a child of the main window: destroyed with it, it stops the write and waits for
 // its worker, which goes no further than its next look.
 class Scrittura : public QObject {
 public:
     explicit Scrittura(LudranoApp* app) : QObject(app), m_app(app)
     {
-        setObjectName(QStringLiteral("scrittura_lavoratore"));
+        setObjectName(QLatin1String(kInCorso));
     }
 
     void avvia(LudranoApp::ScritturaConfermata conferma, std::function<int(const SorveglianzaScrittura&)> scrivi,
@@ -50,10 +61,7 @@ public:
                 deleteLater();
                 m_app->_scrittura_conclusa(conferma, e.errore.isEmpty());
                 fine(e);
-                if (scritture_in_corso(m_app) == 0)
-                    for (QEventLoop* l : m_app->findChildren<QEventLoop*>(QStringLiteral("attesa_scritture"),
-                                                                          Qt::FindDirectChildrenOnly))
-                        l->quit();
+                fine_attese_se_nessuna(m_app);
             },
             [fermo] { fermo->store(true); });
     }
@@ -92,13 +100,25 @@ bool attendi_scritture(LudranoApp* app)
 
 void ferma_scritture(LudranoApp* app)
 {
-    for (Scrittura* s : app->findChildren<Scrittura*>(QStringLiteral("scrittura_lavoratore"), Qt::FindDirectChildrenOnly))
+    for (Scrittura* s : app->findChildren<Scrittura*>(QLatin1String(kInCorso), Qt::FindDirectChildrenOnly))
         s->ferma();
 }
 
 int scritture_in_corso(const LudranoApp* app)
 {
-    return static_cast<int>(app->findChildren<QObject*>(QStringLiteral("scrittura_lavoratore"), Qt::FindDirectChildrenOnly).size());
+    return static_cast<int>(app->findChildren<QObject*>(QLatin1String(kInCorso), Qt::FindDirectChildrenOnly).size());
+}
+
+ScritturaAnnunciata::ScritturaAnnunciata(LudranoApp* app) : m_app(app), m_segno(new QObject(app))
+{
+    m_segno->setObjectName(QLatin1String(kInCorso));
+}
+
+ScritturaAnnunciata::~ScritturaAnnunciata()
+{
+    delete m_segno.data();
+    if (m_app)
+        fine_attese_se_nessuna(m_app);
 }
 
 } // namespace ludrano

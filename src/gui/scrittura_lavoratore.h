@@ -9,6 +9,7 @@
 #include "core/file_atomico.h"
 #include "gui/main_window.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -40,6 +41,22 @@ void ferma_scritture(LudranoApp* app);
 
 // The writes of the main window under way.
 int scritture_in_corso(const LudranoApp* app);
+
+// A write the operator confirmed that is not yet, or not only, a write of this file: the rows it
+// checks before it is handed to scrivi_su_lavoratore, or a PDF written on a thread of its own.
+// From its making to its end it counts as a write under way, so that closing (and a save of
+// the log) waits for it as for the others; it ends when the object goes, on the UI thread.
+class ScritturaAnnunciata {
+public:
+    explicit ScritturaAnnunciata(LudranoApp* app);
+    ~ScritturaAnnunciata();
+    ScritturaAnnunciata(const ScritturaAnnunciata&) = delete;
+    ScritturaAnnunciata& operator=(const ScritturaAnnunciata&) = delete;
+
+private:
+    QPointer<LudranoApp> m_app;
+    QPointer<QObject> m_segno;
+};
 
 // Runs on the worker at each look the write takes at its stop flag (tests hold it there).
 extern std::function<void()> passo_scrittura;

@@ -8,7 +8,9 @@ namespace ludrano::pdf {
 
 LavoroPdf::LavoroPdf(Documento documento, QString percorso, Pagine pagine) : m_percorso(std::move(percorso))
 {
-    m_thread = std::thread([this, d = std::move(documento), p = std::move(pagine)]() mutable {
+    m_thread = std::thread([this, d = std::move(documento), p = std::move(pagine), passo = passo_avvio]() mutable {
+        if (passo)
+            passo();
         esegui(std::move(d), std::move(p));
     });
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace ludrano::pdf {
@@ -36,6 +37,8 @@ public:
     const QString& percorso() const { return m_percorso; }
     // Waits until the thread has finished.
     void attendi();
+    // Runs on the thread before it writes anything (tests hold the build there).
+    static inline std::function<void()> passo_avvio;
 
 private:
     void esegui(Documento documento, Pagine pagine);

@@ -5,13 +5,19 @@
 #include "gui/dialogs/anno_pdf.h"
 #include "gui/dialogs/genera_pdf.h"
 #include "gui/dialogs/progresso_pdf.h"
+#include "cancello.h"
 #include "lettore_pdf.h"
+#include "limite_file.h"
+#include "pdf/lavoro_pdf.h"
 #include "platform/opener.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
 #include "widget_test.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -23,6 +29,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 using namespace ludrano;
 using namespace ludrano::test;
@@ -291,6 +298,43 @@ TEST_F(GeneraPdf, UnErroreDelLavoroSiMostraENonLasciaFile)
     EXPECT_TRUE(p->calls()[1].text.startsWith(QStringLiteral("Errore durante la generazione del PDF:\n")));
     EXPECT_FALSE(QFileInfo::exists(pdf));
     EXPECT_FALSE(w->_progress_dlg);
+}
+
+// File > Exit while the logbook's worker writes its file on a disk that cannot take it: closing
+// waits for the build under the busy cursor, its failure is told, and last time's PDF stays
+// byte for byte; only then does the window go.
+TEST_F(GeneraPdf, UscireMentreIlLavoroScriveAttendeEDiceIlFallimento)
+{
+    apri_log();
+    w->qsos_filtrati = {w->qsos_caricati[3], w->qsos_caricati[4]};
+    const QString pdf = home.file(QStringLiteral("registro.pdf"));
+    const QByteArray vecchio = QByteArray("%PDF-1.4\n") + QByteArray(4000, 'x') + "\n%%EOF\n";
+    scrivi(pdf, vecchio);
+    auto cancello = std::make_shared<Cancello>();
+    pdf::LavoroPdf::passo_avvio = [cancello] { cancello->attendi_al_piu(std::chrono::seconds(60)); };
+    const auto ripristina = qScopeGuard([] { pdf::LavoroPdf::passo_avvio = {}; });
+    p->queue(pdf);
+    w->processa_e_salva();
+    genera();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancello->trattiene(); }, 30000));
+    QPointer<LudranoApp> finestra = w.get();
+    // The disk is full by the time the worker writes.
+    std::unique_ptr<LimiteFile> pieno;
+    bool occupata = false;
+    QTimer::singleShot(0, [&] {
+        occupata = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        pieno = std::make_unique<LimiteFile>(0);
+        cancello->apri();
+    });
+    EXPECT_TRUE(w->close());
+    pieno.reset();
+    EXPECT_TRUE(occupata);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finestra.isNull(); }, 60000));
+    ASSERT_EQ(p->kinds(), (QStringList{"save_file", "error"}));
+    EXPECT_TRUE(p->calls()[1].text.startsWith(QStringLiteral("Errore durante la generazione del PDF:\n")));
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), vecchio);
 }
 
 TEST_F(GeneraPdf, LaFinestraDiAvanzamentoMostraIPassi)

@@ -707,6 +707,37 @@ TEST_F(ServiziVivi, TheSwlSaveChecksItsRowsOffTheUiThreadAndClosingLeavesTheChec
     }
 }
 
+// File > Exit while "Salva SWL" still checks its marked rows: the check is part of the write
+// the operator asked for, so closing waits for it under the busy cursor, the reports are
+// written and told, and then the window goes.
+TEST_F(ServiziVivi, ExitDuringTheSwlSavesCheckWaitsForTheSaveAndTellsIt)
+{
+    constexpr int n = 2000;
+    auto* d = new EqslUnconfirmedDialog(w.get(), inbox_grande(n), QStringLiteral("QX0AB"), QStringLiteral("pw"));
+    d->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->pronta(); }, 60000));
+    const QString path = d->entry_path->text();
+    QFile::remove(path);
+    p->clear();
+    auto cancello = std::make_shared<Cancello>();
+    EqslUnconfirmedDialog::passo_controllo_swl = [cancello] { cancello->attendi_al_piu(60s); };
+    const auto ripristina = qScopeGuard([] { EqslUnconfirmedDialog::passo_controllo_swl = {}; });
+    clic(*d, QStringLiteral("btn_salva_swl"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancello->trattiene(); }, 60000));
+    QPointer<LudranoApp> finestra = w.get();
+    bool occupata = false;
+    QTimer::singleShot(0, [cancello, &occupata] {
+        occupata = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        cancello->apri();
+    });
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(occupata);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finestra.isNull(); }, 60000));
+    ASSERT_EQ(p->kinds(), QStringList{"info"});
+    EXPECT_EQ(p->calls()[0].text, QStringLiteral("%1 SWL salvati in:\n%2").arg(n / 10).arg(path));
+    EXPECT_EQ(adif::apri_log(path).size(), n / 10);
+}
+
 // The save of 100,000 unmatched records writes on a worker: a click is handled while the
 // writer is held, and the outcome comes once it is written. Closing the program during a
 // write waits for it: the write lands and is told before the window goes.

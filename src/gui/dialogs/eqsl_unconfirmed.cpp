@@ -389,6 +389,7 @@ QsoList EqslUnconfirmedDialog::_altri_selezionati() const
 
 void EqslUnconfirmedDialog::fine_salvataggio()
 {
+    m_annuncio_swl.reset();
     --m_salvataggi;
     aggiorna_pulsanti();
 }
@@ -403,6 +404,8 @@ void EqslUnconfirmedDialog::_salva_swl()
         return;
     }
     ++m_salvataggi;
+    // From the click on, the check of the rows is part of the write that closing waits for.
+    m_annuncio_swl = std::make_unique<ScritturaAnnunciata>(app_ref);
     aggiorna_pulsanti();
     // The check reads the log as it is now, every record counted; the marked rows are keyed
     // on a worker (they are downloaded records, which nothing here changes).
@@ -448,6 +451,8 @@ void EqslUnconfirmedDialog::salva_swl_controllati(const QsoList& swl, const QStr
         std::move(*conferma),
         [path, swl](const SorveglianzaScrittura& s) { return conferme::aggiungi_a_swl_log(path, swl, &s); },
         QStringLiteral("SWL"));
+    // The write is under way on its own now.
+    m_annuncio_swl.reset();
 }
 
 void EqslUnconfirmedDialog::_salva_non_swl()

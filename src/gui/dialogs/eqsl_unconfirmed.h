@@ -29,6 +29,7 @@ class QTableView;
 namespace ludrano {
 
 struct SorveglianzaScrittura;
+class ScritturaAnnunciata;
 
 class LudranoApp;
 
@@ -116,6 +117,8 @@ private:
     ChiaviLog m_chiavi;
     bool m_righe_pronte = false, m_chiavi_pronte = false, m_pronta = false;
     int m_salvataggi = 0;
+    // The SWL save from its click to the start of its write: closing waits for it.
+    std::unique_ptr<ScritturaAnnunciata> m_annuncio_swl;
     QString m_user, m_pass;
     bool m_tema_ripristinato = false;
 };
