@@ -261,6 +261,9 @@ public:
     struct Scrittura {
         enum Tipo { ParteDelLog, AltriRecord, AltroFile, AggiuntaRecord, LogIntero } tipo;
         qsizetype n = 0;
+        // The records are the very file's, read from it and written back (the log editor's save
+        // of the file it has open): what the file holds is theirs to change.
+        bool sul_proprio_file = false;
     };
     // Where a file goes (`cosa`: what it will hold; nothing for the whole log): the
     // output-folder question over `sopra`, then the save dialog. The folder buttons choose a

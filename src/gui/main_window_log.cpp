@@ -4,6 +4,7 @@
 
 #include "config.h"
 #include "core/adif.h"
+#include "core/avvio_profilo.h"
 #include "core/duplicati.h"
 #include "core/orologio.h"
 #include "core/profili_file.h"
@@ -389,7 +390,7 @@ std::optional<LudranoApp::ScritturaConfermata> LudranoApp::_conferma_scrittura(Q
     // What that file holds and the log on screen lacks, whatever the program knows of it. Reports
     // added to a file that no log reopens take nothing from it.
     qsizetype mancanti = 0;
-    if (!contato && QFileInfo(path).isFile() && (quale || !aggiunta)) {
+    if (!contato && !cosa.sul_proprio_file && QFileInfo(path).isFile() && (quale || !aggiunta)) {
         const std::optional<qsizetype> m = contatti_che_il_log_non_ha(this, path, qsos_caricati);
         if (!m)
             return std::nullopt;
@@ -484,7 +485,19 @@ std::optional<QString> LudranoApp::_log_salvato_in(const QString& path)
     m_salvato_in = QFileInfo(path).absoluteFilePath();
     // The recent files name the file that now holds the work, as after Open.
     _aggiungi_storico(m_salvato_in);
-    return _salva_ultimo_log_path(m_salvato_in);
+    if (std::optional<QString> avviso = _salva_ultimo_log_path(m_salvato_in))
+        return avviso;
+    // The log's own profile reopens it; when the profile the next start applies is another, whose
+    // last log is another file, the operator hears where the work is.
+    const FileProfili file = leggi_file_profili(profili_path);
+    const std::optional<ProfiloAvvio> avvio = profilo_avvio(file.contenuto, var_tema);
+    if (!avvio || !avvio->ultimo_log || !m_profilo_del_log || avvio->mostra.nome == *m_profilo_del_log
+        || stesso_file(*avvio->ultimo_log, m_salvato_in))
+        return std::nullopt;
+    return T("salvato_per_altro_profilo", {{"f", QFileInfo(m_salvato_in).fileName()},
+                                           {"prof", *m_profilo_del_log},
+                                           {"avvio", avvio->mostra.nome},
+                                           {"g", QFileInfo(*avvio->ultimo_log).fileName()}});
 }
 
 } // namespace ludrano

@@ -332,7 +332,9 @@ TEST_F(Salvataggi, ASaveIsTheLastLogOfTheProfileWhoseLogIsOnScreen)
     p->clear();
     p->queue(OF::Create);
     (*w)->salva_adif();
-    ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "info"}));
+    // The next start applies B, which reopens its own log: the warning says where the save is.
+    ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "info", "warning"}));
+    EXPECT_TRUE(p->calls()[2].text.startsWith(u"log_QSL.adif è ora l'ultimo log del profilo A"));
     EXPECT_EQ(ultimo_log("A"), copia);
     EXPECT_EQ(ultimo_log("B"), log_b);
     chiudi(w);
@@ -1049,6 +1051,117 @@ TEST_F(Salvataggi, AWriteOverAnotherProfilesLastLogSaysHowManyContactsItWouldLos
             scrivi(altro, prima); // as it was, for the next road
         }
     }
+}
+
+// After a reopen from the recent files, or after "Usa" of another profile, the file the next
+// start opens is not the log's own and holds 8 contacts none of which is on screen: a CSV, a
+// filtered save and the downloads' unmatched save over it count them, with No as the default,
+// never speak of the log staying in memory, and No keeps the file as it was.
+TEST_F(Salvataggi, AWriteOverTheNextStartsFileThatIsNotTheLogsCountsWhatItHolds)
+{
+    QByteArray otto = "<EOH>\n";
+    for (int i = 0; i < 8; ++i)
+        otto += QStringLiteral("<CALL:4>W9X%1<QSO_DATE:8>20230101<TIME_ON:4>08%2<BAND:3>80m<MODE:2>CW<EOR>\n")
+                    .arg(i)
+                    .arg(i, 2, 10, QChar(u'0'))
+                    .toUtf8();
+    const QString prossimo = home.file(QStringLiteral("radio/prossimo.adi"));
+    using Risposte = std::vector<ScriptedPrompts::Answer>;
+    struct Strada {
+        const char* nome;
+        std::function<void(LudranoApp*)> scrivi;
+        Risposte prima;
+    };
+    const Strada strade[] = {
+        {"CSV export", [](LudranoApp* w) { w->esporta_csv(); }, Risposte{prossimo}},
+        {"filtered save",
+         [](LudranoApp* w) {
+             cerca(w, "K1AA");
+             w->salva_adif();
+         },
+         Risposte{true, OF::StandardDialog, prossimo}},
+        {"downloads' unmatched save",
+         [](LudranoApp* w) {
+             w->_salva_non_match(w, scaricati(1), QStringLiteral("lotw"));
+             ASSERT_TRUE(attendi([&] { return scritture_in_corso(w) == 0; }));
+         },
+         Risposte{prossimo}},
+    };
+    for (const bool da_usa : {false, true}) {
+        for (const Strada& s : strade) {
+            for (const bool si : {false, true}) {
+                SCOPED_TRACE(std::string(da_usa ? "after Usa, " : "after a recent-file reopen, ") + s.nome
+                             + (si ? ", Yes" : ", No"));
+                scrivi(prossimo, otto);
+                std::optional<Finestra> w;
+                if (da_usa) {
+                    profili(Json{{"A", profilo("QX0AA", log, true)}, {"B", profilo("QX0BB", prossimo, false)}});
+                    avvia(w, 3);
+                    GestioneProfiliDialog g(*w->get());
+                    g.usa(QStringLiteral("B"), (*w)->_carica_profili()["B"]);
+                } else {
+                    profili(Json{{"A", profilo("QX0AA", prossimo, true)}});
+                    avvia(w, 8);
+                    (*w)->carica_da_storico(log);
+                }
+                ASSERT_EQ((*w)->qsos_caricati.size(), 3);
+                ASSERT_EQ(file_del_prossimo_avvio(profili_path()), prossimo);
+                p->clear();
+                for (const auto& a : s.prima)
+                    p->queue(a);
+                p->queue(si);
+                s.scrivi(w->get());
+                const auto& chiamate = p->calls();
+                const auto domanda = std::find_if(chiamate.begin(), chiamate.end(),
+                                                  [](const auto& k) { return k.kind == "yes_no_default_no"; });
+                ASSERT_NE(domanda, chiamate.end()) << p->kinds().join(u' ').toStdString();
+                EXPECT_TRUE(domanda->text.contains(u"Contiene 8 QSO che non sono nel log sullo schermo"))
+                    << domanda->text.toStdString();
+                EXPECT_FALSE(domanda->text.contains(u"memoria")) << domanda->text.toStdString();
+                EXPECT_EQ(leggi(prossimo) == otto, !si);
+                (*w)->_pulisci_ricerca();
+                p->clear();
+                p->queue(false);
+                chiudi(w);
+            }
+        }
+    }
+}
+
+// "Usa" profile B, a log opened under it, "Usa" profile A, a new contact and a whole save into
+// the dedicated folder: the save is B's last log, and since the next start applies A, which
+// reopens its own older log, the operator is told where the work is.
+TEST_F(Salvataggi, AWholeSaveOfAnotherProfilesLogSaysWhichProfileReopensIt)
+{
+    const QString log_b = scrivi(home.file(QStringLiteral("radio/b.adi")),
+                                 "<EOH>\n<CALL:4>W9BB<QSO_DATE:8>20230101<TIME_ON:4>0800<EOR>\n");
+    profili(Json{{"A", profilo("QX0AA", log, true)}, {"B", profilo("QX0BB", log_b, false)}});
+    std::optional<Finestra> w;
+    avvia(w, 3);
+    auto g = std::make_unique<GestioneProfiliDialog>(*w->get());
+    g->usa(QStringLiteral("B"), (*w)->_carica_profili()["B"]);
+    const QString serata = scrivi(home.file(QStringLiteral("radio/serata.adi")), kTreQso);
+    p->clear();
+    p->queue(ScriptedPrompts::Answer(serata));
+    (*w)->sfoglia_file();
+    ASSERT_EQ((*w)->filepath, serata);
+    g->usa(QStringLiteral("A"), (*w)->_carica_profili()["A"]);
+    g.reset();
+    (*w)->_add_al_log({contatto_wsjtx("W1NEW", "1200")});
+    p->clear();
+    p->queue(OF::Create);
+    (*w)->salva_adif();
+    ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "info", "warning"}));
+    const QString salvato = home.file(QStringLiteral("radio/ADIF_Output/serata_QSL.adif"));
+    EXPECT_EQ(ultimo_log("B"), salvato);
+    EXPECT_EQ(ultimo_log("A"), log);
+    EXPECT_EQ(p->calls()[2].text,
+              "serata_QSL.adif è ora l'ultimo log del profilo B, e lo riapre l'avvio di quel profilo.\n\n"
+              "Il prossimo avvio del programma applica il profilo A, che riapre log.adi: per ritrovare questo "
+              "log, usa il profilo B o aprilo dai file recenti.");
+    EXPECT_FALSE((*w)->_log_modificato);
+    chiudi(w);
+    EXPECT_TRUE(calls(adif::apri_log(salvato)).contains("W1NEW"));
 }
 
 // Ctrl+S of a log of 20,000 contacts writes it here, on the UI thread, under the busy cursor

@@ -776,6 +776,7 @@ TEST_F(ServiziVivi, TheUnmatchedSaveOfALargeReportStaysLiveAndQuittingWaitsForIt
     passo_scrittura = [secondo] { secondo->attendi(); };
     p->clear();
     p->queue(ScriptedPrompts::Answer(path));
+    p->queue(true); // the file holds the 100,000 records written above, which the log lacks
     w->_salva_non_match(w.get(), righe.mid(0, 10), QStringLiteral("lotw"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return secondo->raggiunto(); }, 60000));
     QPointer<LudranoApp> finestra = w.get();
@@ -787,7 +788,8 @@ TEST_F(ServiziVivi, TheUnmatchedSaveOfALargeReportStaysLiveAndQuittingWaitsForIt
     EXPECT_TRUE(w->close());
     EXPECT_TRUE(occupata);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finestra.isNull(); }, 60000));
-    EXPECT_EQ(p->kinds(), (QStringList{"save_file", "info"}));
+    EXPECT_EQ(p->kinds(), (QStringList{"save_file", "yes_no_default_no", "info"}));
+    EXPECT_TRUE(p->calls()[1].text.contains(u"contiene 100000 QSO che non sono nel log sullo schermo"));
     EXPECT_EQ(p->calls().back().text, QStringLiteral("10 QSO salvati in:\n") + path);
     EXPECT_EQ(adif::apri_log(path).size(), 10);
 }

@@ -812,7 +812,8 @@ void LogEditor::salva_file()
             return;
     }
     // The file's records are not the log, even when the file is one of the log's.
-    const auto conferma = m_app->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltriRecord, m_propri.size()});
+    const auto conferma = m_app->_conferma_scrittura(
+        this, path, {LudranoApp::Scrittura::AltriRecord, m_propri.size(), path == m_file});
     if (!conferma)
         return;
     try {

@@ -461,10 +461,13 @@ TEST_F(Dottore, ContactsDeletedDuringTheAnalysisAreNeitherListedNorExported)
     p->clear();
     p->queue(Prompts::OutputFolder::StandardDialog);
     p->queue(out.toUtf8().constData());
+    // The first export holds that contact, which the log no longer has: replacing it says so.
+    p->queue(true);
     clic(*d, "btn_esporta");
-    EXPECT_EQ(p->kinds(), (QStringList{"output_folder", "save_file", "warning", "info"}));
-    EXPECT_EQ(p->calls()[2].text, T("sat_export_spariti", {{"n", 1}}));
-    EXPECT_EQ(p->calls()[3].text, T("sat_export_fatto", {{"n", n - 3}, {"path", out}}));
+    EXPECT_EQ(p->kinds(), (QStringList{"output_folder", "save_file", "yes_no_default_no", "warning", "info"}));
+    EXPECT_TRUE(p->calls()[2].text.contains(u"contiene 1 QSO che non sono nel log sullo schermo"));
+    EXPECT_EQ(p->calls()[3].text, T("sat_export_spariti", {{"n", 1}}));
+    EXPECT_EQ(p->calls()[4].text, T("sat_export_fatto", {{"n", n - 3}, {"path", out}}));
     scritto = leggi(out);
     EXPECT_EQ(scritto.count("<EOR>"), n - 3);
     EXPECT_FALSE(scritto.contains("<CALL:4>QS1AA"));
