@@ -42,18 +42,21 @@ public:
     }
     bool ask_yes_no_default_no(QWidget* parent, const QString& title, const QString& text) override
     {
-        return box(QMessageBox::Warning, parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        return box(QMessageBox::Warning, parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+                   QMessageBox::No)
                == QMessageBox::Yes;
     }
     std::optional<bool> ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text) override
     {
         return tre_risposte(box(QMessageBox::Question, parent, title, text,
-                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton,
+                                QMessageBox::Cancel));
     }
     std::optional<bool> ask_yes_no_cancel_default_no(QWidget* parent, const QString& title, const QString& text) override
     {
         return tre_risposte(box(QMessageBox::Warning, parent, title, text,
-                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No));
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No,
+                                QMessageBox::Cancel));
     }
     QString open_file(QWidget* parent, const QString& title, const QString& filters) override
     {
@@ -105,15 +108,18 @@ private:
             return false;
         return std::nullopt;
     }
+    // `predefinito` answers Enter, `esc` Escape. A question with a Cancel keeps Escape on it:
+    // Escape never goes on to what No opens.
     static int box(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
-                   QMessageBox::StandardButtons buttons, QMessageBox::StandardButton predefinito = QMessageBox::NoButton)
+                   QMessageBox::StandardButtons buttons, QMessageBox::StandardButton predefinito = QMessageBox::NoButton,
+                   QMessageBox::StandardButton esc = QMessageBox::NoButton)
     {
         QMessageBox m(icon, title, text, buttons, parent);
         m.setTextFormat(Qt::PlainText);
-        if (predefinito != QMessageBox::NoButton) {
+        if (predefinito != QMessageBox::NoButton)
             m.setDefaultButton(predefinito);
-            m.setEscapeButton(predefinito);
-        }
+        if (esc != QMessageBox::NoButton)
+            m.setEscapeButton(esc);
         return m.exec();
     }
 };

@@ -24,9 +24,9 @@ public:
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) = 0;
     // Yes/no question whose safe answer is No: Enter and Escape both answer No.
     virtual bool ask_yes_no_default_no(QWidget* parent, const QString& title, const QString& text) = 0;
-    // Yes/no/cancel question: true for yes, false for no, nothing for cancel or closed.
+    // Yes/no/cancel question: true for yes, false for no, nothing for cancel, Escape or closed.
     virtual std::optional<bool> ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text) = 0;
-    // The same, when Yes loses something: Enter and Escape both answer No.
+    // The same, when Yes loses something: Enter answers No, Escape still cancels.
     virtual std::optional<bool> ask_yes_no_cancel_default_no(QWidget* parent, const QString& title,
                                                              const QString& text) = 0;
 

@@ -52,6 +52,17 @@ QUrl con_query(const QString& base, const QList<std::pair<QString, QString>>& ca
     return QUrl::fromEncoded(base.toUtf8() + '?' + corpo_form(campi));
 }
 
+// The first error sentence of a login page, without its stop, at most 120 characters past
+// its start word.
+QString pezzo_errore(const QString& pagina)
+{
+    const QString inizio = QStringLiteral("error");
+    QString frase = frasi(righe_pagina(pagina), inizio).value(0);
+    if (frase.endsWith(u'.'))
+        frase.chop(1);
+    return frase.left(inizio.size() + 120).trimmed();
+}
+
 // The stop of a download's check of a reply: the client cancelled, or the caller's own stop.
 std::function<bool()> fermo_del_controllo(const HttpClient& http, const std::function<bool()>& fermato)
 {
@@ -149,13 +160,11 @@ EqslDownloader::LetturaInbox EqslDownloader::leggi_inbox(const QString& pagina,
 {
     const QString basso = pagina.toLower();
     if (basso.contains(u"login") && !basso.contains(u"adif log file has been built")) {
-        static const QRegularExpression errore_re(QStringLiteral("error[^<.]{0,120}"),
-                                                  QRegularExpression::CaseInsensitiveOption);
-        // The page is judged whole before it is stripped and the piece cut at its first stop, so
-        // that no part of the password is left at its end nor loses the marks it is known by.
+        // The page is judged whole before it is stripped and the piece cut at its stop or its
+        // line's end, so that no part of the password is left at its end nor loses the marks it
+        // is known by.
         const Citazione c = m_segreti.giudica(pagina, fermato);
-        const QString pezzo =
-            c.mostra([](const QString& t) { return errore_re.match(testo_pagina(t)).captured(0).trimmed(); });
+        const QString pezzo = c.mostra([](const QString& t) { return pezzo_errore(t); });
         if (c.fermata())
             return {{}, {false, {}, {}, true}};
         return {{}, {false, {}, pezzo.isEmpty() ? QStringLiteral("Credenziali non valide o sessione scaduta.") : pezzo}};

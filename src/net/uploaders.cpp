@@ -357,6 +357,32 @@ QString testo_pagina(const QString& html)
     return t.trimmed();
 }
 
+QString righe_pagina(const QString& html)
+{
+    static const QRegularExpression a_capo(
+        QStringLiteral("<\\s*/?\\s*(?:br|p|div|li|dt|dd|tr|td|th|caption|h[1-6]|hr|table|thead|tbody|tfoot|ul|ol|dl|"
+                       "pre|blockquote|center|form|fieldset|title|head|body|html)\\b[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression spazi(QStringLiteral("[^\\S\\n]+"));
+    QString t = html;
+    t.replace(a_capo, QStringLiteral("\n"));
+    t.replace(tag, QStringLiteral(" "));
+    t.replace(spazi, QStringLiteral(" "));
+    return t;
+}
+
+QStringList frasi(const QString& righe, const QString& inizio)
+{
+    const QRegularExpression re(QStringLiteral("(?:%1)[^.\\n]*\\.?").arg(inizio),
+                                QRegularExpression::CaseInsensitiveOption);
+    QStringList l;
+    auto it = re.globalMatch(righe);
+    while (it.hasNext())
+        l << it.next().captured(0).trimmed();
+    return l;
+}
+
 // ---------------------------------------------------------------------------------------------
 // LoTW through TQSL
 
@@ -519,7 +545,6 @@ EqslUploader::EqslUploader(const QString& username_, const QString& password_, c
 EsitoEqsl EqslUploader::leggi_pagina(const QString& pagina)
 {
     const QString testo = testo_pagina(pagina);
-    const auto ci = QRegularExpression::CaseInsensitiveOption;
     EsitoEqsl out;
     static const QRegularExpression conteggi(
         QStringLiteral("Result:\\s*(\\d+)\\s*out of\\s*(\\d+)\\s*records?\\s*added"),
@@ -532,18 +557,11 @@ EsitoEqsl EqslUploader::leggi_pagina(const QString& pagina)
             out.totale = t;
         }
     }
-    // Each sentence runs from its start word to the next full stop; matches do not overlap.
-    auto frasi = [&](const QString& inizio) {
-        QStringList l;
-        const QRegularExpression re(inizio + QStringLiteral("[^.]*\\."), ci);
-        auto it = re.globalMatch(testo);
-        while (it.hasNext())
-            l << it.next().captured(0).trimmed();
-        return l;
-    };
-    const QStringList errori = frasi(QStringLiteral("Error"));
-    const QStringList campi = frasi(QStringLiteral("Bad [A-Za-z/_]+:?"));
-    const QStringList avvisi = frasi(QStringLiteral("Caution:"));
+    // A sentence without a stop (a reply of one line, a page of lines) runs to its line's end.
+    const QString linee = righe_pagina(pagina);
+    const QStringList errori = frasi(linee, QStringLiteral("Error"));
+    const QStringList campi = frasi(linee, QStringLiteral("Bad [A-Za-z/_]+:?"));
+    const QStringList avvisi = frasi(linee, QStringLiteral("Caution:"));
     if (out.aggiunti)
         out.ok = *out.aggiunti > 0 || *out.totale == 0;
     else
@@ -578,7 +596,7 @@ EsitoEqsl EqslUploader::upload_adif(const QString& adif_text)
     if (r.fallita())
         return {false, citazione(m_segreti, r.errore), {}, {}};
     // Judged whole before the page loses its tags and its runs of blanks, and before its
-    // sentences are cut at their stops.
+    // sentences are cut at their stops or line ends.
     const Citazione pagina = m_segreti.giudica(testo_risposta(r));
     if (!r.successo())
         return {false,
@@ -607,7 +625,11 @@ Esito EqslUploader::upload_swl_log(const QString& adif_text)
         return {false, citazione(m_segreti, r.errore)};
     if (!r.successo())
         return {false, citazione(m_segreti, QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason)))};
-    return {true, m_segreti.giudica(testo_risposta(r)).mostra(testo_pagina, kTestoMassimo, u"…")};
+    // The import page of the contacts' upload: one that says Error delivered nothing.
+    const Citazione pagina = m_segreti.giudica(testo_risposta(r));
+    if (const QStringList errori = frasi(righe_pagina(pagina.mascherata()), QStringLiteral("Error")); !errori.isEmpty())
+        return {false, pagina.mostra([&errori](const QString&) { return errori.join(u'\n'); }, kTestoMassimo, u"…")};
+    return {true, pagina.mostra(testo_pagina, kTestoMassimo, u"…")};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -178,7 +178,8 @@ public:
 
     EsitoEqsl upload_adif(const QString& adif_text);
     // The SWL side log sent to the same import page as a form (Callsign, Password, ADIFData,
-    // Compete): (true, the page's text) or (false, why not).
+    // Compete): (true, the page's text), or (false, why not: the page's error sentences when
+    // it says Error).
     Esito upload_swl_log(const QString& adif_text);
     // The reading of the import page (tags stripped, counts, error/bad-field/caution sentences).
     static EsitoEqsl leggi_pagina(const QString& pagina);
@@ -221,5 +222,14 @@ private:
 
 // The page text of a reply: every tag a blank, runs of white space one blank, trimmed.
 QString testo_pagina(const QString& html);
+// The same text with its lines kept: a line break, <br> and the tags that bound a block (a
+// paragraph, a row or cell, a heading, the body...) end a line; other tags and runs of blanks
+// within a line are one blank.
+QString righe_pagina(const QString& html);
+// The sentences of righe_pagina's text that open with `inizio` (a pattern, in any case, also
+// inside a longer word), in their order and never overlapping, each trimmed: a sentence runs to
+// its full stop, or to the end of its line or of the text when no stop comes first, so that a
+// reply without stops still says what it says.
+QStringList frasi(const QString& righe, const QString& inizio);
 
 } // namespace ludrano::net

@@ -19,6 +19,7 @@
 #include "gui/dialogs/qsl_master.h"
 #include "gui/qso_table_model.h"
 #include "gui/scrittura_lavoratore.h"
+#include "mano_sui_modali.h"
 #include "permessi_vincolanti.h"
 #include "platform/opener.h"
 #include "platform/credenziali.h"
@@ -39,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
@@ -46,6 +48,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace ludrano;
@@ -818,6 +821,60 @@ TEST_F(Salvataggi, AnOlderLogOverANewerSaveSaysWhatTheFileHoldsThatTheLogLacks)
         EXPECT_EQ(nella_copia.contains("JA1EVE"), !sostituisci);
         EXPECT_EQ((*w)->_log_modificato, !sostituisci);
     }
+    chiudi(w);
+}
+
+// The same question asked by the real box: Escape is its Cancel, as the box says. Nothing is
+// written and no save dialog follows; the log stays unsaved.
+TEST_F(Salvataggi, EscapeOnTheCountedReplaceQuestionWritesNothingAndOpensNoSaveDialog)
+{
+    Json j = profilo("QX0AA", QString(), true);
+    j["pref_apri_ultimo_log"] = false;
+    profili(Json{{"A", j}});
+    std::optional<Finestra> w;
+    avvia(w, 0);
+    (*w)->_carica_adif_da_path(log);
+    (*w)->_add_al_log({contatto_wsjtx("JA1EVE", "1200")});
+    p->clear();
+    p->queue(OF::Create);
+    (*w)->salva_adif();
+    ASSERT_EQ(adif::apri_log(copia).size(), 4);
+    chiudi(w);
+    avvia(w, 0);
+    (*w)->_carica_adif_da_path(log);
+    (*w)->_add_al_log({contatto_wsjtx("W1NEW", "1300")});
+    const QByteArray salvato = leggi(copia);
+    const QStringList cartella = QDir(QFileInfo(copia).absolutePath()).entryList(QDir::Files);
+
+    set_prompts(nullptr);
+    const auto rimetti = qScopeGuard([&] { p.installa(); });
+    // The folder question takes "Create", the replace question Escape; anything else (a save
+    // dialog) is seen and closed.
+    QString domanda;
+    ManoSuiModali mano([&](QWidget* m) {
+        const auto bottoni = m->findChildren<QAbstractButton*>();
+        const auto crea = std::find_if(bottoni.begin(), bottoni.end(),
+                                       [](const QAbstractButton* b) { return b->text() == T("cartella_crea"); });
+        if (auto* box = qobject_cast<QMessageBox*>(m)) {
+            domanda = box->text();
+            ManoSuiModali::premi(m, Qt::Key_Escape);
+        } else if (crea != bottoni.end()) {
+            (*crea)->click();
+        } else if (auto* d = qobject_cast<QDialog*>(m)) {
+            d->reject();
+        }
+    });
+    (*w)->salva_adif();
+    EXPECT_EQ(mano.visti(), (QStringList{"QDialog", "QMessageBox"}));
+    EXPECT_EQ(mano.scaduti(), 0);
+    EXPECT_TRUE(domanda.contains(u"Contiene 1 QSO che non sono nel log sullo schermo")) << domanda.toStdString();
+    EXPECT_EQ(leggi(copia), salvato);
+    EXPECT_EQ(QDir(QFileInfo(copia).absolutePath()).entryList(QDir::Files), cartella);
+    EXPECT_TRUE((*w)->_log_modificato);
+
+    p.installa();
+    p->clear();
+    p->queue(false);
     chiudi(w);
 }
 

@@ -271,6 +271,41 @@ TEST_F(Online, EqslAndQo100Uploads)
     clic(*vuota, QStringLiteral("btn_chiudi"));
 }
 
+// eQSL refusing the account answers one line with no full stop: both windows that send to its
+// import page show a failure, never "Successo" nor a tick.
+TEST_F(Online, AnEqslReplyThatSaysErrorIsShownAsAFailure)
+{
+    const QByteArray rifiuto = "Error: No match on eQSL_User/eQSL_Pswd\n";
+    server.on("/qslcard/ImportADIF.cfm", Reply::text(200, rifiuto));
+    w->qsos_caricati = log(2);
+    profilo(R"({"eqsl_username":"QX0AB","eqsl_password":"pw","callsign":"QX0AB"})");
+    w->apri_eqsl_upload();
+    auto* e = finestra<EqslUploadDialog>();
+    ASSERT_TRUE(e);
+    e->_avvia_upload();
+    ASSERT_TRUE(fine_corsa(e));
+    EXPECT_EQ(testo_log(e), "✗ Error: No match on eQSL_User/eQSL_Pswd");
+    ASSERT_EQ(p->calls().size(), 1u);
+    EXPECT_EQ(p->calls()[0].title, "Errore");
+    EXPECT_TRUE(p->calls()[0].text.endsWith(u"Risposta eQSL:\nError: No match on eQSL_User/eQSL_Pswd"))
+        << p->calls()[0].text.toStdString();
+    e->close();
+
+    p->clear();
+    auto* revisione = new QDialog(w.get());
+    revisione->show();
+    QPointer<SwlUploadDialog> d = new SwlUploadDialog(revisione, QStringLiteral("QX0AB"), QStringLiteral("pw"));
+    d->show();
+    const QString path = home.file(QStringLiteral("swl_log.adi"));
+    scrivi(path, "<EOH>\n<CALL:7>DE12345 <EOR>");
+    d->avvia(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p->calls().empty(); }, 60000));
+    ASSERT_EQ(p->kinds(), QStringList{"error"});
+    EXPECT_EQ(p->calls()[0].title, "Errore upload");
+    EXPECT_EQ(p->calls()[0].text, "Error: No match on eQSL_User/eQSL_Pswd");
+    delete revisione;
+}
+
 // An upload copies its records between turns of the event loop before its worker starts; a
 // window closed during the copy goes without a request, a line in its pane or a box.
 TEST_F(Online, AnUploadClosedWhileItCopiesItsRecordsSendsNothing)

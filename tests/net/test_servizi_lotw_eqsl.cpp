@@ -146,6 +146,58 @@ TEST(EqslUploader, SendsOneMultipartRequest)
     EXPECT_FALSE(ko.aggiunti);
 }
 
+// eQSL's replies as they come, often without a full stop: a sentence then runs to the end of
+// its line, so that a reply saying Error is never read as a success, while counts and cautions
+// keep their reading. The side log goes to the same page and is judged by its errors too.
+TEST(EqslUploader, ASentenceWithoutAStopRunsToTheEndOfItsLine)
+{
+    HttpServer server;
+    EqslUploader up("QX0AB", "s3gr3t0x", "", server.url());
+    const QString no_match = QStringLiteral("Error: No match on eQSL_User/eQSL_Pswd");
+    struct Caso {
+        const char* risposta;
+        bool ok;
+        QString msg;
+    } casi[] = {
+        {"Error: No match on eQSL_User/eQSL_Pswd", false, no_match},
+        {"Error: No match on eQSL_User/eQSL_Pswd\r\n", false, no_match},
+        {"<html><body><p>Error: No match on eQSL_User/eQSL_Pswd</p></body></html>", false, no_match},
+        {"<HTML><BODY>Error: No match on eQSL_User/eQSL_Pswd<BR>Please check your settings.</BODY></HTML>", false,
+         no_match},
+        // Counts decide when the page gives them; a caution on a line of its own is still told.
+        {"<BODY>Caution: QA9XYZ is not in your profile\nResult: 2 out of 2 records added<BR></BODY>", true,
+         "Result: 2 out of 2 records added\nCaution: QA9XYZ is not in your profile  (non bloccante)"},
+        {"Result: 1 out of 2 records added<BR>\nError: QB1AB Bad record: Duplicate<BR>\n", true,
+         "Result: 1 out of 2 records added\nError: QB1AB Bad record: Duplicate\nBad record: Duplicate"},
+        {"Result: 0 out of 1 records added<BR>Error: QB1AB Bad record: Duplicate", false,
+         "Result: 0 out of 1 records added\nError: QB1AB Bad record: Duplicate\nBad record: Duplicate"},
+        // What it quotes is masked as ever.
+        {"Error: no user QX0AB with password s3gr3t0x", false, "Error: no user QX0AB with password ***"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.risposta);
+        server.on("/qslcard/ImportADIF.cfm", Reply::text(200, c.risposta));
+        const EsitoEqsl e = up.upload_adif(adif::testo_upload(due_qso()));
+        EXPECT_EQ(e.ok, c.ok);
+        EXPECT_EQ(e.msg, c.msg);
+    }
+
+    struct Swl {
+        const char* risposta;
+        Esito atteso;
+    } swl[] = {
+        {"Error: No match on eQSL_User/eQSL_Pswd\n", {false, no_match}},
+        {"<p>Error: No match on eQSL_User/eQSL_Pswd</p><p>Retry.</p>", {false, no_match}},
+        {"Error: no user QX0AB with password s3gr3t0x", {false, "Error: no user QX0AB with password ***"}},
+        {"<b>Result: 1 out of 1 records added</b>", {true, "Result: 1 out of 1 records added"}},
+    };
+    for (const Swl& c : swl) {
+        SCOPED_TRACE(c.risposta);
+        server.on("/qslcard/ImportADIF.cfm", Reply::text(200, c.risposta));
+        EXPECT_EQ(up.upload_swl_log(QStringLiteral("<EOH>")), c.atteso);
+    }
+}
+
 TEST(QO100Uploader, SelectsSatelliteContactsAndSendsOrderedObjects)
 {
     const QsoList log = {
@@ -341,6 +393,9 @@ TEST(EqslDownloader, FollowsTheFileLinkOfItsOwnSiteOnly)
     } casi[] = {
         {"No QSO found", true, "NO_QSO"},
         {"<b>Login</b> Error: bad password. Retry", false, "Error: bad password"},
+        // Without a stop the piece ends with its line.
+        {"<b>Login</b> Error: bad password<br>Please retry.", false, "Error: bad password"},
+        {"Please login\r\nError: No match on UserName\r\nTry again.", false, "Error: No match on UserName"},
         {"please login", false, "Credenziali non valide o sessione scaduta."},
         {"<p>Nothing here</p>", false, "Link al file ADIF non trovato nella risposta eQSL.\nNothing here"},
         {"<a href=\"http://altro.example/x.adi\">", false,

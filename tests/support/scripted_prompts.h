@@ -68,6 +68,8 @@ class PromptsScope {
 public:
     PromptsScope();
     ~PromptsScope();
+    // Puts these prompts back, after a step run with the interactive ones.
+    void installa() { set_prompts(m_p); }
     ScriptedPrompts& operator*() { return *m_p; }
     ScriptedPrompts* operator->() { return m_p.get(); }
 
