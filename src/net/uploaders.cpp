@@ -562,8 +562,10 @@ EsitoEqsl EqslUploader::leggi_pagina(const QString& pagina)
     const QStringList errori = frasi(linee, QStringLiteral("Error"));
     const QStringList campi = frasi(linee, QStringLiteral("Bad [A-Za-z/_]+:?"));
     const QStringList avvisi = frasi(linee, QStringLiteral("Caution:"));
+    // The counts decide, but a page that says Error is never a success: not even one that
+    // added some of the records, or none of none.
     if (out.aggiunti)
-        out.ok = *out.aggiunti > 0 || *out.totale == 0;
+        out.ok = errori.isEmpty() && (*out.aggiunti > 0 || *out.totale == 0);
     else
         out.ok = errori.isEmpty() && campi.isEmpty();
     QStringList righe;

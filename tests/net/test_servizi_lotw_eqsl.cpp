@@ -167,8 +167,11 @@ TEST(EqslUploader, ASentenceWithoutAStopRunsToTheEndOfItsLine)
         // Counts decide when the page gives them; a caution on a line of its own is still told.
         {"<BODY>Caution: QA9XYZ is not in your profile\nResult: 2 out of 2 records added<BR></BODY>", true,
          "Result: 2 out of 2 records added\nCaution: QA9XYZ is not in your profile  (non bloccante)"},
-        {"Result: 1 out of 2 records added<BR>\nError: QB1AB Bad record: Duplicate<BR>\n", true,
+        // A page that says Error is no success, even with some records added or none of none.
+        {"Result: 1 out of 2 records added<BR>\nError: QB1AB Bad record: Duplicate<BR>\n", false,
          "Result: 1 out of 2 records added\nError: QB1AB Bad record: Duplicate\nBad record: Duplicate"},
+        {"Result: 0 out of 0 records added<BR>Error: No match on eQSL_User/eQSL_Pswd", false,
+         "Result: 0 out of 0 records added\n" + no_match},
         {"Result: 0 out of 1 records added<BR>Error: QB1AB Bad record: Duplicate", false,
          "Result: 0 out of 1 records added\nError: QB1AB Bad record: Duplicate\nBad record: Duplicate"},
         // What it quotes is masked as ever.
