@@ -339,6 +339,8 @@ public:
     void _apri_dialog_formato();
     // True from the options dialog until the build has ended.
     bool pdf_in_corso() const { return m_pdf_in_corso; }
+    // The file this log was last saved to whole; empty until then.
+    const QString& salvato_in() const { return m_salvato_in; }
     QPointer<GeneraPdfDialog> _genera_pdf_dlg;
     QPointer<AnnoPdfDialog> _anno_pdf_dlg;
     QPointer<ProgressoPdfDialog> _progress_dlg;

@@ -1,14 +1,19 @@
 // Random evenings at the logbook: open, edit, add, delete, undo, search, queue, save by every
 // road, write part of the log or records that are not the log by every road (most often just
 // after a whole save), add SWL reports to a file, quit and start again (also while downloaded
-// records are being written on a worker), append an import; every question answered at
-// random, and now and then a WSJT-X contact logged while a question is up. After each step a clear flag must
-// mean that the log on screen stands whole in the file the next start opens, a quit that
-// asked nothing must bring back at the next start exactly what was on screen, and a quit
-// during a write tells the write's outcome before anything else.
+// records are being written on a worker), append an import, reopen a file from the recent
+// files, put another station profile in use; every question answered at random, and now and
+// then a WSJT-X contact logged while a question is up. After each step a clear flag must mean
+// that the log on screen stands whole in its own file (the file the next start opens, while
+// the log is that file's), a quit that asked nothing must bring back at the next start exactly
+// what was on screen when the next start opens the log's file, a quit during a write tells the
+// write's outcome before anything else, and no file loses contacts that the log lacked
+// without a question that counted them.
 
 #include "core/adif.h"
+#include "core/duplicati.h"
 #include "gui/dialogs/eqsl_unconfirmed.h"
+#include "gui/dialogs/gestione_profili.h"
 #include "gui/dialogs/import_preview.h"
 #include "gui/dialogs/log_editor.h"
 #include "gui/dialogs/qsl_master.h"
@@ -58,16 +63,23 @@ public:
     void info(QWidget*, const QString& t, const QString&) override { visti << "info " + t; }
     void warning(QWidget*, const QString& t, const QString&) override { visti << "warning " + t; }
     void error(QWidget*, const QString& t, const QString& x) override { visti << "error " + t + ": " + x; }
-    bool ask_yes_no(QWidget*, const QString& t, const QString&) override { return domanda("yes_no", t) % 4 != 0; }
-    bool ask_yes_no_default_no(QWidget*, const QString& t, const QString&) override
+    QStringList testi; // the text of each question, for the counts it gives
+    bool ask_yes_no(QWidget*, const QString& t, const QString& x) override
     {
+        testi << x;
+        return domanda("yes_no", t) % 4 != 0;
+    }
+    bool ask_yes_no_default_no(QWidget*, const QString& t, const QString& x) override
+    {
+        testi << x;
         const bool si = domanda("yes_no_default_no", t) % 2 == 0;
         if (si)
             visti << QStringLiteral("si, sopra un file del log");
         return si;
     }
-    std::optional<bool> ask_yes_no_cancel(QWidget*, const QString& t, const QString&) override
+    std::optional<bool> ask_yes_no_cancel(QWidget*, const QString& t, const QString& x) override
     {
+        testi << x;
         switch (domanda("yes_no_cancel", t) % 5) {
         case 0: return std::nullopt;
         case 1: return false;
@@ -142,7 +154,13 @@ protected:
                                 {"default", true},
                                 {"pref_apri_ultimo_log", true},
                                 {"omnirig_avvio_auto", false},
-                                {"ultimo_log_path", originale.toStdString()}}}};
+                                {"ultimo_log_path", originale.toStdString()}}},
+                              {"Seconda",
+                               {{"callsign", "QX0BB"},
+                                {"default", false},
+                                {"pref_apri_ultimo_log", true},
+                                {"omnirig_avvio_auto", false},
+                                {"ultimo_log_path", altro.toStdString()}}}};
         scrivi(home.file(QStringLiteral(".adif_vek_profili.json")), QByteArray::fromStdString(profili.dump(2)));
         op = std::make_shared<OperatoreCasuale>(rng);
         op->cartella = home.file(QStringLiteral("radio"));
@@ -292,10 +310,95 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return scritture_in_corso(w()) == 0; }, 30000));
     }
 
-    // Quit; a quit that asked nothing must be followed by a start that shows the same log.
+    // The file the log on screen stands in: the one it was last saved to whole, else the one it
+    // was read from.
+    QString file_proprio()
+    {
+        return w()->salvato_in().isEmpty() ? w()->filepath : w()->salvato_in();
+    }
+    static bool stesso_file(const QString& a, const QString& b)
+    {
+        return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
+    }
+
+    // A reopen from the recent files, or the other profile put in use: the file the next start
+    // opens is then not the log's own.
+    void riapri_dai_recenti()
+    {
+        QStringList esistenti;
+        for (const QString& f : op->dove_salvare)
+            if (QFileInfo::exists(f))
+                esistenti << f;
+        if (!esistenti.isEmpty())
+            w()->carica_da_storico(esistenti[static_cast<qsizetype>(rng() % esistenti.size())]);
+    }
+    void usa_altro_profilo()
+    {
+        const QString nome = w()->profilo_attivo == QStringLiteral("Stazione") ? QStringLiteral("Seconda")
+                                                                                : QStringLiteral("Stazione");
+        GestioneProfiliDialog g(*w());
+        g.usa(nome, w()->_carica_profili()[nome.toStdString()]);
+    }
+
+    // What each file a save may pick holds, before a step.
+    struct Istantanea {
+        QString path;
+        QByteArray byte;
+        QSet<quint64> chiavi;
+    };
+    std::vector<Istantanea> fotografa() const
+    {
+        std::vector<Istantanea> out;
+        for (const QString& f : op->dove_salvare) {
+            QFile file(f);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            out.push_back({f, file.readAll(), chiavi_del_file(f)});
+        }
+        return out;
+    }
+    static QSet<quint64> chiavi_del_file(const QString& f)
+    {
+        try {
+            return duplicati::chiavi_contatti(adif::apri_log(f));
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+    // After a step: a file that lost contacts the log lacked before it did so only after a
+    // question that counted them, unless the whole log was saved over its own file (the one it
+    // was read from or last saved to whole).
+    void nessuna_perdita_muta(const std::vector<Istantanea>& prima, const QSet<quint64>& log_prima,
+                              const QStringList& propri_prima, const QString& trace)
+    {
+        for (const Istantanea& i : prima) {
+            QFile file(i.path);
+            if (file.open(QIODevice::ReadOnly) && file.readAll() == i.byte)
+                continue;
+            const QSet<quint64> ora = chiavi_del_file(i.path);
+            const QSet<quint64> persi = QSet<quint64>(i.chiavi).subtract(log_prima).subtract(ora);
+            if (persi.isEmpty())
+                continue;
+            const bool proprio = std::any_of(propri_prima.begin(), propri_prima.end(),
+                                             [&](const QString& f) { return stesso_file(i.path, f); });
+            if (proprio && ora.contains(log_prima))
+                continue;
+            const QString nome = QFileInfo(i.path).fileName();
+            const bool contati = std::any_of(op->testi.begin(), op->testi.end(), [&](const QString& t) {
+                return t.contains(nome) && t.contains(u"QSO che non sono nel log sullo schermo");
+            });
+            ASSERT_TRUE(contati) << nome.toStdString() << " lost " << persi.size()
+                                 << " contacts the log lacked, with no question counting them; " << trace.toStdString();
+            ++perdite_contate;
+        }
+    }
+
+    // Quit; a quit that asked nothing must be followed by a start that shows the same log,
+    // when the next start opens the log's own file.
     void esci_e_riavvia()
     {
-        const bool muto = !w()->_log_modificato && !w()->qsos_caricati.isEmpty();
+        const bool muto = !w()->_log_modificato && !w()->qsos_caricati.isEmpty()
+                          && stesso_file(file_del_prossimo_avvio(), file_proprio());
         const QStringList sullo_schermo = come_testi(w()->qsos_caricati);
         op->nel_frattempo = nullptr;
         if (!w()->close()) {
@@ -343,7 +446,7 @@ protected:
 
     void passo(unsigned scelta)
     {
-        switch (scelta % 20) {
+        switch (scelta % kStrade) {
         case 0: op->da_aprire = std::array{originale, altro, op->dove_salvare[2], op->dove_salvare[3]}[rng() % 4];
                 if (QFileInfo::exists(op->da_aprire))
                     w()->sfoglia_file();
@@ -362,9 +465,12 @@ protected:
         case 16: importa_in_coda(); break;
         case 17: parte_o_estranei(static_cast<unsigned>(rng())); break;
         case 18: esci_durante_scrittura(); break;
+        case 20: riapri_dai_recenti(); break;
+        case 21: usa_altro_profilo(); break;
         default: esci_e_riavvia(); break;
         }
     }
+    static constexpr unsigned kStrade = 22;
 
     std::mt19937 rng;
     std::shared_ptr<OperatoreCasuale> op;
@@ -375,6 +481,8 @@ protected:
     int controlli = 0, riavvii_muti = 0; // the steps the run could check: it must not pass by saving nothing
     int salvati_interi = 0, sopra_il_salvato = 0; // whole saves; part or foreign writes over them, answered Yes
     int uscite_durante_scritture = 0;
+    int perdite_contate = 0; // files that lost contacts the log lacked, after a question counting them
+    int altrove = 0;         // steps the log on screen stood in a file other than the next start's
 };
 
 } // namespace
@@ -387,32 +495,45 @@ TEST_F(ModelloSalvataggi, AClearFlagMeansTheScreenStandsWholeInTheFileTheNextSta
         finestra.reset();
         avvia();
         bool appena_salvato = false; // the last step saved the whole log
+        bool altro_file = false;     // the last step made the next start's file another than the log's
         for (int i = 0; i < 120 && !HasFatalFailure(); ++i) {
             op->visti.clear();
+            op->testi.clear();
             // Just after a whole save, a part or foreign write over the file just written is
-            // the road where a clear flag is most easily wrong: it comes often.
+            // the road where a clear flag is most easily wrong: it comes often. So does one over
+            // the next start's file just after it stopped being the log's own.
             unsigned scelta = static_cast<unsigned>(rng());
             // The operator then mostly picks the file just written.
             op->preferito.clear();
-            if (appena_salvato && rng() % 4 != 0) {
+            if ((appena_salvato || altro_file) && rng() % 4 != 0) {
                 scelta = 17;
                 op->preferito = file_del_prossimo_avvio();
             }
             const bool era_da_salvare = w()->_log_modificato;
+            const std::vector<Istantanea> prima = fotografa();
+            const QSet<quint64> log_prima = duplicati::chiavi_contatti(w()->qsos_caricati);
+            const QStringList propri_prima = {w()->filepath, w()->salvato_in()};
             passo(scelta);
             if (HasFatalFailure())
                 break;
-            appena_salvato = era_da_salvare && !w()->_log_modificato && scelta % 20 >= 11 && scelta % 20 <= 13;
+            const unsigned strada = scelta % kStrade;
+            appena_salvato = era_da_salvare && !w()->_log_modificato && strada >= 11 && strada <= 13;
+            altro_file = (strada == 20 || strada == 21) && !stesso_file(file_del_prossimo_avvio(), file_proprio());
             if (appena_salvato)
                 ++salvati_interi;
-            const QString trace = QStringLiteral("step %1 (road %2): ").arg(i).arg(scelta % 20) + op->visti.join(u"; ");
-            if (scelta % 20 == 17 && !era_da_salvare && op->visti.contains(QStringLiteral("si, sopra un file del log")))
+            const QString trace = QStringLiteral("step %1 (road %2): ").arg(i).arg(strada) + op->visti.join(u"; ");
+            nessuna_perdita_muta(prima, log_prima, propri_prima, trace);
+            if (HasFatalFailure())
+                break;
+            if (strada == 17 && !era_da_salvare && op->visti.contains(QStringLiteral("si, sopra un file del log")))
                 ++sopra_il_salvato;
             if (w()->_log_modificato || w()->qsos_caricati.isEmpty())
                 continue;
-            const QString prossimo = file_del_prossimo_avvio();
-            ASSERT_FALSE(prossimo.isEmpty()) << trace.toStdString();
-            ASSERT_EQ(come_testi(adif::apri_log(prossimo)), come_testi(w()->qsos_caricati)) << trace.toStdString();
+            const QString proprio = file_proprio();
+            ASSERT_FALSE(proprio.isEmpty()) << trace.toStdString();
+            ASSERT_EQ(come_testi(adif::apri_log(proprio)), come_testi(w()->qsos_caricati)) << trace.toStdString();
+            if (!stesso_file(file_del_prossimo_avvio(), proprio))
+                ++altrove;
             ++controlli;
         }
         if (HasFatalFailure())
@@ -424,4 +545,6 @@ TEST_F(ModelloSalvataggi, AClearFlagMeansTheScreenStandsWholeInTheFileTheNextSta
     EXPECT_GT(salvati_interi, 5);
     EXPECT_GT(sopra_il_salvato, 2);
     EXPECT_GT(uscite_durante_scritture, 3);
+    EXPECT_GT(perdite_contate, 2);
+    EXPECT_GT(altrove, 3);
 }
