@@ -30,10 +30,10 @@ TEST(Traduzioni, TableIsWhole)
     static const QSet<QString> ammessi = {"n",    "tot",  "f",    "msg",  "ok", "porta", "ex",  "err",
                                           "path", "nome", "count", "call", "freq", "tab", "dup", "no",
                                           "prof", "g",    "e",    "host", "s",  "addr",  "diag", "cols",
-                                          "n1",   "n2",   "n3",   "esempio", "etc", "testo", "m"};
+                                          "n1",   "n2",   "n3",   "esempio", "etc", "testo", "m", "avvio"};
     std::size_t n = 0;
     const Testo* t = tabella_traduzioni(&n);
-    ASSERT_EQ(n, 901u);
+    ASSERT_EQ(n, 908u);
     QSet<QString> chiavi;
     static const QRegularExpression forma(QStringLiteral("^[a-z0-9]+(_[a-z0-9]+)*$"));
     for (std::size_t i = 0; i < n; ++i) {
