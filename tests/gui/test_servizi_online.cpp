@@ -285,10 +285,9 @@ TEST_F(Online, AnEqslReplyThatSaysErrorIsShownAsAFailure)
     e->_avvia_upload();
     ASSERT_TRUE(fine_corsa(e));
     EXPECT_EQ(testo_log(e), "✗ Error: No match on eQSL_User/eQSL_Pswd");
-    ASSERT_EQ(p->calls().size(), 1u);
+    ASSERT_EQ(p->kinds(), QStringList{"error"});
     EXPECT_EQ(p->calls()[0].title, "Errore");
-    EXPECT_TRUE(p->calls()[0].text.endsWith(u"Risposta eQSL:\nError: No match on eQSL_User/eQSL_Pswd"))
-        << p->calls()[0].text.toStdString();
+    EXPECT_EQ(p->calls()[0].text, "Upload non riuscito.\n\nRisposta eQSL:\nError: No match on eQSL_User/eQSL_Pswd");
     e->close();
 
     p->clear();

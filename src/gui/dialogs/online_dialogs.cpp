@@ -41,6 +41,15 @@ QString call_di(const Qso& q)
     return q.get(u"call").toUpper();
 }
 
+// The outcome of an upload sent in one request: a failure is told as one, never as "completed".
+void riepilogo_upload(QWidget* sopra, bool ok, const char* chiave, const QString& msg)
+{
+    if (ok)
+        prompts().info(sopra, T("successo"), T(chiave, {{"msg", msg}}));
+    else
+        prompts().error(sopra, T("errore"), T(QByteArray(chiave).append("_fallito").constData(), {{"msg", msg}}));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -393,9 +402,7 @@ void ClublogUploadDialog::_avvia_upload()
                 return up->upload_bulk_adif(adif::testo_upload(lista), QStringLiteral("adif_vek_export.adi"));
             },
             [up = uploader] { up->annulla(); },
-            [this](bool ok, const QString& msg) {
-                prompts().info(this, ok ? T("successo") : T("errore"), T("cb_riepilogo_bulk", {{"msg", msg}}));
-            });
+            [this](bool ok, const QString& msg) { riepilogo_upload(this, ok, "cb_riepilogo_bulk", msg); });
         return;
     }
     corsa_per_record(
@@ -526,9 +533,7 @@ void EqslUploadDialog::_avvia_upload()
             return net::Esito{e.ok, e.msg};
         },
         [up = uploader] { up->annulla(); },
-        [this](bool ok, const QString& msg) {
-            prompts().info(this, ok ? T("successo") : T("errore"), T("eq_riepilogo", {{"msg", msg}}));
-        });
+        [this](bool ok, const QString& msg) { riepilogo_upload(this, ok, "eq_riepilogo", msg); });
 }
 
 // ---------------------------------------------------------------------------------------------
