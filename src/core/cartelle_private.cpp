@@ -1,5 +1,7 @@
 #include "core/cartelle_private.h"
 
+#include "core/file_atomico.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -20,14 +22,14 @@ CartellaPrivata::CartellaPrivata(const QString& uso)
     : m_cartella(QDir::tempPath() + u'/' + kPrefisso + uso + QStringLiteral("-XXXXXX"))
 {
     if (!m_cartella.isValid()) {
-        m_errore = m_cartella.errorString();
+        m_errore = motivo_cartella(QDir::tempPath());
         return;
     }
     m_blocco = std::make_unique<QLockFile>(m_cartella.filePath(kFileBlocco));
     // Never stale by age: an import or an export may run for minutes.
     m_blocco->setStaleLockTime(0);
     if (!m_blocco->tryLock(0)) {
-        m_errore = QStringLiteral("%1: cannot be locked").arg(m_cartella.path());
+        m_errore = motivo_cartella(m_cartella.path());
         return;
     }
     m_valida = true;

@@ -1,5 +1,6 @@
 #include "core/conferme.h"
 
+#include "config.h"
 #include "core/adif.h"
 #include "core/file_atomico.h"
 
@@ -563,7 +564,8 @@ int aggiungi_a_swl_log(const QString& path, const QsoList& qsos, const Sorveglia
         try {
             scrivi_file_atomico(path, out);
         } catch (const std::runtime_error& e) {
-            throw std::runtime_error(QStringLiteral("Impossibile scrivere %1: %2").arg(path, QString::fromUtf8(e.what())).toStdString());
+            throw std::runtime_error(
+                T("scrittura_file_err", {{"f", path}, {"err", QString::fromUtf8(e.what())}}).toStdString());
         }
     }
     return scritti;

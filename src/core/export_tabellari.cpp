@@ -348,7 +348,7 @@ void scrivi_excel(const QString& path, const QList<ColonnaPdf>& colonne, const Q
 
     QFile f(provvisorio);
     if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(f.errorString().toStdString());
+        throw std::runtime_error(motivo_scrittura(f, provvisorio).toStdString());
     scrivi_file_atomico(path, f.readAll());
 }
 

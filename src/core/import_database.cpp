@@ -3,6 +3,7 @@
 #include "config.h"
 #include "core/cartelle_private.h"
 #include "core/adif.h"
+#include "core/file_atomico.h"
 
 #include <QDate>
 #include <QFile>
@@ -410,7 +411,7 @@ private:
         // Made by us, so removable even when the operator may only read the original.
         QFile destinazione(a);
         if (!destinazione.open(QIODevice::WriteOnly))
-            throw std::runtime_error((a + QStringLiteral(": ") + destinazione.errorString()).toStdString());
+            throw std::runtime_error((a + QStringLiteral(": ") + motivo_scrittura(destinazione, a)).toStdString());
         QByteArray blocco(1 << 20, Qt::Uninitialized);
         for (;;) {
             const qint64 n = origine.read(blocco.data(), blocco.size());
@@ -419,10 +420,10 @@ private:
             if (n == 0)
                 break;
             if (destinazione.write(blocco.constData(), n) != n)
-                throw std::runtime_error((a + QStringLiteral(": ") + destinazione.errorString()).toStdString());
+                throw std::runtime_error((a + QStringLiteral(": ") + motivo_scrittura(destinazione, a)).toStdString());
         }
         if (!destinazione.flush())
-            throw std::runtime_error((a + QStringLiteral(": ") + destinazione.errorString()).toStdString());
+            throw std::runtime_error((a + QStringLiteral(": ") + motivo_scrittura(destinazione, a)).toStdString());
     }
     static QString nome_nuovo()
     {

@@ -1,5 +1,6 @@
 #include "core/profili.h"
 
+#include "core/file_atomico.h"
 #include "core/orologio.h"
 #include "platform/credenziali.h"
 
@@ -527,7 +528,8 @@ QString ArchivioProfili::metti_da_parte()
         nuovo = base + QStringLiteral("-%1").arg(n);
     QFile file(m_path);
     if (!file.rename(nuovo))
-        throw std::runtime_error(QStringLiteral("%1 → %2: %3").arg(m_path, nuovo, file.errorString()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("%1 → %2: %3").arg(m_path, nuovo, motivo_scrittura(file, nuovo)).toStdString());
     return nuovo;
 }
 

@@ -1,5 +1,6 @@
 #include "pdf/canvas.h"
 
+#include "config.h"
 #include "core/file_atomico.h"
 
 #include <QFontDatabase>
@@ -201,7 +202,7 @@ private:
 
 QString errore_scrittura(const QString& percorso, const QString& motivo)
 {
-    return QStringLiteral("Impossibile scrivere il file %1: %2").arg(percorso, motivo);
+    return T("scrittura_file_err", {{"f", percorso}, {"err", motivo}});
 }
 
 } // namespace
@@ -356,8 +357,9 @@ void ElegantNumberedCanvas::save(const std::atomic<bool>* annulla)
         showPage();
     const int n = static_cast<int>(m_salvate.size());
 
-    // The project's atomic writer checks the buffer's last flush, which the PDF engine
-    // never reports: a refused write leaves the older file whole and is told here.
+    // The atomic writer refuses a write the disk took in part, which the PDF engine would
+    // pass over in silence, and renames only a file that ends with the PDF's end marker: a
+    // refused write leaves the older file whole and is told here.
     bool nel_disegno = false;
     try {
         scrivi_file_atomico(m_percorso, [&](QIODevice& file) {
@@ -369,13 +371,13 @@ void ElegantNumberedCanvas::save(const std::atomic<bool>* annulla)
             QPainter p;
             if (!p.begin(&writer))
                 throw std::runtime_error(
-                    errore_scrittura(m_percorso, QStringLiteral("avvio del disegno fallito")).toStdString());
+                    errore_scrittura(m_percorso, T("motivo_pdf_avvio")).toStdString());
             for (int i = 0; i < n; ++i) {
                 if (annulla && annulla->load(std::memory_order_acquire))
                     throw GenerazioneAnnullata();
                 if (i > 0 && !writer.newPage())
                     throw std::runtime_error(
-                        errore_scrittura(m_percorso, QStringLiteral("nuova pagina non riuscita")).toStdString());
+                        errore_scrittura(m_percorso, T("motivo_pdf_pagina")).toStdString());
                 // The kept page becomes current again, takes its decorations over its own
                 // content, and is emitted; its operations are freed as it goes.
                 m_corrente = std::move(m_salvate[i]);
@@ -388,9 +390,11 @@ void ElegantNumberedCanvas::save(const std::atomic<bool>* annulla)
                     std::visit(r, op);
                 m_corrente.operazioni = {};
             }
-            p.end();
             nel_disegno = false;
-        });
+            // The engine's own outcome; a stream it stopped shows in the writer's checks.
+            if (!p.end())
+                throw std::runtime_error(T("motivo_fine_assente").toStdString());
+        }, QByteArrayView("%%EOF"));
     } catch (const std::runtime_error& e) {
         if (nel_disegno)
             throw;

@@ -1,6 +1,7 @@
 // Confirmations from LoTW and eQSL: date forms, the merge rule, the list reductions and the SWL
 // side log on a real file.
 
+#include "config.h"
 #include "core/conferme.h"
 
 #include "core/adif.h"
@@ -360,8 +361,7 @@ TEST(Conferme, AFailedAppendLeavesTheSideLogAsItWas)
             errore = QString::fromUtf8(e.what());
         }
     }
-    EXPECT_TRUE(errore.contains(u"File too large")) << errore.toStdString();
-    EXPECT_FALSE(errore.contains(u"Unknown error")) << errore.toStdString();
+    EXPECT_EQ(errore, T("scrittura_file_err", {{"f", path}, {"err", T("motivo_parziale")}}));
     EXPECT_EQ(test::leggi(path), prima);
 
     // With room again the contact lands in a record of its own.
