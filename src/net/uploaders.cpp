@@ -2,6 +2,7 @@
 
 #include "core/adif.h"
 #include "core/cartelle_private.h"
+#include "core/file_atomico.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -450,12 +451,14 @@ LotwUploader::Esito LotwUploader::upload(const QsoList& qsos)
     QTemporaryFile file(cartella.filePath(QStringLiteral("adif_vek_lotw_XXXXXX.adi")));
     file.setAutoRemove(true);
     if (!file.open())
-        throw Errore(QStringLiteral("Impossibile creare il file temporaneo per tqsl: %1").arg(file.errorString()),
+        throw Errore(QStringLiteral("Impossibile creare il file temporaneo per tqsl: %1")
+                         .arg(motivo_scrittura(file, file.fileTemplate())),
                      false);
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray testo = adif::testo_upload(qsos).toUtf8();
     if (file.write(testo) != testo.size() || !file.flush())
-        throw Errore(QStringLiteral("Impossibile scrivere il file temporaneo per tqsl: %1").arg(file.errorString()),
+        throw Errore(QStringLiteral("Impossibile scrivere il file temporaneo per tqsl: %1")
+                         .arg(motivo_scrittura(file, file.fileName())),
                      false);
     file.close();
 
