@@ -416,17 +416,17 @@ void LudranoApp::_ep_colonna()
         prompts().warning(this, T("attenzione"), T("warn_carica_prima"));
         return;
     }
-    // The value goes into the log as it is when the operator confirms (contacts that arrived
-    // meanwhile included), or nowhere when a contact it was opened on has left the log.
-    const QsoList aperti = qsos_caricati;
+    // The value goes into the contacts the confirmation counted (those that arrived before it
+    // included, not those that arrived while it was up), or nowhere when one of them has left
+    // the log.
     ImpostaColonnaDialog d(this, qsos_caricati);
     if (d.exec() != QDialog::Accepted)
         return;
-    if (!non_nel_log(qsos_caricati, aperti).isEmpty()) {
+    if (!non_nel_log(qsos_caricati, d.contati()).isEmpty()) {
         prompts().warning(this, T("attenzione"), T("log_cambiato_nulla_scritto"));
         return;
     }
-    normalizza::compila_campo(qsos_caricati, d.campo(), d.valore());
+    normalizza::compila_campo(d.contati(), d.campo(), d.valore());
     _log_modificato = true;
     _aggiorna_tree();
 }

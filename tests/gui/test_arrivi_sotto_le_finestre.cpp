@@ -207,9 +207,9 @@ TEST_F(ArriviSottoLeFinestre, TheFilterWindowsUntouchedDatesFollowTheLog)
     EXPECT_EQ(vista(), (QStringList{"K1AA", "W9AW"}));
 }
 
-// Set-on-all from the panel: a contact arriving under the dialog is counted by its question,
-// and one arriving under the question itself gets the value too.
-TEST_F(ArriviSottoLeFinestre, SetOnAllFromThePanelCountsAndWritesTheLogAsItIsWhenConfirmed)
+// Set-on-all from the panel: a contact arriving under the dialog is counted by its question
+// and gets the value; one arriving under the question itself was not counted, and keeps its own.
+TEST_F(ArriviSottoLeFinestre, SetOnAllFromThePanelWritesWhatItsQuestionCounted)
 {
     p->queue(true);
     p->durante = [this] { datagramma("w2aw"); };
@@ -224,8 +224,13 @@ TEST_F(ArriviSottoLeFinestre, SetOnAllFromThePanelCountsAndWritesTheLogAsItIsWhe
     EXPECT_TRUE(p->calls()[0].text.startsWith("Impostare QTH = 'Roma' su tutti i 4 QSO del log?"))
         << p->calls()[0].text.toStdString();
     ASSERT_EQ(w->qsos_caricati.size(), 5);
-    for (const QsoPtr& q : w->qsos_caricati)
-        EXPECT_EQ(q->get(u"qth"), "Roma") << q->get(u"call").toStdString();
+    int scritti = 0;
+    for (const QsoPtr& q : w->qsos_caricati) {
+        const bool sotto_la_domanda = q->get(u"call") == u"W2AW";
+        EXPECT_EQ(q->get(u"qth") == u"Roma", !sotto_la_domanda) << q->get(u"call").toStdString();
+        scritti += q->get(u"qth") == u"Roma";
+    }
+    EXPECT_EQ(scritti, 4);
 }
 
 // Set-on-all from the log editor: "all" is the log as it is when Apply is pressed, and the

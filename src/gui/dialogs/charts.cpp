@@ -1,6 +1,7 @@
 #include "gui/dialogs/charts.h"
 
 #include "config.h"
+#include "gui/main_window.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
 #include "gui/tasti_finestra.h"
@@ -16,6 +17,7 @@
 #include <QPen>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <QtMath>
@@ -290,10 +292,18 @@ GraficiDialog::GraficiDialog(QWidget* parent, const QsoList& qsos_, const MappaC
     lay_schede->addWidget(schede);
     lay->addLayout(lay_schede, 1);
 
-    const ConteggiAttivita c = _conta(qsos);
-    _build_tab_anno(nuova_scheda(schede, "graf_tab_anno"), c);
-    _build_tab_mese(nuova_scheda(schede, "graf_tab_mese"), c);
-    _build_tab_mensile(nuova_scheda(schede, "graf_tab_mese_anno"), c);
+    m_schede = schede;
+    disegna();
+    if (auto* app = qobject_cast<LudranoApp*>(parent)) {
+        m_ridisegno = new QTimer(this);
+        m_ridisegno->setSingleShot(true);
+        m_ridisegno->setInterval(250);
+        connect(m_ridisegno, &QTimer::timeout, this, [this, app] {
+            qsos = app->_qsos_attivi();
+            disegna();
+        });
+        connect(app, &LudranoApp::log_cambiato, m_ridisegno, qOverload<>(&QTimer::start));
+    }
 
     auto* chiudi = new QPushButton(T("chiudi"), this);
     chiudi->setObjectName(QStringLiteral("chiudi"));
@@ -302,6 +312,22 @@ GraficiDialog::GraficiDialog(QWidget* parent, const QsoList& qsos_, const MappaC
     connect(chiudi, &QPushButton::clicked, this, &QDialog::accept);
     lay->addWidget(chiudi, 0, Qt::AlignHCenter);
     solo_principale_predefinito(this);
+}
+
+void GraficiDialog::disegna()
+{
+    const int mostrata = m_schede->currentIndex();
+    while (m_schede->count() > 0) {
+        QWidget* w = m_schede->widget(0);
+        m_schede->removeTab(0);
+        delete w;
+    }
+    const ConteggiAttivita c = _conta(qsos);
+    _build_tab_anno(nuova_scheda(m_schede, "graf_tab_anno"), c);
+    _build_tab_mese(nuova_scheda(m_schede, "graf_tab_mese"), c);
+    _build_tab_mensile(nuova_scheda(m_schede, "graf_tab_mese_anno"), c);
+    if (mostrata >= 0)
+        m_schede->setCurrentIndex(mostrata);
 }
 
 QWidget* GraficiDialog::nuova_scheda(QTabWidget* schede, const char* titolo)

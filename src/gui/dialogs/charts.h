@@ -18,6 +18,7 @@
 
 class QGraphicsView;
 class QTabWidget;
+class QTimer;
 
 namespace ludrano {
 
@@ -64,7 +65,8 @@ public:
 
     GraficiDialog(QWidget* parent, const QsoList& qsos, const MappaColori& colori_pdf);
 
-    const QsoList qsos;
+    // The contacts charted: over the main window, its view as it now is (the charts follow it).
+    QsoList qsos;
     const MappaColori colori_pdf;
 
     static ConteggiAttivita _conta(const QsoList& qsos);
@@ -81,6 +83,10 @@ private:
     // The colour under `chiave`, or its default when the map holds no usable one.
     QColor colore(const char* chiave) const;
     QWidget* nuova_scheda(QTabWidget* schede, const char* titolo);
+    // Draws the three tabs afresh from `qsos`, on the tab shown.
+    void disegna();
+    QTabWidget* m_schede = nullptr;
+    QTimer* m_ridisegno = nullptr; // gathers a burst of changes of the log into one drawing
 };
 
 } // namespace ludrano

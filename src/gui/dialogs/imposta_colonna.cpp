@@ -69,11 +69,14 @@ void ImpostaColonnaDialog::applica()
         m_valore->setFocus();
         return;
     }
+    QsoList contati = *m_log;
     const QString domanda = QStringLiteral("Impostare %1 = '%2' su tutti i %3 QSO del log?\n"
                                            "L'operazione sovrascrive eventuali valori già presenti in quel campo.")
-                                .arg(campo().toUpper(), valore(), QString::number(m_log->size()));
-    if (prompts().ask_yes_no(this, QStringLiteral("Conferma"), domanda))
+                                .arg(campo().toUpper(), valore(), QString::number(contati.size()));
+    if (prompts().ask_yes_no(this, QStringLiteral("Conferma"), domanda)) {
+        m_contati = std::move(contati);
         accept();
+    }
 }
 
 } // namespace ludrano

@@ -25,14 +25,18 @@ public:
     // may grow while the dialog is open); it outlives the dialog.
     ImpostaColonnaDialog(QWidget* parent, const QsoList& log);
 
-    // After an accepted run: the field (lower case) and the value (trimmed, may be empty).
+    // After an accepted run: the field (lower case) and the value (trimmed, may be empty), and
+    // the contacts the confirmation counted (the value goes into those alone: a contact that
+    // arrived while the question was up is not among them).
     QString campo() const;
     QString valore() const;
+    const QsoList& contati() const { return m_contati; }
     // The button: asks, and closes on yes.
     void applica();
 
 private:
     const QsoList* m_log;
+    QsoList m_contati;
     QComboBox* m_campo;
     QLineEdit* m_valore;
 };

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "core/adif.h"
 #include "gui/lavoro_staccato.h"
+#include "gui/main_window.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
@@ -82,7 +83,12 @@ void UploadDialog::aggiungi_scope(const char* chiave_tutti, const char* chiave_c
 {
     auto* cornice = new QGroupBox(this);
     auto* l = new QVBoxLayout(cornice);
-    rb_tutti = new QRadioButton(T(chiave_tutti, {{"n", QString::number(qsos_visibili->size())}}), cornice);
+    rb_tutti = new QRadioButton(T(chiave_tutti, {{"n", QString::number(visibili().size())}}), cornice);
+    // The count follows the view while the window is open: what is sent is the view at the press.
+    if (auto* app = qobject_cast<LudranoApp*>(parentWidget()))
+        connect(app, &LudranoApp::log_cambiato, rb_tutti, [this, chiave_tutti] {
+            rb_tutti->setText(T(chiave_tutti, {{"n", QString::number(visibili().size())}}));
+        });
     rb_tutti->setObjectName(QStringLiteral("scope_tutti"));
     rb_coda = new QRadioButton(T(chiave_coda, {{"n", QString::number(qsos_coda.size())}}), cornice);
     rb_coda->setObjectName(QStringLiteral("scope_coda"));
@@ -141,7 +147,14 @@ QString UploadDialog::var_scope() const
 
 QsoList UploadDialog::lista_scelta() const
 {
-    return var_scope() == u"coda" ? qsos_coda : *qsos_visibili;
+    return var_scope() == u"coda" ? qsos_coda : visibili();
+}
+
+const QsoList& UploadDialog::visibili() const
+{
+    if (auto* app = qobject_cast<LudranoApp*>(parentWidget()))
+        return app->_qsos_attivi();
+    return *qsos_visibili;
 }
 
 UploadDialog::Copie::~Copie()
@@ -397,7 +410,7 @@ void ClublogUploadDialog::_avvia_upload()
     if (var_scope() == u"tutti") {
         // The whole active list in one request.
         trasferimento(
-            T("cb_in_corso_bulk"), *qsos_visibili,
+            T("cb_in_corso_bulk"), visibili(),
             [up = uploader](const QsoList& lista) {
                 return up->upload_bulk_adif(adif::testo_upload(lista), QStringLiteral("adif_vek_export.adi"));
             },

@@ -116,6 +116,9 @@ protected:
 
     QsoList* qsos_visibili;
     QsoList qsos_coda;
+    // The contacts shown in the main window as they now are (over it, its view whatever list
+    // that is at this moment; else the list given).
+    const QsoList& visibili() const;
     QVBoxLayout* m_layout = nullptr;
     LavoroServizio m_lavoro;
 

@@ -166,6 +166,15 @@ void QSLCardDesignerDialog::costruisci()
     rb_1per->setChecked(true);
     auto* g_scope = new QButtonGroup(this);
     rb_tutti = scelta(QStringLiteral("Tutti i QSO (%1)").arg(qsos.size()), "tutti");
+    // Over the main window the contacts are its view as it now is: the count follows it, and
+    // the cards print what it shows at the click that writes them.
+    if (auto* app = qobject_cast<LudranoApp*>(parentWidget())) {
+        connect(app, &LudranoApp::log_cambiato, this, [this, app] {
+            qsos = app->_qsos_attivi();
+            m_piu_largo.clear();
+            rb_tutti->setText(QStringLiteral("Tutti i QSO (%1)").arg(qsos.size()));
+        });
+    }
     rb_primo = scelta(T("qcd_solo_primo"), "primo");
     g_scope->addButton(rb_tutti);
     g_scope->addButton(rb_primo);
@@ -642,8 +651,8 @@ void QSLCardDesignerDialog::_genera_pdf()
                           QStringLiteral("Aggiungi almeno un campo alla card prima di generare il PDF."));
         return;
     }
-    const QsoList da_stampare = var_qso_scope() == u"primo" ? qsos.mid(0, 1) : qsos;
-    if (da_stampare.isEmpty()) {
+    const auto da_stampare_ora = [this] { return var_qso_scope() == u"primo" ? qsos.mid(0, 1) : qsos; };
+    if (da_stampare_ora().isEmpty()) {
         prompts().warning(this, QStringLiteral("Attenzione"), QStringLiteral("Nessun QSO da stampare."));
         return;
     }
@@ -651,8 +660,19 @@ void QSLCardDesignerDialog::_genera_pdf()
                                              qsl::nome_file_sicuro(stazione + QStringLiteral("_QSL_cards.pdf")),
                                              QStringLiteral(".pdf"), QStringLiteral("PDF files (*.pdf)"));
     LudranoApp* app = app_sopra(this);
-    if (path.isEmpty() || (app && !app->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltroFile})))
+    if (path.isEmpty())
         return;
+    std::optional<LudranoApp::ScritturaConfermata> conferma;
+    if (app && !(conferma = app->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltroFile})))
+        return;
+    // The contacts as they are at the operator's last confirmation.
+    const QsoList da_stampare = da_stampare_ora();
+    if (da_stampare.isEmpty()) {
+        if (conferma)
+            app->_scrittura_conclusa(*conferma, false);
+        prompts().warning(this, QStringLiteral("Attenzione"), QStringLiteral("Nessun QSO da stampare."));
+        return;
+    }
     pdf::CardPdf c;
     c.bg_image_path = bg_image_path;
     c.stazione = stazione;
@@ -662,12 +682,14 @@ void QSLCardDesignerDialog::_genera_pdf()
     std::vector<int> adattati;
     try {
         adattati = pdf::scrivi_card(path, c, da_stampare);
-        if (app)
-            app->_scritto_non_intero(path);
     } catch (const std::exception& e) {
+        if (conferma)
+            app->_scrittura_conclusa(*conferma, false);
         prompts().error(this, QStringLiteral("Errore PDF"), QString::fromUtf8(e.what()));
         return;
     }
+    if (conferma)
+        app->_scrittura_conclusa(*conferma, true);
     const auto n = da_stampare.size();
     QString testo = QStringLiteral("PDF salvato con %1 card%2.\n").arg(n).arg(n > 1 ? "s" : "");
     // Whatever did not print as placed is named, with the number of cards it concerns.

@@ -415,6 +415,22 @@ void QSLMasterDialog::costruisci()
     lbl_memoria->setObjectName(QStringLiteral("lbl_memoria"));
     conta->addWidget(lbl_memoria, 0, Qt::AlignRight | Qt::AlignTop);
     v->addLayout(conta);
+    // The window works on the contacts of its opening: when the log changes, it says so.
+    lbl_log_cambiato = new QLabel(this);
+    lbl_log_cambiato->setObjectName(QStringLiteral("lbl_log_cambiato"));
+    lbl_log_cambiato->setWordWrap(true);
+    lbl_log_cambiato->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: bold;").arg(leggibile(QStringLiteral("#DD6B20"), tema_scuro())));
+    lbl_log_cambiato->hide();
+    v->addWidget(lbl_log_cambiato);
+    connect(app_ref, &LudranoApp::log_cambiato, this, [this] {
+        const QsoList& vista = app_ref->_qsos_attivi();
+        const bool cambiato = vista != qsos_tutti;
+        if (cambiato)
+            lbl_log_cambiato->setText(T("etq_log_cambiato", {{"n", static_cast<qlonglong>(qsos_tutti.size())},
+                                                             {"tot", static_cast<qlonglong>(vista.size())}}));
+        lbl_log_cambiato->setVisible(cambiato);
+    });
 
     // The grid, with its own style in place of the main grid's.
     tree = new QTableView(this);

@@ -67,6 +67,8 @@ public:
     QCheckBox *smart_lotw = nullptr, *smart_eqsl = nullptr, *smart_digi = nullptr, *smart_vhf = nullptr,
               *smart_non_spediti = nullptr;
     QLabel *lbl_count = nullptr, *lbl_memoria = nullptr;
+    // Shown once the log is no longer what the window took at its opening.
+    QLabel* lbl_log_cambiato = nullptr;
     QTableView* tree = nullptr;
     QLineEdit *entry_msg = nullptr, *entry_offset = nullptr;
     QPushButton* btn_manager = nullptr;
