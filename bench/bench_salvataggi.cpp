@@ -77,7 +77,7 @@ void BM_ControlloSalvaSwl(benchmark::State& s)
 // A write of the whole log of s.range(0) contacts into `nome` in the home folder, by `comando`
 // with the answers `risposte` before the path: from the command until its boxes were `attese`.
 void misura_scrittura(benchmark::State& s, const QString& nome, QList<test::ScriptedPrompts::Answer> risposte,
-                      void (LudranoApp::*comando)(), const QStringList& attese)
+                      void (LudranoApp::*comando)(std::optional<QsoList>), const QStringList& attese)
 {
     auto p = std::make_shared<test::ScriptedPrompts>();
     set_prompts(p);
@@ -96,7 +96,7 @@ void misura_scrittura(benchmark::State& s, const QString& nome, QList<test::Scri
         s.ResumeTiming();
         bench::SondaCiclo tic(5);
         tic.avvia();
-        (f.w->*comando)();
+        (f.w->*comando)(std::nullopt);
         tic.ferma();
         peggiore_ms = std::max(peggiore_ms, tic.pausa_max_ms());
         if (p->kinds() != attese)

@@ -4,6 +4,7 @@
 // it calls.
 
 #include "core/aspetto_report.h"
+#include "core/contatti_del_comando.h"
 #include "core/duplicati.h"
 #include "core/formati_qsl.h"
 #include "core/importazione.h"
@@ -239,10 +240,11 @@ public:
     // Open ADIF (File menu, toolbar, Ctrl+O) and the open road it shares with a reopen.
     void sfoglia_file();
     void _carica_adif_da_path(const QString& path);
-    // Save ADIF (File menu, toolbar, Ctrl+S, the export queue): it writes the active list and
-    // never replaces a file other than the log's own without a question. A save of part of
-    // the log leaves the log unsaved and is never the last log.
-    void salva_adif();
+    // Save ADIF (File menu, toolbar, Ctrl+S, the export queue): it writes the active list (or
+    // exactly the records `scelti` of the log) and never replaces a file other than the log's
+    // own without a question. A save of part of the log leaves the log unsaved and is never the
+    // last log.
+    void salva_adif(std::optional<QsoList> scelti = std::nullopt);
     // The save of the whole log whatever the view shows: closing and the roads that replace
     // the log, whose question promised the log's changes.
     void salva_log_intero();
@@ -327,9 +329,9 @@ public:
 
     // The PDF logbook (Export menu, toolbar, Ctrl+P, the export queue): the options dialog,
     // then on Generate the checks, the year and file choice, the content on this thread and
-    // the layout and writing on a worker polled every 400 ms. `lista`: the records to print
-    // instead of the active list.
-    void processa_e_salva(std::optional<QsoList> lista = std::nullopt);
+    // the layout and writing on a worker polled every 400 ms. `scelti`: the records of the log
+    // to print instead of the active list.
+    void processa_e_salva(std::optional<QsoList> scelti = std::nullopt);
     void _apri_dialog_genera_pdf();
     void _esegui_genera_pdf();
     ProgressoPdfDialog* _crea_progress_dialog(const QString& titolo);
@@ -350,11 +352,25 @@ public:
     int pdf_poll_ms = 400;
     int pdf_chiusura_ms = 600;
 
-    // The file exports of the active list (Export menu, toolbar, the export queue); each asks
-    // for its path and reports in a box, and changes neither the log nor its flag.
-    void esporta_csv();
-    void esporta_excel();
-    void esporta_html();
+    // The file exports of the active list (Export menu, toolbar), or of exactly the records
+    // `scelti` of the log (the export queue); each asks for its path, writes its list as it is
+    // once the path is confirmed and reports in a box, and changes neither the log nor its flag.
+    void esporta_csv(std::optional<QsoList> scelti = std::nullopt);
+    void esporta_excel(std::optional<QsoList> scelti = std::nullopt);
+    void esporta_html(std::optional<QsoList> scelti = std::nullopt);
+
+    // What an export, a print or an upload works on. The log on screen, until another log
+    // takes its place.
+    ContattiDelComando::Dove _dove_log();
+    // The active list as the operator chose it (the whole log, the search, the quick filter,
+    // the records a filter window or the sidebar kept), as the grid shows it.
+    ContattiDelComando _contatti_in_vista();
+    // Exactly `scelti` of the log when given, else the active list.
+    ContattiDelComando _contatti_del_comando(std::optional<QsoList> scelti);
+    // The contacts at the command's last confirmation; nothing, after saying so and letting the
+    // confirmed write go, when the log has gone or a picked contact has left it.
+    std::optional<QsoList> _contatti_alla_conferma(QWidget* sopra, const ContattiDelComando& contatti,
+                                                   const std::optional<ScritturaConfermata>& conferma);
     // Opens the Cabrillo export window, which does the rest.
     void esporta_cabrillo_standalone();
     QPointer<QWidget> _cabrillo_win;
@@ -560,8 +576,9 @@ public:
     QsoList _qsos_da_selezione() const;
     void apri_coda_export();
     void _menu_esporta_selezione(QWidget* ancora = nullptr);
-    QMenu* _crea_menu_esporta(const QsoList& records); // the export menu, not shown
-    void _esporta_con_subset(const QsoList& records, const std::function<void()>& esporta);
+    // The export menu of these queued records, not shown: each entry exports exactly them,
+    // then empties the queue.
+    QMenu* _crea_menu_esporta(const QsoList& records);
     QsoPtr _ep_qso;
     std::optional<int> _ep_idx;
     std::vector<std::pair<QString, QLineEdit*>> _ep_entries; // shown fields, in panel order
@@ -693,7 +710,7 @@ private:
 
     std::unique_ptr<ArchivioProfili> m_archivio;
     bool m_pdf_in_corso = false;
-    std::optional<QsoList> m_pdf_lista;
+    std::optional<ContattiDelComando> m_pdf_contatti;
     std::unique_ptr<pdf::LavoroPdf> m_lavoro_pdf;
     // The confirmed write of the build under way, and its mark among the writes that closing
     // waits for, until its outcome was told.
@@ -735,6 +752,8 @@ private:
     // Confirmed writes over a file of this log that set or kept the flag: a failed one puts
     // the flag back only when no other came meanwhile.
     quint64 m_scritture_sul_log = 0;
+    // Counts the logs that took the place of the one on screen (_dove_log).
+    quint64 m_log_sostituiti = 0;
 };
 
 // The main window `o` lies over, through its parents; null when none.

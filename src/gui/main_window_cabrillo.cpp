@@ -22,8 +22,7 @@ void LudranoApp::esporta_cabrillo_standalone()
         _cabrillo_win->activateWindow();
         return;
     }
-    auto* d = new EsportaCabrilloDialog(_qsos_attivi(), entry_owner->text(), filepath, this);
-    d->richiedi_presenti([this]() -> const QsoList* { return &qsos_caricati; });
+    auto* d = new EsportaCabrilloDialog(_contatti_in_vista(), entry_owner->text(), filepath, this);
     d->setAttribute(Qt::WA_DeleteOnClose);
     _cabrillo_win = d;
     d->show();

@@ -4,8 +4,11 @@
 #include "gui/main_window.h"
 
 #include "config.h"
+#include "core/duplicati.h"
 #include "core/griglia.h"
+#include "core/ricerca.h"
 #include "gui/dialogs/coda_export.h"
+#include "gui/prompts.h"
 #include "gui/qso_table_model.h"
 
 #include <QApplication>
@@ -17,6 +20,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeView>
 #include <QUrl>
 
@@ -35,6 +39,19 @@ const QHash<QString, QString>& colonne_filtro()
         {"call", "call"},         {"lotw", "lotw_qsl_rcvd"}, {"eqsl", "eqsl_qsl_rcvd"},
     };
     return m;
+}
+
+// The quick filter on a grid column: the records whose field holds the text clicked, trimmed
+// and compared in upper case, in log order.
+QsoList filtro_rapido(const QsoList& log, const QString& colonna, const QString& testo)
+{
+    const QString cercato = testo.trimmed().toUpper();
+    const FieldId f = field_id(colonne_filtro().value(colonna));
+    QsoList vista;
+    for (const QsoPtr& q : log)
+        if (q->view(f).trimmed().toString().toUpper() == cercato)
+            vista.append(q);
+    return vista;
 }
 
 QString id_colonna(const QModelIndex& i)
@@ -113,6 +130,7 @@ void LudranoApp::_collega_modifica()
     // The panel stays on its contact through every change of the log, and empties when it goes.
     connect(this, &LudranoApp::log_cambiato, this, &LudranoApp::_ep_segui_log);
     connect(this, &LudranoApp::log_sostituito, this, &LudranoApp::_ep_segui_log);
+    connect(this, &LudranoApp::log_sostituito, this, [this] { ++m_log_sostituiti; });
 }
 
 bool LudranoApp::_on_tree_click(QMouseEvent* e)
@@ -130,21 +148,14 @@ bool LudranoApp::_on_tree_click(QMouseEvent* e)
         _aggiorna_indicatore_selezione();
         return true;
     }
-    const auto campo = colonne_filtro().constFind(col);
-    if (campo == colonne_filtro().constEnd())
+    if (!colonne_filtro().contains(col))
         return false;
     const QString testo = idx.data(Qt::DisplayRole).toString();
     if (testo.isEmpty() || testo == u"—")
         return false;
 
     // A quick filter always starts from the whole log, whatever filter was in force.
-    const QString cercato = testo.trimmed().toUpper();
-    const FieldId f = field_id(*campo);
-    QsoList vista;
-    for (const QsoPtr& q : qsos_caricati)
-        if (q->view(f).trimmed().toString().toUpper() == cercato)
-            vista.append(q);
-    qsos_filtrati = vista;
+    qsos_filtrati = filtro_rapido(qsos_caricati, col, testo);
     _filtro_in_vista = {DescrizioneFiltro::Rapido, testo, col};
     _aggiorna_tree(); // which writes the filter line
     return true;
@@ -318,17 +329,21 @@ QMenu* LudranoApp::_crea_menu_esporta(const QsoList& records)
     m->setObjectName(QStringLiteral("menu_esporta_selezione"));
     m->setTearOffEnabled(false);
     const QString n = QString::number(records.size());
-    const auto voce = [&](const char* nome, const char* testo, std::function<void()> esporta) {
+    const auto voce = [&](const char* nome, const char* testo, void (LudranoApp::*esporta)(std::optional<QsoList>)) {
         QAction* a = m->addAction(QString::fromUtf8(testo).arg(n));
         a->setObjectName(QString::fromLatin1(nome));
-        connect(a, &QAction::triggered, this, [this, records, esporta] { _esporta_con_subset(records, esporta); });
+        connect(a, &QAction::triggered, this, [this, records, esporta] {
+            // The queue is spent by its export, whatever its end (a cancelled dialog too).
+            const auto svuota = qScopeGuard([this] { _deseleziona_qso(); });
+            (this->*esporta)(records);
+        });
     };
-    voce("esporta_pdf", "📄 PDF  (%1 QSO)", [this, records] { processa_e_salva(records); });
-    voce("esporta_csv", "📊 CSV  (%1 QSO)", [this] { esporta_csv(); });
-    voce("esporta_excel", "📗 Excel  (%1 QSO)", [this] { esporta_excel(); });
-    voce("esporta_html", "🌐 HTML  (%1 QSO)", [this] { esporta_html(); });
+    voce("esporta_pdf", "📄 PDF  (%1 QSO)", &LudranoApp::processa_e_salva);
+    voce("esporta_csv", "📊 CSV  (%1 QSO)", &LudranoApp::esporta_csv);
+    voce("esporta_excel", "📗 Excel  (%1 QSO)", &LudranoApp::esporta_excel);
+    voce("esporta_html", "🌐 HTML  (%1 QSO)", &LudranoApp::esporta_html);
     m->addSeparator();
-    voce("esporta_adif", "💾 ADIF  (%1 QSO)", [this] { salva_adif(); });
+    voce("esporta_adif", "💾 ADIF  (%1 QSO)", &LudranoApp::salva_adif);
     return m;
 }
 
@@ -342,33 +357,50 @@ void LudranoApp::_menu_esporta_selezione(QWidget* ancora)
     menu->exec(sotto->mapToGlobal(sotto->rect().bottomLeft()));
 }
 
-void LudranoApp::_esporta_con_subset(const QsoList& records, const std::function<void()>& esporta)
+ContattiDelComando::Dove LudranoApp::_dove_log()
 {
-    const QsoList vista = qsos_filtrati;
-    const QsoList log_prima = qsos_caricati;
-    const QString testo = lbl_filtri->text();
-    const QByteArray colore = m_colore_filtro;
-    const auto ripristina = [&] {
-        _coda_export.clear();
-        _ultima_riga_toggle.reset();
-        // A log that changed under the dialogs (a WSJT-X contact, a download) is shown whole,
-        // as a contact arriving under a filter shows it: the view of before would hide it.
-        if (qsos_caricati != log_prima) {
-            _azzera_filtro();
-            return;
-        }
-        qsos_filtrati = vista;
-        mostra_filtro(testo, colore.constData());
-        _aggiorna_tree();
+    return [this, n = m_log_sostituiti]() -> const QsoList* { return n == m_log_sostituiti ? &qsos_caricati : nullptr; };
+}
+
+ContattiDelComando LudranoApp::_contatti_in_vista()
+{
+    // As the grid shows the view: a filter that matched nothing shows the whole log.
+    const auto come_la_griglia = [this](ContattiDelComando::Filtro f) {
+        return ContattiDelComando::filtrati(_dove_log(), [f = std::move(f)](const QsoList& log) {
+            QsoList vista = f(log);
+            return vista.isEmpty() ? log : vista;
+        });
     };
-    qsos_filtrati = records; // the active list is the queue while the export runs
-    try {
-        esporta();
-    } catch (...) {
-        ripristina();
-        throw;
+    const DescrizioneFiltro& f = _filtro_in_vista;
+    if (f.tipo == DescrizioneFiltro::Ricerca)
+        return come_la_griglia([testo = f.testo](const QsoList& log) { return cerca_qso(log, testo); });
+    if (f.tipo == DescrizioneFiltro::Rapido)
+        return come_la_griglia(
+            [colonna = f.colonna, testo = f.testo](const QsoList& log) { return filtro_rapido(log, colonna, testo); });
+    if (qsos_filtrati.isEmpty() || qsos_filtrati.size() == qsos_caricati.size())
+        return ContattiDelComando::tutti(_dove_log());
+    // The filter window and the sidebar chose these records: those still in the log.
+    return come_la_griglia([vista = qsos_filtrati](const QsoList& log) {
+        const QsoList fuori = non_nel_log(log, vista);
+        return fuori.isEmpty() ? vista : duplicati::senza(vista, fuori);
+    });
+}
+
+ContattiDelComando LudranoApp::_contatti_del_comando(std::optional<QsoList> scelti)
+{
+    return scelti ? ContattiDelComando::scelti(_dove_log(), std::move(*scelti)) : _contatti_in_vista();
+}
+
+std::optional<QsoList> LudranoApp::_contatti_alla_conferma(QWidget* sopra, const ContattiDelComando& contatti,
+                                                           const std::optional<ScritturaConfermata>& conferma)
+{
+    std::optional<QsoList> lista = contatti.risolvi();
+    if (!lista) {
+        if (conferma)
+            _scrittura_conclusa(*conferma, false);
+        prompts().warning(sopra, T("attenzione"), T("log_cambiato_nulla_scritto"));
     }
-    ripristina();
+    return lista;
 }
 
 } // namespace ludrano

@@ -1,5 +1,5 @@
-// The CSV and Excel exports of the active list: the checks, the file choice and the
-// outcome box; the files themselves are written by core/export_tabellari.
+// The CSV and Excel exports of the active list or of the export queue: the checks, the file
+// choice and the outcome box; the files themselves are written by core/export_tabellari.
 
 #include "gui/main_window.h"
 
@@ -52,15 +52,18 @@ std::optional<Destinazione> scegli_destinazione(LudranoApp& app, const QString& 
 
 } // namespace
 
-void LudranoApp::esporta_csv()
+void LudranoApp::esporta_csv(std::optional<QsoList> scelti)
 {
+    const ContattiDelComando contatti = _contatti_del_comando(std::move(scelti));
     const auto d = scegli_destinazione(*this, T("dv_salva_csv"), QStringLiteral(".csv"),
                                        QStringLiteral("CSV files (*.csv)"));
     if (!d)
         return;
-    const QsoList qsos = _qsos_attivi();
+    const std::optional<QsoList> qsos = _contatti_alla_conferma(this, contatti, d->conferma);
+    if (!qsos)
+        return;
     try {
-        _scrivi_confermata(d->conferma, [&] { scrivi_csv(d->path, d->colonne, qsos); });
+        _scrivi_confermata(d->conferma, [&] { scrivi_csv(d->path, d->colonne, *qsos); });
     } catch (const std::exception& e) {
         prompts().error(this, QStringLiteral("Errore"),
                         QStringLiteral("Errore durante l'esportazione CSV:\n") + QString::fromUtf8(e.what()));
@@ -68,17 +71,21 @@ void LudranoApp::esporta_csv()
     }
     prompts().info(this, QStringLiteral("Successo"),
                    QStringLiteral("CSV esportato:\n") + QFileInfo(d->path).fileName() + QStringLiteral("\n(")
-                       + QString::number(qsos.size()) + QStringLiteral(" righe)"));
+                       + QString::number(qsos->size()) + QStringLiteral(" righe)"));
 }
 
-void LudranoApp::esporta_excel()
+void LudranoApp::esporta_excel(std::optional<QsoList> scelti)
 {
+    const ContattiDelComando contatti = _contatti_del_comando(std::move(scelti));
     const auto d = scegli_destinazione(*this, T("dv_salva_excel"), QStringLiteral(".xlsx"),
                                        QStringLiteral("Excel files (*.xlsx)"));
     if (!d)
         return;
+    const std::optional<QsoList> qsos = _contatti_alla_conferma(this, contatti, d->conferma);
+    if (!qsos)
+        return;
     try {
-        _scrivi_confermata(d->conferma, [&] { scrivi_excel(d->path, d->colonne, _qsos_attivi(), aspetto.colori_pdf); });
+        _scrivi_confermata(d->conferma, [&] { scrivi_excel(d->path, d->colonne, *qsos, aspetto.colori_pdf); });
     } catch (const std::exception& e) {
         prompts().error(this, QStringLiteral("Errore"),
                         QStringLiteral("Errore durante l'esportazione Excel:\n") + QString::fromUtf8(e.what()));

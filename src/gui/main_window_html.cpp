@@ -1,4 +1,4 @@
-// The HTML export: the active list as one self-contained web page.
+// The HTML export: the active list (or the export queue) as one self-contained web page.
 
 #include "gui/main_window.h"
 
@@ -15,13 +15,13 @@
 
 namespace ludrano {
 
-void LudranoApp::esporta_html()
+void LudranoApp::esporta_html(std::optional<QsoList> scelti)
 {
     if (qsos_caricati.isEmpty()) {
         prompts().warning(this, T("attenzione"), T("warn_nessun_file"));
         return;
     }
-    const QsoList qsos = _qsos_attivi();
+    const ContattiDelComando contatti = _contatti_del_comando(std::move(scelti));
     QString stazione = entry_owner->text().trimmed().toUpper();
     if (stazione.isEmpty())
         stazione = QStringLiteral("LOG");
@@ -35,6 +35,10 @@ void LudranoApp::esporta_html()
     const auto conferma = _conferma_scrittura(this, path, {Scrittura::AltroFile});
     if (!conferma)
         return;
+    const std::optional<QsoList> lista = _contatti_alla_conferma(this, contatti, conferma);
+    if (!lista)
+        return;
+    const QsoList& qsos = *lista;
 
     try {
         const QString pagina = html::_build_html(stazione, static_cast<int>(qsos.size()), html::dati_righe(qsos),

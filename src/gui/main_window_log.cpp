@@ -201,15 +201,18 @@ std::optional<qsizetype> contatti_che_il_log_non_ha(LudranoApp* app, const QStri
 
 } // namespace
 
-void LudranoApp::salva_adif()
+void LudranoApp::salva_adif(std::optional<QsoList> scelti)
 {
     if (qsos_caricati.isEmpty()) {
         prompts().warning(this, QStringLiteral("Attenzione"), T("qsl_no_adif"));
         return;
     }
-    // A copy of the pointers: the list written is the one confirmed, whatever a
-    // dialog below lets happen to the view.
-    const QsoList da_salvare = _qsos_attivi();
+    // Taken now, as its questions count it: a part of the log written is the one they
+    // counted, whatever a dialog below lets happen to the view.
+    const std::optional<QsoList> scelta = _contatti_alla_conferma(this, _contatti_del_comando(std::move(scelti)), {});
+    if (!scelta)
+        return;
+    const QsoList& da_salvare = *scelta;
     const bool parte = !contiene_tutti(da_salvare, qsos_caricati);
     if (da_salvare.size() != qsos_caricati.size()) {
         const QString domanda =
@@ -245,6 +248,9 @@ void LudranoApp::salva_lista(QsoList da_salvare, bool parte)
     // A write on a worker still under way may be over this very file: it lands first, so
     // that this save is what the file holds afterwards.
     attendi_scritture(this);
+    // Part of the log is written only while every record of it is still there.
+    if (parte && !_contatti_alla_conferma(this, ContattiDelComando::scelti(_dove_log(), da_salvare), conferma))
+        return;
     std::optional<QString> avviso;
     {
         // The log is written here, on this thread: 100,000 contacts take a few tenths of a

@@ -27,10 +27,11 @@
 #include <QTimer>
 
 #include <exception>
+#include <utility>
 
 namespace ludrano {
 
-void LudranoApp::processa_e_salva(std::optional<QsoList> lista)
+void LudranoApp::processa_e_salva(std::optional<QsoList> scelti)
 {
     if (m_pdf_in_corso) {
         // One build at a time: its open window comes forward instead.
@@ -48,7 +49,7 @@ void LudranoApp::processa_e_salva(std::optional<QsoList> lista)
         prompts().warning(this, QStringLiteral("Attenzione"), T("warn_nessun_file"));
         return;
     }
-    m_pdf_lista = std::move(lista);
+    m_pdf_contatti = _contatti_del_comando(std::move(scelti));
     _apri_dialog_genera_pdf();
 }
 
@@ -68,7 +69,7 @@ void LudranoApp::_apri_dialog_genera_pdf()
 void LudranoApp::_fine_pdf()
 {
     m_pdf_in_corso = false;
-    m_pdf_lista.reset();
+    m_pdf_contatti.reset();
 }
 
 void LudranoApp::errore_pdf(const QString& testo)
@@ -113,23 +114,31 @@ void LudranoApp::_esegui_genera_pdf()
     pdf::ContenutoRegistro c;
     c.stazione = entry_owner->text().trimmed().toUpper();
     c.dettagli = entry_details->text().trimmed();
-    c.contatti = m_pdf_lista ? *m_pdf_lista : _qsos_attivi();
-    m_pdf_lista.reset();
+    const ContattiDelComando contatti =
+        m_pdf_contatti ? *std::exchange(m_pdf_contatti, std::nullopt) : _contatti_in_vista();
 
+    // The year question counts the list as it stands while it is up; what is printed is the
+    // list as it is once the file is confirmed, narrowed to the year chosen.
     QString anno;
-    const QList<QPair<QString, int>> anni = anni_del_log(c.contatti);
-    if (serve_scelta_anno(static_cast<int>(anni.size()), static_cast<int>(c.contatti.size()))) {
-        AnnoPdfDialog d(this, static_cast<int>(c.contatti.size()), anni);
-        _anno_pdf_dlg = &d;
-        d.exec();
-        if (d.scelta() == AnnoPdfDialog::Scelta::Nessuna)
+    {
+        const std::optional<QsoList> ora = _contatti_alla_conferma(this, contatti, {});
+        if (!ora)
             return;
-        if (d.scelta() == AnnoPdfDialog::Scelta::Anno) {
-            anno = d.anno();
-            c.contatti = qso_dell_anno(c.contatti, anno);
+        const QList<QPair<QString, int>> anni = anni_del_log(*ora);
+        if (serve_scelta_anno(static_cast<int>(anni.size()), static_cast<int>(ora->size()))) {
+            AnnoPdfDialog d(this, static_cast<int>(ora->size()), anni);
+            _anno_pdf_dlg = &d;
+            connect(this, &LudranoApp::log_cambiato, &d, [&d, &contatti] {
+                if (const std::optional<QsoList> l = contatti.risolvi())
+                    d.segui_lista(static_cast<int>(l->size()), anni_del_log(*l));
+            });
+            d.exec();
+            if (d.scelta() == AnnoPdfDialog::Scelta::Nessuna)
+                return;
+            if (d.scelta() == AnnoPdfDialog::Scelta::Anno)
+                anno = d.anno();
         }
     }
-    c.statistiche = calcola_statistiche(c.contatti);
 
     QString titolo = T("dv_salva_pdf");
     if (!anno.isEmpty())
@@ -141,6 +150,13 @@ void LudranoApp::_esegui_genera_pdf()
     std::optional<ScritturaConfermata> conferma = _conferma_scrittura(this, percorso, {Scrittura::AltroFile});
     if (!conferma)
         return;
+    const std::optional<QsoList> lista = _contatti_alla_conferma(this, contatti, conferma);
+    if (!lista)
+        return;
+    c.contatti = anno.isEmpty() ? *lista : qso_dell_anno(*lista, anno);
+    // The cover's filter note compares the list with the log as it is now.
+    c.dimensione_log = static_cast<int>(qsos_caricati.size());
+    c.statistiche = calcola_statistiche(c.contatti);
 
     ProgressoPdfDialog* dlg = _crea_progress_dialog(T("pdf_generazione"));
     _aggiorna_progress(dlg, 0.05, T("pdf_step_copertina"));
@@ -148,7 +164,6 @@ void LudranoApp::_esegui_genera_pdf()
     c.colonne = colonne;
     if (!filepath.isEmpty())
         c.sorgente = QFileInfo(filepath).fileName();
-    c.dimensione_log = static_cast<int>(qsos_caricati.size());
     c.colori = pdf::ColoriRegistro::da(aspetto.colori_pdf);
     c.font_size = aspetto.font_size_pdf;
     c.titolo_custom = aspetto.titolo_pdf_custom;

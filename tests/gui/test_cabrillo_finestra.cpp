@@ -125,7 +125,7 @@ TEST_F(CabrilloFinestra, GenerateNeedsACallsignAndACancelledDialogWritesNothing)
     EXPECT_TRUE(aperti.isEmpty());
 }
 
-TEST_F(CabrilloFinestra, GenerateWritesTheListTakenAtOpeningThenReportsAndOpensTheFile)
+TEST_F(CabrilloFinestra, GenerateWritesTheViewItWasOpenedOnThenReportsAndOpensTheFile)
 {
     apri_log();
     w->qsos_filtrati = {w->qsos_caricati[0], w->qsos_caricati[2]}; // a filter in force

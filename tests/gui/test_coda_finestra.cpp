@@ -233,12 +233,13 @@ TEST_F(CodaFinestra, TheQueueKeepsTickOrderThroughAnExportAndEmptiesAfterIt)
     EXPECT_EQ(w->lbl_filtri->text(), etichetta);
     EXPECT_EQ(w->lbl_selezione->text(), "");
 
-    // A cancelled save empties the queue and restores the view all the same.
+    // A cancelled save empties the queue all the same, and leaves the view as it was.
     w->_azzera_filtro();
     w->qsos_filtrati = {w->qsos_caricati[0], w->qsos_caricati[1]};
     w->_toggle_coda_export(w->qsos_caricati[7]);
     p->queue(ScriptedPrompts::Cancel{});
-    w->_esporta_con_subset(w->_qsos_da_selezione(), [&] { w->esporta_csv(); });
+    const std::unique_ptr<QMenu> annullato(w->_crea_menu_esporta(w->_qsos_da_selezione()));
+    annullato->findChild<QAction*>(QStringLiteral("esporta_csv"))->trigger();
     EXPECT_TRUE(w->_coda_export.isEmpty());
     EXPECT_EQ(calls(w->qsos_filtrati), (QStringList{"K0AA", "K1AA"}));
 }

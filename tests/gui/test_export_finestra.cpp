@@ -25,7 +25,7 @@ const QByteArray kLogExport = "<ADIF_VER:5>3.1.4<EOH>\n"
 
 struct Comando {
     const char* nome;
-    void (LudranoApp::*esegui)();
+    void (LudranoApp::*esegui)(std::optional<QsoList>);
     const char* etichetta; // as the error box names the export
 };
 const Comando kComandi[] = {{"csv", &LudranoApp::esporta_csv, "CSV"}, {"xlsx", &LudranoApp::esporta_excel, "Excel"}};
@@ -33,7 +33,7 @@ const Comando kComandi[] = {{"csv", &LudranoApp::esporta_csv, "CSV"}, {"xlsx", &
 class ExportFinestra : public HomeTest {
 protected:
     void apri_log() { w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("my log.adi")), kLogExport)); }
-    void esegui(const Comando& c) { (w.get()->*c.esegui)(); }
+    void esegui(const Comando& c) { (w.get()->*c.esegui)(std::nullopt); }
     QStringList esportati() const
     {
         return QDir(home.path()).entryList({QStringLiteral("*.csv"), QStringLiteral("*.xlsx")}, QDir::Files);
@@ -78,15 +78,14 @@ TEST_F(ExportFinestra, ACancelledDialogEndsSilently)
     EXPECT_TRUE(esportati().isEmpty());
 }
 
-TEST_F(ExportFinestra, CsvWritesTheActiveListInItsOrder)
+TEST_F(ExportFinestra, CsvWritesTheQueuedRecordsInTheirOrder)
 {
     apri_log();
-    // The export queue hands its records over as the active list, in tick order.
-    w->qsos_filtrati = {w->qsos_caricati[2], w->qsos_caricati[0]};
     const QsoList log = w->qsos_caricati;
     const QString path = home.file(QStringLiteral("uscita.csv"));
     p->queue(path);
-    w->esporta_csv();
+    // The export queue's records, in tick order.
+    w->esporta_csv(QsoList{w->qsos_caricati[2], w->qsos_caricati[0]});
 
     ASSERT_EQ(p->kinds(), (QStringList{"save_file", "info"}));
     EXPECT_EQ(p->calls()[0].title, "Salva CSV");

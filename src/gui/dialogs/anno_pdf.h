@@ -7,6 +7,10 @@
 #include <QPair>
 #include <QString>
 
+class QComboBox;
+class QLabel;
+class QPushButton;
+
 namespace ludrano {
 
 class AnnoPdfDialog : public QDialog {
@@ -21,6 +25,9 @@ public:
     Scelta scelta() const { return m_scelta; }
     // The year chosen; empty unless scelta() is Anno.
     QString anno() const { return m_anno; }
+    // The list changed while the question is up: its counts follow it, and the year chosen
+    // in the menu stays chosen while the list still has it.
+    void segui_lista(int totale, const QList<QPair<QString, int>>& anni);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -30,6 +37,11 @@ private:
 
     Scelta m_scelta = Scelta::Nessuna;
     QString m_anno;
+    bool m_grande = false; // built for a very large list: the heading warns of it
+    QLabel* m_testa = nullptr;
+    QPushButton* m_tutto = nullptr;
+    QComboBox* m_anni = nullptr; // with several years only
+    QLabel* m_conteggio = nullptr;
 };
 
 } // namespace ludrano

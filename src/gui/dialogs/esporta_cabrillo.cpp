@@ -22,10 +22,10 @@
 
 namespace ludrano {
 
-EsportaCabrilloDialog::EsportaCabrilloDialog(QsoList qsos, const QString& callsign_stazione,
+EsportaCabrilloDialog::EsportaCabrilloDialog(ContattiDelComando contatti, const QString& callsign_stazione,
                                              const QString& filepath, QWidget* parent, Uso uso)
     : QDialog(parent)
-    , m_qsos(std::move(qsos))
+    , m_contatti(std::move(contatti))
     , m_filepath(filepath)
     , m_uso(uso)
 {
@@ -168,17 +168,12 @@ void EsportaCabrilloDialog::genera_cbr()
     std::optional<LudranoApp::ScritturaConfermata> conferma;
     if (app && !(conferma = app->_conferma_scrittura(this, path, {LudranoApp::Scrittura::AltroFile})))
         return;
-    if (m_dove) {
-        const QsoList* dove = m_dove();
-        if (!dove || !non_nel_log(*dove, m_qsos).isEmpty()) {
-            if (conferma)
-                app->_scrittura_conclusa(*conferma, false);
-            prompts().warning(this, QStringLiteral("Attenzione"), T("log_cambiato_nulla_scritto"));
-            return;
-        }
-    }
+    const std::optional<QsoList> qsos =
+        app ? app->_contatti_alla_conferma(this, m_contatti, conferma) : m_contatti.risolvi();
+    if (!qsos)
+        return;
     try {
-        const auto scrivi = [&] { cabrillo::scrivi_cabrillo(path, h, m_qsos); };
+        const auto scrivi = [&] { cabrillo::scrivi_cabrillo(path, h, *qsos); };
         if (conferma)
             app->_scrivi_confermata(*conferma, scrivi);
         else
@@ -189,8 +184,8 @@ void EsportaCabrilloDialog::genera_cbr()
         return;
     }
     QWidget* sopra = parentWidget();
-    const qsizetype esclusi = cabrillo::non_scrivibili(m_qsos);
-    const qsizetype scritti = m_qsos.size() - esclusi;
+    const qsizetype esclusi = cabrillo::non_scrivibili(*qsos);
+    const qsizetype scritti = qsos->size() - esclusi;
     const QString nota = esclusi > 0 ? u'\n' + T("cbr_non_scritti", {{"n", static_cast<int>(esclusi)}}) : QString();
     if (m_uso == Uso::Editor) {
         close();

@@ -1,14 +1,14 @@
 #pragma once
 // The Cabrillo export window: the operator fills in the header, and Generate asks for the
-// path, writes the contacts it was given and opens the file.
+// path, writes the contacts it was opened on as they are once the path is confirmed, and
+// opens the file.
 
 #include "core/cabrillo_writer.h"
+#include "core/contatti_del_comando.h"
 #include "core/qso.h"
 
 #include <QDialog>
 #include <QHash>
-
-#include <functional>
 
 class QComboBox;
 class QLineEdit;
@@ -20,21 +20,19 @@ class EsportaCabrilloDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // qsos: the contacts to write (only read); callsign_stazione: the sidebar's station
-    // callsign, for the starting texts; filepath: the open log, for the proposed name.
-    // Uso::Editor is the log editor's form: smaller, with a Cancel button, and the file is
-    // reported but not opened.
+    // contatti: what to write (only read), taken when Generate's path is confirmed;
+    // callsign_stazione: the sidebar's station callsign, for the starting texts; filepath: the
+    // open log, for the proposed name. Uso::Editor is the log editor's form: smaller, with a
+    // Cancel button, and the file is reported but not opened.
     enum class Uso { Finestra, Editor };
-    EsportaCabrilloDialog(QsoList qsos, const QString& callsign_stazione, const QString& filepath,
+    EsportaCabrilloDialog(ContattiDelComando contatti, const QString& callsign_stazione, const QString& filepath,
                           QWidget* parent = nullptr, Uso uso = Uso::Finestra);
 
     // Adds one labelled entry row to the scrolling area and returns the entry.
     QLineEdit* add_field(const QString& lbl, const QString& predefinito, const QString& ph);
-    // The Generate button: checks the callsign, asks for the path, writes, reports.
+    // The Generate button: checks the callsign, asks for the path, writes, reports. A picked
+    // contact that left its list meanwhile (or a list that has gone) stops it with a message.
     void genera_cbr();
-    // The list that must still hold every contact when Generate writes (none: it has gone);
-    // a contact that left it meanwhile stops the export with a message.
-    void richiedi_presenti(std::function<const QsoList*()> dove) { m_dove = std::move(dove); }
 
     // The entry of a header tag ("CALLSIGN", "CLUB", ...), and the contest choice.
     QLineEdit* campo(const QString& tag) const { return m_campi.value(tag); }
@@ -46,8 +44,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    QsoList m_qsos;
-    std::function<const QsoList*()> m_dove;
+    ContattiDelComando m_contatti;
     QString m_filepath;
     Uso m_uso = Uso::Finestra;
     QVBoxLayout* m_righe = nullptr;

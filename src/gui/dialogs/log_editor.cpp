@@ -713,14 +713,17 @@ void LogEditor::esporta_selezionati()
 
 void LogEditor::esporta_cabrillo()
 {
-    QsoList qsos = selezionati();
-    if (qsos.isEmpty())
-        qsos = log();
-    auto* d = new EsportaCabrilloDialog(qsos, m_app->entry_owner ? m_app->entry_owner->text() : QString(),
+    // The form leaves the main window usable: it writes the rows selected, which must still be
+    // there, or all the records as they are when it writes.
+    ContattiDelComando::Dove dove = m_app->_dove_log();
+    if (su_file())
+        dove = [io = QPointer<LogEditor>(this)]() -> const QsoList* { return io ? &io->log() : nullptr; };
+    QsoList sel = selezionati();
+    auto* d = new EsportaCabrilloDialog(sel.isEmpty() ? ContattiDelComando::tutti(dove)
+                                                      : ContattiDelComando::scelti(dove, std::move(sel)),
+                                        m_app->entry_owner ? m_app->entry_owner->text() : QString(),
                                         su_file() ? m_file : m_app->filepath, this,
                                         EsportaCabrilloDialog::Uso::Editor);
-    // The form leaves the main window usable: its records must still be there when it writes.
-    d->richiedi_presenti([io = QPointer<LogEditor>(this)]() -> const QsoList* { return io ? &io->log() : nullptr; });
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setWindowModality(Qt::WindowModal);
     d->show();
