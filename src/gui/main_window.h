@@ -702,6 +702,9 @@ private:
     std::function<QString(qsizetype)> m_testo_stato;
     // The file line and the filter line as the log and the view now stand.
     void scrivi_strisce();
+    // The filter line alone, from what the view shows (a search that matched every contact or
+    // none is still a search), in the language in use.
+    void scrivi_riga_filtro();
 
     void _poll_pdf();
     void _fine_pdf();

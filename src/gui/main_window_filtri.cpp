@@ -74,6 +74,11 @@ void LudranoApp::scrivi_strisce()
 {
     if (m_testo_stato)
         lbl_status->setText(m_testo_stato(qsos_caricati.size()));
+    scrivi_riga_filtro();
+}
+
+void LudranoApp::scrivi_riga_filtro()
+{
     const qsizetype n = qsos_filtrati.size(), tot = qsos_caricati.size();
     const bool nessuna = _nessuna_corrispondenza();
     const DescrizioneFiltro& f = _filtro_in_vista;

@@ -9,12 +9,11 @@
 #include "gui/larghezze_griglia.h"
 #include "gui/qso_table_model.h"
 #include "gui/tema.h"
+#include "gui/voci_scelta.h"
 
-#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeView>
 
@@ -45,22 +44,6 @@ QSet<QString> opzionali_presenti(const QsoList& l)
 LarghezzeGriglia* larghezze(QTreeView* tree)
 {
     return tree->findChild<LarghezzeGriglia*>(QString(), Qt::FindDirectChildrenOnly);
-}
-
-void riempi_menu(QComboBox* c, const QStringList& voci)
-{
-    const QSignalBlocker b(c);
-    const QString scelto = c->currentText();
-    c->clear();
-    c->addItems(voci);
-    const int i = c->findText(scelto);
-    if (i >= 0)
-        c->setCurrentIndex(i);
-    else {
-        // Keep the operator's choice on screen even when no record has it any more.
-        c->addItem(scelto);
-        c->setCurrentIndex(c->count() - 1);
-    }
 }
 
 } // namespace
@@ -191,9 +174,9 @@ void LudranoApp::_aggiorna_sidebar_filtri(bool indice_in_linea)
     if (!indice_in_linea)
         _indice_log.aggiorna(qsos_caricati);
     const ListeSidebar l = _indice_log.liste_sidebar(T("filtri_tutte"), T("filtri_tutti"));
-    riempi_menu(_fil_banda_om, l.bande);
-    riempi_menu(_fil_modo_om, l.modi);
-    riempi_menu(_fil_sat_om, l.satelliti);
+    segui_voci(_fil_banda_om, l.bande);
+    segui_voci(_fil_modo_om, l.modi);
+    segui_voci(_fil_sat_om, l.satelliti);
 }
 
 void LudranoApp::_sort_tree(const QString& col)

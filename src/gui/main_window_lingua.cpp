@@ -95,8 +95,7 @@ void LudranoApp::_aggiorna_lingua()
         // The strip places its buttons at their own widths, which follow the new texts.
         _tb_wrap->_relayout();
     });
-    if (qsos_filtrati.isEmpty() || qsos_filtrati.size() == qsos_caricati.size())
-        lbl_filtri->setText(T("nessun_filtro"));
+    scrivi_riga_filtro();
     if (filepath.isEmpty())
         lbl_status->setText(T("nessun_file"));
     passo([&] {

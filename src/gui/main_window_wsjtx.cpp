@@ -31,9 +31,13 @@ void LudranoApp::_add_al_log(const QsoList& nuovi)
         return;
     if (!_ordine_log)
         _ordine_log = std::make_shared<OrdineLog>();
-    // The grid can take the new rows in place while it shows the whole log in the log's own
-    // order; a filter in force or a heading sort is dropped by the whole refresh, as before.
-    const bool tutto_in_vista = (qsos_filtrati.isEmpty() || qsos_filtrati == qsos_caricati) &&
+    // What the search box holds stays there (the operator may be typing in it, even between the
+    // key and the search it starts), and stays in force over the log with its new contacts,
+    // also when it matched every contact or none, as the view then holds the whole log too.
+    const bool ricerca = !entry_search->text().trimmed().isEmpty();
+    // Else the grid can take the new rows in place while it shows the whole log in the log's
+    // own order; a filter in force or a heading sort is dropped by the whole refresh, as before.
+    const bool tutto_in_vista = !ricerca && (qsos_filtrati.isEmpty() || qsos_filtrati == qsos_caricati) &&
                                 m_model->mostra_in_ordine(_qsos_attivi());
     // The view's own reference to the log and the grid's would only make the insert copy the
     // whole list; both take it again below.
@@ -51,9 +55,8 @@ void LudranoApp::_add_al_log(const QsoList& nuovi)
         if (_aggiorna_tree_con_nuovi(nuovi, *posizioni))
             return;
     }
-    // What the search box holds stays there (the operator may be typing in it), and the search
-    // stays in force over the log with its new contacts; any other filter is dropped.
-    if (!entry_search->text().trimmed().isEmpty()) {
+    // The search runs again over the log as it now is; any other filter is dropped.
+    if (ricerca) {
         _esegui_ricerca();
         return;
     }

@@ -1,5 +1,6 @@
 // Contacts that WSJT-X logs while the operator is busy in a window: the entry being typed in
-// stays the same entry with its text, cursor, selection and focus, and the windows that act on
+// stays the same entry with its text, cursor, selection and focus, an open choice list keeps its
+// entries until it closes, and the windows that act on
 // the whole log (filter window, set-on-all, normalisation) act on, and count, the log as it is
 // when the operator confirms. Real "QSO Logged" datagrams on loopback, with auto-add.
 
@@ -13,6 +14,7 @@
 #include "test_env.h"
 #include "widget_test.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -74,14 +76,16 @@ protected:
         p->clear();
     }
 
-    // A "QSO Logged" datagram on 20m, of 2023-02-24 unless another Julian day is given, with
-    // name, locator, frequency, power and comment; returns once auto-add put it in the log.
-    QsoPtr datagramma(const QByteArray& call, quint64 giorno_giuliano = 2460000)
+    // A "QSO Logged" datagram on 20m, of 2023-02-24, unless another Julian day or frequency is
+    // given, with name, locator, frequency, power and comment; returns once auto-add put it in
+    // the log.
+    QsoPtr datagramma(const QByteArray& call, quint64 giorno_giuliano = 2460000, quint64 hz = 14074000)
     {
         const qsizetype prima = w->qsos_caricati.size();
         QsoLoggedWsjtx m;
         m.call = call;
         m.jd_on = m.jd_off = giorno_giuliano;
+        m.hz = hz;
         EXPECT_TRUE(invia_datagramma(m.bytes(), porta));
         EXPECT_TRUE(QTest::qWaitFor([&] { return w->qsos_caricati.size() == prima + 1; }, 30000));
         for (const QsoPtr& q : w->qsos_caricati)
@@ -207,6 +211,96 @@ TEST_F(ArriviSottoLeFinestre, TheFilterWindowsUntouchedDatesFollowTheLog)
     EXPECT_EQ(vista(), (QStringList{"K1AA", "W9AW"}));
 }
 
+// A date of the filter window the operator is in, its part to type over selected, when a
+// contact beyond the log's range arrives: it keeps its text, selection and focus, so what is
+// typed next makes the date, and Apply filters by it.
+TEST_F(ArriviSottoLeFinestre, TheFilterWindowsFocusedDateStaysAsTheOperatorLeftItAcrossADatagram)
+{
+    struct Caso {
+        const char* nome;
+        bool fine;       // the end date, else the start date
+        int sel_da, sel_lunga;
+        quint64 giorno; // of the datagram
+        const char* tasti;
+        const char* data;
+        QStringList vista;
+    };
+    const Caso casi[] = {
+        {"end date, its year selected, a later contact", true, 6, 4, 2461000, "2024", "01/01/2024",
+         {"K0AA", "K1AA"}},
+        {"start date, its day selected, an earlier contact", false, 0, 2, 2458000, "05", "05/01/2019",
+         {"K1AA", "K2AA"}},
+    };
+    in_primo_piano();
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        apri_log();
+        nel_modale([&](QWidget* m) {
+            auto* d = qobject_cast<FiltriDialog*>(m);
+            ASSERT_NE(d, nullptr);
+            QLineEdit* e = c.fine ? d->entry_a : d->entry_da;
+            const QString prima = e->text();
+            e->setFocus(Qt::TabFocusReason);
+            e->setSelection(c.sel_da, c.sel_lunga);
+            const QString selezione = e->selectedText();
+            datagramma("w1aw", c.giorno);
+            EXPECT_EQ(e->text(), prima);
+            EXPECT_EQ(e->selectedText(), selezione);
+            EXPECT_EQ(e->selectionStart(), c.sel_da);
+            EXPECT_EQ(d->focusWidget(), e);
+            QTest::keyClicks(d->focusWidget(), QString::fromLatin1(c.tasti));
+            EXPECT_EQ(e->text(), QString::fromLatin1(c.data));
+            clic(*d, QStringLiteral("applica"));
+        });
+        w->apri_filtri();
+        EXPECT_EQ(vista(), c.vista);
+    }
+}
+
+// A band list open, the keys on 20M, when a contact brings a band no contact had: the open
+// list keeps its entries and the entry the keys are on, so Enter chooses 20M; the new band joins
+// the list once it has closed. In the filter window and in the side bar.
+TEST_F(ArriviSottoLeFinestre, AnOpenBandListStaysAsItIsUntilItClosesAcrossADatagram)
+{
+    const auto prova = [&](QComboBox* c) {
+        QStringList prima;
+        for (int i = 0; i < c->count(); ++i)
+            prima << c->itemText(i);
+        ASSERT_FALSE(prima.contains("10M"));
+        c->showPopup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c->view()->isVisible(); }, 30000));
+        c->view()->setCurrentIndex(c->model()->index(c->findText(QStringLiteral("20M")), 0));
+        datagramma("w1aw", 2460000, 28074000);
+        QStringList ora;
+        for (int i = 0; i < c->count(); ++i)
+            ora << c->itemText(i);
+        EXPECT_EQ(ora, prima);
+        EXPECT_TRUE(c->view()->isVisible());
+        EXPECT_EQ(c->view()->currentIndex().data().toString(), "20M");
+        QTest::keyClick(c->view(), Qt::Key_Return);
+        EXPECT_EQ(c->currentText(), "20M");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c->findText(QStringLiteral("10M")) >= 0; }, 30000));
+        EXPECT_EQ(c->currentText(), "20M");
+    };
+    in_primo_piano();
+    {
+        SCOPED_TRACE("filter window");
+        nel_modale([&](QWidget* m) {
+            auto* d = qobject_cast<FiltriDialog*>(m);
+            ASSERT_NE(d, nullptr);
+            prova(d->combo_banda);
+            clic(*d, QStringLiteral("applica"));
+        });
+        w->apri_filtri();
+        EXPECT_EQ(vista(), QStringList{"K1AA"});
+    }
+    {
+        SCOPED_TRACE("side bar");
+        apri_log();
+        prova(trova<QComboBox>(*w.get(), QStringLiteral("_fil_banda_om")));
+    }
+}
+
 // Set-on-all from the panel: a contact arriving under the dialog is counted by its question
 // and gets the value; one arriving under the question itself was not counted, and keeps its own.
 TEST_F(ArriviSottoLeFinestre, SetOnAllFromThePanelWritesWhatItsQuestionCounted)
@@ -307,6 +401,79 @@ TEST_F(ArriviSottoLeFinestre, TheSearchBoxKeepsWhatIsTypedAcrossADatagram)
     QTest::keyClicks(w->focusWidget(), QStringLiteral("AA"));
     EXPECT_EQ(w->entry_search->text(), "K1AA");
     EXPECT_EQ(vista(), QStringList{"K1AA"});
+}
+
+// A search typed so far that matches every contact ("K") or none ("ZZ": was this call ever
+// worked?) when a contact is auto-added: the box keeps its text, cursor, selection and focus,
+// the view is the search over the log as it is now (every contact shown when none matches),
+// the strip and the file line count that log, and the next key goes on from there.
+TEST_F(ArriviSottoLeFinestre, ASearchMatchingEveryContactOrNoneStaysInTheBoxAcrossADatagram)
+{
+    struct Caso {
+        const char* nome;
+        const char* testo;
+        bool giu; // its last key still down, the search of the text before it in force
+        int sel_da, sel_lunga; // the selection left in the box; no length: the cursor alone
+        const char* arriva;
+        QStringList vista;
+        const char* striscia;
+        const char* tasto;
+        const char* poi;
+        QStringList vista_poi;
+    };
+    const QStringList tutto = {"K0AA", "W1AW", "K1AA", "K2AA"};
+    const Caso casi[] = {
+        {"none, its last letter selected", "ZZ", false, 1, 1, "w1aw", tutto,
+         "🔍 'ZZ': nessun QSO trovato, è mostrato tutto il log", "9", "Z9", tutto},
+        {"none, then the new contact matches", "ZZ", false, 2, 0, "zz1zz", {"ZZ1ZZ"}, "🔍 'ZZ'  1/4 QSO", "1",
+         "ZZ1", {"ZZ1ZZ"}},
+        {"every contact, the cursor in front", "K", false, 0, 0, "w1aw", {"K0AA", "K1AA", "K2AA"},
+         "🔍 'K'  3/4 QSO", "W", "WK", {}},
+        {"every contact, the whole text selected", "K", false, 0, 1, "k9aw", {"K0AA", "K9AW", "K1AA", "K2AA"},
+         "🔍 'K'  4/4 QSO", "W", "W", {"K9AW"}},
+        {"every contact, the next key down", "K1", true, 2, 0, "w1aw", {"K1AA"}, "🔍 'K1'  1/4 QSO", "A", "K1A",
+         {"K1AA"}},
+    };
+    in_primo_piano();
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        apri_log();
+        w->entry_search->clear();
+        w->entry_search->setFocus();
+        const QString testo = QString::fromUtf8(c.testo);
+        const char ultimo = testo.back().toLatin1();
+        if (c.giu) {
+            QTest::keyClicks(w->entry_search, testo.chopped(1));
+            QTest::keyPress(w->entry_search, ultimo);
+        } else {
+            QTest::keyClicks(w->entry_search, testo);
+        }
+        if (c.sel_lunga)
+            w->entry_search->setSelection(c.sel_da, c.sel_lunga);
+        else
+            w->entry_search->setCursorPosition(c.sel_da);
+        const QString selezione = w->entry_search->selectedText();
+
+        const QsoPtr nuovo = datagramma(c.arriva);
+        ASSERT_TRUE(nuovo);
+        if (c.giu)
+            QTest::keyRelease(w->entry_search, ultimo);
+        EXPECT_EQ(w->entry_search->text(), testo);
+        EXPECT_EQ(w->entry_search->cursorPosition(), c.sel_da + c.sel_lunga);
+        EXPECT_EQ(w->entry_search->selectionStart(), c.sel_lunga ? c.sel_da : -1);
+        EXPECT_EQ(w->entry_search->selectedText(), selezione);
+        EXPECT_EQ(w->focusWidget(), w->entry_search);
+        EXPECT_EQ(vista(), c.vista);
+        EXPECT_EQ(w->lbl_filtri->text(), QString::fromUtf8(c.striscia));
+        EXPECT_EQ(w->lbl_status->text(), "Caricato: tre.adi (4 QSO)");
+
+        QTest::keyClicks(w->focusWidget(), QString::fromUtf8(c.tasto));
+        EXPECT_EQ(w->entry_search->text(), QString::fromUtf8(c.poi));
+        if (!c.vista_poi.isEmpty())
+            EXPECT_EQ(vista(), c.vista_poi);
+        else
+            EXPECT_TRUE(w->_nessuna_corrispondenza());
+    }
 }
 
 // Undo after a contact arrived: the deleted 2024 contact comes back after the 2020 one that

@@ -101,6 +101,27 @@ TEST_F(LinguaTema, ConUnLogLaStatoRestaEIlFiltroRealeAnche)
     EXPECT_EQ(w->lbl_status->text(), stato);
 }
 
+// A search in force that matches every contact or none is still a search in the other language:
+// the filter line says so, not that no filter is active.
+TEST_F(LinguaTema, UnaRicercaCheTrovaTuttoONienteRestaNellaStriscia)
+{
+    w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("l.adi")),
+                                   "<EOH><CALL:4>K1AA<BAND:3>20M<MODE:2>CW<EOR><CALL:4>K1BB<BAND:3>40M<MODE:2>CW<EOR>"));
+    const std::pair<const char*, const char*> casi[] = {
+        {"ZZ", "🔍 'ZZ': no QSO found, the whole log is shown"},
+        {"K1", "🔍 'K1'  2/2 QSO"},
+    };
+    for (const auto& [testo, striscia] : casi) {
+        SCOPED_TRACE(testo);
+        w->_set_lingua(QStringLiteral("IT"));
+        w->entry_search->setText(QString::fromLatin1(testo));
+        w->_esegui_ricerca();
+        w->_set_lingua(QStringLiteral("EN"));
+        EXPECT_EQ(w->lbl_filtri->text(), QString::fromUtf8(striscia));
+        EXPECT_EQ(w->entry_search->text(), QString::fromLatin1(testo));
+    }
+}
+
 TEST_F(LinguaTema, IlTemaScuroRicoloraLaGrigliaSubito)
 {
     w->_set_tema(QStringLiteral("Light"));

@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "gui/prompts.h"
+#include "gui/righe_in_cima.h"
 #include "gui/stile.h"
 #include "utils/bandplan.h"
 #include "gui/tasti_finestra.h"
@@ -364,10 +365,7 @@ private:
 // The rows of the spot table, newest first.
 class ModelloSpot final : public QAbstractTableModel {
 public:
-    struct Riga {
-        Spot spot;
-        bool nuovo = false; // mark nuovo_dxcc
-    };
+    using Riga = RigaSpot;
     static constexpr int RuoloMarchi = Qt::UserRole;
 
     explicit ModelloSpot(QObject* parent) : QAbstractTableModel(parent)
@@ -1076,8 +1074,12 @@ void DXClusterWindow::_processa_coda()
     if (_paused)
         return;
     const std::deque<Spot> arrivati = _spot_queue.prendi_tutti();
-    if (arrivati.empty())
+    if (arrivati.empty()) {
+        // Rows kept back for a resting pointer go in once it has left.
+        if (!m_in_attesa.empty())
+            metti_in_cima({});
         return;
+    }
     const std::vector<Spot> blocco(arrivati.begin(), arrivati.end());
     mostra_blocco(blocco);
 }
@@ -1105,7 +1107,7 @@ void DXClusterWindow::mostra_blocco(std::span<const Spot> spot)
     const QString filtro_call = _filtro_call.trimmed().toUpper();
     const FiltroCall filtro(filtro_call);
 
-    std::vector<ModelloSpot::Riga> righe;
+    std::vector<RigaSpot> righe;
     righe.reserve(spot.size());
     for (const Spot& s : spot) {
         if (!banda_ammessa(s.banda, qualche_banda))
@@ -1130,9 +1132,27 @@ void DXClusterWindow::mostra_blocco(std::span<const Spot> spot)
     }
     if (righe.empty())
         return;
+    // Counted as they come, also while they wait for the pointer to leave.
     _n_spot += static_cast<int>(righe.size());
-    m_modello->in_cima(std::move(righe), MAX_RIGHE);
     aggiorna_contatore();
+    metti_in_cima(std::move(righe));
+}
+
+void DXClusterWindow::metti_in_cima(std::vector<RigaSpot> righe)
+{
+    righe.insert(righe.begin(), std::make_move_iterator(m_in_attesa.begin()),
+                 std::make_move_iterator(m_in_attesa.end()));
+    m_in_attesa.clear();
+    if (righe.empty())
+        return;
+    const int k = static_cast<int>(std::min(righe.size(), static_cast<std::size_t>(MAX_RIGHE)));
+    const std::optional<PrimaDellaCima> p = prima_della_cima(m_tabella, k, MAX_RIGHE);
+    if (!p) {
+        m_in_attesa = std::move(righe);
+        return;
+    }
+    m_modello->in_cima(std::move(righe), MAX_RIGHE);
+    dopo_la_cima(m_tabella, *p, k);
 }
 
 void DXClusterWindow::aggiorna_contatore()
@@ -1191,6 +1211,7 @@ void DXClusterWindow::_toggle_pausa()
 
 void DXClusterWindow::_pulisci()
 {
+    m_in_attesa.clear();
     m_modello->svuota();
     _n_spot = 0;
     aggiorna_contatore();

@@ -35,6 +35,12 @@ namespace ludrano {
 class ModelloSpot;
 class RadioBackend;
 
+// A row of the spot table: the spot and whether it is marked as a possible new DXCC.
+struct RigaSpot {
+    Spot spot;
+    bool nuovo = false;
+};
+
 // What the window needs of the main window, filled in by it (and by tests).
 struct ContestoCluster {
     // The active station profile as stored, or nothing when no profile is active or the
@@ -173,6 +179,10 @@ private:
     void crea_interfaccia();
     void _ricostruisci_server();
     void mostra_blocco(std::span<const Spot> spot);
+    // Puts the rows on top of the table (the last of them first) without moving the rows the
+    // operator aims at (gui/righe_in_cima.h); while the pointer rests on rows that could only
+    // move, the new ones wait for it to leave.
+    void metti_in_cima(std::vector<RigaSpot> righe);
     // The band filter: with no band ticked every band passes.
     bool banda_ammessa(const QString& banda, bool qualche_banda) const;
     void scrivi_profilo(const nlohmann::ordered_json& chiavi);
@@ -201,6 +211,8 @@ private:
     // and whether the button is down since the last of them.
     std::optional<Premuto> m_premuto, m_premuto_prima;
     bool m_tasto_giu = false;
+    // Rows that came in while the pointer rested on a list with no room above it, oldest first.
+    std::vector<RigaSpot> m_in_attesa;
 };
 
 } // namespace ludrano

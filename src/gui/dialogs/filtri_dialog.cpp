@@ -4,6 +4,7 @@
 #include "gui/stile.h"
 #include "gui/tema.h"
 #include "gui/tasti_finestra.h"
+#include "gui/voci_scelta.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -146,22 +147,16 @@ void FiltriDialog::segui_log(const QsoList& log)
 {
     qsos_tutti = log;
     const filtro_qso::Scelte s = filtro_qso::scelte(qsos_tutti);
-    const auto data = [](QLineEdit* e, const QString& prima, const QString& ora) {
-        if (e->text() == filtro_qso::data_visualizzata(prima))
+    // A date is the operator's once they are in it (its cursor and selection with it, also while
+    // another window is active) or have changed it: only one left as the log's bound follows.
+    const auto data = [this](QLineEdit* e, const QString& prima, const QString& ora) {
+        if (focusWidget() != e && !e->isModified() && e->text() == filtro_qso::data_visualizzata(prima))
             e->setText(filtro_qso::data_visualizzata(ora));
     };
     data(entry_da, m_scelte.data_min, s.data_min);
     data(entry_a, m_scelte.data_max, s.data_max);
     // The entry chosen stays chosen, also when no contact has it any more.
-    const auto lista = [](QComboBox* c, const QStringList& voci) {
-        const QString scelta = c->currentIndex() > 0 ? c->currentText() : QString();
-        while (c->count() > 1)
-            c->removeItem(1);
-        c->addItems(voci);
-        if (!scelta.isEmpty() && c->findText(scelta) < 0)
-            c->addItem(scelta);
-        c->setCurrentIndex(scelta.isEmpty() ? 0 : c->findText(scelta));
-    };
+    const auto lista = [](QComboBox* c, const QStringList& voci) { segui_voci(c, QStringList{c->itemText(0)} + voci); };
     lista(combo_banda, s.bande);
     lista(combo_modo, s.modi);
     lista(combo_sat, s.satelliti);

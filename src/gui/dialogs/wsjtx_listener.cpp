@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "gui/prompts.h"
+#include "gui/righe_in_cima.h"
 #include "gui/stile.h"
 #include "gui/tasti_finestra.h"
 #include "gui/tema.h"
@@ -291,8 +292,12 @@ void WSJTXListener::closeEvent(QCloseEvent* e)
 void WSJTXListener::_processa_coda()
 {
     const std::deque<QsoPtr> arrivati = _queue.prendi_tutti();
-    if (arrivati.empty())
+    if (arrivati.empty()) {
+        // Rows kept back for a resting pointer go in once it has left.
+        if (!m_in_attesa.isEmpty())
+            metti_in_cima({}, {});
         return;
+    }
     const std::vector<QsoPtr> blocco(arrivati.begin(), arrivati.end());
     mostra_blocco(blocco);
 }
@@ -311,10 +316,27 @@ void WSJTXListener::mostra_blocco(std::span<const QsoPtr> records)
         if (motivi.back().isEmpty())
             accettati.push_back(r);
     }
-    m_modello->in_cima(records, motivi);
+    metti_in_cima(records, motivi);
     // One insert for the whole drain: the log ends as it would after one insert per record.
     if (_auto_add->isChecked())
         _add_al_log(accettati);
+}
+
+void WSJTXListener::metti_in_cima(std::span<const QsoPtr> records, const QStringList& motivi)
+{
+    for (const QsoPtr& r : records)
+        m_in_attesa.append(r);
+    m_motivi_in_attesa += motivi;
+    if (m_in_attesa.isEmpty())
+        return;
+    const int k = static_cast<int>(m_in_attesa.size());
+    const std::optional<PrimaDellaCima> p = prima_della_cima(m_tabella, k);
+    if (!p)
+        return;
+    m_modello->in_cima({m_in_attesa.constData(), static_cast<std::size_t>(m_in_attesa.size())}, m_motivi_in_attesa);
+    m_in_attesa.clear();
+    m_motivi_in_attesa.clear();
+    dopo_la_cima(m_tabella, *p, k);
 }
 
 QsoPtr WSJTXListener::_qso_ricevuti(int riga) const

@@ -74,6 +74,10 @@ protected:
 private:
     void crea_interfaccia();
     void mostra_blocco(std::span<const QsoPtr> records);
+    // Puts the records on top of the table without moving the rows the operator aims at
+    // (gui/righe_in_cima.h); while the pointer rests on rows that could only move, the new
+    // ones wait for it to leave (the log takes them at once all the same).
+    void metti_in_cima(std::span<const QsoPtr> records, const QStringList& motivi);
     void stato(const QString& testo, const char* colore);
     void pulsante(bool in_ascolto);
 
@@ -90,6 +94,9 @@ private:
     QCheckBox* _auto_add = nullptr;
     QTableView* m_tabella = nullptr;
     ModelloWsjtx* m_modello = nullptr;
+    // Records kept back for a resting pointer, oldest first, with why each may not be added.
+    QsoList m_in_attesa;
+    QStringList m_motivi_in_attesa;
 };
 
 } // namespace ludrano

@@ -654,9 +654,10 @@ TEST_F(FinestraCluster, QsyAndAddQsoHooksUseTheFirstSelectedRow)
     EXPECT_EQ(aggiunti.size(), 2u);
 }
 
-// A double-click aimed at a spot while the node sends another between its two clicks: the new
-// spot goes in on top and slides under the pointer, and Add QSO still gets the spot under the
-// first press, whose row is then the one selected. With nothing in between, the spot there.
+// A double-click whose rows move between its two clicks all the same (presses that come with no
+// pointer resting on the list first, so the new spot goes in on top and slides under them): Add
+// QSO still gets the spot under the first press, whose row is then the one selected. With
+// nothing in between, the spot there.
 TEST_F(FinestraCluster, ADoubleClickActsOnTheSpotOfItsFirstPressWhileSpotsArrive)
 {
     NodoCluster nodo({Passo::scrivi("login: "), Passo::attendi_riga(),
@@ -695,6 +696,94 @@ TEST_F(FinestraCluster, ADoubleClickActsOnTheSpotOfItsFirstPressWhileSpotsArrive
     QTest::mouseRelease(vista, Qt::LeftButton, {}, punto);
     ASSERT_EQ(aggiunti.size(), 2u);
     EXPECT_EQ(aggiunti[1].dx, u"DL1CCC");
+}
+
+// The rows the operator aims at stay where they are while the node sends new spots on top: the
+// row under a resting pointer (a long list scrolls by the new rows; a short one, with no room
+// above, keeps them back until the pointer leaves) and a selected row in view. A double-click
+// aimed before the spots came, with another one coming between its two presses, adds the
+// spot aimed at. With nobody aiming, a list at its top shows the newest there.
+TEST_F(FinestraCluster, NewSpotsGoInAboveWithoutMovingTheRowsTheOperatorAimsAt)
+{
+    struct Caso {
+        const char* nome;
+        int righe;         // spots in the list before
+        bool puntatore;    // the pointer rests on row 3 (else on the command line)
+        bool selezione;    // row 3 selected
+    };
+    const Caso casi[] = {
+        {"pointer, long list", 40, true, false},
+        {"pointer, short list", 5, true, false},
+        {"selection, long list", 40, false, true},
+        {"nobody aims (control)", 40, false, false},
+    };
+    const auto riga = [](const QString& call) {
+        return QStringLiteral("DX de QA8CLB: 14025.0 %1 CQ DX 1234Z\r\n").arg(call).toLatin1();
+    };
+    NodoCluster nodo;
+    profilo = Ordered{{"dxc_server_custom", {{"Nodo", {"127.0.0.1", nodo.porta()}}}}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QByteArray prima;
+        for (int i = 0; i < c.righe; ++i)
+            prima += riga(QStringLiteral("QX%1AB").arg(i));
+        nodo.imposta_copione({Passo::scrivi("login: "), Passo::attendi_riga(), Passo::scrivi(prima)});
+        delete w;
+        aggiunti.clear();
+        DXClusterWindow& f = apri();
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        figlio<QComboBox>(w.data(), "combo_server")->setCurrentText(QStringLiteral("Nodo"));
+        f._toggle_connessione();
+        ASSERT_TRUE(attendi([&] { return righe() == c.righe; }));
+        ASSERT_TROVA(QTableView, t, w.data(), QStringLiteral("tabella_spot"));
+        QWidget* vista = t->viewport();
+        const QModelIndex mirata = t->model()->index(3, 1);
+        const QString call = mirata.data().toString();
+        const QPoint punto = t->visualRect(mirata).center();
+        if (c.selezione)
+            t->selectRow(3);
+        QTest::mouseMove(c.puntatore ? vista : figlio<QLineEdit>(w.data(), "entry_comando"),
+                         c.puntatore ? punto : QPoint(5, 5));
+        ASSERT_EQ(vista->underMouse(), c.puntatore);
+
+        // Spots on top while the operator aims.
+        nodo.invia(riga(QStringLiteral("DL1CCC")) + riga(QStringLiteral("DL2CCC")));
+        ASSERT_TRUE(attendi([&] { return contatore() == QStringLiteral("%1 spot").arg(c.righe + 2); }));
+        if (!c.puntatore && !c.selezione) {
+            EXPECT_EQ(t->rowAt(0), 0);
+            EXPECT_EQ(cella(0, 1), u"DL2CCC");
+            continue;
+        }
+        EXPECT_EQ(t->indexAt(punto).data().toString(), call);
+        if (c.selezione) {
+            ASSERT_EQ(t->selectionModel()->selectedRows().size(), 1);
+            const QModelIndex scelta = t->selectionModel()->selectedRows()[0].siblingAtColumn(1);
+            EXPECT_EQ(scelta.data().toString(), call);
+            EXPECT_EQ(t->visualRect(scelta).center().y(), punto.y());
+            continue;
+        }
+
+        // The events of a real double-click, with a spot coming between its presses.
+        QTest::mousePress(vista, Qt::LeftButton, {}, punto);
+        QTest::mouseRelease(vista, Qt::LeftButton, {}, punto);
+        nodo.invia(riga(QStringLiteral("DL3CCC")));
+        ASSERT_TRUE(attendi([&] { return contatore() == QStringLiteral("%1 spot").arg(c.righe + 3); }));
+        EXPECT_EQ(t->indexAt(punto).data().toString(), call);
+        QTest::mousePress(vista, Qt::LeftButton, {}, punto);
+        QTest::mouseDClick(vista, Qt::LeftButton, {}, punto);
+        QTest::mouseRelease(vista, Qt::LeftButton, {}, punto);
+        ASSERT_EQ(aggiunti.size(), 1u);
+        EXPECT_EQ(aggiunti[0].dx, call);
+        ASSERT_EQ(t->selectionModel()->selectedRows().size(), 1);
+        EXPECT_EQ(t->selectionModel()->selectedRows()[0].siblingAtColumn(1).data().toString(), call);
+
+        // Once the pointer has left, every spot is in the list, the newest first.
+        QTest::mouseMove(figlio<QLineEdit>(w.data(), "entry_comando"), QPoint(5, 5));
+        ASSERT_TRUE(attendi([&] { return righe() == c.righe + 3; }));
+        EXPECT_EQ(cella(0, 1), u"DL3CCC");
+        EXPECT_EQ(cella(2, 1), u"DL1CCC");
+    }
 }
 
 // A node that refuses: the reason is on the status line before and during the countdown, whole

@@ -463,3 +463,66 @@ TEST_F(FinestraWsjtx, AddQsoDialogOpenDuringTheResortWritesOnlyItsOwnContact)
     EXPECT_EQ(calls(w->qsos_caricati), (QStringList{"K1AA", "K2BB", "AA1A", "K4DD", "BB1B", "CC1C", "I1ABC"}));
     d->close();
 }
+
+// The pointer rests on a received contact when another datagram comes: the row under it stays
+// that contact (a long list scrolls by the new row; a short one keeps it back until the pointer
+// leaves), so the click then picks the contact aimed at, and Add selected adds it.
+TEST_F(FinestraWsjtx, AClickAimedBeforeADatagramPicksTheContactAimedAt)
+{
+    struct Caso {
+        const char* nome;
+        int righe;     // contacts listed before
+        bool auto_add; // on, the log tells when the datagram has come
+    };
+    const Caso casi[] = {{"short list", 2, true}, {"long list", 20, false}};
+    WSJTXListener* l = apri();
+    ASSERT_TRUE(l);
+    w->hide(); // the pointer goes to the listener, not to the main window under it
+    l->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(l));
+    avvia(l);
+    auto* t = trova<QTableView>(*l, "tabella_qso");
+    QWidget* vista = t->viewport();
+    int inviati = 0;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        trova<QCheckBox>(*l, "chk_auto_add")->setChecked(c.auto_add);
+        QTest::mouseMove(trova<QPushButton>(*l, "btn_avvia"));
+        t->clearSelection();
+        t->setCurrentIndex({}); // no scroll of the view's own to the row clicked before
+        const int prima = l->righe();
+        for (int i = 0; i < c.righe; ++i) {
+            QsoLoggedWsjtx m;
+            m.call = QStringLiteral("K%1AA").arg(inviati++).toLatin1();
+            ASSERT_TRUE(invia_datagramma(m.bytes(), porta));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return l->righe() == prima + c.righe; }, 30000));
+        t->scrollToTop();
+        const QModelIndex mirata = t->model()->index(1, 2);
+        const QString call = mirata.data().toString();
+        const QPoint punto = t->visualRect(mirata).center();
+        QTest::mouseMove(vista, punto);
+
+        const qsizetype nel_log = w->qsos_caricati.size();
+        QsoLoggedWsjtx m;
+        m.call = "W1NEW";
+        ASSERT_TRUE(invia_datagramma(m.bytes(), porta));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return c.auto_add ? w->qsos_caricati.size() == nel_log + 1 : l->righe() == prima + c.righe + 1; },
+            30000));
+        EXPECT_EQ(t->indexAt(punto).data().toString(), call);
+        QTest::mouseClick(vista, Qt::LeftButton, {}, punto);
+        const QsoList log_prima = w->qsos_caricati;
+        QTest::mouseMove(trova<QPushButton>(*l, "btn_aggiungi_sel"));
+        clic(*l, "btn_aggiungi_sel");
+        QStringList aggiunti;
+        for (const QsoPtr& q : w->qsos_caricati)
+            if (!log_prima.contains(q))
+                aggiunti << q->get(u"call");
+        EXPECT_EQ(aggiunti, QStringList{call});
+        // The pointer has left for the button: the new contact is listed on top.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return l->righe() == prima + c.righe + 1; }, 30000));
+        EXPECT_EQ(cella(l, 0, 2), "W1NEW");
+        p->clear();
+    }
+}
