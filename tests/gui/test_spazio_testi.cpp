@@ -1152,8 +1152,10 @@ TEST_P(SpazioTesti, OgniFinestra)
 }
 
 // The radio settings as an operator meets them: opened at their own size, shown, and Test
-// pressed on this computer, where OmniRig is never found. The report stands whole between
-// the path rows and the buttons, in the faces this computer has installed.
+// pressed on this computer, where OmniRig is never found: once with no Rigs folder (an error)
+// and once with one (the whole report, down to its split part). The report stands whole
+// between the path rows and the buttons, in the faces this computer has installed, at the
+// window's opening width and again when the window is then made as narrow as it goes.
 TEST_P(SpazioTesti, RadioTestSottoIBottoni)
 {
     const QString lingua = QString::fromLatin1(GetParam().lingua), tema = QString::fromLatin1(GetParam().tema);
@@ -1163,33 +1165,49 @@ TEST_P(SpazioTesti, RadioTestSottoIBottoni)
     pronto.b.w->show();
     OmniRigControl qui;
     pronto.b.w->_omnirig_reale = &qui;
-    QPointer<QWidget> d = nuova([&] { pronto.b.w->apri_impostazioni_radio(); });
-    auto* f = qobject_cast<ImpostazioniRadioWindow*>(d.data());
-    ASSERT_NE(f, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
-    auto* test = f->findChild<QPushButton*>(QStringLiteral("radio_test"));
-    ASSERT_NE(test, nullptr);
-    QTest::mouseClick(test, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbl_stato->text().contains(QStringLiteral("OmniRig.exe")); }, 30000));
-    // The window's own growth, when the windowing system has carried it out.
-    QTest::qWaitFor([&] { return f->layout()->totalHeightForWidth(f->width()) <= f->height(); }, 5000);
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    salva(f, QStringLiteral("radio_test_premuto_%1_%2").arg(lingua, tema));
-    // The label's face is one installed here, not a name the system stands in for.
-    const QFontInfo faccia(f->lbl_stato->font());
-    EXPECT_TRUE(QFontDatabase::families().contains(faccia.family())) << faccia.family().toStdString();
-    const QRect testo(f->lbl_stato->geometry().topLeft(),
-                      QSize(f->lbl_stato->width(), f->lbl_stato->heightForWidth(f->lbl_stato->width())));
-    for (QPushButton* b : f->findChildren<QPushButton*>())
-        if (b->isVisible())
-            EXPECT_FALSE(testo.intersects(b->geometry())) << b->objectName().toStdString() << ": text " << testo.top()
-                                                          << ".." << testo.bottom() << ", button " << b->y();
-    EXPECT_LE(testo.bottom(), test->y());
-    EXPECT_EQ(fratelli_sovrapposti(f), QStringList());
-    EXPECT_LE(f->frameGeometry().bottom(), f->screen()->availableGeometry().bottom() + 1);
+    for (const bool con_rigs : {false, true}) {
+        SCOPED_TRACE(con_rigs ? "report" : "error");
+        QPointer<QWidget> d = nuova([&] { pronto.b.w->apri_impostazioni_radio(); });
+        auto* f = qobject_cast<ImpostazioniRadioWindow*>(d.data());
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+        auto* test = f->findChild<QPushButton*>(QStringLiteral("radio_test"));
+        ASSERT_NE(test, nullptr);
+        if (con_rigs)
+            f->entry_rigs->setText(home.path());
+        QTest::mouseClick(test, Qt::LeftButton);
+        const QString atteso = con_rigs ? QStringLiteral("── SPLIT ──") : QStringLiteral("OmniRig.exe");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbl_stato->text().contains(atteso); }, 30000));
+        const auto intero = [&](const char* quando) {
+            // The window's own growth, when the windowing system has carried it out.
+            QTest::qWaitFor([&] { return f->layout()->totalHeightForWidth(f->width()) <= f->height(); }, 5000);
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+            salva(f, QStringLiteral("radio_test_premuto_%1_%2_%3_%4")
+                         .arg(lingua, tema, QString::fromLatin1(con_rigs ? "report" : "error"), QString::fromLatin1(quando)));
+            const QRect testo(f->lbl_stato->geometry().topLeft(),
+                              QSize(f->lbl_stato->width(), f->lbl_stato->heightForWidth(f->lbl_stato->width())));
+            for (QPushButton* b : f->findChildren<QPushButton*>())
+                if (b->isVisible())
+                    EXPECT_FALSE(testo.intersects(b->geometry()))
+                        << quando << ", " << b->objectName().toStdString() << ": text " << testo.top() << ".."
+                        << testo.bottom() << ", button " << b->y();
+            EXPECT_LE(testo.bottom(), test->y()) << quando;
+            EXPECT_EQ(fratelli_sovrapposti(f), QStringList()) << quando;
+            EXPECT_LE(f->frameGeometry().bottom(), f->screen()->availableGeometry().bottom() + 1) << quando;
+        };
+        // The label's face is one installed here, not a name the system stands in for.
+        const QFontInfo faccia(f->lbl_stato->font());
+        EXPECT_TRUE(QFontDatabase::families().contains(faccia.family())) << faccia.family().toStdString();
+        intero("opening width");
+        const int stretta = f->minimumSizeHint().width();
+        ASSERT_LT(stretta, f->width());
+        f->resize(stretta, f->height());
+        QTest::qWaitFor([&] { return f->width() == stretta; }, 5000);
+        intero("narrowest width");
+        delete f;
+    }
     pronto.b.w->_omnirig_reale = pronto.b.w->_omnirig_reale_own.get();
-    delete f;
 }
 
 // The faces found faint, measured from a grab in each language and appearance: the QSL

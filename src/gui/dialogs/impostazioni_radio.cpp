@@ -17,7 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -46,20 +48,57 @@ QPushButton* bottone(QWidget* parent, const QString& testo, const char* nome, co
     return b;
 }
 
-// After a wrapping label of a window got its text: the label keeps the height its lines
-// need at the width it really has (the window's inner width, or its own maximum when that
-// is narrower: the layout would ask at the window's width and give it too few lines), and
-// the window grows when its layout then needs more height than it has.
+// A wrapping label of a window keeps the height its lines need at the width it really has
+// (the window's inner width, or its own maximum when that is narrower: the layout would ask
+// at the window's width and give it too few lines), and the window grows when its layout then
+// needs more height than it has. The same holds when the window is later made narrower and
+// the label takes more lines: the label's height follows every change of the window's width.
+class AltezzaPerTesto : public QObject {
+public:
+    AltezzaPerTesto(QWidget* finestra, QLabel* l) : QObject(l), m_finestra(finestra), m_l(l)
+    {
+        finestra->installEventFilter(this);
+    }
+    void applica()
+    {
+        if (m_dentro || !m_finestra || !m_finestra->layout())
+            return;
+        m_dentro = true;
+        m_l->ensurePolished();
+        const QMargins m = m_finestra->layout()->contentsMargins();
+        const int larghezza = std::min(m_l->maximumWidth(), m_finestra->width() - m.left() - m.right());
+        m_l->setMinimumHeight(m_l->text().isEmpty() ? 0 : m_l->heightForWidth(larghezza));
+        m_finestra->layout()->activate();
+        const int serve = m_finestra->layout()->totalHeightForWidth(m_finestra->width());
+        if (serve > m_finestra->height())
+            m_finestra->resize(m_finestra->width(), serve);
+        m_dentro = false;
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == m_finestra && e->type() == QEvent::Resize) {
+            const auto* r = static_cast<QResizeEvent*>(e);
+            if (r->size().width() != r->oldSize().width())
+                applica();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_finestra;
+    QLabel* m_l;
+    bool m_dentro = false;
+};
+
+// After a wrapping label of a window got its text.
 void altezza_per_testo(QWidget* finestra, QLabel* l)
 {
-    l->ensurePolished();
-    const QMargins m = finestra->layout()->contentsMargins();
-    const int larghezza = std::min(l->maximumWidth(), finestra->width() - m.left() - m.right());
-    l->setMinimumHeight(l->text().isEmpty() ? 0 : l->heightForWidth(larghezza));
-    finestra->layout()->activate();
-    const int serve = finestra->layout()->totalHeightForWidth(finestra->width());
-    if (serve > finestra->height())
-        finestra->resize(finestra->width(), serve);
+    auto* a = l->findChild<AltezzaPerTesto*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!a)
+        a = new AltezzaPerTesto(finestra, l);
+    a->applica();
 }
 
 } // namespace
