@@ -119,8 +119,12 @@ TestoCard posa_testo_card(const card::Elemento& e, const QString& testo)
     auto [alto, basso] = alto_basso(y);
     const bool sulla_card = da >= -tolleranza && a <= larghezza + tolleranza && alto >= -tolleranza &&
                             basso <= altezza + tolleranza;
+    // A text on the card but within the margin of an edge would print on a sheet's cut line:
+    // it moves in too, by no more than the margin, and keeps its size where it fits.
+    const bool nel_margine = da >= margine - tolleranza && a <= larghezza - margine + tolleranza &&
+                             alto >= margine - tolleranza && basso <= altezza - margine + tolleranza;
     double dx = 0, prima_base = y;
-    if (!sulla_card) {
+    if (!nel_margine) {
         // Moved in: within the card less its margin, smaller when the lines are wider than that.
         const double spazio = larghezza - 2 * margine;
         if (a - da > spazio) {
@@ -147,7 +151,7 @@ TestoCard posa_testo_card(const card::Elemento& e, const QString& testo)
         p.righe.push_back({righe[i], QPointF(sinistra(w[i]) + dx, prima_base + i * passo)});
     p.testo = p.righe.front().testo;
     p.base = p.righe.front().base;
-    p.come_posto = sulla_card;
+    p.come_posto = sulla_card && corpo == proprio && righe == righe_card(testo);
     return p;
 }
 

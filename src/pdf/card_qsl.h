@@ -30,9 +30,10 @@ inline constexpr double kMargineCard = 2.0;
 
 // One element's text as a card prints it, in points from the card's top-left corner; each
 // line break of the text starts a new line under the one before, every line aligned on the
-// element's anchor. A text that lies wholly on the card stays as placed. One that runs
-// past an edge moves in to lie kMargineCard inside every edge; one wider than that room is
-// set smaller down to the smallest size and then cut short with "…".
+// element's anchor. A text that lies kMargineCard or more inside every edge stays as placed.
+// One nearer an edge, or past it, moves in to lie kMargineCard inside every edge; one wider
+// than that room is set smaller down to the smallest size and then cut short with "…". A text
+// that lay wholly on the card and kept its size and lines still counts as placed.
 struct RigaCard {
     QString testo;
     QPointF base; // start of the baseline
@@ -41,7 +42,7 @@ struct TestoCard {
     QString testo; // the first line
     double corpo = 0;
     QPointF base; // start of the first line's baseline
-    bool come_posto = true; // at its own size and place
+    bool come_posto = true; // at its own size, on the card where it was put (or at most the margin in)
     std::vector<RigaCard> righe; // every line, the first included
 };
 TestoCard posa_testo_card(const card::Elemento& e, const QString& testo);

@@ -115,7 +115,7 @@ TEST_F(CardPdfTest, CardPagesBaselinesAlignmentAndBackground)
     EXPECT_TRUE(info_pdf(pdf, "Page size").startsWith(u"397 x 255")) << info_pdf(pdf, "Page size").toStdString();
     const QList<Parola> p = parole_pdf(pdf, 1);
     const QRectF call = box(p, QStringLiteral("QA1AA"));
-    EXPECT_NEAR(call.right(), 140 * mm, 0.4); // ends at the card's right edge
+    EXPECT_NEAR(call.right(), 138 * mm, 0.4); // set against the right edge, it ends the margin inside it
     EXPECT_LT(call.top(), 10 * mm);
     EXPECT_GT(call.bottom(), 10 * mm);
     EXPECT_EQ(testo_pdf(pdf, 1).contains(u"14:05 UTC"), true);
@@ -261,18 +261,24 @@ TEST_F(CardPdfTest, AMovedTextKeepsAMarginAndALineBreakPrintsTwoLines)
 }
 
 // Fields dragged into the four corners (the designer keeps an anchor on the card, at 0 or at
-// its far edge) print 2 mm inside every edge of their own card on a sheet of four, in each
+// its far edge) or against an edge away from the corners, lying wholly on the card yet on or
+// near its edge, print 2 mm inside every edge of their own card on a sheet of four, in each
 // alignment: none lies on a cut line.
 TEST_F(CardPdfTest, FieldsInTheCornersKeepTheMarginFromTheCuts)
 {
     QsoList qsos;
     for (const char* call : {"QA1AA", "QA2BB", "QA3CC", "QA4DD"})
         qsos << make_qso({{"call", call}, {"qso_date", "20240315"}, {"time_on", "1405"}, {"band", "20M"}, {"mode", "SSB"}});
+    for (const bool angoli : {true, false})
     for (const char* align : {"left", "center", "right"}) {
-        SCOPED_TRACE(align);
+        SCOPED_TRACE(std::string(align) + (angoli ? " corners" : " edges"));
         pdf::CardPdf c;
-        c.elementi = {elemento("call", 0, 0, align), elemento("band", 140, 0, align), elemento("mode", 0, 90, align),
-                      elemento("qso_date", 140, 90, align)};
+        if (angoli)
+            c.elementi = {elemento("call", 0, 0, align), elemento("band", 140, 0, align), elemento("mode", 0, 90, align),
+                          elemento("qso_date", 140, 90, align)};
+        else // left and right edges at mid height; the top and bottom ones just inside the card
+            c.elementi = {elemento("call", 0, 45, align), elemento("band", 140, 45, align), elemento("mode", 70, 3, align),
+                          elemento("qso_date", 70, 89.2, align)};
         c.quattro_per_foglio = true;
         const QString pdf = file("angoli.pdf");
         pdf::scrivi_card(pdf, c, qsos);

@@ -238,15 +238,13 @@ void QSLCardDesignerDialog::_disegna_elemento(int indice)
     const QSizeF dim = t->boundingRect().size();
     const QString align = card::testo(el.dati, "align");
     const double sinistra = align == u"center" ? x - dim.width() / 2 : align == u"right" ? x - dim.width() : x;
-    // A text that would run off the card shows moved in to the card's margin, as the card
-    // prints it, where it can be picked up again; the line under the canvas names it.
+    // A text that would run off the card, or lie nearer an edge than the card's margin, shows
+    // moved in to that margin, as the card prints it, where it can be picked up again; the line
+    // under the canvas names one that ran off.
     const QRectF card_px(0, 0, CARD_W * SCALE, CARD_H * SCALE);
-    QPointF dove(sinistra, y);
-    if (!card_px.contains(QRectF(dove, dim))) {
-        const double m = pdf::kMargineCard * SCALE;
-        dove = QPointF(std::max(m, std::min(sinistra, card_px.width() - m - dim.width())),
+    const double m = pdf::kMargineCard * SCALE;
+    const QPointF dove(std::max(m, std::min(sinistra, card_px.width() - m - dim.width())),
                        std::max(m, std::min(y, card_px.height() - m - dim.height())));
-    }
     t->setPos(dove);
     t->setData(0, el._tag);
     t->setData(1, true); // an element's text
