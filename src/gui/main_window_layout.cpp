@@ -286,7 +286,11 @@ QWidget* LudranoApp::crea_barra_radio(QWidget* parent)
     lay->addWidget(lab(sb_radio_lbl_a, "sb_radio_lbl_a", QStringLiteral("VFO-A"), 9, "#64748B"));
     // The sidebar's width is fixed: a frequency wider than it elides, whole in its tooltip.
     sb_radio_freq = con_nome(new EtichettaRidotta(QStringLiteral("—.—————"), box), "sb_radio_freq");
-    sb_radio_freq->setStyleSheet(foglio_etichetta(dark, uguale("#4ADE80"), 26, true));
+    // The dashes before any reading, readable on the box's navy like the readings after them.
+    m_stili.registra(sb_radio_freq, [](bool d) {
+        const QColor c = leggibile(QColor(QStringLiteral("#4ADE80")), QColor(colore_barra_radio(d)));
+        return QStringLiteral("QLabel{color:%1;font-size:26pt;font-weight:bold;background:transparent;}").arg(c.name());
+    }, dark);
     lay->addWidget(sb_radio_freq);
     sb_radio_freq->setCursor(Qt::PointingHandCursor);
     sb_radio_freq->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // never widens the sidebar
@@ -342,9 +346,7 @@ QWidget* LudranoApp::crea_filtri_sidebar(QWidget* parent)
         e = con_nome(new QLineEdit(f), nome);
         e->setPlaceholderText(QStringLiteral("dd/mm/yyyy"));
         e->setFixedHeight(26);
-        auto* cal = con_nome(new QPushButton(QStringLiteral("📅"), f), (std::string(nome) + "_cal").c_str());
-        cal->setFixedSize(28, 26);
-        cal->setStyleSheet(foglio_pulsante(dark, uguale("#2B6CB0"), uguale("#3182CE"), uguale("white"), 10));
+        auto* cal = con_nome(pulsante_calendario(f, dark), (std::string(nome) + "_cal").c_str());
         QLineEdit* entry = e;
         connect(cal, &QPushButton::clicked, this, [this, entry] { new CalendarPopup(this, entry); });
         riga->addWidget(e, 1);

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
@@ -48,13 +50,13 @@ QColor spento_su(const QColor& testo, const QColor& faccia)
 {
     if (!testo.isValid() || !faccia.isValid())
         return testo;
-    // The faintest blend of the face into the text that still reads at 3:1.
+    // The faintest blend of the face into the text that still reads at 3:1 as drawn.
     for (int passo = 0; passo <= 20; ++passo) {
         const double t = passo / 20.0;
         const QColor c = QColor::fromRgbF(static_cast<float>(faccia.redF() + (testo.redF() - faccia.redF()) * t),
                                           static_cast<float>(faccia.greenF() + (testo.greenF() - faccia.greenF()) * t),
                                           static_cast<float>(faccia.blueF() + (testo.blueF() - faccia.blueF()) * t));
-        if (contrasto(c, faccia) >= kContrastoSpento + 0.05)
+        if (contrasto(c, faccia) >= kMiraSpento)
             return c;
     }
     // A text that does not read on its face even whole: towards black or white instead.
@@ -117,6 +119,44 @@ QString foglio_pulsante(bool dark, Coppia faccia, Coppia hover, Coppia testo, in
 QString foglio_glifo(bool dark, Coppia faccia, Coppia hover, int pt)
 {
     return foglio_pulsante(dark, faccia, hover, kBianco, pt, 4, true);
+}
+
+namespace {
+
+// A calendar 16 px square in white, whole pixels only, at the given pixel ratio.
+QPixmap disegna_calendario(qreal rapporto)
+{
+    QPixmap pm(QSize(16, 16) * rapporto);
+    pm.setDevicePixelRatio(rapporto);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QColor bianco(Qt::white);
+    for (const QRect& r : {QRect(1, 3, 14, 3),                    // the heading band
+                           QRect(4, 1, 2, 3), QRect(10, 1, 2, 3),  // the rings
+                           QRect(1, 3, 2, 12), QRect(13, 3, 2, 12), QRect(1, 13, 14, 2),  // the frame
+                           QRect(4, 7, 2, 2), QRect(7, 7, 2, 2), QRect(10, 7, 2, 2),       // the days
+                           QRect(4, 10, 2, 2), QRect(7, 10, 2, 2)})
+        p.fillRect(r, bianco);
+    return pm;
+}
+
+} // namespace
+
+QPushButton* pulsante_calendario(QWidget* parent, bool dark)
+{
+    auto* b = new QPushButton(parent);
+    b->setObjectName(QStringLiteral("btn_calendario"));
+    QIcon icona;
+    for (const qreal rapporto : {1.0, 2.0})
+        icona.addPixmap(disegna_calendario(rapporto));
+    b->setIcon(icona);
+    b->setIconSize(QSize(16, 16));
+    b->setFixedSize(28, 26);
+    b->setToolTip(T("calendario_apri"));
+    b->setAccessibleName(T("calendario_apri"));
+    b->setStyleSheet(foglio_glifo(dark, uguale("#2B6CB0"), uguale("#2C5282"), 10));
+    return b;
 }
 
 QString foglio_etichetta(bool dark, Coppia testo, int pt, bool grassetto, const Coppia* sfondo, const Coppia* sotto)

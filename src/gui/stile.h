@@ -25,6 +25,9 @@ inline constexpr double kContrastoTesto = 4.5;
 // The least contrast of a greyed entry: an inactive control is exempt from the text rule, yet
 // it stays legible.
 inline constexpr double kContrastoSpento = 3.0;
+// What a greyed colour aims at: its thin strokes are drawn lighter than their colour, and
+// what the eye gets is the text as drawn, along its typical stroke.
+inline constexpr double kMiraSpento = kContrastoSpento + 1.25;
 // `testo` as drawn on `sfondo`: unchanged when it stands out enough, else darkened (light
 // background) or lightened (dark background) in its own hue until it does.
 QColor leggibile(const QColor& testo, const QColor& sfondo);
@@ -63,6 +66,11 @@ QString foglio_pulsante(bool dark, Coppia faccia, Coppia hover, Coppia testo, in
 // A button showing a glyph alone (an arrow, a cross) in white on its face: the glyph bold at
 // `pt`, so that its strokes are wide enough to take their whole colour, not a faint grey.
 QString foglio_glifo(bool dark, Coppia faccia, Coppia hover, int pt);
+// The button beside a date field that opens its calendar: a calendar drawn in white with
+// solid strokes on the blue face (a picture character would bring its own colours, faint on
+// the face), the same in every window and appearance.
+QPushButton* pulsante_calendario(QWidget* parent, bool dark);
+
 // A label's stylesheet: text colour, font size, bold, background (transparent when null). The
 // text colour is made readable on that background, else on `sotto` (what shows through a
 // transparent label when that is not the window, such as a coloured strip), else on the window.

@@ -67,7 +67,7 @@ QPalette con_spenti_leggibili(QPalette p)
         {QPalette::Text, QPalette::Base}, {QPalette::ButtonText, QPalette::Button}, {QPalette::WindowText, QPalette::Window}};
     for (const auto& [testo, fondo] : coppie) {
         const QColor dietro = p.color(QPalette::Disabled, fondo);
-        if (contrasto(p.color(QPalette::Disabled, testo), dietro) < kContrastoSpento)
+        if (contrasto(p.color(QPalette::Disabled, testo), dietro) < kMiraSpento)
             p.setColor(QPalette::Disabled, testo, spento_su(p.color(QPalette::Active, testo), dietro));
     }
     return p;

@@ -441,15 +441,30 @@ struct Misura {
     double tratto = 21;
 };
 
+// The letters, digits and punctuation of a text.
+QString solo_testo(const QString& s)
+{
+    QString out;
+    for (const QChar c : s)
+        if (c.isLetterOrNumber() || (c.unicode() < 0x80 && c.isPrint()))
+            out += c;
+    return out.trimmed();
+}
+
+// A button that shows a picture alone: an icon with no text, or a text of picture characters
+// only. It is measured as drawn, and reads at 3:1 along its typical stroke.
+bool solo_figura(const QWidget* w)
+{
+    const auto* b = qobject_cast<const QAbstractButton*>(w);
+    if (!b)
+        return false;
+    const QString t = b->text().trimmed();
+    return t.isEmpty() ? !b->icon().isNull()
+                       : solo_testo(t).isEmpty() && std::any_of(t.begin(), t.end(), [](QChar c) { return c.isSurrogate(); });
+}
+
 Misura misura_da_grab(QWidget* w)
 {
-    const auto solo_testo = [](const QString& s) {
-        QString out;
-        for (const QChar c : s)
-            if (c.isLetterOrNumber() || (c.unicode() < 0x80 && c.isPrint()))
-                out += c;
-        return out.trimmed();
-    };
     auto* l = qobject_cast<QLabel*>(w);
     auto* b = qobject_cast<QAbstractButton*>(w);
     const QString prima = l ? l->text() : b ? b->text() : QString();
@@ -461,26 +476,37 @@ Misura misura_da_grab(QWidget* w)
     };
     if (b && resta.isEmpty() && glifo(prima))
         resta = prima.trimmed();
+    const bool solo_icona = solo_figura(w);
     Misura m;
-    if (resta.isEmpty() || (l && Qt::mightBeRichText(prima) && l->textFormat() != Qt::PlainText))
+    if ((resta.isEmpty() && !solo_icona) || (l && Qt::mightBeRichText(prima) && l->textFormat() != Qt::PlainText))
         return m;
     const QIcon icona = b ? b->icon() : QIcon();
-    l ? l->setText(resta) : b->setText(resta);
-    if (b)
-        b->setIcon(QIcon());
+    if (!solo_icona) {
+        l ? l->setText(resta) : b->setText(resta);
+        if (b)
+            b->setIcon(QIcon());
+    }
     // Grabbed within its window, so that what shows through a transparent widget is there.
     QWidget* finestra = w->window();
     const QImage img =
         finestra->grab(QRect(w->mapTo(finestra, QPoint(0, 0)), w->size())).toImage().convertToFormat(QImage::Format_RGB32);
-    l ? l->setText(prima) : b->setText(prima);
-    if (b)
-        b->setIcon(icona);
+    if (!solo_icona) {
+        l ? l->setText(prima) : b->setText(prima);
+        if (b)
+            b->setIcon(icona);
+    }
     QRect r = w->contentsRect();
     if (auto* p = qobject_cast<QPushButton*>(w)) {
         QStyleOptionButton opt;
         opt.initFrom(p);
         opt.text = resta;
         r = p->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, p);
+    } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
+        // The box's text, not its tick box.
+        QStyleOptionButton opt;
+        opt.initFrom(c);
+        opt.text = resta;
+        r = c->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, c);
     }
     // Only what shows whole: a label scrolled out of its form, or half out, is not read.
     for (const QWidget* a = w; a && !a->isWindow(); a = a->parentWidget())
@@ -534,7 +560,7 @@ QStringList poco_contrasto_misurato(QWidget* radice)
         if (!w->isVisibleTo(radice) || w->size().isEmpty())
             continue;
         const Misura m = misura_da_grab(w);
-        const double minimo = w->isEnabled() ? 4.5 : 3.0;
+        const double minimo = w->isEnabled() && !solo_figura(w) ? 4.5 : 3.0;
         if (m.rapporto < minimo) {
             const QString testo = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text()
                                                            : qobject_cast<QAbstractButton*>(w)->text();
@@ -608,6 +634,10 @@ TEST_P(SpazioTesti, FinestraPrincipale)
     prepara(w.get(), 1100, 850);
     salva(w.get(), QStringLiteral("main_%1_%2").arg(lingua, tema));
     EXPECT_EQ(testi_tagliati(w.get()), QStringList());
+    // The radio bar's dashes before any reading, on the bar's own navy.
+    ASSERT_EQ(w->sb_radio_freq->text(), QStringLiteral("—.—————"));
+    const Misura freq = misura_da_grab(w->sb_radio_freq);
+    EXPECT_GE(freq.rapporto, 4.5) << freq.inchiostro.name().toStdString() << " on " << freq.faccia.name().toStdString();
     auto* intestazione = w->findChild<QWidget*>(QStringLiteral("grid_header"));
     ASSERT_NE(intestazione, nullptr);
     EXPECT_EQ(sovrapposti(intestazione), QStringList());
@@ -1211,8 +1241,11 @@ TEST_P(SpazioTesti, RadioTestSottoIBottoni)
 }
 
 // The faces found faint, measured from a grab in each language and appearance: the QSL
-// manager's coloured buttons, the PDF options' field names, and greyed buttons of the main
-// window, the log editor and the duplicates window (at 3:1).
+// manager's coloured buttons (its Web button greyed too), the PDF options' field names,
+// greyed buttons of the main window, the log editor and the duplicates window, the grid
+// columns window's greyed "#", the calendar buttons of
+// the date fields and the eQSL review's browse button. A text reads at 4.5:1; a greyed one and
+// a button showing an icon alone at 3:1, along their typical stroke too.
 TEST_P(SpazioTesti, FacceMisurateDaUnaGrab)
 {
     imposta_orologio([] { return QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC); });
@@ -1222,13 +1255,22 @@ TEST_P(SpazioTesti, FacceMisurateDaUnaGrab)
     pronto.b.w->_set_tema(tema);
     pronto.b.w->resize(1100, 850);
     pronto.b.w->show();
-    const std::map<std::string, QStringList> facce = {
-        {"principale", {"btn_esporta_sel", "btn_elimina_sel"}},
-        {"editor_log", {"editor_salva_file"}},
-        {"duplicati", {"btn_annulla"}},
-        {"qsl_manager", {"usa", "applica_recente", "web"}},
-        {"qsl_manager_revisione", {"applica"}},
-        {"opzioni_registro_pdf", {"CALL", "MODE", "QSO_DATE", "FREQ", "GRIDSQUARE", "TIME_ON"}},
+    struct Faccia {
+        const char* nome;
+        bool spegni = false; // greyed here, as its window greys it in use
+    };
+    const std::map<std::string, std::vector<Faccia>> facce = {
+        {"principale", {{"btn_esporta_sel"}, {"btn_elimina_sel"}, {"_fil_data_da_cal"}, {"_fil_data_al_cal"}}},
+        {"editor_log", {{"editor_salva_file"}}},
+        {"duplicati", {{"btn_annulla"}}},
+        {"qsl_manager", {{"usa"}, {"applica_recente"}, {"web"}, {"web", true}}},
+        {"qsl_manager_revisione", {{"applica"}}},
+        {"opzioni_registro_pdf", {{"CALL"}, {"MODE"}, {"QSO_DATE"}, {"FREQ"}, {"GRIDSQUARE"}, {"TIME_ON"}}},
+        {"colonne_griglia", {{"spunta_n"}}},
+        {"qsl_master", {{"btn_calendario"}}},
+        {"download_lotw", {{"btn_calendario"}}},
+        {"download_eqsl", {{"btn_calendario"}}},
+        {"eqsl_non_confermati", {{"btn_sfoglia"}}},
     };
     int misurate = 0;
     for (const auto& [nome_finestra, apri] : finestre()) {
@@ -1239,30 +1281,42 @@ TEST_P(SpazioTesti, FacceMisurateDaUnaGrab)
         QPointer<QWidget> d = apri(pronto.b);
         ASSERT_TRUE(d);
         mostra_e_attendi(d);
-        for (const QString& chi : voce->second) {
-            // A button by its name, a field name by its text.
-            QWidget* w = d->findChild<QPushButton*>(chi);
+        for (const Faccia& f : voce->second) {
+            const QString chi = QString::fromLatin1(f.nome);
+            // A control or label by its name, a field name by its text.
+            QList<QWidget*> quali;
+            for (QWidget* w : d->findChildren<QWidget*>(chi))
+                if (w->isVisibleTo(d))
+                    quali << w;
             for (QLabel* l : d->findChildren<QLabel*>())
-                if (!w && l->text() == chi && l->isVisibleTo(d))
-                    w = l;
-            ASSERT_NE(w, nullptr) << chi.toStdString();
-            ASSERT_TRUE(w->isVisibleTo(d)) << chi.toStdString();
-            const Misura m = misura_da_grab(w);
-            const double minimo = w->isEnabled() ? 4.5 : 3.0;
-            EXPECT_GE(m.rapporto, minimo) << chi.toStdString() << (w->isEnabled() ? "" : " (greyed)") << ": "
-                                          << m.inchiostro.name().toStdString() << " on "
-                                          << m.faccia.name().toStdString();
-            // The field names are small: their strokes, not only their darkest pixel, read.
-            if (nome_finestra == "opzioni_registro_pdf") {
-                EXPECT_GE(m.tratto, 4.5) << chi.toStdString() << ": typical stroke on " << m.faccia.name().toStdString();
+                if (quali.isEmpty() && l->text() == chi && l->isVisibleTo(d))
+                    quali << l;
+            ASSERT_FALSE(quali.isEmpty()) << chi.toStdString();
+            for (QWidget* w : quali) {
+                if (f.spegni)
+                    w->setEnabled(false);
+                QApplication::processEvents();
+                const Misura m = misura_da_grab(w);
+                const bool ridotto = solo_figura(w) || !w->isEnabled();
+                const std::string chi_str = chi.toStdString() + (w->isEnabled() ? "" : " (greyed)");
+                EXPECT_GE(m.rapporto, ridotto ? 3.0 : 4.5) << chi_str << ": " << m.inchiostro.name().toStdString()
+                                                          << " on " << m.faccia.name().toStdString();
+                // Small, greyed or drawn alone: their strokes, not only their darkest pixel, read.
+                if (ridotto)
+                    EXPECT_GE(m.tratto, 3.0) << chi_str << ": typical stroke on " << m.faccia.name().toStdString()
+                                             << " " << m.tratto << " (" << m.rapporto << " at best)";
+                if (nome_finestra == "opzioni_registro_pdf")
+                    EXPECT_GE(m.tratto, 4.5) << chi_str << ": typical stroke on " << m.faccia.name().toStdString();
+                if (f.spegni)
+                    w->setEnabled(true);
+                ++misurate;
             }
-            ++misurate;
         }
         if (d && d != pronto.b.w)
             delete d.data();
         QApplication::processEvents();
     }
-    EXPECT_EQ(misurate, 14);
+    EXPECT_EQ(misurate, 23);
     imposta_orologio({});
 }
 

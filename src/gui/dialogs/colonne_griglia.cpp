@@ -100,6 +100,13 @@ void ColonneGrigliaDialog::disegna()
         box->setFixedWidth(200);
         box->setChecked(!m_nascoste.contains(id));
         box->setEnabled(id != kFissa);
+        if (id == kFissa) {
+            // A lone greyed "#" in the regular weight is two faint pixels wide: bold, its
+            // strokes take their whole colour.
+            QFont f = box->font();
+            f.setBold(true);
+            box->setFont(f);
+        }
         connect(box, &QCheckBox::toggled, this, [this, id](bool on) { spunta(id, on); });
         rl->addWidget(box);
         for (auto [testo, passo] : {std::pair{"▲", -1}, std::pair{"▼", +1}}) {

@@ -64,10 +64,7 @@ void DownloadDialog::aggiungi_data(const QString& didascalia, const QString& seg
     entry_data->setObjectName(QStringLiteral("entry_data"));
     entry_data->setFixedWidth(160);
     entry_data->setPlaceholderText(segnaposto);
-    auto* cal = new QPushButton(QStringLiteral("📅"), this);
-    cal->setObjectName(QStringLiteral("btn_calendario"));
-    cal->setFixedSize(30, 26);
-    cal->setStyleSheet(foglio_pulsante(false, uguale("#2B6CB0"), uguale("#2C5282"), uguale("#FFFFFF"), 10));
+    auto* cal = pulsante_calendario(this, tema_scuro());
     connect(cal, &QPushButton::clicked, this, [this] { new CalendarPopup(this, entry_data); });
     riga->addWidget(entry_data);
     riga->addWidget(cal);

@@ -275,8 +275,7 @@ void QSLMasterDialog::costruisci()
         auto* e = new QLineEdit(filtro_qso::data_visualizzata(valore), filtri);
         e->setObjectName(nome);
         e->setFixedWidth(95);
-        auto* cal = new QPushButton(QStringLiteral("📅"), filtri);
-        cal->setFixedSize(26, 26);
+        auto* cal = pulsante_calendario(filtri, tema_scuro());
         connect(cal, &QPushButton::clicked, this, [e] { new CalendarPopup(e->window(), e, filtro_qso::parse_data(e->text()).value_or(QDate())); });
         connect(e, &QLineEdit::returnPressed, this, [this] { _applica_filtri(); });
         fv->addWidget(e, 1, col);
