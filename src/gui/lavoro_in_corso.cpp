@@ -12,7 +12,9 @@ LavoroInCorso::LavoroInCorso(QLabel* stato, const QString& testo) : m_stato(stat
         m_testo_prima = m_stato->text();
         m_stile_prima = m_stato->styleSheet();
         m_stato->setText(m_testo);
-        m_stato->repaint();
+        // The whole window, not the label alone: a dialog that just closed over it (the save
+        // dialog) would stay painted there until the road ends.
+        m_stato->window()->repaint();
     }
 }
 

@@ -310,6 +310,8 @@ public:
     void _scrivi_confermata(const ScritturaConfermata& c, const std::function<void()>& scrivi);
     // Runs as such a write begins, under its cursor (tests look at it there).
     static inline std::function<void()> passo_scrittura_confermata;
+    // Runs as the HTML export starts building its page (tests look at the cursor there).
+    static inline std::function<void()> passo_pagina_html;
     // A write that is not the whole log succeeded over `path`: over a file of this log the
     // log on screen is now in no file, so it is left unsaved whatever the flag was.
     void _scritto_non_intero(const QString& path);

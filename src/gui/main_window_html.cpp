@@ -41,10 +41,16 @@ void LudranoApp::esporta_html(std::optional<QsoList> scelti)
     const QsoList& qsos = *lista;
 
     try {
-        const QString pagina = html::_build_html(stazione, static_cast<int>(qsos.size()), html::dati_righe(qsos),
-                                                 html::opzioni_scelta(qsos, u"band"),
-                                                 html::opzioni_scelta(qsos, u"mode"), &aspetto.colori_html);
-        _scrivi_confermata(*conferma, [&] { scrivi_file_atomico(path, pagina.toUtf8()); });
+        // The page of 100,000 contacts takes a while to build: it is built under the write's busy
+        // cursor and status text, from the confirmation on.
+        _scrivi_confermata(*conferma, [&] {
+            if (passo_pagina_html)
+                passo_pagina_html();
+            const QString pagina = html::_build_html(stazione, static_cast<int>(qsos.size()), html::dati_righe(qsos),
+                                                     html::opzioni_scelta(qsos, u"band"),
+                                                     html::opzioni_scelta(qsos, u"mode"), &aspetto.colori_html);
+            scrivi_file_atomico(path, pagina.toUtf8());
+        });
     } catch (const std::exception& e) {
         prompts().error(this, T("errore"), QStringLiteral("Errore:\n") + QString::fromUtf8(e.what()));
         return;

@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QUrl>
 
@@ -126,6 +129,27 @@ TEST_F(EsportaHtml, WithoutStationOrFileItUsesTheFallbackNames)
     const QString pagina = QString::fromUtf8(leggi(home.file(QStringLiteral("x.html"))));
     EXPECT_TRUE(pagina.contains(u"<title>Log LOG - ADIF VEK 2.5</title>"));
     EXPECT_EQ(calls_nella_pagina(pagina), std::vector<std::string>{"K1AA"});
+}
+
+// The page is built under the busy cursor and a status text naming the file, from the
+// confirmation on (a page of 100,000 contacts takes a while), and both are gone at the outcome.
+TEST_F(EsportaHtml, ThePageIsBuiltUnderTheBusyCursor)
+{
+    apri_log();
+    std::optional<std::pair<bool, QString>> durante;
+    LudranoApp::passo_pagina_html = [&] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        durante.emplace(c && c->shape() == Qt::WaitCursor, w->lbl_status->text());
+    };
+    const auto ripristina = qScopeGuard([] { LudranoApp::passo_pagina_html = {}; });
+    p->queue(home.file(QStringLiteral("occupato.html")));
+    w->esporta_html();
+    EXPECT_EQ(p->kinds(), (QStringList{"save_file", "info"}));
+    ASSERT_TRUE(durante);
+    EXPECT_TRUE(durante->first);
+    EXPECT_TRUE(durante->second.contains(u"occupato.html")) << durante->second.toStdString();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(w->lbl_status->text().contains(u"occupato.html"));
 }
 
 TEST_F(EsportaHtml, CancelledDialogWritesNothing)

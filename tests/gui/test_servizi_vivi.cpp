@@ -621,7 +621,9 @@ TEST_F(ServiziVivi, ClosingTheReviewWaitsForNothingWhileItBuildsOrOnceBuilt)
 
 // "Carica" reads the side log on the progress window's worker: the click returns and a UI
 // timer ticks while the reading is held, then the text goes to eQSL whole. A side log gone by
-// the time it is read gives the reading's error box, and nothing is sent.
+// the time it is read gives the reading's error box, and nothing is sent. The review closed
+// while the reading is held goes at once, the reading still held: once let go it stops, and
+// nothing is sent or shown.
 TEST_F(ServiziVivi, TheUploadReadsTheSideLogOffTheUiThread)
 {
     server.on("/qslcard/ImportADIF.cfm", Reply::text(200, "Result: 1 out of 1 records added"));
@@ -631,8 +633,9 @@ TEST_F(ServiziVivi, TheUploadReadsTheSideLogOffTheUiThread)
     ASSERT_TRUE(QTest::qWaitFor([&] { return d->pronta(); }, 60000));
     const QString path = d->entry_path->text();
     const QByteArray side = "<EOH>\n<CALL:7>DE12345 <APP_EQSL_SWL:1>Y <EOR>\n";
-    for (const bool tolto : {false, true}) {
-        SCOPED_TRACE(tolto ? "removed meanwhile" : "kept");
+    enum class Come { Tenuto, Tolto, Chiusa };
+    for (const Come come : {Come::Tenuto, Come::Tolto, Come::Chiusa}) {
+        SCOPED_TRACE(static_cast<int>(come));
         scrivi(path, side);
         p->clear();
         const int richieste = server.count();
@@ -644,11 +647,24 @@ TEST_F(ServiziVivi, TheUploadReadsTheSideLogOffTheUiThread)
         Battito battito;
         ASSERT_TRUE(QTest::qWaitFor([&] { return battito.scatti >= 2 && cancello->trattiene(); }, 60000));
         EXPECT_TRUE(d->progresso_upload && d->progresso_upload->isVisible());
-        if (tolto)
+        if (come == Come::Chiusa) {
+            QPointer<QDialog> upload = d->progresso_upload;
+            d->close();
+            const int alla_chiusura = battito.scatti;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return d.isNull() && battito.scatti > alla_chiusura; }, 120000));
+            // Gone, its children too, and the timer ticked, while the reading is still held.
+            EXPECT_TRUE(cancello->trattiene());
+            cancello->apri();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return upload.isNull(); }, 60000));
+            EXPECT_EQ(p->kinds(), QStringList{"yes_no"});
+            EXPECT_EQ(server.count(), richieste);
+            return;
+        }
+        if (come == Come::Tolto)
             QFile::remove(path);
         cancello->apri();
         ASSERT_TRUE(QTest::qWaitFor([&] { return p->calls().size() == 2 && !d->progresso_upload; }, 60000));
-        if (tolto) {
+        if (come == Come::Tolto) {
             EXPECT_EQ(p->kinds(), (QStringList{"yes_no", "error"}));
             EXPECT_EQ(p->calls()[1].title, "Errore lettura file");
             EXPECT_EQ(server.count(), richieste);
@@ -658,7 +674,6 @@ TEST_F(ServiziVivi, TheUploadReadsTheSideLogOffTheUiThread)
             EXPECT_EQ(server.last().form_items().value(2).second, QString::fromUtf8(side));
         }
     }
-    d->close();
 }
 
 // "Salva SWL" checks its marked rows against the log on a worker: a UI timer ticks while the

@@ -236,10 +236,12 @@ EqslUnconfirmedDialog::EqslUnconfirmedDialog(LudranoApp* parent, const QsoList& 
 
 // Nothing here waits for the build or frees the rows: the build is told to stop, the rows and
 // the log's keys (as many as the report and the log) go to a pool thread; the slices end with
-// the window.
+// the window. An upload of the side log under way is stopped and left to end on its own.
 EqslUnconfirmedDialog::~EqslUnconfirmedDialog()
 {
     LavoroStaccato::lascia(m_costruzione);
+    if (auto* upload = qobject_cast<SwlUploadDialog*>(progresso_upload.data()))
+        upload->lascia(app_ref);
     m_pronta = false;
     m_modello->mostra();
     libera_altrove(std::exchange(m_righe, {}), std::exchange(m_swl, {}), std::exchange(m_chiavi, {}));

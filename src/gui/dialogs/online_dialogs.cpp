@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -635,13 +636,20 @@ void SwlUploadDialog::avvia(const QString& path)
         [this, up = uploader, path, passo = passo_lettura](const LavoroServizio::Canale& canale) {
             if (passo)
                 passo();
-            // The side log of 100,000 reports is some 23 MB: read here, not on the UI thread.
+            // The side log of 100,000 reports is some 23 MB: read here, not on the UI thread, and
+            // a piece at a time, so that a stop is seen within one piece.
             QFile f(path);
             if (!f.open(QIODevice::ReadOnly)) {
                 canale.consegna([this, errore = f.errorString()] { chiudi_con(false, QStringLiteral("Errore lettura file"), errore); });
                 return;
             }
-            const QString testo = QString::fromUtf8(f.readAll());
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            QString testo;
+            do {
+                if (canale.fermato())
+                    return;
+                testo += utf8(f.read(1 << 20));
+            } while (!f.atEnd());
             if (canale.fermato())
                 return;
             canale.consegna([this, esito = up->upload_swl_log(testo)] {
@@ -664,6 +672,18 @@ void SwlUploadDialog::chiudi_con(bool ok, const QString& titolo, const QString& 
         prompts().info(sopra, titolo, testo);
     else
         prompts().error(sopra, titolo, testo);
+}
+
+void SwlUploadDialog::lascia(QWidget* proprietario)
+{
+    m_lavoro.ferma();
+    hide();
+    if (!m_lavoro.in_corso()) {
+        deleteLater();
+        return;
+    }
+    // Its worker ends on its own under the owner, which deletes it then (al_termine).
+    setParent(proprietario, windowFlags());
 }
 
 void SwlUploadDialog::done(int r)

@@ -205,6 +205,10 @@ public:
     void avvia(const QString& path);
     bool in_corsa() const { return m_lavoro.in_corso(); }
     void done(int r) override;
+    // The review window is going: the upload is stopped and its worker, whose read of the side
+    // log grows with the file, is left to end on its own under `proprietario`, which the
+    // review's closing does not wait for.
+    void lascia(QWidget* proprietario);
     // Runs on the worker before it reads the side log (tests hold it there).
     static inline std::function<void()> passo_lettura;
 
