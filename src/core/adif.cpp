@@ -9,7 +9,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <deque>
@@ -268,7 +267,8 @@ private:
 
 // The fields of the record being read, as places in the text (or in the buffer the values
 // were decoded into). A name read again in the same record replaces its value where it
-// stands, as Qso::set does; the record is made once, whole, when it ends.
+// stands, as Qso::set does, the value it replaced kept aside for a reading that takes the
+// first one; the record is made once, whole, when it ends.
 class RecordInCorso {
 public:
     void set(FieldId id, qsizetype inizio, qsizetype lunghezza)
@@ -278,6 +278,7 @@ public:
             m_pos.resize(std::size_t{id} + 1, 0);
         }
         if (m_record[id] == m_numero) {
+            m_sostituiti.push_back(m_campi[m_pos[id]]);
             m_campi[m_pos[id]] = {id, inizio, lunghezza};
             return;
         }
@@ -298,13 +299,23 @@ public:
     void svuota()
     {
         m_campi.clear();
+        m_sostituiti.clear();
         ++m_numero;
     }
-    // Each field read so far: its id and its place.
+    // Each field read so far, a repeated name each time, in the order of the text (places
+    // grow along it): its id and its place.
     template <typename F>
     void per_campo(F&& f) const
     {
-        for (const Campo& c : m_campi)
+        if (m_sostituiti.empty()) {
+            for (const Campo& c : m_campi)
+                f(c.id, c.inizio, c.lunghezza);
+            return;
+        }
+        std::vector<Campo> tutti(m_campi);
+        tutti.insert(tutti.end(), m_sostituiti.begin(), m_sostituiti.end());
+        std::stable_sort(tutti.begin(), tutti.end(), [](const Campo& a, const Campo& b) { return a.inizio < b.inizio; });
+        for (const Campo& c : tutti)
             f(c.id, c.inizio, c.lunghezza);
     }
 
@@ -314,6 +325,7 @@ private:
         qsizetype inizio, lunghezza;
     };
     std::vector<Campo> m_campi;
+    std::vector<Campo> m_sostituiti; // the earlier values of names read again
     std::vector<std::pair<FieldId, QStringView>> m_viste;
     std::vector<std::uint32_t> m_record, m_pos; // by field id: last record that set it, its place
     std::uint32_t m_numero = 1;
@@ -392,6 +404,25 @@ bool tag_di_nome(const Carattere* p, qsizetype n, const char* nome)
 }
 
 int sequenza_utf8(const unsigned char* p, const unsigned char* end);
+
+// The strict readers' reasons. They name the tag as the file writes it only when it reads as
+// an ADIF name, printable ASCII: the bytes of a binary tail never reach a reason.
+QString tag_nel_motivo(QStringView nome)
+{
+    constexpr qsizetype kMassimo = 64;
+    bool leggibile = !nome.isEmpty() && nome.size() <= kMassimo;
+    for (qsizetype k = 0; leggibile && k < nome.size(); ++k)
+        leggibile = nome[k].unicode() >= 0x20 && nome[k].unicode() < 0x7F;
+    return leggibile ? QStringLiteral("<%1> ").arg(nome) : QString();
+}
+QString motivo_non_chiuso(QStringView nome)
+{
+    return QStringLiteral("tag %1not closed by '>'").arg(tag_nel_motivo(nome));
+}
+QString motivo_oltre_la_fine(QStringView nome, QStringView cifre)
+{
+    return QStringLiteral("field %1declares %2 characters past the end of the text").arg(tag_nel_motivo(nome), cifre);
+}
 
 // What a '<' of an ADIF text opens. It opens a tag only when a name follows it (characters
 // other than '<', ':' and '>', not all blank) and then '>' (a mark such as <EOR>) or ':' and a
@@ -528,10 +559,37 @@ void cammina_marche(const Carattere* s, qsizetype k, const qsizetype n, Visita&&
     }
 }
 
+// Whether the tag's name is one that only a header holds: a header field that never belongs to
+// a record, or the definition of a user field (USERDEF1, USERDEF2, ...).
+template <typename Carattere>
+bool nome_di_header(const Carattere* s, const Tag& t)
+{
+    for (const char* nome : {"ADIF_VER", "PROGRAMID", "PROGRAMVERSION", "CREATED_TIMESTAMP"})
+        if (tag_di_nome(s + t.nome, t.fine_nome - t.nome, nome))
+            return true;
+    qsizetype a = t.nome, b = t.fine_nome;
+    while (a < b && is_blank_ascii(s[a]))
+        ++a;
+    while (a < b && is_blank_ascii(s[b - 1]))
+        --b;
+    constexpr char kUserdef[] = "USERDEF";
+    constexpr qsizetype m = sizeof kUserdef - 1;
+    if (b - a <= m || !tag_di_nome(s + a, m, kUserdef))
+        return false;
+    for (qsizetype k = a + m; k < b; ++k)
+        if (s[k] < '0' || s[k] > '9')
+            return false;
+    return true;
+}
+
 // A text that starts with anything but '<' (blanks and a byte-order mark aside) has a header
 // up to its first <EOH>. One that starts with '<' has one only when its first <EOH> comes
 // before its first <EOR>: many programs write their header fields first, others start with
 // a contact, and a pasted header further on must not swallow the contacts before it.
+// Where the walk with lengths meets no <EOH> because a header value's length carries it past
+// the first <EOH> mark, that mark ends the header, the value cut there: when the fields before
+// the mark are all of names that only a header holds, so that a contact's value that holds an
+// "<EOH>" stays data.
 template <typename Carattere>
 FineHeader trova_fine_header(const Carattere* s, qsizetype n)
 {
@@ -551,22 +609,68 @@ FineHeader trova_fine_header(const Carattere* s, qsizetype n)
         }
     }
     const bool da_tag = k < n && s[k] == '<';
+    const auto eoh = [&](const Tag& t) {
+        return t.forma == FormaTag::Marca && tag_di_nome(s + t.nome, t.fine_nome - t.nome, "EOH");
+    };
     FineHeader out;
+    qsizetype fermo = n;          // where the walk stopped
+    qsizetype primo_contatto = n; // the first field of a name that not only a header holds
     cammina_marche(s, k, n, [&](qsizetype lt, const Tag& t, qsizetype) {
+        if (t.forma == FormaTag::Campo && primo_contatto == n && !nome_di_header(s, t))
+            primo_contatto = lt;
         if (t.forma != FormaTag::Marca)
             return true;
-        if (tag_di_nome(s + t.nome, t.fine_nome - t.nome, "EOH")) {
+        if (eoh(t)) {
             out = {lt, t.valore};
             return false;
         }
-        return !(da_tag && tag_di_nome(s + t.nome, t.fine_nome - t.nome, "EOR"));
+        if (da_tag && tag_di_nome(s + t.nome, t.fine_nome - t.nome, "EOR")) {
+            fermo = lt;
+            return false;
+        }
+        return true;
     });
+    if (out.eoh >= 0)
+        return out;
+    // The walk meets every mark outside the values, so a first <EOH> it did not meet lies in
+    // one. An "<EOH" left open before it is the header's end that the repair closes.
+    const auto aperta = [&](qsizetype i) {
+        const auto e = [&](qsizetype d, char c) { return i + d < n && s[i + d] == c; };
+        return (e(1, 'E') && e(2, 'O') && e(3, 'H')) || (e(1, 'e') && e(2, 'o') && e(3, 'h'));
+    };
+    for (qsizetype i = k; i < fermo; ++i) {
+        if (s[i] != '<')
+            continue;
+        const Tag t = leggi_tag(s, i, n);
+        if (eoh(t)) {
+            if (i < primo_contatto)
+                out = {i, t.valore};
+            break;
+        }
+        if (aperta(i))
+            break;
+        i = qMax(i, t.dopo - 1);
+    }
     return out;
 }
 
 FineHeader trova_fine_header(QStringView s)
 {
     return trova_fine_header(s.utf16(), s.size());
+}
+
+// Walks a whole text as the readers read it: its header up to the end of its <EOH>, and its
+// records from there on, each with the lengths that fit in it (a header value that runs past
+// the header's end is cut there); `visita` as for cammina_marche.
+template <typename Carattere, typename Visita>
+void cammina_testo(const Carattere* s, const qsizetype n, Visita&& visita)
+{
+    const FineHeader h = trova_fine_header(s, n);
+    bool avanti = true;
+    if (h.eoh >= 0)
+        cammina_marche(s, 0, h.corpo, [&](qsizetype lt, const Tag& t, qsizetype e) { return avanti = visita(lt, t, e); });
+    if (avanti)
+        cammina_marche(s, h.eoh >= 0 ? h.corpo : 0, n, visita);
 }
 
 // The looks of a reading at its Sorveglianza: one every so many steps of its loops, so that a
@@ -1025,7 +1129,7 @@ std::optional<QsoList> parse_rigoroso_byte(const QByteArray& bytes, ErroreParse*
             if (name.testo.isEmpty()) // blanks outside ASCII alone
                 return fail(QStringLiteral("tag without a name"), lt);
             if (t.forma == FormaTag::Rotto)
-                return fail(QStringLiteral("tag <%1> not closed by '>'").arg(name.testo), lt);
+                return fail(motivo_non_chiuso(name.testo), lt);
             if (t.forma == FormaTag::Marca) {
                 i = t.valore;
                 if (header)
@@ -1058,9 +1162,7 @@ std::optional<QsoList> parse_rigoroso_byte(const QByteArray& bytes, ErroreParse*
                 e += k ? k : 1;
             }
             if (resto > 0 && !header)
-                return fail(QStringLiteral("field <%1> declares %2 characters past the end of the text")
-                                .arg(name.testo, cifre),
-                            lt);
+                return fail(motivo_oltre_la_fine(name.testo, cifre), lt);
             const std::size_t inizio = valori.size();
             valori.resize(inizio + static_cast<std::size_t>(e - v));
             char16_t* o = valori.data() + inizio;
@@ -1098,6 +1200,58 @@ QString decodifica_utf8(const QByteArray& bytes, AltriByte altri)
     return out;
 }
 
+namespace {
+
+// Unit k of a UTF-16 text in the given byte order.
+inline char16_t unita_utf16(const unsigned char* p, qsizetype k, Codifica codifica)
+{
+    const int alto = codifica == Codifica::Utf16BE ? 0 : 1;
+    return static_cast<char16_t>(p[2 * k + alto] << 8 | p[2 * k + 1 - alto]);
+}
+
+} // namespace
+
+Codifica codifica_di(QByteArrayView inizio)
+{
+    const auto b = [&](qsizetype i) { return static_cast<unsigned char>(inizio[i]); };
+    if (inizio.size() >= 2 && b(0) == 0xFF && b(1) == 0xFE)
+        return Codifica::Utf16LE;
+    if (inizio.size() >= 2 && b(0) == 0xFE && b(1) == 0xFF)
+        return Codifica::Utf16BE;
+    const qsizetype unita = qMin(inizio.size(), BYTE_CODIFICA) / 2;
+    if (unita < 2)
+        return Codifica::Utf8;
+    // Each of the first units: one NUL byte, on the same side, beside a character that is not.
+    bool le = true, be = true;
+    for (qsizetype k = 0; k < unita; ++k) {
+        le = le && b(2 * k) != 0 && b(2 * k + 1) == 0;
+        be = be && b(2 * k) == 0 && b(2 * k + 1) != 0;
+    }
+    return le ? Codifica::Utf16LE : be ? Codifica::Utf16BE : Codifica::Utf8;
+}
+
+QString decodifica_testo(const QByteArray& bytes, Codifica codifica)
+{
+    if (codifica == Codifica::Utf8)
+        return decodifica_utf8(bytes);
+    // Unit by unit, so that no character is lost or merged and every length counts as written;
+    // a BOM is kept, as the UTF-8 one is, for the readers to pass over.
+    const qsizetype unita = bytes.size() / 2;
+    QString out(unita + bytes.size() % 2, Qt::Uninitialized);
+    char16_t* const o = reinterpret_cast<char16_t*>(out.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    for (qsizetype k = 0; k < unita; ++k)
+        o[k] = unita_utf16(p, k, codifica);
+    if (bytes.size() % 2) // a last half unit: its byte as Latin-1
+        o[unita] = p[bytes.size() - 1];
+    return out;
+}
+
+QString decodifica_testo(const QByteArray& bytes)
+{
+    return decodifica_testo(bytes, codifica_di(bytes));
+}
+
 qsizetype lunghezza(QStringView s)
 {
     qsizetype n = 0;
@@ -1117,7 +1271,8 @@ namespace {
 
 // The marks of a text as the readers' walk meets them: whether an <EOH> and an <EOR> stand
 // as tags, and where "<EOH", "<eoh", "<EOR" and "<eor" are written outside the values. The
-// tags are walked with their lengths; where the walk fails, every '<' from there on counts.
+// tags are walked with their lengths, in the header and then in the records; where the walk
+// fails, every '<' from there on counts.
 struct MarcheScritte {
     bool eoh = false, eor = false;
     std::vector<qsizetype> aperte_eoh, aperte_eor;
@@ -1131,7 +1286,7 @@ MarcheScritte marche_scritte(QStringView t)
         const QStringView v = t.mid(lt, 4);
         return v == QStringView(maiuscola) || v == QStringView(minuscola);
     };
-    cammina_marche(s, 0, t.size(), [&](qsizetype lt, const Tag& tag, qsizetype) {
+    cammina_testo(s, t.size(), [&](qsizetype lt, const Tag& tag, qsizetype) {
         if (scritta(lt, u"<EOH", u"<eoh"))
             out.aperte_eoh.push_back(lt);
         else if (scritta(lt, u"<EOR", u"<eor"))
@@ -1254,7 +1409,7 @@ std::optional<Documento> leggi_testo(QStringView s, ErroreParse* errore, Sorvegl
             if (name.isEmpty()) // blanks outside ASCII alone
                 return fail(QStringLiteral("tag without a name"), lt);
             if (t.forma == FormaTag::Rotto)
-                return fail(QStringLiteral("tag <%1> not closed by '>'").arg(name), lt);
+                return fail(motivo_non_chiuso(name), lt);
             if (t.forma == FormaTag::Marca) {
                 i = t.valore;
                 if (header)
@@ -1283,9 +1438,7 @@ std::optional<Documento> leggi_testo(QStringView s, ErroreParse* errore, Sorvegl
                 continue;
             }
             if (vend < 0)
-                return fail(QStringLiteral("field <%1> declares %2 characters past the end of the text")
-                                .arg(name, cifre),
-                            lt);
+                return fail(motivo_oltre_la_fine(name, cifre), lt);
             current.set(names.id(name), vstart, vend - vstart);
             i = vend;
         }
@@ -1327,7 +1480,7 @@ QsoList leggi_adif_sicuro(const QString& testo, Sorveglianza* sorveglianza)
 QString primo_valore(QStringView testo, QStringView nome)
 {
     QString out;
-    cammina_marche(testo.utf16(), 0, testo.size(), [&](qsizetype, const Tag& t, qsizetype e) {
+    cammina_testo(testo.utf16(), testo.size(), [&](qsizetype, const Tag& t, qsizetype e) {
         if (t.forma != FormaTag::Campo
             || testo.mid(t.nome, t.fine_nome - t.nome).trimmed().compare(nome, Qt::CaseInsensitive) != 0)
             return true;
@@ -1441,22 +1594,42 @@ QByteArray leggi_byte_adif(const QString& path)
 
 bool non_e_adif(const QByteArray& bytes)
 {
-    qsizetype i = 0;
-    while (i < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[i])))
-        ++i;
-    if (QByteArrayView(bytes).sliced(i).startsWith("%PDF-"))
+    const QByteArrayView b(bytes);
+    for (const char* firma : {"\x89PNG\r\n\x1a\n", "\xFF\xD8\xFF", "GIF87a", "GIF89a", "PK\x03\x04", "PK\x05\x06"})
+        if (b.startsWith(firma))
+            return true;
+    if (b.startsWith(QByteArrayView("SQLite format 3\0", 16)))
         return true;
-    if (i == bytes.size())
+    const Codifica codifica = codifica_di(b);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = codifica == Codifica::Utf8 ? bytes.size() : bytes.size() / 2;
+    // The text's characters as far as the judgement needs them: ASCII is all it looks at.
+    const auto c = [&](qsizetype i) -> char16_t { return codifica == Codifica::Utf8 ? p[i] : unita_utf16(p, i, codifica); };
+    qsizetype i = 0;
+    while (i < n && is_blank_ascii(c(i)))
+        ++i;
+    if (i == n)
         return false;
-    // Any tag will do: '<', a name, then '>' or ':' and a length.
-    const auto nome = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-    for (qsizetype p = bytes.indexOf('<'); p >= 0; p = bytes.indexOf('<', p + 1)) {
-        qsizetype k = p + 1;
-        while (k < bytes.size() && nome(bytes[k]))
-            ++k;
-        if (k == p + 1 || k >= bytes.size())
+    const auto pdf = u"%PDF-";
+    qsizetype k = 0;
+    while (k < 5 && i + k < n && c(i + k) == pdf[k])
+        ++k;
+    if (k == 5)
+        return true;
+    // Any tag will do: '<', a name, then '>' or ':' and a length; text comes before it.
+    const auto nome = [](char16_t u) {
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+    };
+    for (; i < n; ++i) {
+        const char16_t u = c(i);
+        if (u < 0x20 && !is_blank_ascii(u))
+            return true;
+        if (u != '<')
             continue;
-        if (bytes[k] == '>' || (bytes[k] == ':' && k + 1 < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[k + 1]))))
+        k = i + 1;
+        while (k < n && nome(c(k)))
+            ++k;
+        if (k > i + 1 && k < n && (c(k) == '>' || (c(k) == ':' && k + 1 < n && c(k + 1) >= '0' && c(k + 1) <= '9')))
             return false;
     }
     return true;
@@ -1465,7 +1638,8 @@ bool non_e_adif(const QByteArray& bytes)
 QsoList apri_log(const QString& path)
 {
     QByteArray bytes = leggi_byte_adif(path);
-    if (nulla_da_riparare(bytes)) {
+    const Codifica codifica = codifica_di(bytes);
+    if (codifica == Codifica::Utf8 && nulla_da_riparare(bytes)) {
         // The usual file: read from its bytes, without the whole text decoded in between.
         ErroreParse errore;
         std::optional<QsoList> records = parse_rigoroso_byte(bytes, &errore);
@@ -1476,7 +1650,7 @@ QsoList apri_log(const QString& path)
         return std::move(*records);
     }
     bool aggiunto = false;
-    const QString testo = ripara(decodifica_utf8(std::exchange(bytes, {})), aggiunto);
+    const QString testo = ripara(decodifica_testo(std::exchange(bytes, {}), codifica), aggiunto);
     ErroreParse errore;
     auto doc = parse_rigoroso(testo, &errore);
     // The line of the file: the line of a header end put in front by the repair is none of its.
@@ -1486,14 +1660,14 @@ QsoList apri_log(const QString& path)
     return std::move(doc->records);
 }
 
-QString leggi_file_utf8(const QString& path)
+QString leggi_file_testo(const QString& path)
 {
-    return decodifica_utf8(leggi_byte(path));
+    return decodifica_testo(leggi_byte(path));
 }
 
 QsoList riapri_log(const QString& path)
 {
-    return leggi_adif_sicuro(fix_adif(decodifica_utf8(leggi_byte_adif(path))));
+    return leggi_adif_sicuro(fix_adif(decodifica_testo(leggi_byte_adif(path))));
 }
 
 void scrivi_adif(const QString& path, const QsoList& qsos, const SorveglianzaScrittura* sorveglianza)

@@ -5,6 +5,7 @@
 #include "core/qso.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <atomic>
@@ -20,9 +21,22 @@ namespace ludrano::adif {
 enum class AltriByte { Latin1, Scartati };
 QString decodifica_utf8(const QByteArray& bytes, AltriByte altri = AltriByte::Latin1);
 
+// How a text file of another program is written: UTF-16 in the byte order of its BOM, or,
+// without one, when each of its first characters (a tag or a header's text, all within
+// Latin-1) has a NUL byte beside it, on the same side; UTF-8 otherwise. Only the first
+// BYTE_CODIFICA bytes count.
+enum class Codifica { Utf8, Utf16LE, Utf16BE };
+inline constexpr qsizetype BYTE_CODIFICA = 16;
+Codifica codifica_di(QByteArrayView inizio);
+
+// The text of such a file: UTF-16 unit by unit (a BOM kept as U+FEFF, as a UTF-8 one is), or
+// UTF-8 as decodifica_utf8 reads it. Every reader of a file from outside decodes it here.
+QString decodifica_testo(const QByteArray& bytes, Codifica codifica);
+QString decodifica_testo(const QByteArray& bytes);
+
 // The whole file as text, decoded as above; throws std::runtime_error with the reason when
 // it is a folder or cannot be read.
-QString leggi_file_utf8(const QString& path);
+QString leggi_file_testo(const QString& path);
 
 // Number of Unicode characters (code points) of a text; ADIF lengths count these.
 qsizetype lunghezza(QStringView s);
@@ -66,9 +80,10 @@ struct ErroreParse {
 // kept. The tags are walked with their lengths, so a value is data whatever it holds. A text
 // that starts with anything but '<' has a header up to its first <EOH> (an <EOR> in it is
 // header text); one that starts with '<' has a header only when its first <EOH> comes before
-// its first <EOR>. A length in the header that runs past the text's end, or past an <EOH> to
-// where no tag starts, is wrong and stops at the header's <EOH>; a text without a header is
-// records from its start, and a later <EOH> ends no record.
+// its first <EOR>. A length in the header that runs past the text's end, or past the first
+// <EOH> mark so that the walk would find no header end (with names that only a header holds
+// before the mark), is wrong and stops at that <EOH>; a text without a header is records from
+// its start, and a later <EOH> ends no record.
 std::optional<Documento> parse_rigoroso(QStringView testo, ErroreParse* errore = nullptr,
                                        Sorveglianza* sorveglianza = nullptr);
 
@@ -106,13 +121,15 @@ QString record_variante_d(const Qso& q);
 using Pulizia = std::function<QString(const QString& nome, QStringView valore)>;
 QString record_variante_e(const Qso& q, const Pulizia& pulisci = {});
 
-// A file that is no ADIF text, which no road opens as a log: a PDF document, or a text with
-// no tag in it at all. A blank file is none of these: it is only empty.
+// A file that is no ADIF text, which no road opens as a log, judged by what it is: a known
+// binary signature (PDF, PNG, JPEG, GIF, ZIP, SQLite), a NUL or another control character
+// before its first tag (bytes that are no text, UTF-16 read as its characters), or a text
+// with no tag in it at all. A blank file is none of these: it is only empty.
 bool non_e_adif(const QByteArray& bytes);
 
-// The open road of a log file: read as UTF-8 (other bytes as Latin-1), repaired, parsed by the
-// strict parser alone and sorted by date and time. Throws std::runtime_error with the reason,
-// also for a file that is no ADIF text.
+// The open road of a log file: decoded by decodifica_testo, repaired, parsed by the strict
+// parser alone and sorted by date and time. Throws std::runtime_error with the reason, also
+// for a file that is no ADIF text.
 QsoList apri_log(const QString& path);
 // The reopen road of a recent file: read and repaired the same way, then read by the tolerant
 // parser, in the file's order. Throws as apri_log does.

@@ -55,7 +55,7 @@ QString senza_bom(QString t)
 
 QString leggi_testo(const QString& path)
 {
-    return senza_bom(adif::leggi_file_utf8(path));
+    return senza_bom(adif::leggi_file_testo(path));
 }
 
 // The first n code points of s.
@@ -214,14 +214,18 @@ QString primi_caratteri(const QString& path, qsizetype n)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    // A character takes up to four bytes, so read on until n characters are decoded.
+    // A character takes up to four bytes, so read on until n characters are decoded; the first
+    // block holds what tells how the file is written, and keeps UTF-16 units whole.
     QByteArray bytes;
-    qint64 blocco = 4 * n + 4;
+    qint64 blocco = qMax<qint64>(4 * n + 4, adif::BYTE_CODIFICA);
+    std::optional<adif::Codifica> codifica;
     QString testo;
     while (true) {
         const QByteArray parte = f.read(blocco);
         bytes += parte;
-        testo = senza_bom(adif::decodifica_utf8(bytes));
+        if (!codifica)
+            codifica = adif::codifica_di(bytes);
+        testo = senza_bom(adif::decodifica_testo(bytes, *codifica));
         if (adif::lunghezza(testo) >= n || parte.size() < blocco)
             break;
         blocco *= 2;

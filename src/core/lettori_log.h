@@ -1,6 +1,7 @@
 #pragma once
 // Readers of log files written by other programs (ADIF and Cabrillo), shared by the file
-// imports, the merge window and the log editor. Each takes a path and keeps no state.
+// imports, the merge window and the log editor. Each takes a path and keeps no state, and
+// decodes the file by adif::decodifica_testo (UTF-8, or UTF-16 either way round).
 
 #include "core/qso.h"
 
@@ -14,11 +15,11 @@ namespace ludrano::lettori {
 // holds exactly call, qso_date, time_on, band, freq, mode, rst_sent, rst_rcvd,
 // station_callsign, in this order (band and freq may be empty).
 QsoList leggi_cabrillo_testo(const QString& testo);
-// The same on a file read as UTF-8; throws std::runtime_error when it cannot be read.
+// The same on a file; throws std::runtime_error when it cannot be read.
 QsoList leggi_cabrillo(const QString& path);
 
-// An ADIF file read tolerantly: the text as UTF-8 (bad bytes dropped), repaired, then the
-// strict parser, and the field-by-field reading when that refuses. Header fields never
+// An ADIF file read tolerantly: its text repaired, then walked by the strict parser's rules,
+// and the records where that fails read field by field. Header fields never
 // enter a record. Throws std::runtime_error when the file cannot be read.
 QsoList leggi_adif_puro(const QString& path);
 
@@ -30,7 +31,8 @@ bool is_cabrillo(const QString& path);
 // is_cabrillo says so, everything else is ADIF. Throws as the reader it picks.
 QsoList leggi_adif(const QString& path);
 
-// The first n characters (code points) of a file read as UTF-8; empty when unreadable.
+// The first n characters (code points) of a file, decoded as the readers decode it; empty
+// when unreadable.
 QString primi_caratteri(const QString& path, qsizetype n);
 
 } // namespace ludrano::lettori

@@ -325,6 +325,33 @@ TEST(AdifTolerant, TheFileReadersVariantKeepsTheFirstValueAndAppdef)
     EXPECT_EQ(campi(*leggi_adif_sicuro(t).at(0)).join(u'|'), "call=K1|mode=CW");
 }
 
+// The fields of a damaged record that the walk read before the damage are taken by the
+// field-by-field rules as well: for the import the first value of a repeated name wins, and on
+// either reading an empty value never takes the place of one.
+TEST(AdifTolerant, FieldsBeforeTheDamageFollowTheFieldByFieldRules)
+{
+    const struct {
+        const char* testo;
+        const char* importato; // the file readers' variant
+        const char* riaperto;  // the recent files' variant
+    } casi[] = {
+        {"<CALL:5>QA1AA <MODE:3>SSB <MODE:2>CW <NAME:3 x <EOR>", "call=QA1AA|mode=SSB", "call=QA1AA|mode=CW"},
+        {"<CALL:5>QA1AA <MODE:3>SSB <NAME:3 x <MODE:2>CW <EOR>", "call=QA1AA|mode=SSB", "call=QA1AA|mode=CW"},
+        {"<CALL:5>QA1AA <MODE:0> <MODE:2>CW <NAME:3 x <EOR>", "call=QA1AA|mode=CW", "call=QA1AA|mode=CW"},
+        {"<CALL:5>QA1AA <MODE:2>CW <MODE:0> <NAME:3 x <EOR>", "call=QA1AA|mode=CW", "call=QA1AA|mode=CW"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.testo);
+        const QString t = fix_adif(QStringLiteral("<EOH>\n") + QString::fromLatin1(c.testo));
+        const QsoList importati = leggi_adif_tollerante(t, Ripetuti::PrimoVince, false);
+        const QsoList riaperti = leggi_adif_sicuro(t);
+        ASSERT_EQ(importati.size(), 1);
+        ASSERT_EQ(riaperti.size(), 1);
+        EXPECT_EQ(campi(*importati[0]).join(u'|'), c.importato);
+        EXPECT_EQ(campi(*riaperti[0]).join(u'|'), c.riaperto);
+    }
+}
+
 // Header fields alone, with or without <EOH>/<EOR>, make no contact on any road.
 TEST(AdifTolerant, HeaderFieldsAloneAreNoContact)
 {

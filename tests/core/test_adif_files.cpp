@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 
 using namespace ludrano;
 using namespace ludrano::test;
@@ -70,7 +71,7 @@ TEST_F(HomeTest, LatinOneByteCountsAsOneCharacterOnEveryRoad)
         domande.scegli_callsign = [](const QList<unione::CallsignFile>&) { return std::optional<QString>(); };
         const std::pair<const char*, QsoList> strade[] = {
             {"open", adif::apri_log(path)},
-            {"recent files", adif::leggi_adif_sicuro(adif::fix_adif(adif::leggi_file_utf8(path)))},
+            {"recent files", adif::leggi_adif_sicuro(adif::fix_adif(adif::leggi_file_testo(path)))},
             {"import", lettori::leggi_adif_puro(path)},
             {"merge", unione::unisci({path}, {}, domande).qsos},
         };
@@ -82,6 +83,45 @@ TEST_F(HomeTest, LatinOneByteCountsAsOneCharacterOnEveryRoad)
                 nomi << q->get(u"call") + u'=' + q->get(u"name");
             nomi.sort();
             EXPECT_EQ(nomi, (QStringList{u"DL1AB=Jürgen"_qs, u"DL2CD=Udo"_qs}));
+        }
+    }
+}
+
+// The other readers of outside files decode UTF-16 as the log roads do, in either byte order,
+// with or without a BOM: the merge and the log editor's reader (ADIF, and Cabrillo by its
+// extension or its text), and the first characters that the import's preview reads.
+TEST_F(HomeTest, Utf16FilesReadAsTheirUtf8TwinsByEveryReader)
+{
+    const QString adi = QStringLiteral("<ADIF_VER:5>3.1.4 <EOH>\n<CALL:5>QA1AA <NAME:6>José \U0001F600 <EOR>\n"
+                                       "<CALL:5>QA2BB <NAME:3>Udo <EOR>\n");
+    const QString cbr = QStringLiteral("START-OF-LOG: 3.0\nCALLSIGN: QA8CLB\n"
+                                       "QSO: 14230 CW 2024-03-15 0930 QA8CLB 599 001 QA1AA 599 002\nEND-OF-LOG:\n");
+    const QStringList attesi_adi{u"call=QA1AA|name=José \U0001F600"_qs, "call=QA2BB|name=Udo"};
+    const auto come_campi = [](const QsoList& l) {
+        QStringList out;
+        for (const QsoPtr& q : l)
+            out << campi(*q).join(u'|');
+        return out;
+    };
+    const QStringList attesi_cbr = come_campi(lettori::leggi_cabrillo(scrivi(home.file(QStringLiteral("u8.cbr")), cbr.toUtf8())));
+    ASSERT_EQ(attesi_cbr.size(), 1);
+    unione::Domande domande;
+    domande.scegli_callsign = [](const QList<unione::CallsignFile>&) { return std::optional<QString>(); };
+    for (const auto ordine : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        for (const bool bom : {true, false}) {
+            SCOPED_TRACE(std::string(ordine == QStringConverter::Utf16LE ? "LE" : "BE") + (bom ? " with BOM" : ""));
+            const auto in_utf16 = [&](const QString& t) -> QByteArray {
+                return QStringEncoder(ordine, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default)
+                    .encode(t);
+            };
+            const QString log = scrivi(home.file(QStringLiteral("u.adi")), in_utf16(adi));
+            EXPECT_EQ(come_campi(lettori::leggi_adif(log)), attesi_adi) << "log editor";
+            EXPECT_EQ(come_campi(unione::unisci({log}, {}, domande).qsos), attesi_adi) << "merge";
+            EXPECT_EQ(lettori::primi_caratteri(log, 17), "<ADIF_VER:5>3.1.4");
+            for (const char* nome : {"u.cbr", "u.txt"}) {
+                const QString path = scrivi(home.file(QString::fromLatin1(nome)), in_utf16(cbr));
+                EXPECT_EQ(come_campi(lettori::leggi_adif(path)), attesi_cbr) << nome;
+            }
         }
     }
 }
@@ -180,11 +220,19 @@ TEST_F(HomeTest, AHeaderEndsAtItsEohAndAFileThatStartsWithAContactHasNone)
         QList<QStringList> attesi;
     };
     const Caso casi[] = {
-        // A length that runs past <EOH> to where a tag starts is data, the mark and the first
-        // contact in it; one that ends where no tag starts is wrong, and the mark ends the header.
-        {"a length in a text header runs past <EOH> to a tag", "hdr <PROGRAMID:40>X\n<EOH>\n" + a + b, {rb}},
+        // A header length that runs past the only <EOH> would leave the header without an end:
+        // the mark ends it there, the value cut at it, wherever the length lands.
+        {"a length in a text header runs past <EOH> to a tag", "hdr <PROGRAMID:40>X\n<EOH>\n" + a + b, {ra, rb}},
         {"a length in a tag header runs past <EOH> to a tag", "<ADIF_VER:5>3.1.4 <PROGRAMID:40>X\n<EOH>\n" + a + b,
-         {rb}},
+         {ra, rb}},
+        {"a length in a text header runs past <EOH> into a tag", "hdr <PROGRAMID:30>X\n<EOH>\n" + a + b, {ra, rb}},
+        {"a length in a tag header runs past <EOH> into a tag", "<PROGRAMID:30>X\n<EOH>\n" + a + b, {ra, rb}},
+        {"a length runs past <EOH> after a user field's definition",
+         "hdr <USERDEF1:3>EPC <PROGRAMID:40>X\n<EOH>\n" + a + b, {ra, rb}},
+        // A contact's value is data, whatever starts the file.
+        {"text, then a contact with <EOH> in a value",
+         "Log\n<CALL:4>QX1A<QSO_DATE:8>20240101<COMMENT:14>tag <EOH> seen (note) <EOR>\n" + b,
+         {{"call=QX1A", "qso_date=20240101", "comment=tag <EOH> seen"}, rb}},
         // A length that runs past an <EOH> to text between fields is data as well.
         {"a length in a text header runs past <EOH> to text",
          "hdr <PROGRAMID:7>A<EOH>B text <USERDEF1:3>EPC <EOH>\n" + a + b, {ra, rb}},
@@ -239,10 +287,14 @@ TEST_F(HomeTest, AHeaderEndsAtItsEohAndAFileThatStartsWithAContactHasNone)
                 EXPECT_EQ(campi_di(letti), c.attesi) << strada;
         }
     }
-    // The header's own fields are read up to its <EOH>.
-    const auto doc = adif::parse_rigoroso(u"hdr <ADIF_VER:5>3.1.4 <PROGRAMID:40>X\n<EOH>\n<CALL:4>QX1A<EOR>");
-    ASSERT_TRUE(doc);
-    EXPECT_EQ(campi(doc->header), (QStringList{"adif_ver=3.1.4", "programid=X\n"}));
+    // The header's own fields are read up to its <EOH>, a length past it or past the text cut there.
+    for (const char16_t* testo : {u"hdr <ADIF_VER:5>3.1.4 <PROGRAMID:40>X\n<EOH>\n<CALL:4>QX1A<EOR>",
+                                  u"hdr <ADIF_VER:5>3.1.4 <PROGRAMID:20>X\n<EOH>\n<CALL:4>QX1A<QSO_DATE:8>20240101<EOR>"}) {
+        const auto doc = adif::parse_rigoroso(testo);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(campi(doc->header), (QStringList{"adif_ver=3.1.4", "programid=X\n"}));
+        EXPECT_EQ(calls(doc->records), QStringList{"QX1A"});
+    }
 }
 
 // A length too big for any file is named as the file writes it.
@@ -257,6 +309,31 @@ TEST_F(HomeTest, AHugeLengthIsNamedAsWritten)
         } catch (const std::runtime_error& e) {
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(u"<CALL> declares 99999999999999999999 characters"))
                 << e.what();
+        }
+    }
+}
+
+// A reason names a tag as the file writes it when that reads as a name: the bytes of a binary
+// stretch never reach it, on the road from the bytes and on the one through the repaired text.
+TEST_F(HomeTest, AReasonNamesATagOnlyWhenItReadsAsAName)
+{
+    const struct {
+        QByteArray bytes;
+        const char* motivo;
+    } casi[] = {
+        {"<EOH><CALL:2>K1<EOR>\n<MODE:3 SSB<EOR>", "ADIF non valido (riga 2): tag <MODE> not closed by '>'"},
+        {"<EOH><CALL:2>K1<EOR>\n<\xe9\xdf\xe5);\xbfO\xb1:3 x<EOR>", "ADIF non valido (riga 2): tag not closed by '>'"},
+        {"hdr <EOH\n<CALL:2>K1<EOR>\n<\xe9\xdf\xe5);\xbfO\xb1:3 x<EOR>", "ADIF non valido (riga 3): tag not closed by '>'"},
+        {"<EOH><CALL:2>K1<EOR>\n<\x01\x02:99>x",
+         "ADIF non valido (riga 2): field declares 99 characters past the end of the text"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        try {
+            adif::apri_log(scrivi(home.file(QStringLiteral("motivo.adi")), c.bytes));
+            ADD_FAILURE() << "opened";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), c.motivo);
         }
     }
 }

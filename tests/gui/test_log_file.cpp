@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QStringEncoder>
 #include <QTreeView>
+
+#include <random>
 
 using namespace ludrano;
 using namespace ludrano::test;
@@ -18,6 +21,16 @@ using namespace ludrano::test;
 namespace {
 
 using OF = Prompts::OutputFolder;
+
+// n bytes of a fixed pseudo-random sequence.
+QByteArray byte_a_caso(qsizetype n)
+{
+    std::mt19937 gen(84);
+    QByteArray out(n, Qt::Uninitialized);
+    for (char& b : out)
+        b = static_cast<char>(gen() & 0xFF);
+    return out;
+}
 
 const QByteArray kLogFile = "<ADIF_VER:5>3.1.4<EOH>\n"
                         "<CALL:4>K1AA<QSO_DATE:8>20240102<TIME_ON:4>1200<EOR>\n"
@@ -97,6 +110,9 @@ TEST_F(LogFile, AFileWithoutContactsIsRefusedAndTheLogStays)
         // A value of a contact in the clear, as a PDF may hold in a text it does not compress.
         {"etichette.adi", "%PDF-1.4\n1 0 obj\n<< /Length 40 >>\nstream\n(<CALL:6>QA1AAA<EOR>) Tj\nendstream\n",
          "file_non_adif"},
+        // A megabyte of bytes holds tag shapes by chance, behind a signature or none.
+        {"foto.adi", "\x89PNG\r\n\x1a\n" + byte_a_caso(1 << 20), "file_non_adif"},
+        {"dati.adi", byte_a_caso(1 << 20), "file_non_adif"},
     };
     for (const auto& [nome, bytes, motivo] : file) {
         const QString path = scrivi(home.file(QString::fromLatin1(nome)), bytes);
@@ -301,6 +317,12 @@ TEST_F(LogFile, LengthsMarksAndStrayAnglesGiveTheSameContactsOnEveryRoad)
          {c1, c2}},
         {"1<2: in the preamble", "Note: 1<2: yes\n<EOH>\n" + uno + "<EOR>\n" + due + "<EOR>\n", {c1, c2}},
         {"'<' after the last EOR, no header", uno + "<EOR>\n" + due + "<EOR>\n73 <3\n", {c1, c2}},
+        // A header length that runs past the only <EOH> into the first contact: the mark ends
+        // the header there, whether the text or a header field starts the file.
+        {"a text header's length past its EOH", "hdr <PROGRAMID:40>X\n<EOH>\n" + uno + "<EOR>\n" + due + "<EOR>\n",
+         {c1, c2}},
+        {"a tag header's length past its EOH",
+         "<ADIF_VER:5>3.1.4 <PROGRAMID:40>X\n<EOH>\n" + uno + "<EOR>\n" + due + "<EOR>\n", {c1, c2}},
     };
     for (const Caso& c : casi) {
         const QString path = scrivi(home.file(QStringLiteral("prova.adi")), c.testo);
@@ -322,6 +344,44 @@ TEST_F(LogFile, LengthsMarksAndStrayAnglesGiveTheSameContactsOnEveryRoad)
         const auto letto = importazione::chiedi_file_adif(nullptr);
         ASSERT_TRUE(letto);
         EXPECT_EQ(come_campi(letto->records), c.attesi) << "import";
+    }
+}
+
+// A log written as UTF-16 (a Windows editor's "Unicode"), in either byte order, with its BOM
+// or without, reads as its UTF-8 twin on Open, on the reopen from the recent files and in the
+// import (its preview's program too), lengths counted in characters: one for a character
+// beyond the 16-bit range as well.
+TEST_F(LogFile, AUtf16LogReadsAsItsUtf8TwinOnEveryRoad)
+{
+    const QString testo = QStringLiteral("Log of QA0XX\r\n<ADIF_VER:5>3.1.4 <PROGRAMID:4>TEST <EOH>\r\n")
+                          + QString::fromUtf8(contatto("QA1AAA", "20240101", QStringLiteral("José \U0001F600 73")))
+                          + QStringLiteral("<EOR>\r\n") + QString::fromUtf8(contatto("QA2BBB", "20240102"))
+                          + QStringLiteral("<EOR>\r\n");
+    const QStringList attesi = {QStringLiteral("call=QA1AAA|qso_date=20240101|time_on=1200|comment=José \U0001F600 73"),
+                                QStringLiteral("call=QA2BBB|qso_date=20240102|time_on=1200")};
+    for (const auto ordine : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        for (const bool bom : {true, false}) {
+            SCOPED_TRACE(std::string(ordine == QStringConverter::Utf16LE ? "LE" : "BE") + (bom ? " with BOM" : ""));
+            QStringEncoder codifica(ordine, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+            const QString path = scrivi(home.file(QStringLiteral("unicode.adi")), codifica.encode(testo));
+            p->clear();
+            w->_carica_adif_da_path(path);
+            EXPECT_EQ(p->kinds(), QStringList{}) << (p->calls().empty() ? "" : p->calls()[0].text.toStdString());
+            EXPECT_EQ(come_campi(w->qsos_caricati), attesi) << "Open";
+
+            w->qsos_caricati.clear();
+            p->clear();
+            w->carica_da_storico(path);
+            EXPECT_EQ(p->kinds(), QStringList{});
+            EXPECT_EQ(come_campi(w->qsos_caricati), attesi) << "recent files";
+
+            p->clear();
+            p->queue(path);
+            const auto letto = importazione::chiedi_file_adif(nullptr);
+            ASSERT_TRUE(letto);
+            EXPECT_EQ(come_campi(letto->records), attesi) << "import";
+            EXPECT_EQ(importazione::calcola_anteprima(letto->records, letto->inizio).origine, "TEST");
+        }
     }
 }
 
