@@ -1,13 +1,15 @@
 #include "net/downloaders.h"
 
+#include "net/testo_ricevuto.h"
+
 #include <QRegularExpression>
 
 namespace ludrano::net {
 
 namespace {
 
-// A GET with the ADIF clients' User-Agent and a bound on the reply; the body decoded with
-// replacement, or the failure.
+// A GET with the ADIF clients' User-Agent and a bound on the reply; the body in the charset it
+// declares, or the failure.
 bool scarica(HttpClient& http, const QUrl& url, std::chrono::milliseconds timeout, qint64 massimo, QString& testo,
              QString& errore, bool& annullato)
 {
@@ -26,7 +28,7 @@ bool scarica(HttpClient& http, const QUrl& url, std::chrono::milliseconds timeou
         errore = QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason));
         return false;
     }
-    testo = QString::fromUtf8(r.corpo);
+    testo = testo_ricevuto(r);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "net/hamqth.h"
 
+#include "net/testo_ricevuto.h"
+
 #include <QXmlStreamReader>
 
 namespace ludrano::net {
@@ -67,7 +69,7 @@ std::pair<std::optional<QString>, QString> HamQTHClient::richiesta(const QByteAr
     if (!r.successo())
         return {std::nullopt,
                 segreti.cita(QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason)))};
-    return {QString::fromUtf8(r.corpo), QString()};
+    return {testo_ricevuto(r), QString()};
 }
 
 std::pair<std::optional<QString>, QString> HamQTHClient::leggi_login(const QString& xml)

@@ -261,6 +261,7 @@ void HttpClient::Motore::invia(std::shared_ptr<Scambio> s)
         }
         if (reply->isOpen())
             out.corpo = reply->readAll();
+        out.content_type = reply->rawHeader("Content-Type");
         const QVariant dove = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
         if (m_annullato->load()) {
             s->esito->set_value(risposta_annullata());

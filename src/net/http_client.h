@@ -41,7 +41,8 @@ struct RichiestaHttp {
 struct RispostaHttp {
     int status = 0;     // the HTTP status, 0 when none arrived
     QByteArray reason;  // its reason phrase
-    QByteArray corpo;
+    QByteArray corpo;   // as it came: its text is read through testo_ricevuto()
+    QByteArray content_type;
     // Why the transfer failed (no connection, time-out, reply cut short), empty when it did
     // not. It names the host only, never the address, which may carry a key or a password.
     QString errore;

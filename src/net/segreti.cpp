@@ -4,10 +4,15 @@
 #include "core/adif.h"
 
 #include <QHash>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -15,30 +20,133 @@ namespace ludrano::net {
 
 namespace {
 
-// The HTML names of the Latin-1 characters from U+00A0 on, in code order.
-constexpr const char* kEntitaLatin1[96] = {
-    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
-    "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",
-    "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave",
-    "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",
-    "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
-    "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute",
-    "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave",
-    "iacute", "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide",
-    "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+// Every named character reference of HTML, sorted by name.
+struct EntitaHtml {
+    const char* nome;
+    char32_t primo, secondo = 0;
+};
+constexpr EntitaHtml kEntita[] = {
+#include "net/entita_html.inc"
+};
 
-const char* nome_entita(char32_t u)
+// The names of the table sorted, for finding the longest one that starts a text: as written
+// (HTML tells them apart by case), or in lower case (a page may upper-case them with the rest).
+struct IndiceNomi {
+    std::vector<std::string> nomi;
+    std::vector<const EntitaHtml*> voci;
+};
+
+const IndiceNomi& indice_nomi(bool minuscolo)
 {
-    switch (u) {
-    case U'&': return "amp";
-    case U'<': return "lt";
-    case U'>': return "gt";
-    case U'"': return "quot";
-    case U'\'': return "apos";
-    case U'\u20AC': return "euro";
-    default: break;
+    static const std::array<IndiceNomi, 2> indici = [] {
+        std::array<IndiceNomi, 2> out;
+        for (const bool basso : {false, true}) {
+            std::vector<std::pair<std::string, const EntitaHtml*>> coppie;
+            for (const EntitaHtml& e : kEntita) {
+                std::string n = e.nome;
+                if (basso)
+                    std::transform(n.begin(), n.end(), n.begin(),
+                                   [](unsigned char c) { return char(std::tolower(c)); });
+                coppie.emplace_back(std::move(n), &e);
+            }
+            std::stable_sort(coppie.begin(), coppie.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (auto& [n, e] : coppie) {
+                out[basso].nomi.push_back(std::move(n));
+                out[basso].voci.push_back(e);
+            }
+        }
+        return out;
+    }();
+    return indici[minuscolo];
+}
+
+// The entry whose name is the longest that starts `testo` (ASCII letters and digits), and its
+// length; none and 0 when no name does.
+std::pair<const EntitaHtml*, std::size_t> nome_piu_lungo(const IndiceNomi& indice, std::string_view testo)
+{
+    std::size_t da = 0, a = indice.nomi.size();
+    std::pair<const EntitaHtml*, std::size_t> trovato{nullptr, 0};
+    for (std::size_t k = 0; k < testo.size(); ++k) {
+        // The names from `da` to `a` all start with the first k characters of the text.
+        const char c = testo[k];
+        const auto inizio = indice.nomi.begin();
+        da = std::size_t(std::partition_point(inizio + da, inizio + a, [k, c](const std::string& n) {
+                              return n.size() <= k || n[k] < c;
+                          }) - inizio);
+        a = std::size_t(std::partition_point(inizio + da, inizio + a, [k, c](const std::string& n) {
+                             return n.size() > k && n[k] == c;
+                         }) - inizio);
+        if (da == a)
+            break;
+        if (indice.nomi[da].size() == k + 1)
+            trovato = {indice.voci[da], k + 1};
     }
-    return u >= 0xA0 && u <= 0xFF ? kEntitaLatin1[u - 0xA0] : nullptr;
+    return trovato;
+}
+
+// The longest first, so that a name is never taken for one it starts with.
+void prima_i_lunghi(QStringList& nomi)
+{
+    std::stable_sort(nomi.begin(), nomi.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+}
+
+// The names of each character that has one of its own, each once whatever its case.
+const QHash<char32_t, QStringList>& nomi_per_carattere()
+{
+    static const QHash<char32_t, QStringList> h = [] {
+        QHash<char32_t, QStringList> h;
+        for (const EntitaHtml& e : kEntita) {
+            if (e.secondo)
+                continue;
+            QStringList& nomi = h[e.primo];
+            if (!nomi.contains(QLatin1String(e.nome), Qt::CaseInsensitive))
+                nomi << QLatin1String(e.nome);
+        }
+        for (QStringList& nomi : h)
+            prima_i_lunghi(nomi);
+        return h;
+    }();
+    return h;
+}
+
+// A character as the named entities that write it, with or without ';'; empty when none does.
+QString forme_nome(char32_t u)
+{
+    const auto it = nomi_per_carattere().constFind(u);
+    if (it == nomi_per_carattere().constEnd())
+        return {};
+    return QStringLiteral("&(?:%1);?").arg(it->join(u'|'));
+}
+
+// What a byte from 0x80 to 0x9F means in windows-1252, which pages declared as Latin-1 are
+// written in and numeric entities of those bytes stand for; the byte itself where Qt has no
+// such decoder.
+const std::array<char32_t, 32>& windows_1252_alti()
+{
+    static const std::array<char32_t, 32> t = [] {
+        std::array<char32_t, 32> t{};
+        QStringDecoder dec("windows-1252");
+        for (uint b = 0; b < 32; ++b) {
+            const QString c = dec.isValid() ? dec.decode(QByteArray(1, char(0x80 + b))) : QString();
+            t[b] = c.size() == 1 ? c[0].unicode() : 0x80 + b;
+        }
+        return t;
+    }();
+    return t;
+}
+
+// Bytes read one character each, as Latin-1 and as windows-1252 (where that differs).
+QStringList letture_8bit(const QByteArray& b)
+{
+    QStringList out{QString::fromLatin1(b)};
+    QString w = out[0];
+    for (QChar& c : w)
+        if (c.unicode() >= 0x80 && c.unicode() <= 0x9F)
+            c = QChar(char16_t(windows_1252_alti()[c.unicode() - 0x80]));
+    if (w != out[0])
+        out << w;
+    return out;
 }
 
 QString cifre_esa(uint v, int cifre)
@@ -51,12 +159,26 @@ bool e_blank(char32_t u)
     return u == 0xA0 || QChar::isSpace(u);
 }
 
+// A control character that is no blank (a NUL, an escape, a C1 control): no window shows it
+// for what it is.
+constexpr bool controllo(char32_t c)
+{
+    return c < 0x20 ? c < 0x09 || c > 0x0D : c >= 0x7F && c <= 0x9F && c != 0x85;
+}
+
 // Any run of blanks, as typed or encoded: a page may also have collapsed them.
 const QString& forme_spazio()
 {
-    static const QString s = QStringLiteral(
-        "(?:[\\s\\x{A0}]|\\+|%20|%09|%0a|%0d|%a0|%c2%a0|&nbsp;?|&#0*(?:9|10|13|32|160);|&#x0*(?:9|a|d|20|a0);"
-        "|\\\\[tnr]|\\\\u00(?:09|0a|0d|20|a0))+");
+    static const QString s = [] {
+        QStringList nomi;
+        for (auto it = nomi_per_carattere().constBegin(); it != nomi_per_carattere().constEnd(); ++it)
+            if (e_blank(it.key()))
+                nomi << *it;
+        prima_i_lunghi(nomi);
+        return QStringLiteral("(?:[\\s\\x{A0}]|\\+|%20|%09|%0a|%0d|%a0|%c2%a0|%u00(?:09|0a|0d|20|a0)|&(?:")
+            + nomi.join(u'|')
+            + QStringLiteral(");?|&#0*(?:9|10|13|32|160);|&#x0*(?:9|a|d|20|a0);|\\\\[tnr]|\\\\u00(?:09|0a|0d|20|a0))+");
+    }();
     return s;
 }
 
@@ -79,21 +201,25 @@ QString forme_carattere(char32_t u)
     if (u >= 0x80) {
         if (u <= 0xFF)
             alt << u'%' + cifre_esa(u, 2);
-        // Its UTF-8 read as Latin-1 (in either case, which the bytes do not share), or its
-        // Latin-1 byte read as UTF-8; what Latin-1 lacks written as '?'.
+        // Its UTF-8 read as Latin-1 or windows-1252 (in either case, which the bytes do not
+        // share), or its Latin-1 byte read as UTF-8; what Latin-1 lacks written as '?'.
         for (const char32_t v : {u, QChar::toLower(u), QChar::toUpper(u)})
-            alt << QRegularExpression::escape(QString::fromLatin1(QString::fromUcs4(&v, 1).toUtf8()));
+            for (const QString& letto : letture_8bit(QString::fromUcs4(&v, 1).toUtf8()))
+                alt << QRegularExpression::escape(letto);
         alt << QStringLiteral("\\x{FFFD}");
         if (u > 0xFF)
             alt << QStringLiteral("\\?");
     }
     alt << QStringLiteral("&#0*%1(?![0-9]);?").arg(uint(u)) << QStringLiteral("&#x0*%1(?![0-9a-f]);?").arg(cifre_esa(u, 1));
-    if (const char* nome = nome_entita(u))
-        alt << QStringLiteral("&%1;?").arg(QLatin1String(nome));
-    QString json;
-    for (const QChar unita : c)
+    if (const QString nome = forme_nome(u); !nome.isEmpty())
+        alt << nome;
+    // JSON's \\uXXXX and the %uXXXX of old escaping functions, for each UTF-16 unit.
+    QString json, percento_u;
+    for (const QChar unita : c) {
         json += QStringLiteral("\\\\u") + cifre_esa(unita.unicode(), 4);
-    alt << json;
+        percento_u += QStringLiteral("%u") + cifre_esa(unita.unicode(), 4);
+    }
+    alt << json << percento_u;
     if (u == U'"' || u == U'/' || u == U'\\' || u == U'\'')
         alt << QStringLiteral("\\\\") + QRegularExpression::escape(c);
     return QStringLiteral("(?:") + alt.join(u'|') + u')';
@@ -141,9 +267,14 @@ QRegularExpression forme_segreto(const QString& valore)
         schema += forme_carattere(u);
     }
     QStringList alt{schema};
-    // Its bytes in hex (the regex ignores case).
-    for (const QByteArray& b : byte_del_segreto(valore))
-        alt << QString::fromLatin1(b.toHex());
+    // Its bytes in hex (the regex ignores case), run together or with blanks, ':', '-' or ','
+    // between them, or each led by "\x" or "0x".
+    for (const QByteArray& b : byte_del_segreto(valore)) {
+        QStringList coppie;
+        for (const char byte : b)
+            coppie << cifre_esa(uchar(byte), 2);
+        alt << QStringLiteral("(?:\\\\x|0x)?") + coppie.join(QStringLiteral("(?:[\\s\\x{A0}:,\\-]|\\\\x|0x)*"));
+    }
     for (const QString& b : forme_base64(valore))
         alt << QRegularExpression::escape(b) + QStringLiteral("(?:=|%3d){0,2}");
     return QRegularExpression(QStringLiteral("(?:") + alt.join(QStringLiteral(")|(?:")) + u')',
@@ -212,22 +343,10 @@ bool alfanumerico_ascii(char32_t c)
     return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
 }
 
-// The entity names in lower case (a page may upper-case them with the rest).
-const QHash<QString, char32_t>& entita_per_nome()
-{
-    static const QHash<QString, char32_t> h = [] {
-        QHash<QString, char32_t> h;
-        for (char32_t v = 0x20; v <= 0x20AC; v = v == 0xFF ? 0x20AC : v + 1)
-            if (const char* n = nome_entita(v); n && !h.contains(QString::fromLatin1(n).toLower()))
-                h.insert(QString::fromLatin1(n).toLower(), v);
-        return h;
-    }();
-    return h;
-}
-
-// An entity at `i` (on '&'): decimal or hex with or without ';', or the longest known name
-// among the letters that follow, with or without ';'. The index past it, or `i` when none.
-std::size_t entita(const Testo32& t, std::size_t i, char32_t& valore)
+// An entity at `i` (on '&'): decimal or hex with or without ';', or the longest name of HTML
+// among the letters and digits that follow, as written or in any case, with or without ';'.
+// The index past it, or `i` when none; its one or two characters go into `valore`.
+std::size_t entita(const Testo32& t, std::size_t i, Testo32& valore)
 {
     const std::size_t n = t.size();
     std::size_t j = i + 1;
@@ -246,27 +365,49 @@ std::size_t entita(const Testo32& t, std::size_t i, char32_t& valore)
             return i;
         if (j < n && t[j] == ';')
             ++j;
-        valore = char32_t(v);
+        // As a browser reads them, the codes of the C1 controls stand for windows-1252's
+        // characters.
+        valore = Testo32(1, v >= 0x80 && v <= 0x9F ? windows_1252_alti()[v - 0x80] : char32_t(v));
         return j;
     }
-    QString nome;
-    for (std::size_t k = j; k < n && k - j < 8 && alfanumerico_ascii(t[k]); ++k)
-        nome += QChar(char16_t(t[k] | 0x20));
-    for (qsizetype lun = nome.size(); lun >= 2; --lun) {
-        const auto it = entita_per_nome().constFind(nome.left(lun));
-        if (it == entita_per_nome().constEnd())
-            continue;
-        j += std::size_t(lun);
-        if (j < n && t[j] == ';')
-            ++j;
-        valore = *it;
-        return j;
+    // The longest name is 31 characters.
+    std::string nome, basso;
+    for (std::size_t k = j; k < n && k - j < 32 && alfanumerico_ascii(t[k]); ++k) {
+        nome += char(t[k]);
+        basso += char(t[k] | 0x20);
     }
-    return i;
+    auto trovato = nome_piu_lungo(indice_nomi(false), nome);
+    if (const auto in_basso = nome_piu_lungo(indice_nomi(true), basso); in_basso.second > trovato.second)
+        trovato = in_basso;
+    const EntitaHtml* voce = trovato.first;
+    if (!voce)
+        return i;
+    j += trovato.second;
+    if (j < n && t[j] == ';')
+        ++j;
+    valore = Testo32(1, voce->primo);
+    if (voce->secondo)
+        valore.push_back(voce->secondo);
+    return j;
 }
 
-// One pass of decoding: entities, JSON escapes, runs of valid %XX (their bytes read as UTF-8,
-// or as Latin-1 where they are not), '+' as a blank.
+// The UTF-16 unit written at `i` as `segno` (a backslash or '%'), 'u' and four hex digits;
+// 0 when none is.
+char32_t unita_utf16(const Testo32& t, std::size_t i, char32_t segno)
+{
+    if (i + 6 > t.size() || t[i] != segno || (t[i + 1] | 0x20) != 'u' || (segno == '\\' && t[i + 1] != 'u'))
+        return 0;
+    char32_t u = 0;
+    for (std::size_t m = i + 2; m < i + 6; ++m) {
+        if (!cifra_esa(t[m]))
+            return 0;
+        u = u * 16 + valore_esa(t[m]);
+    }
+    return u;
+}
+
+// One pass of decoding: entities, JSON escapes and %uXXXX, runs of valid %XX (their bytes read
+// as UTF-8, or as Latin-1 where they are not), '+' as a blank.
 Testo32 decodifica_passo(const Testo32& t, bool& cambiato)
 {
     Testo32 out;
@@ -277,37 +418,28 @@ Testo32 decodifica_passo(const Testo32& t, bool& cambiato)
         guarda();
         const char32_t c = t[i];
         if (c == '&') {
-            char32_t v = 0;
+            Testo32 v;
             if (const std::size_t j = entita(t, i, v); j != i) {
-                out.push_back(v);
+                out += v;
                 i = j;
                 cambiato = true;
                 continue;
             }
+        } else if ((c == '\\' || c == '%') && unita_utf16(t, i, c)) {
+            // JSON's \\uXXXX, or the %uXXXX of old escaping functions; a pair of them for a
+            // character past the first 65,536.
+            char32_t u = unita_utf16(t, i, c);
+            i += 6;
+            if (const char32_t basso = unita_utf16(t, i, c);
+                QChar::isHighSurrogate(u) && QChar::isLowSurrogate(basso)) {
+                u = QChar::surrogateToUcs4(char16_t(u), char16_t(basso));
+                i += 6;
+            }
+            out.push_back(u);
+            cambiato = true;
+            continue;
         } else if (c == '\\' && i + 1 < n) {
             const char32_t d = t[i + 1];
-            auto unita = [&t, n](std::size_t k, char32_t& u) {
-                if (k + 6 > n || t[k] != '\\' || t[k + 1] != 'u')
-                    return false;
-                u = 0;
-                for (std::size_t m = k + 2; m < k + 6; ++m) {
-                    if (!cifra_esa(t[m]))
-                        return false;
-                    u = u * 16 + valore_esa(t[m]);
-                }
-                return true;
-            };
-            char32_t u = 0, basso = 0;
-            if (unita(i, u)) {
-                i += 6;
-                if (QChar::isHighSurrogate(u) && unita(i, basso) && QChar::isLowSurrogate(basso)) {
-                    u = QChar::surrogateToUcs4(char16_t(u), char16_t(basso));
-                    i += 6;
-                }
-                out.push_back(u);
-                cambiato = true;
-                continue;
-            }
             if (d == '"' || d == '/' || d == '\\' || d == '\'' || d == 'n' || d == 't' || d == 'r' || d == 'b'
                 || d == 'f') {
                 out.push_back(d == '"' || d == '/' || d == '\\' || d == '\'' ? d : U' ');
@@ -341,13 +473,14 @@ Testo32 decodifica_passo(const Testo32& t, bool& cambiato)
 }
 
 // Decoded until nothing changes (an encoding of an encoding), a few passes at most.
-Testo32 decodifica(Testo32 t)
+Testo32 decodifica(Testo32 t, bool& cambiato)
 {
     for (int giro = 0; giro < 4; ++giro) {
-        bool cambiato = false;
-        t = decodifica_passo(t, cambiato);
-        if (!cambiato)
+        bool ancora = false;
+        t = decodifica_passo(t, ancora);
+        if (!ancora)
             break;
+        cambiato = true;
     }
     return t;
 }
@@ -370,13 +503,14 @@ void piega(char32_t c, Testo32& out)
     out += it->second;
 }
 
-// Characters that show nothing where they stand: the format ones (soft hyphen, zero-width
-// space and joiners, word joiner, marks of direction, byte-order mark) and the other ignorable
-// ones (fillers, variation selectors).
+// Characters that show nothing where they stand: the control ones that are no blanks (a NUL
+// between the letters of a text read in the wrong charset), the format ones (soft hyphen,
+// zero-width space and joiners, word joiner, marks of direction, byte-order mark) and the other
+// ignorable ones (fillers, variation selectors).
 bool invisibile(char32_t c)
 {
     if (c < 0xAD)
-        return false;
+        return controllo(c);
     return QChar::category(c) == QChar::Other_Format || c == 0x34F || c == 0x115F || c == 0x1160 || c == 0x17B4
         || c == 0x17B5 || (c >= 0x180B && c <= 0x180F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFFA0
         || (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0xE0000 && c <= 0xE0FFF);
@@ -418,9 +552,58 @@ Testo32 leggibile_da(const Testo32& t, bool senza_tag, bool collassa = true)
 // Runs of hex digits shorter than this are left as they stand: no secret is read from fewer.
 constexpr std::size_t kCifreEsaMinime = 6;
 
-// Hex and quoted-printable undone: each run of hex digits read as bytes from its first digit
-// and, apart, from its second (which of them starts a byte is not known); each run of =XX read
-// as bytes, its soft line breaks gone.
+// The length of the "\x" or "0x" (any case) that leads a byte in hex at `i`, or 0.
+std::size_t prefisso_esa(const Testo32& t, std::size_t i)
+{
+    return i + 2 < t.size() && (t[i] == '\\' || t[i] == '0') && (t[i + 1] | 0x20) == 'x' && cifra_esa(t[i + 2]) ? 2 : 0;
+}
+
+// Bytes in hex with something between them, from `i`: pairs of digits apart by blanks, ':',
+// '-' or ',', or each led by "\x" or "0x" ("70 6c 61", "70:6C", "\x70\x6c", "0x70, 0x6c");
+// longer groups of pairs apart by blanks or led by a prefix ("706c 6169"), not by ':' or '-'
+// (a date, "2024-01-15"). The index past them, with their bytes in `byte`; `i` when no such
+// run of kCifreEsaMinime digits at least starts there (a run of digits alone is read apart).
+std::size_t esa_separato(const Testo32& t, std::size_t i, QByteArray& byte)
+{
+    const std::size_t n = t.size();
+    std::size_t j = i, fine = i, gruppi = 0, cifre = 0;
+    bool con_prefisso = false, blank_prima = true;
+    byte.clear();
+    while (j < n) {
+        const std::size_t p = prefisso_esa(t, j);
+        std::size_t k = j + p;
+        while (k < n && cifra_esa(t[k]))
+            ++k;
+        const std::size_t lun = k - j - p;
+        const bool lungo = lun > 2 && !p;
+        if (lun == 0 || lun % 2 || (lungo && !blank_prima))
+            break;
+        std::size_t dopo = k;
+        blank_prima = true;
+        while (dopo < n && (e_blank(t[dopo]) || t[dopo] == ':' || t[dopo] == '-' || t[dopo] == ',')) {
+            blank_prima = blank_prima && e_blank(t[dopo]);
+            ++dopo;
+        }
+        if (lungo && !blank_prima && dopo < n && cifra_esa(t[dopo]))
+            break;
+        for (std::size_t m = j + p; m < k; m += 2)
+            byte += char(valore_esa(t[m]) * 16 + valore_esa(t[m + 1]));
+        con_prefisso = con_prefisso || p;
+        ++gruppi;
+        cifre += lun;
+        fine = k;
+        j = dopo;
+        // Groups with nothing between them are told apart by their prefixes only.
+        if (j == k && !prefisso_esa(t, j))
+            break;
+    }
+    return (gruppi >= 2 || con_prefisso) && cifre >= kCifreEsaMinime ? fine : i;
+}
+
+// Hex and quoted-printable undone: hex with separators or prefixes read as its bytes; each
+// other run of hex digits read as bytes from its first digit and, apart, from its second
+// (which of them starts a byte is not known); each run of =XX read as bytes, its soft line
+// breaks gone.
 Testo32 decodifica_byte(const Testo32& t, bool& cambiato)
 {
     Testo32 out;
@@ -428,10 +611,23 @@ Testo32 decodifica_byte(const Testo32& t, bool& cambiato)
     const std::size_t n = t.size();
     const auto aggiungi_byte = [&out](const QByteArray& b) { out += in_ucs4(adif::decodifica_utf8(b)); };
     Guardia guarda;
+    QByteArray separati;
     for (std::size_t i = 0; i < n;) {
         guarda();
         const char32_t c = t[i];
         std::size_t j = i;
+        // Only two digits, or a prefix, may start bytes with something between them.
+        if ((cifra_esa(c) && i + 1 < n && (cifra_esa(t[i + 1]) || (t[i + 1] | 0x20) == 'x'))
+            || (c == '\\' && prefisso_esa(t, i))) {
+            if (const std::size_t fine = esa_separato(t, i, separati); fine != i) {
+                aggiungi_byte(separati);
+                // A mark no secret holds keeps the bytes apart from what follows.
+                out.push_back(U'\uFFFF');
+                i = fine;
+                cambiato = true;
+                continue;
+            }
+        }
         if (c == '=') {
             QByteArray byte;
             while (j < n && t[j] == '=') {
@@ -502,16 +698,25 @@ void per_lettura(const Testo32& t, Modi modi, F&& f)
     };
     leggi(t, false);
     leggi(t, true);
-    {
-        const Testo32 d = decodifica(t);
-        leggi(d, false);
-        leggi(d, true);
-    }
     if (modi.byte) {
         bool cambiato = false;
         if (const Testo32 b = decodifica_byte(t, cambiato); cambiato)
             leggi(b, false);
     }
+    // Bytes in hex may also lie under entities or escapes ("\\x70" in JSON). Each reading
+    // is let go as soon as the next is made: a reply may be of many MB.
+    Testo32 b;
+    bool in_byte = false;
+    {
+        bool decodificato = false;
+        const Testo32 d = decodifica(t, decodificato);
+        leggi(d, false);
+        leggi(d, true);
+        if (modi.byte && decodificato)
+            b = decodifica_byte(d, in_byte);
+    }
+    if (in_byte)
+        leggi(b, false);
 }
 
 bool jolly(char32_t c)
@@ -604,8 +809,9 @@ Segreti::Segreti(std::initializer_list<QString> valori)
             misto += u > 0xFF ? QStringLiteral("?") : u >= 0x80 ? QString(QChar(0xFFFD)) : c;
         }
         QStringList varianti{valore, q, sostituito, fuori, misto};
+        // Its UTF-8 read as Latin-1, or as windows-1252 (what a page declared as Latin-1 is read as).
         for (const QString& v : {valore, valore.toUpper(), valore.toLower()})
-            varianti << QString::fromLatin1(v.toUtf8());
+            varianti << letture_8bit(v.toUtf8());
         varianti.removeDuplicates();
         for (const QString& v : varianti)
             per_lettura(in_ucs4(v), modi, [&](const Testo32& forma) {
@@ -728,6 +934,12 @@ QString Citazione::mostrabile(const std::function<QString(const QString&)>& part
                 return T("servizio_risposta_nascosta");
         }
     }
+    // What no window shows for what it is (a NUL, an escape) is shown as a mark: the reply was
+    // judged reading it as nothing, so no secret is spelled out between such marks.
+    if (std::any_of(t.cbegin(), t.cend(), [](QChar c) { return controllo(c.unicode()); }))
+        for (QChar& c : t)
+            if (controllo(c.unicode()))
+                c = QChar(QChar::ReplacementCharacter);
     if (massimo >= 0 && t.size() > massimo) {
         t.truncate(massimo > 0 && t[massimo - 1].isHighSurrogate() ? massimo - 1 : massimo);
         t += segno;

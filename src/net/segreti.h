@@ -30,9 +30,10 @@ public:
     bool fermata() const { return m_fermata; }
 
     // What may be shown: the masked reply, or the part `parte` makes of it (a piece, the page
-    // without tags, a sentence), masked and judged in its turn, then cut to `massimo` characters
-    // (when given) ending in `segno`. The notice stands in its place when the reply or the part
-    // lets a secret be read; an empty part stays empty.
+    // without tags, a sentence), masked and judged in its turn, its control characters that are
+    // no blanks shown as U+FFFD, then cut to `massimo` characters (when given) ending in
+    // `segno`. The notice stands in its place when the reply or the part lets a secret be read;
+    // an empty part stays empty.
     QString mostra(qsizetype massimo = -1, QStringView segno = {}) const;
     QString mostra(const std::function<QString(const QString&)>& parte, qsizetype massimo = -1,
                    QStringView segno = {}) const;
@@ -56,16 +57,18 @@ public:
 
     // The reply masked and judged whole. Each secret is replaced by "***" in any case, as typed
     // or as a server may echo it: percent- or form-encoded (hex in either case, UTF-8 or Latin-1
-    // bytes), HTML- or XML-escaped (named with or without ';', decimal or hex entities),
-    // JSON-escaped, its UTF-8 read as Latin-1, written in Latin-1 with '?' or a replacement
-    // character for what Latin-1 lacks, base64 of it alone or after a user name and ':', its
-    // bytes in hex or quoted-printable.
+    // bytes), HTML- or XML-escaped (any name HTML has, with or without ';', decimal or hex
+    // entities), JSON-escaped or as %uXXXX, its UTF-8 read as Latin-1 or windows-1252, written in
+    // Latin-1 with '?' or a replacement character for what Latin-1 lacks, base64 of it alone or
+    // after a user name and ':', its bytes in hex (run together, apart by blanks, ':', '-' or
+    // ',', or each led by "\x" or "0x") or quoted-printable.
     // The reply is withheld when a run of 6 characters of a secret (all of it when shorter) can
     // still be read in any of those forms once decoded, with or without its tags and blanks
     // (runs of blanks read as they stand and as one), without the characters that show nothing
-    // (soft hyphens, zero-width and other format characters, written as such or as entities),
-    // with its hex and quoted-printable runs decoded; or when a secret is too short to tell an
-    // echo of it from ordinary words, or when the reply is too long to be judged.
+    // (control characters that are no blanks, soft hyphens, zero-width and other format
+    // characters, written as such or as entities), with its hex and quoted-printable runs
+    // decoded; or when a secret is too short to tell an echo of it from ordinary words, or when
+    // the reply is too long to be judged.
     // `fermato`, when given, is asked often while the reply is read (from the thread that
     // judges it): once it answers true the reading ends, and nothing of the reply is shown.
     Citazione giudica(const QString& risposta, const std::function<bool()>& fermato = {}) const;

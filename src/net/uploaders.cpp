@@ -3,6 +3,7 @@
 #include "core/adif.h"
 #include "core/cartelle_private.h"
 #include "core/file_atomico.h"
+#include "net/testo_ricevuto.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -12,7 +13,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -74,26 +74,19 @@ QString testo_json(const QJsonValue& v)
     }
 }
 
-std::optional<QJsonObject> oggetto_json(const QByteArray& utf8)
+std::optional<QJsonObject> oggetto_json(const QString& testo)
 {
     QJsonParseError errore;
-    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &errore);
+    const QJsonDocument doc = QJsonDocument::fromJson(testo.toUtf8(), &errore);
     if (errore.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     return doc.object();
 }
 
-bool utf8_valido(const QByteArray& bytes)
-{
-    QStringDecoder dec(QStringDecoder::Utf8);
-    const QString testo = dec.decode(bytes);  // decoding happens on conversion
-    return !dec.hasError();
-}
-
-// A reply's text, decoded with replacement and trimmed.
+// A reply's text, in the charset it declares, trimmed.
 QString testo_risposta(const RispostaHttp& r)
 {
-    return QString::fromUtf8(r.corpo).trimmed();
+    return testo_ricevuto(r).trimmed();
 }
 
 QString http_error(const RispostaHttp& r)
@@ -174,15 +167,16 @@ Esito CloudlogUploader::test_connection()
 
 Esito CloudlogUploader::leggi_risposta_auth(const RispostaHttp& r)
 {
+    const QString testo = testo_risposta(r);
     if (!r.successo()) {
-        const auto obj = oggetto_json(testo_risposta(r).toUtf8());
+        const auto obj = oggetto_json(testo);
         const QString reason = obj ? testo_json(obj->value(u"reason")) : QString();
         return {false, reason.isEmpty() ? http_error(r) : reason};
     }
     // <auth><status>Valid</status><rights>rw</rights></auth>, or <auth><message>…</message></auth>.
     QString status, rights, message;
     bool con_rights = false;
-    QXmlStreamReader xml(r.corpo);
+    QXmlStreamReader xml(testo);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -231,10 +225,12 @@ EsitoUpload CloudlogUploader::upload_qso(const Qso& qso)
 
 EsitoUpload CloudlogUploader::leggi_risposta_qso(const RispostaHttp& r)
 {
+    bool fedele = false;
+    const QString testo = testo_ricevuto(r, &fedele);
     if (r.successo()) {
-        if (!utf8_valido(r.corpo))
+        if (!fedele)
             return {false, false, QStringLiteral("Risposta di Cloudlog non leggibile: testo non UTF-8")};
-        const auto obj = oggetto_json(r.corpo);
+        const auto obj = oggetto_json(testo);
         if (!obj)
             return {false, false, QStringLiteral("Risposta di Cloudlog non leggibile: JSON atteso")};
         if (obj->value(u"status") == QJsonValue(QStringLiteral("created"))) {
@@ -250,7 +246,7 @@ EsitoUpload CloudlogUploader::leggi_risposta_qso(const RispostaHttp& r)
     }
     if (r.status == 500)
         return {false, false, QStringLiteral("HTTP 500 — Parser ADIF Cloudlog in errore (carattere speciale nel QSO?)")};
-    const auto obj = oggetto_json(testo_risposta(r).toUtf8());
+    const auto obj = oggetto_json(testo);
     if (!obj)
         return {false, false, QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason))};
     const QString reason = testo_json(obj->value(u"reason"));
@@ -516,7 +512,7 @@ LotwUploader::Esito LotwUploader::upload(const QsoList& qsos)
     if (scaduto)
         throw Errore(QStringLiteral("Timeout: tqsl non ha risposto entro %1 s.").arg(timeout.count() / 1000), true);
     // TQSL had the password on its command line, and may repeat it.
-    const QString errori = m_segreti.cita(QString::fromUtf8(tqsl.readAllStandardError()));
+    const QString errori = m_segreti.cita(testo_ricevuto(tqsl.readAllStandardError()));
     if (tqsl.exitStatus() != QProcess::NormalExit)
         throw Errore(QStringLiteral("tqsl è terminato in modo anomalo."), false);
     const int code = tqsl.exitCode();

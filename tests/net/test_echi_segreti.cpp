@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -323,6 +324,14 @@ TEST(EchiDeiSegreti, WhatCannotBeMaskedWithConfidenceIsNotQuoted)
     EXPECT_EQ(corto.cita(QStringLiteral("Login failed")), "Login failed");
     // The rest of the text is left as it came.
     EXPECT_EQ(s.cita(QStringLiteral("two  blanks & <b>tags</b> stay")), "two  blanks & <b>tags</b> stay");
+    // Control characters are shown as a mark; the secret spelled out between NULs (UTF-16 read
+    // in the wrong charset) is read as a person reads it.
+    EXPECT_EQ(Segreti{}.cita(QStringLiteral("bad\u0001 key\u001B[0m\u0085")),
+              QStringLiteral("bad\uFFFD key\uFFFD[0m\u0085"));
+    QString tra_nul;
+    for (const QChar c : QStringLiteral("echo: p&ss<w>rd\"9"))
+        tra_nul += QString(c) + QChar(0);
+    EXPECT_EQ(s.cita(tra_nul), T("servizio_risposta_nascosta"));
 }
 
 namespace {
@@ -437,6 +446,10 @@ struct FormaNuova {
     int riempimento = 0;
     // Tried on the password of 200 characters too (whose masking takes long to build).
     bool anche_200 = false;
+    // The reply's Content-Type (empty: UTF-8 text), and the whole page as written in another
+    // charset (then only in the body).
+    QByteArray content_type = {};
+    std::function<QByteArray(const QByteArray& pagina)> scritto = {};
 };
 
 const std::vector<FormaNuova>& forme_nuove()
@@ -497,12 +510,14 @@ QByteArray riempitivo(int n)
 }
 
 // A run of a form of the secret a reader can make out of a shown text, as it stands or without
-// its tags, blanks gone, as they stand or made one, case folded, without what shows nothing
-// (and quoted-printable's soft line breaks); empty when there is none.
+// its tags, blanks gone, as they stand or made one, case folded, without what shows nothing or
+// only a mark (control and format characters, U+FFFD, and quoted-printable's soft line breaks);
+// empty when there is none.
 QString run_leggibile(const QString& testo, const std::vector<DaNonLeggere>& forme)
 {
     static const QRegularExpression tag(QStringLiteral("<[^>]*>")), blank(QStringLiteral("[\\s\\x{A0}]+")),
-        nulla(QStringLiteral("[\\x{AD}\\x{200B}\\x{200D}\\x{2060}]|&shy;|&#8203;|&#x200b;|=\\r\\n"),
+        nulla(QStringLiteral("[\\x{AD}\\x{200B}\\x{200D}\\x{2060}]|\\p{Cf}|[\\x{0}-\\x{8}\\x{E}-\\x{1F}\\x{7F}-\\x{84}"
+                             "\\x{86}-\\x{9F}\\x{FFFD}]|&shy;|&#8203;|&#x200b;|=\\r\\n"),
               QRegularExpression::CaseInsensitiveOption);
     auto letture = [](const QString& t) {
         const QString visto = QString(t).remove(nulla);
@@ -528,37 +543,187 @@ QString run_leggibile(const QString& testo, const std::vector<DaNonLeggere>& for
     return {};
 }
 
-} // namespace
-
-TEST(EchiDeiSegreti, NoShownTextHoldsARunOfTheSecretInAnyFormJudgedOnTheWholeReply)
+// Every road, each secret echoed in each form (those `prova` takes) in the body and, where the
+// form can stand there, in the status line: no shown text lets a run of the secret be read.
+void nessun_run_leggibile(const std::vector<FormaNuova>& forme, const std::vector<QString>& segreti,
+                          const std::function<bool(const FormaNuova&, const QString&)>& prova = {})
 {
     HttpServer server;
     for (const ClientEco& c : clients_tutti()) {
-        for (const QString& segreto : kSegretiNuovi) {
-            for (const FormaNuova& f : forme_nuove()) {
-                if ((f.riempimento && segreto.size() < 40) || (segreto.size() > 40 && !f.anche_200))
+        for (const QString& segreto : segreti) {
+            for (const FormaNuova& f : forme) {
+                if (prova && !prova(f, segreto))
                     continue;
                 SCOPED_TRACE(std::string(c.nome) + " / " + f.nome + " " + std::to_string(f.riempimento) + " / "
                              + segreto.toStdString());
                 const QByteArray eco = riempitivo(f.riempimento) + f.eco(segreto);
-                const std::vector<DaNonLeggere> forme =
+                const std::vector<DaNonLeggere> da_non_leggere =
                     f.forme ? f.forme(segreto)
                             : std::vector<DaNonLeggere>{{segreto, run_del_segreto(segreto)},
                                                         {QString::fromUtf8(f.eco(segreto)), run_del_segreto(segreto)}};
+                Reply nel_corpo = Reply::text(c.status_pagina, f.scritto ? f.scritto(c.pagina(eco)) : c.pagina(eco));
+                if (!f.content_type.isEmpty())
+                    nel_corpo.content_type = f.content_type;
                 Reply nello_stato = Reply::text(401, "");
                 nello_stato.reason = "Unauthorized " + eco;
                 for (const bool corpo : {true, false}) {
-                    // A status line holds no line break.
-                    if (!corpo && (eco.contains('\r') || eco.contains('\n')))
+                    // A status line holds no line break, and no other charset.
+                    if (!corpo && (eco.contains('\r') || eco.contains('\n') || f.scritto))
                         continue;
-                    server.on(c.path, corpo ? Reply::text(c.status_pagina, c.pagina(eco)) : nello_stato);
+                    server.on(c.path, corpo ? nel_corpo : nello_stato);
                     if (c.prima)
                         c.prima(server, segreto);
                     for (const QString& testo : c.chiama(server.url(), segreto))
-                        EXPECT_EQ(run_leggibile(testo, forme), QString())
+                        EXPECT_EQ(run_leggibile(testo, da_non_leggere), QString())
                             << (corpo ? "body" : "status line") << ", shown: " << testo.toStdString();
                 }
             }
+        }
+    }
+}
+
+} // namespace
+
+TEST(EchiDeiSegreti, NoShownTextHoldsARunOfTheSecretInAnyFormJudgedOnTheWholeReply)
+{
+    nessun_run_leggibile(forme_nuove(), {std::begin(kSegretiNuovi), std::end(kSegretiNuovi)},
+                         [](const FormaNuova& f, const QString& segreto) {
+                             return (!f.riempimento || segreto.size() >= 40) && (segreto.size() <= 40 || f.anche_200);
+                         });
+}
+
+namespace {
+
+// Plain letters; the characters escaping functions change; letters past ASCII; 40 characters.
+const std::vector<QString> kSegretiLetti = {
+    QStringLiteral("plainpassmix"),
+    QStringLiteral("K#x&7%q<Z+w>9\"!"),
+    QStringLiteral("Ñκωδικός€ú"),
+    QStringLiteral("Ab3dEf6hIj9lMn2pQr5tUv8xYz1bCd4fGh7jKl0n"),
+};
+
+// The UTF-8 bytes in hex, each led by `prima`, with `tra` between them.
+QByteArray esa_con(const QString& s, const QByteArray& prima, const QByteArray& tra, bool maiuscolo = false)
+{
+    QByteArrayList byte;
+    for (const char b : s.toUtf8())
+        byte << prima + (maiuscolo ? esa_minuscolo(uchar(b)).toUpper() : esa_minuscolo(uchar(b)));
+    return byte.join(tra);
+}
+
+// Each character that has a name written by it, as a server-side escaping function does:
+// HTML5's names of punctuation, HTML 4's of letters.
+QByteArray con_nomi(const QString& s)
+{
+    return per_carattere(s, [](char32_t u) -> QByteArray {
+        switch (u) {
+        case U'#': return "&num;";
+        case U'&': return "&amp;";
+        case U'<': return "&lt;";
+        case U'>': return "&gt;";
+        case U'"': return "&quot;";
+        case U'%': return "&percnt;";
+        case U'+': return "&plus;";
+        case U'!': return "&excl;";
+        case U'κ': return "&kappa;";
+        case U'ω': return "&omega;";
+        case U'δ': return "&delta;";
+        case U'ι': return "&iota;";
+        case U'ς': return "&sigmaf;";
+        case U'Ñ': return "&Ntilde;";
+        case U'ú': return "&uacute;";
+        case U'€': return "&euro;";
+        default: return QString::fromUcs4(&u, 1).toUtf8();
+        }
+    });
+}
+
+// Each UTF-16 unit as %uXXXX, of every character or of all but ASCII letters and digits.
+QByteArray percento_u(const QString& s, bool tutti)
+{
+    QByteArray out;
+    for (const QChar c : s)
+        out += !tutti && alfanumerico(c.unicode()) ? QByteArray(1, char(c.unicode()))
+                                                   : "%u" + QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return out;
+}
+
+// A page of UTF-8 written in UTF-16, with or without a byte-order mark.
+QByteArray in_utf16(const QByteArray& pagina, QStringConverter::Encoding utf16, bool bom = false)
+{
+    QStringEncoder enc(utf16, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return enc.encode(QString::fromUtf8(pagina));
+}
+
+QByteArray come_digitato(const QString& s)
+{
+    return s.toUtf8();
+}
+
+const std::vector<FormaNuova>& forme_lette()
+{
+    static const std::vector<FormaNuova> f = {
+        {"hex, blanks between its bytes", [](const QString& s) { return esa_con(s, "", " "); }},
+        {"hex, upper case, ':' between its bytes", [](const QString& s) { return esa_con(s, "", ":", true); }},
+        {"hex, '-' between its bytes", [](const QString& s) { return esa_con(s, "", "-"); }},
+        {"hex, each byte led by \\x", [](const QString& s) { return esa_con(s, "\\x", ""); }},
+        {"hex, each byte led by 0x, blanks between", [](const QString& s) { return esa_con(s, "0x", " "); }},
+        {"&zwnj; between its characters", [](const QString& s) { return intervallato(s, "&zwnj;"); }},
+        {"&zwj; between its characters", [](const QString& s) { return intervallato(s, "&zwj;"); }},
+        {"&lrm; between its characters", [](const QString& s) { return intervallato(s, "&lrm;"); }},
+        {"&NoBreak; between its characters", [](const QString& s) { return intervallato(s, "&NoBreak;"); }},
+        {"&ZeroWidthSpace; between its characters", [](const QString& s) { return intervallato(s, "&ZeroWidthSpace;"); }},
+        {"named entities of HTML5 and HTML 4", con_nomi},
+        {"%uXXXX, every character", [](const QString& s) { return percento_u(s, true); }},
+        {"%uXXXX, all but letters and digits", [](const QString& s) { return percento_u(s, false).toLower(); }},
+        {"UTF-16 with a byte-order mark, charset=utf-16", come_digitato, {}, 0, false, "text/html; charset=utf-16",
+         [](const QByteArray& p) { return in_utf16(p, QStringConverter::Utf16LE, true); }},
+        {"UTF-16LE, charset=utf-16le", come_digitato, {}, 0, false, "text/plain; charset=utf-16le",
+         [](const QByteArray& p) { return in_utf16(p, QStringConverter::Utf16LE); }},
+        {"UTF-16BE, a byte-order mark only", come_digitato, {}, 0, false, "application/octet-stream",
+         [](const QByteArray& p) { return in_utf16(p, QStringConverter::Utf16BE, true); }},
+        {"UTF-16, an XML declaration only", come_digitato, {}, 0, false, "text/xml",
+         [](const QByteArray& p) {
+             return in_utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + p, QStringConverter::Utf16LE);
+         }},
+    };
+    return f;
+}
+
+} // namespace
+
+// The reply read as a person reads it: in the charset it declares, its entities, %uXXXX and hex
+// with separators undone.
+TEST(EchiDeiSegreti, NoShownTextHoldsTheSecretInTheCharsetTheReplyDeclaresNorUnderItsEscapes)
+{
+    nessun_run_leggibile(forme_lette(), kSegretiLetti);
+
+    // TQSL's error output declares its charset by a byte-order mark only.
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("tqsl")), eco = dir.filePath(QStringLiteral("eco"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ncat \"$(dirname \"$0\")/eco\" >&2\nexit 4\n");
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    for (const QString& segreto : kSegretiLetti) {
+        for (const FormaNuova& f : forme_lette()) {
+            if (f.content_type.contains("charset"))
+                continue;
+            SCOPED_TRACE(std::string("TQSL / ") + f.nome + " / " + segreto.toStdString());
+            const QByteArray riga = "tqsl: password " + f.eco(segreto) + " refused\n";
+            QFile e(eco);
+            ASSERT_TRUE(e.open(QIODevice::WriteOnly));
+            e.write(f.scritto ? f.scritto(riga) : riga);
+            e.close();
+            LotwUploader up(script, QStringLiteral("Casa"), segreto);
+            const auto esito = up.upload({make_qso({{"call", "QA9XYZ"}})});
+            EXPECT_EQ(esito.exit_code, 4);
+            EXPECT_EQ(run_leggibile(esito.stderr_tqsl, {{segreto, run_del_segreto(segreto)},
+                                                        {QString::fromUtf8(f.eco(segreto)), run_del_segreto(segreto)}}),
+                      QString())
+                << esito.stderr_tqsl.toStdString();
         }
     }
 }
