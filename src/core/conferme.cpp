@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <queue>
 #include <stdexcept>
 #include <tuple>
 
@@ -166,8 +168,248 @@ Conferme::Conferme(const QsoList& scaricati, const QString& campo_date, const QD
 }
 
 namespace {
-// How a pair of a confirmation and a contact ranks, best first.
-enum class Rango { Orari, ContattoOrario, ContattoSenzaOra };
+
+// What a pair of a confirmation and a contact costs, compared member by member: a record left out
+// (so the most records are matched), a side without a time, then a contact without a time (a
+// contact known by its date alone takes a record only when no timed contact does), then the
+// seconds apart. Costs add up member by member.
+struct Costo {
+    qint64 fuori = 0, senza_ora = 0, contatto_senza_ora = 0, distanza = 0;
+    friend Costo operator+(const Costo& a, const Costo& b)
+    {
+        return {a.fuori + b.fuori, a.senza_ora + b.senza_ora, a.contatto_senza_ora + b.contatto_senza_ora,
+                a.distanza + b.distanza};
+    }
+    friend Costo operator-(const Costo& a, const Costo& b)
+    {
+        return {a.fuori - b.fuori, a.senza_ora - b.senza_ora, a.contatto_senza_ora - b.contatto_senza_ora,
+                a.distanza - b.distanza};
+    }
+    friend auto operator<=>(const Costo&, const Costo&) = default;
+};
+constexpr Costo kLontano{std::numeric_limits<qint64>::max() / 4, 0, 0, 0};
+constexpr Costo kFuori{1, 0, 0, 0};
+
+struct Coppia {
+    Costo costo;
+    int voce, contatto;
+};
+
+// The records and contacts that pairs join, directly or through others: each such group is
+// assigned on its own.
+class Gruppi {
+public:
+    explicit Gruppi(std::size_t n) : m_padre(n)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            m_padre[i] = static_cast<int>(i);
+    }
+    int radice(int x)
+    {
+        while (m_padre[static_cast<std::size_t>(x)] != x) {
+            int& p = m_padre[static_cast<std::size_t>(x)];
+            p = m_padre[static_cast<std::size_t>(p)];
+            x = p;
+        }
+        return x;
+    }
+    void unisci(int a, int b) { m_padre[static_cast<std::size_t>(radice(a))] = radice(b); }
+
+private:
+    std::vector<int> m_padre;
+};
+
+// The assignment of one group: the most records matched and, of the assignments that match as
+// many, the one of least cost in all. Each record has a place of its own for "left out", at a cost
+// above any pair's; the records are then placed one after the other along the cheapest path of
+// moves (Dijkstra over costs kept non-negative by potentials), so each placing keeps the records
+// placed so far at their least cost in all. A search reaches only what is cheaper than the path it
+// takes: a record whose nearest contact is free costs a look at its own pairs. Of equal paths the
+// contact reached first is taken, the earlier contact of the log before the later. Records and
+// contacts are numbered within the group; `archi` lists record r's pairs from `inizio[r]` to
+// `inizio[r + 1]`.
+class AssegnazioneGruppo {
+public:
+    // False when `fermato` asked to stop.
+    template <class Fermato>
+    bool risolvi(const std::vector<int>& inizio, const std::vector<std::pair<int, Costo>>& archi, int contatti,
+                 Fermato&& fermato)
+    {
+        m_voci = static_cast<int>(inizio.size()) - 1;
+        m_contatti = contatti;
+        // Places: the contacts 0..contatti-1, then each record's "left out".
+        const auto posti = static_cast<std::size_t>(contatti + m_voci), voci = static_cast<std::size_t>(m_voci);
+        m_voce_al_posto.assign(posti, -1);
+        m_posto_di.assign(voci, -1);
+        m_pot_posto.assign(posti, Costo{});
+        m_pot_voce.assign(voci, Costo{});
+        m_dist_posto.assign(posti, kLontano);
+        m_dist_voce.assign(voci, kLontano);
+        m_da.assign(posti, -1);
+        for (int v = 0; v < m_voci; ++v) {
+            m_toccati.clear();
+            m_fissati.clear();
+            m_coda = {};
+            raggiungi_voce(v, Costo{});
+            int arrivo = -1;
+            while (arrivo < 0) {
+                const auto [d, nodo] = m_coda.top();
+                m_coda.pop();
+                if (nodo >= static_cast<int>(posti)) {
+                    const int r = nodo - static_cast<int>(posti);
+                    const auto ru = static_cast<std::size_t>(r);
+                    if (d != m_dist_voce[ru])
+                        continue;
+                    m_fissati.push_back(nodo);
+                    if (fermato(inizio[ru + 1] - inizio[ru] + 1))
+                        return false;
+                    for (int k = inizio[ru]; k < inizio[ru + 1]; ++k)
+                        raggiungi_posto(r, archi[static_cast<std::size_t>(k)].first, archi[static_cast<std::size_t>(k)].second, d);
+                    raggiungi_posto(r, contatti + r, kFuori, d);
+                    continue;
+                }
+                const auto p = static_cast<std::size_t>(nodo);
+                if (d != m_dist_posto[p])
+                    continue;
+                const int occupante = m_voce_al_posto[p];
+                if (occupante < 0) {
+                    arrivo = nodo;
+                    break;
+                }
+                m_fissati.push_back(nodo);
+                // The occupant's pair is tight (no cost on the potentials): reached at the same cost.
+                raggiungi_voce(occupante, d);
+            }
+            const Costo fine = m_dist_posto[static_cast<std::size_t>(arrivo)];
+            // Moved by what each node fixed on the way cost less than the path: every pair stays
+            // non-negative and the pairs of the path become tight.
+            for (const int nodo : m_fissati) {
+                if (nodo >= static_cast<int>(posti)) {
+                    const auto r = static_cast<std::size_t>(nodo) - posti;
+                    m_pot_voce[r] = m_pot_voce[r] + m_dist_voce[r] - fine;
+                } else {
+                    const auto p = static_cast<std::size_t>(nodo);
+                    m_pot_posto[p] = m_pot_posto[p] + m_dist_posto[p] - fine;
+                }
+            }
+            for (int p = arrivo; p >= 0;) {
+                const int r = m_da[static_cast<std::size_t>(p)];
+                const int prima = m_posto_di[static_cast<std::size_t>(r)];
+                m_posto_di[static_cast<std::size_t>(r)] = p;
+                m_voce_al_posto[static_cast<std::size_t>(p)] = r;
+                p = prima;
+            }
+            for (const int nodo : m_toccati) {
+                if (nodo >= static_cast<int>(posti))
+                    m_dist_voce[static_cast<std::size_t>(nodo) - posti] = kLontano;
+                else
+                    m_dist_posto[static_cast<std::size_t>(nodo)] = kLontano;
+            }
+        }
+        return true;
+    }
+    // The contact of record r, -1 when it is left out.
+    int contatto_di(int r) const
+    {
+        const int p = m_posto_di[static_cast<std::size_t>(r)];
+        return p < m_contatti ? p : -1;
+    }
+
+private:
+    void raggiungi_voce(int r, const Costo& d)
+    {
+        const auto ru = static_cast<std::size_t>(r);
+        if (d < m_dist_voce[ru]) {
+            if (m_dist_voce[ru] == kLontano)
+                m_toccati.push_back(m_contatti + m_voci + r);
+            m_dist_voce[ru] = d;
+            m_coda.push({d, m_contatti + m_voci + r});
+        }
+    }
+    void raggiungi_posto(int r, int p, const Costo& costo, const Costo& d)
+    {
+        const auto pu = static_cast<std::size_t>(p);
+        if (m_posto_di[static_cast<std::size_t>(r)] == p)
+            return;
+        const Costo nd = d + costo + m_pot_voce[static_cast<std::size_t>(r)] - m_pot_posto[pu];
+        if (nd < m_dist_posto[pu]) {
+            if (m_dist_posto[pu] == kLontano)
+                m_toccati.push_back(p);
+            m_dist_posto[pu] = nd;
+            m_da[pu] = r;
+            m_coda.push({nd, p});
+        }
+    }
+
+    struct InCoda {
+        Costo costo;
+        int nodo; // places before records, each in its order
+        bool operator<(const InCoda& o) const { return std::tie(costo, nodo) > std::tie(o.costo, o.nodo); }
+    };
+    int m_voci = 0, m_contatti = 0;
+    std::vector<int> m_voce_al_posto, m_posto_di, m_da, m_toccati, m_fissati;
+    std::vector<Costo> m_pot_posto, m_pot_voce, m_dist_posto, m_dist_voce;
+    std::priority_queue<InCoda> m_coda;
+};
+
+// The contact of each downloaded record (-1: none), group by group; nothing when `fermato` asked
+// to stop.
+template <class Fermato>
+std::optional<std::vector<int>> assegna(std::vector<Coppia>& coppie, qsizetype voci, qsizetype contatti,
+                                        Fermato&& fermato)
+{
+    Gruppi gruppi(static_cast<std::size_t>(voci + contatti));
+    for (const Coppia& c : coppie)
+        gruppi.unisci(c.voce, static_cast<int>(voci) + c.contatto);
+    std::vector<int> radice(static_cast<std::size_t>(voci));
+    for (qsizetype v = 0; v < voci; ++v)
+        radice[static_cast<std::size_t>(v)] = gruppi.radice(static_cast<int>(v));
+    std::sort(coppie.begin(), coppie.end(), [&radice](const Coppia& a, const Coppia& b) {
+        return std::tuple(radice[static_cast<std::size_t>(a.voce)], a.voce, a.contatto)
+               < std::tuple(radice[static_cast<std::size_t>(b.voce)], b.voce, b.contatto);
+    });
+    if (fermato(static_cast<qsizetype>(coppie.size())))
+        return std::nullopt;
+    std::vector<int> contatto_di(static_cast<std::size_t>(voci), -1);
+    // Within a group records and contacts are numbered in the report's and the log's order.
+    std::vector<int> locale(static_cast<std::size_t>(contatti), -1);
+    std::vector<int> voci_gruppo, contatti_gruppo, inizio;
+    std::vector<std::pair<int, Costo>> archi;
+    AssegnazioneGruppo assegnazione;
+    for (std::size_t da = 0; da < coppie.size();) {
+        const int g = radice[static_cast<std::size_t>(coppie[da].voce)];
+        std::size_t a = da;
+        while (a < coppie.size() && radice[static_cast<std::size_t>(coppie[a].voce)] == g)
+            ++a;
+        contatti_gruppo.clear();
+        for (std::size_t k = da; k < a; ++k)
+            contatti_gruppo.push_back(coppie[k].contatto);
+        std::sort(contatti_gruppo.begin(), contatti_gruppo.end());
+        contatti_gruppo.erase(std::unique(contatti_gruppo.begin(), contatti_gruppo.end()), contatti_gruppo.end());
+        for (std::size_t k = 0; k < contatti_gruppo.size(); ++k)
+            locale[static_cast<std::size_t>(contatti_gruppo[k])] = static_cast<int>(k);
+        voci_gruppo.clear();
+        inizio.assign(1, 0);
+        archi.clear();
+        for (std::size_t k = da; k < a; ++k) {
+            if (voci_gruppo.empty() || voci_gruppo.back() != coppie[k].voce) {
+                if (!voci_gruppo.empty())
+                    inizio.push_back(static_cast<int>(archi.size()));
+                voci_gruppo.push_back(coppie[k].voce);
+            }
+            archi.emplace_back(locale[static_cast<std::size_t>(coppie[k].contatto)], coppie[k].costo);
+        }
+        inizio.push_back(static_cast<int>(archi.size()));
+        if (!assegnazione.risolvi(inizio, archi, static_cast<int>(contatti_gruppo.size()), fermato))
+            return std::nullopt;
+        for (std::size_t r = 0; r < voci_gruppo.size(); ++r)
+            if (const int c = assegnazione.contatto_di(static_cast<int>(r)); c >= 0)
+                contatto_di[static_cast<std::size_t>(voci_gruppo[r])] = contatti_gruppo[static_cast<std::size_t>(c)];
+        da = a;
+    }
+    return contatto_di;
+}
+
 } // namespace
 
 EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const QString& campo_rcvd,
@@ -184,11 +426,6 @@ EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const 
     };
     // Every pair of a confirmation and a contact that may go together. Keyed without the date:
     // a contact just before midnight matches a report dated the next day.
-    struct Coppia {
-        Rango rango;
-        qint64 distanza;
-        int voce, contatto;
-    };
     std::vector<Coppia> coppie;
     coppie.reserve(static_cast<std::size_t>(conferme.size()));
     if (!conferme.m_per_chiave.isEmpty()) {
@@ -216,77 +453,21 @@ EsitoMerge applica_conferme(const QsoList& log, const Conferme& conferme, const 
             for (int k : *it) {
                 const Conferme::Voce& v = conferme.m_voci[static_cast<std::size_t>(k)];
                 // Both times known: 30 minutes on the UTC date and time together; else the same date.
-                const bool con_ore = v.istante && tl;
-                if (con_ore ? std::abs(*v.istante - *tl) <= 30 * 60 : data == v.data) {
-                    const Rango r = con_ore ? Rango::Orari : tl ? Rango::ContattoOrario : Rango::ContattoSenzaOra;
-                    coppie.push_back({r, con_ore ? std::abs(*v.istante - *tl) : 0, k, i});
+                if (v.istante && tl) {
+                    if (const qint64 d = std::abs(*v.istante - *tl); d <= 30 * 60)
+                        coppie.push_back({{0, 0, 0, d}, k, i});
+                } else if (data == v.data) {
+                    coppie.push_back({{0, 1, tl ? 0 : 1, 0}, k, i});
                 }
             }
         }
     }
-    // The pairs timed on both sides first, nearest first; then a record without a time takes a
-    // timed contact of its date; a contact known by its date alone comes last, so it takes only
-    // what no timed contact took.
-    std::sort(coppie.begin(), coppie.end(), [](const Coppia& a, const Coppia& b) {
-        return std::tie(a.rango, a.distanza, a.voce, a.contatto) < std::tie(b.rango, b.distanza, b.voce, b.contatto);
-    });
-    if (fermato(static_cast<qsizetype>(coppie.size()))) {
+    const auto assegnati = assegna(coppie, conferme.size(), log.size(), fermato);
+    if (!assegnati) {
         out.fermato = true;
         return out;
     }
-    // The contacts of each record in that order (compressed rows), and the pairs taken in it.
-    std::vector<int> inizio(static_cast<std::size_t>(conferme.size()) + 1, 0), vicini(coppie.size());
-    for (const Coppia& c : coppie)
-        ++inizio[static_cast<std::size_t>(c.voce) + 1];
-    for (std::size_t k = 1; k < inizio.size(); ++k)
-        inizio[k] += inizio[k - 1];
-    std::vector<int> riempiti(inizio.begin(), inizio.end() - 1);
-    std::vector<int> contatto_di(static_cast<std::size_t>(conferme.size()), -1);
-    std::vector<int> voce_di(static_cast<std::size_t>(log.size()), -1);
-    for (const Coppia& c : coppie) {
-        vicini[static_cast<std::size_t>(riempiti[static_cast<std::size_t>(c.voce)]++)] = c.contatto;
-        if (contatto_di[static_cast<std::size_t>(c.voce)] >= 0 || voce_di[static_cast<std::size_t>(c.contatto)] >= 0)
-            continue;
-        contatto_di[static_cast<std::size_t>(c.voce)] = c.contatto;
-        voce_di[static_cast<std::size_t>(c.contatto)] = c.voce;
-    }
-    // Then the most records matched: a record left out takes a contact along a chain of
-    // records that each move to another contact of theirs, the first free one reached.
-    struct Passo {
-        int voce, prossimo, via; // via: the contact this record gives up to the one before it
-    };
-    std::vector<Passo> catena;
-    std::vector<int> visto(static_cast<std::size_t>(log.size()), -1);
-    for (int v = 0; v < conferme.size(); ++v) {
-        if (contatto_di[static_cast<std::size_t>(v)] >= 0 || inizio[static_cast<std::size_t>(v)] == inizio[static_cast<std::size_t>(v) + 1])
-            continue;
-        catena.assign(1, {v, inizio[static_cast<std::size_t>(v)], -1});
-        while (!catena.empty()) {
-            if (fermato()) {
-                out.fermato = true;
-                return out;
-            }
-            Passo& p = catena.back();
-            if (p.prossimo == inizio[static_cast<std::size_t>(p.voce) + 1]) {
-                catena.pop_back();
-                continue;
-            }
-            const int c = vicini[static_cast<std::size_t>(p.prossimo++)];
-            if (visto[static_cast<std::size_t>(c)] == v)
-                continue;
-            visto[static_cast<std::size_t>(c)] = v;
-            if (const int altra = voce_di[static_cast<std::size_t>(c)]; altra >= 0) {
-                catena.push_back({altra, inizio[static_cast<std::size_t>(altra)], c});
-                continue;
-            }
-            for (int libero = c; !catena.empty(); catena.pop_back()) {
-                const Passo& q = catena.back();
-                contatto_di[static_cast<std::size_t>(q.voce)] = libero;
-                voce_di[static_cast<std::size_t>(libero)] = q.voce;
-                libero = q.via;
-            }
-        }
-    }
+    const std::vector<int>& contatto_di = *assegnati;
 
     const FieldId rcvd = field_id(campo_rcvd), date = field_id(campo_date);
     for (std::size_t k = 0; k < conferme.m_voci.size(); ++k) {

@@ -67,11 +67,10 @@ private:
 // the same callsign (trimmed, upper case), band (any case) and mode group, and its UTC qso_date
 // and time_on within 30 minutes, across midnight too; without a time on either side, the same
 // qso_date. Each downloaded record confirms one contact of its own and each contact takes one
-// record: the pairs whose times are both known are made first, nearest first, then a record
-// without a time takes a timed contact of its date, and a contact known only by its date comes
-// last; the assignment of each call, band and mode group then matches the most records it can,
-// moving a record to another contact of its own where that frees one for a record left out.
-// A record whose contacts are all taken is unmatched. The match gets campo_rcvd "Y" and campo_date the
+// record. Each call, band and mode group is one assignment that matches the most records it can
+// and, of the assignments that match as many, the one of the nearest pairs, whatever the order
+// of the report: the fewest pairs with a side without a time, then the fewest on a contact
+// known only by its date, then the least time apart in all. A record left out is unmatched. The match gets campo_rcvd "Y" and campo_date the
 // downloaded qslrdate (else the downloaded campo_date, else `oggi` as YYYYMMDD); one already "V"
 // (verified) keeps its flag and its date, which is filled in only when empty. A raised `fermo`
 // stops it part-way (fermato).

@@ -417,9 +417,12 @@ public:
 
     // The activity charts window (View menu, toolbar).
     void apri_grafici();
-    // Contacts from the logbook databases of other loggers (File menu).
+    // Contacts from the logbook databases of other loggers (File menu), read under the busy
+    // cursor and a status text.
     void importa_log4om();
     void importa_hrd();
+    // Runs at each step of such a reading, under its cursor (tests look at it there).
+    static inline std::function<void()> passo_import_database;
 
     // File imports, and the ending every import shares.
     void importa_adif_intelligente();

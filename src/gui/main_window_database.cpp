@@ -5,9 +5,15 @@
 #include "config.h"
 #include "core/import_database.h"
 #include "core/importazione.h"
+#include "gui/lavoro_in_corso.h"
 #include "gui/prompts.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+
 #include <exception>
+#include <optional>
 
 namespace ludrano {
 
@@ -41,6 +47,33 @@ constexpr ImportDatabase HRD{database::Sorgente::Hrd,
                              "imp_hrd_scelta",
                              "imp_hrd_ok"};
 
+// Reads the database under the busy cursor and a status text; the box to show instead when it
+// cannot be read, with the cursor back.
+std::optional<database::Lettura> leggi(LudranoApp& app, const ImportDatabase& imp, const QString& path)
+{
+    std::optional<std::pair<QString, QString>> errore;
+    {
+        LavoroInCorso lavoro(app.lbl_status, T("lettura_in_corso", {{"nome", QFileInfo(path).fileName()}}));
+        try {
+            return database::leggi_database(imp.sorgente, path, LudranoApp::passo_import_database);
+        } catch (const database::ErroreFileDatabase& e) {
+            errore = {T("imp_errore_lettura"), T("imp_db_file_err", {{"path", e.file}, {"ex", e.motivo}})};
+        } catch (const database::ErroreCopiaPrivata& e) {
+            errore = {T("imp_errore_lettura"),
+                      T("imp_db_copia_err",
+                        {{"path", path}, {"f", QDir::toNativeSeparators(e.cartella)}, {"err", e.motivo}})};
+        } catch (const database::TransazioneAperta& e) {
+            errore = {T("imp_db_errore"), T(e.interrotta ? "imp_db_interrotto" : "imp_db_in_uso", {{"path", e.file}})};
+        } catch (const database::ErroreDatabase&) {
+            errore = {T("imp_db_errore"), T(imp.db_err)};
+        } catch (const std::exception& e) {
+            errore = {T("imp_errore"), T("imp_err_durante", {{"ex", QString::fromUtf8(e.what())}})};
+        }
+    }
+    prompts().error(&app, errore->first, errore->second);
+    return std::nullopt;
+}
+
 // The whole import: file, reading, add or replace, the common ending and the closing box.
 // `sostituisci` makes a list the log in the mode chosen (the window's own rule for a
 // replaced log). Nothing in the window changes before the operator has chosen how to import.
@@ -50,23 +83,10 @@ void importa_database(LudranoApp& app, const ImportDatabase& imp, Sostituisci so
     const QString path = prompts().open_file(&app, T(imp.sel), QString::fromUtf8(imp.filtri));
     if (path.isEmpty())
         return;
-    database::Lettura letti;
-    try {
-        letti = database::leggi_database(imp.sorgente, path);
-    } catch (const database::ErroreFileDatabase& e) {
-        prompts().error(&app, T("imp_errore_lettura"), T("imp_db_file_err", {{"path", e.file}, {"ex", e.motivo}}));
+    std::optional<database::Lettura> lettura = leggi(app, imp, path);
+    if (!lettura)
         return;
-    } catch (const database::TransazioneAperta& e) {
-        prompts().error(&app, T("imp_db_errore"),
-                        T(e.interrotta ? "imp_db_interrotto" : "imp_db_in_uso", {{"path", e.file}}));
-        return;
-    } catch (const database::ErroreDatabase&) {
-        prompts().error(&app, T("imp_db_errore"), T(imp.db_err));
-        return;
-    } catch (const std::exception& e) {
-        prompts().error(&app, T("imp_errore"), T("imp_err_durante", {{"ex", QString::fromUtf8(e.what())}}));
-        return;
-    }
+    database::Lettura& letti = *lettura;
     if (letti.avviso) {
         if (letti.avviso->errore)
             prompts().error(&app, letti.avviso->titolo, letti.avviso->testo);
@@ -86,10 +106,12 @@ void importa_database(LudranoApp& app, const ImportDatabase& imp, Sostituisci so
         if (modo == importazione::Modo::Sostituisci && !app._conferma_apertura())
             return;
     }
+    LavoroInCorso lavoro;
     importazione::Esito e = importazione::applica_import(app.qsos_caricati, letti.records, {modo, false});
     sostituisci(std::move(e.log), modo);
     app._log_modificato = true;
     app._fine_import();
+    lavoro.fine();
     prompts().info(&app, T("imp_completato"),
                    T(imp.ok, {{"n", n}, {"tot", static_cast<qlonglong>(app.qsos_caricati.size())}}));
 }

@@ -178,6 +178,51 @@ TEST(Conferme, TimedContactsWithinTheHalfHourComeBeforeOnesWithoutATime)
     }
 }
 
+// Of the assignments that match as many records, the one of the nearest pairs, timed pairs before
+// pairs where a side has no time: the same whichever way round the report lists its records.
+TEST(Conferme, AtEqualCountTheNearestPairsWinInEitherOrderOfTheReport)
+{
+    // One call, band and mode on 2024-01-01; "" is no time.
+    struct Caso {
+        const char* nome;
+        QStringList log, scaricati; // time_on of each
+        QStringList presi;          // per contact, the time_on of the record it takes ("-": none)
+    };
+    const Caso casi[] = {
+        // 12:50 is 15 minutes from 12:35, 12:45 only 10: 12:50 is the one left.
+        {"the nearer record takes the contact", {"1210", "1235"}, {"1250", "1225", "1245"}, {"1225", "1245"}},
+        {"two timed pairs before one on a contact without a time", {"1245", "1250", ""}, {"1225", "1215"},
+         {"1215", "1225", "-"}},
+        {"two timed pairs before one of a record without a time", {"1225", "1250"}, {"1205", "", "1220"},
+         {"1205", "1220"}},
+    };
+    for (const Caso& c : casi) {
+        QsoList s;
+        QHash<QString, QString> ora_di; // qslrdate -> time_on of the record
+        for (const QString& ora : c.scaricati) {
+            const QString data = QStringLiteral("2024020%1").arg(s.size() + 1);
+            ora_di.insert(data, ora);
+            s << make_qso({{"call", "QA1AA"}, {"qso_date", "20240101"}, {"time_on", ora}, {"band", "20m"},
+                           {"mode", "FT8"}, {"qslrdate", data}});
+        }
+        for (const bool rovescio : {false, true}) {
+            SCOPED_TRACE(std::string(c.nome) + (rovescio ? ", report reversed" : ""));
+            QsoList l;
+            for (const QString& ora : c.log)
+                l << make_qso({{"call", "QA1AA"}, {"qso_date", "20240101"}, {"time_on", ora}, {"band", "20m"}, {"mode", "FT8"}});
+            QsoList report = s;
+            if (rovescio)
+                std::reverse(report.begin(), report.end());
+            const EsitoMerge esito = merge_download_in_log(l, report, "lotw_qsl_rcvd", "lotw_qslrdate", QDate(2024, 3, 1));
+            QStringList presi;
+            for (const QsoPtr& q : l)
+                presi << ora_di.value(q->get(u"lotw_qslrdate"), QStringLiteral("-"));
+            EXPECT_EQ(presi, c.presi);
+            EXPECT_EQ(esito.non_abbinati.size(), c.scaricati.size() - (c.presi.size() - c.presi.count("-")));
+        }
+    }
+}
+
 // The half hour runs on the UTC date and time together; a verified record stays verified.
 TEST(Conferme, MergeAcrossMidnightAndKeepsVerified)
 {

@@ -18,6 +18,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 using namespace ludrano;
 using namespace ludrano::database;
 using namespace ludrano::test;
@@ -35,7 +37,19 @@ void verifica_righe(Sorgente s, const std::vector<CasoRigaDb>& casi)
 {
     for (const CasoRigaDb& c : casi) {
         SCOPED_TRACE(c.nome);
-        const QsoPtr r = MappaColonne(s, c.colonne).record(c.valori);
+        // The row as the engine gives it: each text as its UTF-8 bytes, a null QVariant as NULL.
+        QList<QByteArray> testi;
+        std::vector<Valore> valori;
+        for (const QVariant& v : c.valori) {
+            Valore x;
+            if (!v.isNull()) {
+                testi << v.toString().toUtf8();
+                x.tipo = Valore::Tipo::Testo;
+                x.testo = testi.back();
+            }
+            valori.push_back(x);
+        }
+        const QsoPtr r = MappaColonne(s, c.colonne).record(valori);
         if (c.atteso.isEmpty())
             EXPECT_EQ(r, nullptr);
         else
@@ -471,3 +485,70 @@ TEST_F(ImportDatabase, ADatabaseWrittenDuringTheImportsIsReadAsOneCommittedState
     }
 }
 
+
+// A program that has the database open in write-ahead mode closes it while the import looks at
+// its files: the close puts the contacts of its -wal file into the database and takes -wal and
+// -shm away. That is a change of the files like any other: the import copies them again as they
+// now lie and reads every contact, leaving nothing beside the database. Both for a program that
+// shares the database (with a -shm file) and for one that holds it alone (without one).
+TEST_F(ImportDatabase, AWalThatGoesAwayDuringTheCopyIsCopiedAgain)
+{
+    for (const bool da_solo : {false, true}) {
+        SCOPED_TRACE(da_solo ? "held alone" : "shared");
+        const QString db = file(da_solo ? "solo.sqlite" : "condiviso.sqlite");
+        sqlite3* programma = nullptr;
+        ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &programma), SQLITE_OK);
+        const auto esegui = [programma](const char* sql) {
+            ASSERT_EQ(sqlite3_exec(programma, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        };
+        if (da_solo)
+            esegui("PRAGMA locking_mode=EXCLUSIVE");
+        esegui("PRAGMA journal_mode=WAL");
+        esegui("PRAGMA wal_autocheckpoint=0"); // the contacts stay in the -wal file until the close
+        esegui("CREATE TABLE Log (callsign TEXT)");
+        esegui("INSERT INTO Log VALUES ('QA1AA'), ('QA2BB'), ('QA3CC')");
+        ASSERT_GT(QFileInfo(db + "-wal").size(), 0);
+        ASSERT_EQ(QFileInfo::exists(db + "-shm"), !da_solo);
+        int sguardi = 0;
+        const Lettura l = leggi_database(Sorgente::Log4om, db, [&] {
+            if (sguardi++ == 0) {
+                sqlite3_close(programma);
+                ASSERT_FALSE(QFileInfo::exists(db + "-wal"));
+            }
+        });
+        EXPECT_EQ(calls(l.records), (QStringList{"QA1AA", "QA2BB", "QA3CC"}));
+        EXPECT_GT(sguardi, 1); // the files were looked at again
+        EXPECT_EQ(QDir(dir.path()).entryList({QFileInfo(db).fileName() + '*'}, QDir::Files | QDir::Hidden),
+                  QStringList{QFileInfo(db).fileName()});
+    }
+}
+
+// A table of many rows (read in parts, on several threads) gives its records in the table's
+// order, rows without a callsign left out across the parts; damage in its last part is an error.
+TEST_F(ImportDatabase, ABigTableIsReadWholeInItsOrder)
+{
+    constexpr int kRighe = 240000;
+    const QString db = crea_db(file("grande.hrdsql"), {
+        "CREATE TABLE TABLE_HRD_CONTACTS_V01 (COL_CALL TEXT, COL_BAND TEXT)",
+        QStringLiteral("WITH n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                       "INSERT INTO TABLE_HRD_CONTACTS_V01 SELECT CASE WHEN i % 7 THEN 'QA' || i END, '20M' FROM n")
+            .arg(kRighe),
+        // Holes in the rowids, as deletions leave them.
+        "DELETE FROM TABLE_HRD_CONTACTS_V01 WHERE rowid BETWEEN 1000 AND 90000",
+    });
+    QStringList attese;
+    for (int i = 1; i <= kRighe; ++i)
+        if (i % 7 && (i < 1000 || i > 90000))
+            attese << QStringLiteral("QA%1").arg(i);
+    const Lettura l = leggi_database(Sorgente::Hrd, db);
+    EXPECT_EQ(calls(l.records), attese);
+    ASSERT_FALSE(l.records.isEmpty());
+    EXPECT_EQ(campi(*l.records.back()), (QStringList{"call=" + attese.back(), "band=20m"}));
+
+    QFile f(db);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(f.size() - 4096);
+    f.write(QByteArray(4096, '\xff'));
+    f.close();
+    EXPECT_THROW(leggi_database(Sorgente::Hrd, db), ErroreDatabase);
+}

@@ -4,15 +4,21 @@
 #include "config.h"
 #include "scripted_prompts.h"
 #include "database_test.h"
+#include "limite_file.h"
 #include "permessi_vincolanti.h"
 #include "test_env.h"
 
+#include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTreeView>
+
+#include <functional>
 
 using namespace ludrano;
 using namespace ludrano::test;
@@ -241,6 +247,80 @@ TEST_P(ImportDatabaseFinestra, AJournalLeftByAStoppedWriterIsRefused)
     EXPECT_EQ(p->calls().back().title, T("imp_db_errore"));
     EXPECT_EQ(p->calls().back().text, T("imp_db_interrotto", {{"path", db}}));
     invariato();
+}
+
+// From the chosen file to the end of its reading the window shows the busy cursor and says what
+// it reads; both go back once it is read.
+TEST_P(ImportDatabaseFinestra, TheDatabaseIsReadUnderTheBusyCursorAndAStatusText)
+{
+    struct Sguardo {
+        bool occupato;
+        QString stato;
+    };
+    std::vector<Sguardo> sguardi;
+    LudranoApp::passo_import_database = [&] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        sguardi.push_back({c && c->shape() == Qt::WaitCursor, w->lbl_status->text()});
+    };
+    const auto ripristina = qScopeGuard([] { LudranoApp::passo_import_database = {}; });
+    p->queue(db);
+    p->queue(true);
+    importa();
+    ASSERT_FALSE(sguardi.empty());
+    for (const Sguardo& s : sguardi) {
+        EXPECT_TRUE(s.occupato);
+        EXPECT_EQ(s.stato, T("lettura_in_corso", {{"nome", "contatti.db"}}));
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w->lbl_status->text(), status);
+    EXPECT_EQ(p->kinds(), (QStringList{"open_file", "yes_no_cancel", "info"}));
+}
+
+// A temporary folder that takes no private copy, being full or refusing files, is named with its
+// reason: the database is sound, and nothing changes.
+TEST_P(ImportDatabaseFinestra, ATemporaryFolderThatTakesNoCopyIsNamedWithItsReason)
+{
+    const QString temp = home.file("temp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.toUtf8());
+    const auto ripristina = qScopeGuard([&] {
+        QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        tmpdir.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", tmpdir);
+    });
+    struct Caso {
+        const char* nome;
+        std::function<void()> importa; // with the folder in that state
+        QString motivo;
+    };
+    const std::vector<Caso> casi = {
+        {"full: room for the folder, not for the copy",
+         [&] {
+             LimiteFile limite(1024);
+             importa();
+         },
+         T("motivo_parziale")},
+        {"not writable",
+         [&] {
+             ASSERT_TRUE(QFile::setPermissions(temp, QFile::ReadOwner | QFile::ExeOwner));
+             PermessiVincolanti vincoli;
+             importa();
+             QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+         },
+         T("motivo_permesso")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        p->clear();
+        p->queue(db);
+        c.importa();
+        ASSERT_EQ(p->kinds(), (QStringList{"open_file", "error"}));
+        EXPECT_EQ(p->calls()[1].title, T("imp_errore_lettura"));
+        EXPECT_EQ(p->calls()[1].text,
+                  T("imp_db_copia_err", {{"path", db}, {"f", QDir::toNativeSeparators(temp)}, {"err", c.motivo}}));
+        invariato();
+        EXPECT_TRUE(QDir(temp).isEmpty()); // no copy left behind
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sorgenti, ImportDatabaseFinestra, ::testing::Values(LOG4OM, HRD),
