@@ -1224,6 +1224,7 @@ TEST_P(SpazioTesti, RadioTestSottoIBottoni)
                         << testo.bottom() << ", button " << b->y();
             EXPECT_LE(testo.bottom(), test->y()) << quando;
             EXPECT_EQ(fratelli_sovrapposti(f), QStringList()) << quando;
+            EXPECT_EQ(testi_tagliati(f), QStringList()) << quando;
             EXPECT_LE(f->frameGeometry().bottom(), f->screen()->availableGeometry().bottom() + 1) << quando;
         };
         // The label's face is one installed here, not a name the system stands in for.

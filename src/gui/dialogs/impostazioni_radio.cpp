@@ -42,8 +42,9 @@ QPushButton* bottone(QWidget* parent, const QString& testo, const char* nome, co
     auto* b = new QPushButton(testo, parent);
     b->setObjectName(QString::fromLatin1(nome));
     b->setStyleSheet(foglio_pulsante(tema_scuro(), uguale(faccia), uguale(hover), uguale("white"), 11));
-    if (larghezza > 0)
-        b->setMinimumWidth(larghezza); // wider where the text needs it, as in another language or font
+    // Never narrower than its text, however narrow the window is made: wider where the text
+    // needs it, as in another language or font.
+    b->setMinimumWidth(std::max(larghezza, b->sizeHint().width()));
     b->setFixedHeight(altezza);
     return b;
 }
@@ -252,6 +253,8 @@ ImpostazioniRadioWindow::ImpostazioniRadioWindow(LudranoApp* app)
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(nome));
         e->setPlaceholderText(T(segnaposto));
+        // The example path is read whole at the narrowest width too.
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(e->placeholderText()) + 24);
         e->setText(testo_profilo(profilo, chiave));
         riga->addWidget(e, 1);
         auto* b = bottone(this, T("radio_sfoglia"), nome, "#4A5568", "#2D3748", 90);
@@ -280,7 +283,7 @@ ImpostazioniRadioWindow::ImpostazioniRadioWindow(LudranoApp* app)
     auto* test = bottone(this, T("radio_test"), "radio_test", "#4A5568", "#2D3748", 90);
     auto* monitor = bottone(this, QStringLiteral("📊 Monitor Split"), "radio_monitor", "#4A5568", "#2D3748", 120);
     auto* avvia = bottone(this, T("radio_avvia_ora"), "radio_avvia_ora", "#2B6CB0", "#3182CE", 0);
-    avvia->setMinimumWidth(110);
+    avvia->setMinimumWidth(std::max(110, avvia->sizeHint().width()));
     connect(test, &QPushButton::clicked, this, &ImpostazioniRadioWindow::_test);
     connect(monitor, &QPushButton::clicked, this, &ImpostazioniRadioWindow::_monitor_split);
     connect(avvia, &QPushButton::clicked, this, &ImpostazioniRadioWindow::_avvia_ora);
