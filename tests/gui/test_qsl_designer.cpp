@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QUrl>
+#include <QGuiApplication>
+#include <QCursor>
 
 using namespace ludrano;
 using namespace ludrano::test;
@@ -188,7 +190,18 @@ TEST_F(Designer, PrintsFiveContactsFourToASheetAndTheFirstAlone)
     const QString pdf = home.file(QStringLiteral("cards.pdf"));
     p->clear();
     p->queue(pdf);
+    // The cards are written under the busy cursor and a status text naming the file.
+    std::optional<std::pair<bool, QString>> durante;
+    LudranoApp::passo_scrittura_confermata = [&] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        durante.emplace(c && c->shape() == Qt::WaitCursor, w->lbl_status->text());
+    };
     d->_genera_pdf();
+    LudranoApp::passo_scrittura_confermata = {};
+    ASSERT_TRUE(durante);
+    EXPECT_TRUE(durante->first);
+    EXPECT_TRUE(durante->second.contains(u"cards.pdf")) << durante->second.toStdString();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(p->last_default_name, "QX0VEK_P_QSL_cards.pdf");
     ASSERT_EQ(p->kinds(), (QStringList{"save_file", "info"}));
     EXPECT_EQ(p->calls()[1].text, "PDF salvato con 5 cards.\n" + pdf);

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "gui/main_window.h"
 #include "core/etichette_qsl.h"
+#include "gui/lavoro_in_corso.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
@@ -679,15 +680,18 @@ void QSLCardDesignerDialog::_genera_pdf()
         c.elementi.push_back(e.dati);
     std::vector<int> adattati;
     try {
-        adattati = pdf::scrivi_card(path, c, da_stampare);
+        // Thousands of cards take a while on this thread: the busy cursor and a status text say so.
+        const auto scrivi = [&] { adattati = pdf::scrivi_card(path, c, da_stampare); };
+        if (conferma) {
+            app->_scrivi_confermata(*conferma, scrivi);
+        } else {
+            LavoroInCorso lavoro;
+            scrivi();
+        }
     } catch (const std::exception& e) {
-        if (conferma)
-            app->_scrittura_conclusa(*conferma, false);
         prompts().error(this, QStringLiteral("Errore PDF"), QString::fromUtf8(e.what()));
         return;
     }
-    if (conferma)
-        app->_scrittura_conclusa(*conferma, true);
     const auto n = da_stampare.size();
     QString testo = QStringLiteral("PDF salvato con %1 card%2.\n").arg(n).arg(n > 1 ? "s" : "");
     // Whatever did not print as placed is named, with the number of cards it concerns.
