@@ -77,6 +77,14 @@ bool data_rilevante(const Qso& q, QStringView campo_stato, QStringView campo_dat
     return !data.isEmpty() && data != u"00000000";
 }
 
+// The callsign's field, looked up once: the passes over a whole selection read it from every
+// contact.
+FieldId campo_call()
+{
+    static const FieldId id = field_id(u"call");
+    return id;
+}
+
 } // namespace
 
 const FormatiQsl& formati_predefiniti()
@@ -166,12 +174,20 @@ QString nome_file_sicuro(const QString& nome)
 
 QString codice(const Qso& q, QStringView campo)
 {
+    return codice(q, find_field_id(campo));
+}
+
+QString codice(const Qso& q, FieldId campo)
+{
     return q.get(campo).trimmed().toUpper();
 }
 
 bool inviato(const Qso& q)
 {
-    return codice(q, u"qsl_sent") == u"Y";
+    // As codice() == "Y", read in place: the grid, the counters and the marks of a print
+    // ask it of every contact.
+    static const FieldId qsl_sent = field_id(u"qsl_sent");
+    return q.view(qsl_sent).trimmed().compare(u"Y", Qt::CaseInsensitive) == 0;
 }
 
 bool conferma_lotw(const Qso& q)
@@ -221,7 +237,7 @@ QList<QsoList> raggruppa_per_call(const QsoList& qsos, int per_etichetta)
     QStringList ordine;
     QHash<QString, QsoList> per_call;
     for (const QsoPtr& q : qsos) {
-        const QString call = codice(*q, u"call");
+        const QString call = codice(*q, campo_call());
         auto it = per_call.find(call);
         if (it == per_call.end()) {
             ordine << call;
@@ -245,7 +261,7 @@ int etichette(const QsoList& selezionati, bool raggruppa, int per_etichetta)
         return static_cast<int>(selezionati.size());
     QHash<QString, int> per_call;
     for (const QsoPtr& q : selezionati)
-        ++per_call[codice(*q, u"call")];
+        ++per_call[codice(*q, campo_call())];
     int n = 0;
     for (int c : per_call)
         n += (c + run - 1) / run;
@@ -280,8 +296,10 @@ int segna_inviati(const QsoList& qsos, const QSet<QString>& calls, const QDate& 
     const QString data = oggi.toString(QStringLiteral("yyyyMMdd"));
     int segnati = 0;
     int diversi = 0;
-    for (const QsoPtr& q : qsos) {
-        if (!calls.contains(codice(*q, u"call")) || (solo_nuovi && inviato(*q)))
+    for (qsizetype i = 0; i < qsos.size(); ++i) {
+        prefetch_avanti(qsos, i);
+        const QsoPtr& q = qsos[i];
+        if (!calls.contains(codice(*q, campo_call())) || (solo_nuovi && inviato(*q)))
             continue;
         ++segnati;
         bool cambia = q->view(qsl_sent) != u"Y";
@@ -301,7 +319,7 @@ QSet<QString> nominativi(const QsoList& qsos)
 {
     QSet<QString> out;
     for (const QsoPtr& q : qsos)
-        out.insert(codice(*q, u"call"));
+        out.insert(codice(*q, campo_call()));
     return out;
 }
 

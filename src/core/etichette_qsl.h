@@ -39,6 +39,7 @@ QString nome_file_sicuro(const QString& nome);
 
 // A field compared as a flag or code: upper-cased and trimmed.
 QString codice(const Qso& q, QStringView campo);
+QString codice(const Qso& q, FieldId campo);
 bool inviato(const Qso& q); // qsl_sent is Y
 bool conferma_lotw(const Qso& q);
 bool conferma_eqsl(const Qso& q);

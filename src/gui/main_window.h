@@ -331,8 +331,9 @@ public:
 
     // The PDF logbook (Export menu, toolbar, Ctrl+P, the export queue): the options dialog,
     // then on Generate the checks, the year and file choice, the content on this thread and
-    // the layout and writing on a worker polled every 400 ms. `scelti`: the records of the log
-    // to print instead of the active list.
+    // the layout and writing on a worker polled every 400 ms, which its progress window's
+    // Cancel stops with no file written. `scelti`: the records of the log to print instead of
+    // the active list.
     void processa_e_salva(std::optional<QsoList> scelti = std::nullopt);
     void _apri_dialog_genera_pdf();
     void _esegui_genera_pdf();
@@ -350,7 +351,8 @@ public:
     QPointer<ProgressoPdfDialog> _progress_dlg;
     QPointer<QLabel> _progress_lbl, _progress_pct;
     QPointer<QProgressBar> _progress_bar;
-    // Delays of the build's poll and of closing its progress window.
+    // Delays of the PDF builds' poll (the logbook's and the labels') and of closing the
+    // logbook's progress window.
     int pdf_poll_ms = 400;
     int pdf_chiusura_ms = 600;
 

@@ -211,7 +211,13 @@ void LudranoApp::_poll_pdf()
     lavoro->attendi();
     _fine_pdf();
     if (conferma)
-        _scrittura_conclusa(*conferma, lavoro->errore().isEmpty());
+        _scrittura_conclusa(*conferma, !lavoro->annullato() && lavoro->errore().isEmpty());
+    if (lavoro->annullato()) {
+        // The operator's own Cancel: no file, nothing to say.
+        if (_progress_dlg)
+            _progress_dlg->chiudi();
+        return;
+    }
     if (!lavoro->errore().isEmpty()) {
         errore_pdf(lavoro->errore());
         return;
@@ -232,7 +238,11 @@ ProgressoPdfDialog* LudranoApp::_crea_progress_dialog(const QString& titolo)
 {
     if (_progress_dlg)
         _progress_dlg->chiudi();
-    auto* d = new ProgressoPdfDialog(this, titolo);
+    // Its Cancel reaches the build once it is on its worker.
+    auto* d = new ProgressoPdfDialog(this, titolo, [this] {
+        if (m_lavoro_pdf)
+            m_lavoro_pdf->annulla();
+    });
     d->setAttribute(Qt::WA_DeleteOnClose);
     _progress_dlg = d;
     _progress_lbl = d->_progress_lbl;

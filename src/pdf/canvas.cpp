@@ -351,8 +351,9 @@ void ElegantNumberedCanvas::showPage()
     m_corrente = std::move(nuova);
 }
 
-void ElegantNumberedCanvas::save(const std::atomic<bool>* annulla)
+void ElegantNumberedCanvas::save(Avanzamento* avanzamento)
 {
+    const auto annullata = [avanzamento] { return avanzamento && avanzamento->annulla.load(std::memory_order_acquire); };
     if (!m_corrente.operazioni.empty() || m_salvate.empty())
         showPage();
     const int n = static_cast<int>(m_salvate.size());
@@ -373,7 +374,7 @@ void ElegantNumberedCanvas::save(const std::atomic<bool>* annulla)
                 throw std::runtime_error(
                     errore_scrittura(m_percorso, T("motivo_pdf_avvio")).toStdString());
             for (int i = 0; i < n; ++i) {
-                if (annulla && annulla->load(std::memory_order_acquire))
+                if (annullata())
                     throw GenerazioneAnnullata();
                 if (i > 0 && !writer.newPage())
                     throw std::runtime_error(
@@ -389,12 +390,19 @@ void ElegantNumberedCanvas::save(const std::atomic<bool>* annulla)
                 for (const Operazione& op : m_corrente.operazioni)
                     std::visit(r, op);
                 m_corrente.operazioni = {};
+                if (avanzamento)
+                    avanzamento->scritte.fetch_add(1, std::memory_order_release);
             }
             nel_disegno = false;
             // The engine's own outcome; a stream it stopped shows in the writer's checks.
             if (!p.end())
                 throw std::runtime_error(T("motivo_fine_assente").toStdString());
+            // A cancel that came while the file was closed still leaves no file.
+            if (annullata())
+                throw GenerazioneAnnullata();
         }, QByteArrayView("%%EOF"));
+    } catch (const GenerazioneAnnullata&) {
+        throw;
     } catch (const std::runtime_error& e) {
         if (nel_disegno)
             throw;

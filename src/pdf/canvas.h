@@ -115,6 +115,14 @@ public:
     GenerazioneAnnullata();
 };
 
+// Shared between the thread that builds a document and the one that watches it.
+struct Avanzamento {
+    std::atomic<int> pagine{0};       // pages laid out so far
+    std::atomic<int> totale{0};       // pages the document will have, once the build knows (else 0)
+    std::atomic<int> scritte{0};      // pages written into the file so far
+    std::atomic<bool> annulla{false}; // the build stops at the next row, label or page
+};
+
 class ElegantNumberedCanvas {
 public:
     // The file is written only by save(); the page size is in points.
@@ -140,9 +148,10 @@ public:
     void showPage();
     // Ends a page still being drawn on, decorates and emits every kept page and writes the
     // file through a temporary file, so the path gets the whole document or nothing (an
-    // older file there stays whole). Throws std::runtime_error when the file cannot be
-    // written, GenerazioneAnnullata when *annulla turns true between two pages.
-    void save(const std::atomic<bool>* annulla = nullptr);
+    // older file there stays whole). Counts the pages written in `avanzamento`. Throws
+    // std::runtime_error when the file cannot be written, GenerazioneAnnullata when its
+    // annulla turns true between two pages or before the file takes its name.
+    void save(Avanzamento* avanzamento = nullptr);
 
     // Decorations, drawn on the current page over what it holds.
     void disegna_filigrana_mappamondo();

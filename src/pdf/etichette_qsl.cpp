@@ -200,7 +200,7 @@ int qso_per_etichetta(const FormatoEtichetta& f)
 }
 
 int scrivi_etichette(const QString& percorso, const FormatoEtichetta& f, const QList<QsoList>& gruppi, int offset,
-                     const OpzioniEtichette& o)
+                     const OpzioniEtichette& o, Avanzamento* avanzamento)
 {
     if (const auto difetto = difetto_formato(f))
         throw std::runtime_error(QStringLiteral("Formato etichette non valido: %1").arg(*difetto).toStdString());
@@ -218,17 +218,28 @@ int scrivi_etichette(const QString& percorso, const FormatoEtichetta& f, const Q
     Etichetta e(c, o, *primario, f.LW_MM, f.LH_MM);
     const qint64 per_foglio = qint64(f.COLS) * f.ROWS;
     const qint64 primo = std::clamp<qint64>(offset, 0, per_foglio - 1);
+    if (avanzamento) {
+        const qint64 fogli = std::max<qint64>(1, (primo + etichette.size() + per_foglio - 1) / per_foglio);
+        avanzamento->totale.store(static_cast<int>(fogli), std::memory_order_release);
+    }
     for (qsizetype k = 0; k < etichette.size(); ++k) {
+        if (avanzamento && avanzamento->annulla.load(std::memory_order_relaxed))
+            throw GenerazioneAnnullata();
         const qint64 p = k + primo;
-        if (p > 0 && p % per_foglio == 0)
+        if (p > 0 && p % per_foglio == 0) {
             c.showPage();
+            if (avanzamento)
+                avanzamento->pagine.fetch_add(1, std::memory_order_release);
+        }
         const qint64 col = p % f.COLS;
         const qint64 riga = (p / f.COLS) % f.ROWS;
         e.disegna(QPointF((f.ML_MM + col * (f.LW_MM + f.GH_MM)) * mm,
                           (f.MT_MM + f.GV_MM + riga * (f.LH_MM + f.GV_MM)) * mm),
                   etichette[k]);
     }
-    c.save();
+    if (avanzamento)
+        avanzamento->pagine.fetch_add(1, std::memory_order_release);
+    c.save(avanzamento);
     return static_cast<int>(etichette.size());
 }
 

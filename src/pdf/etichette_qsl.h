@@ -10,6 +10,8 @@
 
 namespace ludrano::pdf {
 
+struct Avanzamento;
+
 struct OpzioniEtichette {
     QString stazione;                             // upper-case, may be empty
     QString primario = QStringLiteral("#1A365D"); // colour of the station callsign, #RRGGBB
@@ -37,9 +39,11 @@ QString nome_carta(const FormatoEtichetta& f);
 // it printed: a group of more contacts than a label holds goes on over further labels of
 // the same station. Every text ends inside its label: made smaller down to a readable
 // size, then cut with "…". The file is whole or absent. `f` carries the margins and gap actually
-// used. Throws std::runtime_error (a format that difetto_formato refuses, a primary colour
-// that is not #RRGGBB, a file that cannot be written).
+// used. `avanzamento` counts the sheets laid out and written, and its annulla stops the build
+// at its next label or sheet. Throws std::runtime_error (a format that difetto_formato
+// refuses, a primary colour that is not #RRGGBB, a file that cannot be written) and
+// GenerazioneAnnullata.
 int scrivi_etichette(const QString& percorso, const FormatoEtichetta& f, const QList<QsoList>& gruppi, int offset,
-                      const OpzioniEtichette& o);
+                     const OpzioniEtichette& o, Avanzamento* avanzamento = nullptr);
 
 } // namespace ludrano::pdf

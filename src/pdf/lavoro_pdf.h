@@ -1,7 +1,9 @@
 #pragma once
-// One PDF build running on its own thread: it owns its document, lays it out on a page
-// canvas and writes the file, while the UI thread reads its page counter and, once it is
-// done, its error. It is never cancelled; its destructor waits for it.
+// One PDF build running on its own thread: it owns what it prints, lays it out and writes the
+// file, while the UI thread reads its progress and, once it is done, its outcome. A cancel
+// stops it at its next row, label or page, with no file written. A build still running when
+// the object goes is cancelled and left to end on its own: nothing waits for it there, and
+// what it holds is freed on its thread.
 
 #include "pdf/layout.h"
 
@@ -9,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace ludrano::pdf {
@@ -21,19 +24,32 @@ public:
         QString dettagli_op;
         QString colore_primario = QStringLiteral("#1A365D");
     };
+    // Writes the file at the path it is given, counting its progress in the Avanzamento and
+    // looking at its annulla; throws std::exception, GenerazioneAnnullata once cancelled.
+    using Costruzione = std::function<void(const QString& percorso, Avanzamento& avanzamento)>;
 
-    // Starts the thread at once.
+    // Both start the thread at once: the logbook's document on its numbered pages, or any
+    // other build.
     LavoroPdf(Documento documento, QString percorso, Pagine pagine);
+    LavoroPdf(QString percorso, Costruzione costruisci);
     ~LavoroPdf();
     LavoroPdf(const LavoroPdf&) = delete;
     LavoroPdf& operator=(const LavoroPdf&) = delete;
 
-    // Pages finished so far.
-    int pagine() const { return m_avanzamento.pagine.load(std::memory_order_acquire); }
+    // Pages laid out so far, the pages the document will have (0 until the build knows), and
+    // the pages written into the file so far.
+    int pagine() const { return m_stato->avanzamento.pagine.load(std::memory_order_acquire); }
+    int totale() const { return m_stato->avanzamento.totale.load(std::memory_order_acquire); }
+    int scritte() const { return m_stato->avanzamento.scritte.load(std::memory_order_acquire); }
     // True once the thread has finished, with or without an error.
-    bool fatto() const { return m_fatto.load(std::memory_order_acquire); }
-    // Why the build failed; empty on success. Meaningful once fatto() is true.
-    const QString& errore() const { return m_errore; }
+    bool fatto() const { return m_stato->fatto.load(std::memory_order_acquire); }
+    // Why the build failed; empty on success and after a cancel. Meaningful once fatto() is true.
+    const QString& errore() const { return m_stato->errore; }
+    // The build stopped at a cancel, and wrote no file. Meaningful once fatto() is true.
+    bool annullato() const { return m_stato->annullato; }
+    // Asks the build to stop at its next look; a build that has already written its file
+    // ends as written.
+    void annulla() { m_stato->avanzamento.annulla.store(true, std::memory_order_release); }
     const QString& percorso() const { return m_percorso; }
     // Waits until the thread has finished.
     void attendi();
@@ -41,12 +57,16 @@ public:
     static inline std::function<void()> passo_avvio;
 
 private:
-    void esegui(Documento documento, Pagine pagine);
+    // What the thread shares with this object, which may go first.
+    struct Stato {
+        Avanzamento avanzamento;
+        std::atomic<bool> fatto{false};
+        QString errore;         // written before fatto is set
+        bool annullato = false; // likewise
+    };
 
     QString m_percorso;
-    Avanzamento m_avanzamento;
-    std::atomic<bool> m_fatto{false};
-    QString m_errore; // written before m_fatto is set
+    std::shared_ptr<Stato> m_stato = std::make_shared<Stato>();
     std::thread m_thread;
 };
 

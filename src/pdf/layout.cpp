@@ -732,7 +732,7 @@ void impagina(const Documento& documento, ElegantNumberedCanvas& canvas, Avanzam
 void scrivi_pdf(const Documento& documento, ElegantNumberedCanvas& canvas, Avanzamento* avanzamento)
 {
     impagina(documento, canvas, avanzamento);
-    canvas.save(avanzamento ? &avanzamento->annulla : nullptr);
+    canvas.save(avanzamento);
 }
 
 } // namespace ludrano::pdf

@@ -155,12 +155,6 @@ QString escapa_markup(QStringView testo);
 // The runs of a markup text, in order, entities resolved; throws ErroreMarkup.
 std::vector<Frammento> analizza_markup(const QString& markup);
 
-// Shared between the thread that builds a document and the one that watches it.
-struct Avanzamento {
-    std::atomic<int> pagine{0};       // pages laid out so far
-    std::atomic<bool> annulla{false}; // the build stops at the next row or page
-};
-
 // Lays the document out on the canvas, ending every page with showPage(); an empty
 // document still makes one page. The canvas is made for the document's page size. Throws
 // ErroreMarkup, std::invalid_argument for a table or drawing that cannot be laid out, and

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -335,6 +336,43 @@ TEST_F(GeneraPdf, UscireMentreIlLavoroScriveAttendeEDiceIlFallimento)
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), vecchio);
+}
+
+// Cancel (its button, or Esc) while the worker builds the logbook: the build stops with no box,
+// last time's PDF stays byte for byte and no temporary file is left.
+TEST_F(GeneraPdf, AnnullareIlLavoroNonScriveNullaELasciaIlVecchioFile)
+{
+    apri_log();
+    QDir().mkpath(home.file(QStringLiteral("stampe")));
+    const QString pdf = home.file(QStringLiteral("stampe/registro.pdf"));
+    const QByteArray vecchio = QByteArray("%PDF-1.4\n") + QByteArray(4000, 'x') + "\n%%EOF\n";
+    scrivi(pdf, vecchio);
+    const auto ripristina = qScopeGuard([] { pdf::LavoroPdf::passo_avvio = {}; });
+    for (const bool esc : {false, true}) {
+        SCOPED_TRACE(esc ? "Esc" : "Cancel");
+        auto cancello = std::make_shared<Cancello>();
+        pdf::LavoroPdf::passo_avvio = [cancello] { cancello->attendi_al_piu(std::chrono::seconds(60)); };
+        w->qsos_filtrati = {w->qsos_caricati[3], w->qsos_caricati[4]};
+        w->_log_modificato = false;
+        p->clear();
+        p->queue(pdf);
+        w->processa_e_salva();
+        genera();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cancello->trattiene(); }, 30000));
+        ASSERT_TRUE(w->_progress_dlg);
+        if (esc)
+            QTest::keyClick(w->_progress_dlg.data(), Qt::Key_Escape);
+        else
+            ludrano::test::clic(*w->_progress_dlg, QStringLiteral("annulla"));
+        cancello->apri();
+        attendi_fine();
+        EXPECT_FALSE(w->_progress_dlg);
+        EXPECT_EQ(p->kinds(), QStringList{"save_file"});
+        EXPECT_EQ(leggi(pdf), vecchio);
+        EXPECT_EQ(QDir(home.file(QStringLiteral("stampe"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("registro.pdf")});
+        EXPECT_FALSE(w->_log_modificato);
+    }
 }
 
 TEST_F(GeneraPdf, LaFinestraDiAvanzamentoMostraIPassi)

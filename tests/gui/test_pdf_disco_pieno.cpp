@@ -73,6 +73,7 @@ protected:
         p->queue(pdf);
         p->queue(false); // the file is not opened
         d->_genera();
+        ASSERT_TRUE(QTest::qWaitFor([d] { return !d->stampa_in_corso(); }, 120000));
     }
     void card(const QString& pdf)
     {

@@ -1,13 +1,19 @@
 // The QSL label window as the operator uses it: formats, filters, clicks, counter, the label
-// PDF with its marks, the update of the log file and the close guard.
+// PDF built on its worker with its progress, Cancel and marks, the update of the log file and
+// the close guard.
 
+#include "config.h"
 #include "core/formati_qsl.h"
 #include "core/etichette_qsl.h"
 #include "core/orologio.h"
+#include "gui/dialogs/progresso_pdf.h"
 #include "gui/dialogs/qsl_master.h"
+#include "battito.h"
+#include "cancello.h"
 #include "lettore_pdf.h"
 #include "limite_file.h"
 #include "pdf/etichette_qsl.h"
+#include "pdf/lavoro_pdf.h"
 #include "platform/opener.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
@@ -16,14 +22,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <memory>
 
 using namespace ludrano;
 using namespace ludrano::test;
@@ -43,6 +55,16 @@ const QByteArray kLogQslMaster = "<ADIF_VER:5>3.1.4<EOH>\n"
                         "<CALL:5>QB6FF<QSO_DATE:8>20240109<TIME_ON:4>1000<BAND:3>40m<MODE:2>CW<EOR>\n"
                         "<CALL:5>QB1AA<QSO_DATE:8>20240110<TIME_ON:4>1000<BAND:3>15m<MODE:2>CW<EOR>\n";
 
+// n contacts of n callsigns, QD00000 on: one label each.
+QByteArray log_molti(int n)
+{
+    QByteArray out = "<ADIF_VER:5>3.1.4<EOH>\n";
+    for (int i = 0; i < n; ++i)
+        out += "<CALL:7>QD" + QByteArray::number(i).rightJustified(5, '0') + "<QSO_DATE:8>2024031"
+               + QByteArray::number(i % 10) + "<TIME_ON:4>1200<BAND:3>20m<MODE:3>SSB<COUNTRY:5>Italy<EOR>\n";
+    return out;
+}
+
 class QslMaster : public HomeTest {
 protected:
     void SetUp() override
@@ -56,6 +78,7 @@ protected:
             aperti << url;
             return true;
         });
+        w->pdf_poll_ms = 5;
         ASSERT_TRUE(w->apri_qsl_card());
         d = w->_qsl_master_dlg;
         ASSERT_NE(d, nullptr);
@@ -65,6 +88,7 @@ protected:
     {
         imposta_orologio({});
         platform::imposta_opener({});
+        pdf::LavoroPdf::passo_avvio = {};
     }
 
     void clic_riga(int riga, Qt::KeyboardModifiers m = {})
@@ -73,6 +97,12 @@ protected:
         QTest::mouseClick(d->tree->viewport(), Qt::LeftButton, m, r.center());
     }
     std::set<int> sel() const { return d->_selected; }
+    // Generate, back once the print has ended (its worker writes the file).
+    void genera()
+    {
+        d->_genera();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !d->stampa_in_corso(); }, 60000));
+    }
     // Makes the format "Nuovo" at the custom dialog's defaults.
     void applica_formato_nuovo()
     {
@@ -97,6 +127,37 @@ protected:
             if (t->isSingleShot() && t->interval() == 80)
                 EXPECT_TRUE(QTest::qWaitFor([t] { return !t->isActive(); }, 30000));
         return d->lbl_count->text();
+    }
+
+    // The window on a log of n contacts; the label build is held at its start by `cancello`
+    // until the test opens it.
+    void molti_contatti(int n, const std::shared_ptr<Cancello>& cancello)
+    {
+        w->_carica_adif_da_path(scrivi(home.file(QStringLiteral("grande.adi")), log_molti(n)));
+        ASSERT_EQ(w->qsos_caricati.size(), n);
+        ASSERT_TRUE(w->apri_qsl_card());
+        d = w->_qsl_master_dlg;
+        ASSERT_NE(d, nullptr);
+        w->_log_modificato = false;
+        pdf::LavoroPdf::passo_avvio = [cancello] { cancello->attendi_al_piu(std::chrono::seconds(60)); };
+    }
+    // Every contact ticked and Generate over `pdf`, the folder and file questions answered,
+    // until the build is held.
+    void avvia_stampa(const QString& pdf, Cancello& cancello)
+    {
+        d->_sel_tutti();
+        p->clear();
+        p->queue(Prompts::OutputFolder::StandardDialog);
+        p->queue(pdf);
+        clic(*d, QStringLiteral("etq_genera"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cancello.trattiene(); }, 60000));
+        ASSERT_TRUE(d->stampa_in_corso());
+        ASSERT_NE(d->progresso_stampa(), nullptr);
+    }
+    bool nessuno_inviato()
+    {
+        return std::none_of(w->qsos_caricati.begin(), w->qsos_caricati.end(),
+                            [](const QsoPtr& q) { return qsl::inviato(*q) || q->contains(u"qslsdate"); });
     }
 
     PromptsScope p;
@@ -371,7 +432,7 @@ TEST_F(QslMaster, AStoredFormatUnderTheMinimumSizeIsKeptOfferedAndSaysWhyItCanno
     d->_selected = {1};
     p->clear();
     p->queue(Prompts::OutputFolder::Create);
-    d->_genera();
+    genera();
     ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "error"}));
     EXPECT_TRUE(p->calls()[1].text.contains(u"almeno 41 mm e alta almeno 25 mm")) << p->calls()[1].text.toStdString();
     EXPECT_EQ(w->qsos_caricati[1]->get(u"qsl_sent"), "");
@@ -405,7 +466,7 @@ TEST_F(QslMaster, LabelsFollowTheRowsTheFormatHoldsAndABadMarginMarksNothing)
     // A top margin that puts the sheet past the paper: an error, no file, no marks.
     d->entry_margin_top->setText(QStringLiteral("1e308"));
     p->queue(Prompts::OutputFolder::Create);
-    d->_genera();
+    genera();
     ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "error"}));
     EXPECT_TRUE(p->calls()[1].text.startsWith(u"Errore:\nFormato etichette non valido")) << p->calls()[1].text.toStdString();
     const QString pdf = home.file(QStringLiteral("ADIF_Output/QSL_QX0VEK_P_etichette.pdf"));
@@ -418,7 +479,7 @@ TEST_F(QslMaster, LabelsFollowTheRowsTheFormatHoldsAndABadMarginMarksNothing)
     d->entry_margin_top->setText(QStringLiteral("0.0"));
     p->queue(Prompts::OutputFolder::Create);
     p->queue(false);
-    d->_genera();
+    genera();
     ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "yes_no"}));
     EXPECT_EQ(p->calls()[1].text,
               "PDF generato!\n2 etichette su 1 fogli A4.\n2 QSO aggiornati a QSL_SENT=Y\n\nAprire il file?");
@@ -451,7 +512,7 @@ TEST_F(QslMaster, AStartPositionOffTheSheetTakesItsNearestSlot)
         p->clear();
         p->queue(Prompts::OutputFolder::Create);
         p->queue(false);
-        d->_genera();
+        genera();
         ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "yes_no"}));
         EXPECT_EQ(info_pdf(pdf, "Pages"), "1");
         const QList<Parola> parole = parole_pdf(pdf, 1);
@@ -470,7 +531,7 @@ TEST_F(QslMaster, AStartPositionOffTheSheetTakesItsNearestSlot)
         p->clear();
         p->queue(Prompts::OutputFolder::Create);
         p->queue(false);
-        d->_genera();
+        genera();
         ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "yes_no"})) << posizione;
         EXPECT_TRUE(p->calls()[1].text.startsWith(QStringLiteral("PDF generato!\n2 etichette su %1 fogli A4.").arg(fogli)))
             << posizione << ": " << p->calls()[1].text.toStdString();
@@ -488,7 +549,7 @@ TEST_F(QslMaster, PrintMarksThePrintedCallsignsOnlyAfterTheFileIsWhole)
     scrivi(home.file(QStringLiteral("blocco")), "x");
     p->queue(Prompts::OutputFolder::StandardDialog);
     p->queue(QString(home.file(QStringLiteral("blocco/x.pdf"))));
-    d->_genera();
+    genera();
     ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "save_file", "error"}));
     EXPECT_EQ(p->last_default_name, "QSL_QX0VEK_P_etichette.pdf");
     EXPECT_TRUE(p->calls()[2].text.startsWith(u"Errore:\n"));
@@ -500,7 +561,7 @@ TEST_F(QslMaster, PrintMarksThePrintedCallsignsOnlyAfterTheFileIsWhole)
     p->clear();
     p->queue(Prompts::OutputFolder::Create);
     p->queue(true);
-    d->_genera();
+    genera();
     const QString pdf = home.file(QStringLiteral("ADIF_Output/QSL_QX0VEK_P_etichette.pdf"));
     ASSERT_TRUE(QFile::exists(pdf));
     ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "yes_no"}));
@@ -519,7 +580,7 @@ TEST_F(QslMaster, PrintMarksThePrintedCallsignsOnlyAfterTheFileIsWhole)
     p->queue(Prompts::OutputFolder::Create);
     p->queue(true); // replace the first print
     p->queue(false);
-    d->_genera();
+    genera();
     ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "yes_no_cancel", "yes_no"}));
     EXPECT_EQ(p->calls()[2].text, "PDF generato!\n2 etichette su 1 fogli A4.\n\nAprire il file?");
     p->clear();
@@ -540,7 +601,7 @@ TEST_F(QslMaster, AFullDiskKeepsTheEarlierLabelsAndMarksNothing)
         p->queue(Prompts::OutputFolder::StandardDialog);
         p->queue(pdf);
         p->queue(false); // the file is not opened
-        d->_genera();
+        genera();
     };
     stampa();
     ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "save_file", "yes_no"}));
@@ -577,7 +638,7 @@ TEST_F(QslMaster, CreateAsksBeforeReplacingLastTimesLabels)
     p->queue(Prompts::OutputFolder::Create);
     p->queue(false);     // another name
     p->queue(QString()); // the save dialog is cancelled
-    d->_genera();
+    genera();
     ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "yes_no_cancel", "save_file"}));
     EXPECT_TRUE(p->calls()[1].text.contains(u"QSL_QX0VEK_P_etichette.pdf")) << p->calls()[1].text.toStdString();
     EXPECT_EQ(p->last_default_name, pdf);
@@ -587,7 +648,7 @@ TEST_F(QslMaster, CreateAsksBeforeReplacingLastTimesLabels)
     p->clear();
     p->queue(Prompts::OutputFolder::Create);
     p->queue(ScriptedPrompts::Cancel{});
-    d->_genera();
+    genera();
     ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "yes_no_cancel"}));
     EXPECT_EQ(leggi(pdf), "ieri");
 
@@ -595,7 +656,7 @@ TEST_F(QslMaster, CreateAsksBeforeReplacingLastTimesLabels)
     p->queue(Prompts::OutputFolder::Create);
     p->queue(true);
     p->queue(false); // the file is not opened
-    d->_genera();
+    genera();
     ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "yes_no_cancel", "yes_no"}));
     EXPECT_TRUE(leggi(pdf).startsWith("%PDF"));
     EXPECT_EQ(w->qsos_caricati[1]->get(u"qsl_sent"), "Y");
@@ -655,4 +716,132 @@ TEST_F(QslMaster, ALogResortedBehindTheWindowMovesNothingInIt)
     EXPECT_EQ(d->qsos_tutti.size(), 10);
     EXPECT_EQ(d->qsos_tutti[0]->get(u"call"), "QA9XYZ/P");
     EXPECT_EQ(d->selezionati()[1]->get(u"call"), "QA8CLB");
+}
+
+// The label PDF of 2,400 contacts is laid out and written on a worker, held here at its start:
+// a UI timer ticks and a click on the grid is handled meanwhile, and a second Generate only
+// raises the print under way. Cancel, Esc on the progress window and closing the label window
+// each stop it with no file written (last time's stays byte for byte, no temporary file is
+// left), no box and no contact marked; the closed window goes without waiting for the worker.
+TEST_F(QslMaster, TheLabelPdfIsBuiltOffTheUiThreadAndEveryStopLeavesNoFileAndNoMark)
+{
+    enum class Come { Annulla, Esc, ChiudeFinestra };
+    QDir().mkpath(home.file(QStringLiteral("stampe")));
+    const QString pdf = home.file(QStringLiteral("stampe/etichette.pdf"));
+    const QByteArray vecchio = QByteArray("%PDF-1.4\n") + QByteArray(4000, 'x') + "\n%%EOF\n";
+    scrivi(pdf, vecchio);
+    for (const Come come : {Come::Annulla, Come::Esc, Come::ChiudeFinestra}) {
+        SCOPED_TRACE(static_cast<int>(come));
+        auto cancello = std::make_shared<Cancello>();
+        ASSERT_NO_FATAL_FAILURE(molti_contatti(2400, cancello));
+        ASSERT_NO_FATAL_FAILURE(avvia_stampa(pdf, *cancello));
+        QPointer<ProgressoPdfDialog> progresso = d->progresso_stampa();
+        EXPECT_TRUE(progresso->isVisible());
+        EXPECT_FALSE(progresso->isModal()); // the label window stays in use
+
+        Battito battito;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return battito.scatti >= 2; }, 30000));
+        clic_riga(0);
+        EXPECT_FALSE(d->selezionato(0));
+        clic(*d, QStringLiteral("etq_genera"));
+        EXPECT_EQ(d->progresso_stampa(), progresso.data());
+        EXPECT_EQ(d->findChildren<ProgressoPdfDialog*>().size(), 1);
+        EXPECT_EQ(p->kinds(), (QStringList{"output_folder", "save_file"}));
+        EXPECT_TRUE(cancello->trattiene());
+
+        QPointer<QSLMasterDialog> finestra = d;
+        if (come == Come::Annulla) {
+            clic(*progresso, QStringLiteral("annulla"));
+            EXPECT_EQ(progresso->_progress_lbl->text(), T("pdf_annullamento"));
+        } else if (come == Come::Esc) {
+            QTest::keyClick(progresso.data(), Qt::Key_Escape);
+        } else {
+            clic(*d, QStringLiteral("chiudi"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return finestra.isNull(); }, 60000));
+            EXPECT_TRUE(cancello->trattiene()); // gone while its worker was still held
+        }
+        cancello->apri();
+        if (come == Come::ChiudeFinestra) {
+            ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000)); // the worker left to end
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !d->stampa_in_corso(); }, 60000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return progresso.isNull(); }, 30000));
+            EXPECT_FALSE(d->_modifiche_pendenti);
+            EXPECT_EQ(d->lbl_memoria->text(), T("etq_memoria_vuota"));
+        }
+        EXPECT_EQ(p->kinds(), (QStringList{"output_folder", "save_file"}));
+        EXPECT_EQ(leggi(pdf), vecchio);
+        EXPECT_EQ(QDir(home.file(QStringLiteral("stampe"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("etichette.pdf")});
+        EXPECT_TRUE(nessuno_inviato());
+        EXPECT_FALSE(w->_log_modificato);
+        if (finestra)
+            finestra->_chiudi();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A print left to run: while its worker is held nothing is marked and no file is there; once
+// released the PDF is written whole (every label, read back), and only then are the printed
+// callsigns marked, with today's box. What was ticked at the click is what is printed: the row
+// unticked during the build is printed and marked too.
+TEST_F(QslMaster, TheLabelPdfLeftToRunIsWrittenWholeAndOnlyThenMarks)
+{
+    if (!poppler_presente())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    auto cancello = std::make_shared<Cancello>();
+    ASSERT_NO_FATAL_FAILURE(molti_contatti(2400, cancello));
+    const QString pdf = home.file(QStringLiteral("etichette.pdf"));
+    ASSERT_NO_FATAL_FAILURE(avvia_stampa(pdf, *cancello));
+    clic_riga(0);
+    EXPECT_FALSE(d->selezionato(0));
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(nessuno_inviato());
+
+    p->queue(false); // the file is not opened
+    cancello->apri();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d->stampa_in_corso(); }, 120000));
+    ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "save_file", "yes_no"}));
+    EXPECT_EQ(p->calls()[2].text,
+              "PDF generato!\n2400 etichette su 100 fogli A4.\n2400 QSO aggiornati a QSL_SENT=Y\n\nAprire il file?");
+    EXPECT_EQ(info_pdf(pdf, "Pages"), "100");
+    EXPECT_TRUE(testo_pdf(pdf, 1).contains(u"QD00000"));
+    EXPECT_TRUE(testo_pdf(pdf, 100).contains(u"QD02399"));
+    for (const QsoPtr& q : w->qsos_caricati) {
+        EXPECT_EQ(q->get(u"qsl_sent"), "Y") << q->get(u"call").toStdString();
+        EXPECT_EQ(q->get(u"qslsdate"), "20261215");
+    }
+    EXPECT_TRUE(d->_modifiche_pendenti);
+    EXPECT_TRUE(w->_log_modificato);
+    EXPECT_EQ(d->lbl_memoria->text(), "QSL_SENT=Y: 2400/2400");
+    EXPECT_EQ(d->progresso_stampa(), nullptr);
+}
+
+// File > Exit while the labels are being built: closing waits for the print under the busy
+// cursor, its outcome is told and its contacts are marked, and then the label window asks
+// about the marks not yet saved, before the program goes.
+TEST_F(QslMaster, ExitDuringTheLabelPdfWaitsForItAndTellsIt)
+{
+    if (!poppler_presente())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    auto cancello = std::make_shared<Cancello>();
+    ASSERT_NO_FATAL_FAILURE(molti_contatti(2400, cancello));
+    const QString pdf = home.file(QStringLiteral("etichette.pdf"));
+    ASSERT_NO_FATAL_FAILURE(avvia_stampa(pdf, *cancello));
+    p->queue(false); // the file is not opened
+    p->queue(false); // the log is left unsaved
+    p->queue(false); // the marks are not saved
+    QPointer<LudranoApp> finestra = w.get();
+    bool occupata = false;
+    QTimer::singleShot(0, [&] {
+        occupata = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        cancello->apri();
+    });
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(occupata);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finestra.isNull(); }, 120000));
+    ASSERT_EQ(p->kinds(), (QStringList{"output_folder", "save_file", "yes_no", "yes_no_cancel", "yes_no"}));
+    EXPECT_TRUE(p->calls()[2].text.startsWith(u"PDF generato!\n2400 etichette su 100 fogli A4.")) << p->calls()[2].text.toStdString();
+    EXPECT_EQ(p->calls()[4].title, "Attenzione");
+    EXPECT_EQ(info_pdf(pdf, "Pages"), "100");
 }

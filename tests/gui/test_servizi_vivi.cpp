@@ -17,6 +17,7 @@
 #include "net/uploaders.h"
 
 #include "ascolto_wsjtx.h"
+#include "battito.h"
 #include "cancello.h"
 #include "datagrammi_wsjtx.h"
 #include "http_server.h"
@@ -571,17 +572,6 @@ QsoList sorvegliati(const QsoList& qsos, const std::shared_ptr<Liberazioni>& lib
         });
     return out;
 }
-
-// A UI timer that counts its ticks.
-struct Battito {
-    Battito()
-    {
-        QObject::connect(&timer, &QTimer::timeout, &timer, [this] { ++scatti; });
-        timer.start(1);
-    }
-    QTimer timer;
-    int scatti = 0;
-};
 
 } // namespace
 

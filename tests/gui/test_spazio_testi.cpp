@@ -849,6 +849,7 @@ const std::vector<std::pair<const char*, Apri>>& finestre()
              b.risposte->queue(Prompts::OutputFolder::Create);
              b.risposte->queue(false); // the file is not opened
              d->_genera();
+             EXPECT_TRUE(QTest::qWaitFor([d] { return !d->stampa_in_corso(); }, 60000));
              EXPECT_EQ(b.risposte->kinds(), (QStringList{"output_folder", "yes_no"}));
              b.risposte->clear();
              b.w->_log_modificato = false;
@@ -981,6 +982,8 @@ const std::vector<std::pair<const char*, Apri>>& finestre()
                                               QList<QPair<QString, int>>{{QStringLiteral("2024"), 3}, {QStringLiteral("2023"), 5}});
          }},
         {"progresso_pdf", [](Banco& b) { return costruisci<ProgressoPdfDialog>(b.w, QStringLiteral("PDF")); }},
+        {"progresso_pdf_annullabile",
+         [](Banco& b) { return costruisci<ProgressoPdfDialog>(b.w, T("etq_pdf_titolo"), std::function<void()>([] {})); }},
         {"opzioni_registro_pdf", [](Banco& b) { return costruisci<OpzioniRegistroPDFDialog>(b.w, b.w->aspetto); }},
         {"colonne_pdf", [](Banco& b) { return costruisci<ColonnePdfDialog>(b.w, b.w->aspetto.checkboxes); }},
         {"formato_pdf", [](Banco& b) { return costruisci<FormatoPdfDialog>(b.w, b.w->aspetto.formato_pdf); }},
@@ -1499,9 +1502,9 @@ TEST_F(Tasti, InvioTabEscInOgniFinestra)
             QTest::keyClick(t, Qt::Key_Tab);
             EXPECT_NE(QApplication::focusWidget(), t) << nome_finestra << ": Tab stays in " << nome(t).toStdString();
         }
-        // The main window stays, and so does the PDF progress window, which has no Cancel and
-        // goes by itself when the build ends.
-        if (d == pronto.b.w || nome_finestra == "progresso_pdf")
+        // The main window stays, and so do the PDF progress windows, which go by themselves
+        // when the build ends (Escape presses the Cancel of one that has it).
+        if (d == pronto.b.w || nome_finestra == "progresso_pdf" || nome_finestra == "progresso_pdf_annullabile")
             return;
         QTest::keyClick(d->focusWidget() ? d->focusWidget() : d.data(), Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !d || !d->isVisible(); }, 5000)) << nome_finestra << ": Escape leaves it open";

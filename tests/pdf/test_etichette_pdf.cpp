@@ -2,11 +2,13 @@
 // mark, and a failure that leaves no file.
 
 #include "core/etichette_qsl.h"
+#include "pdf/canvas.h"
 #include "pdf/etichette_qsl.h"
 
 #include "lettore_pdf.h"
 #include "test_env.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -133,6 +135,35 @@ TEST_F(EtichettePdf, ABadPrimaryColourOrPathWritesNothing)
     o.primario = QStringLiteral("#1A365D");
     scrivi(file("blocco"), "x");
     EXPECT_THROW(pdf::scrivi_etichette(file("blocco/x.pdf"), formato_70x36(), gruppi, 0, o), std::runtime_error);
+}
+
+// The build on a worker reads its progress in sheets: how many the file will have, laid out
+// and written. A cancel stops it before anything reaches the path: last time's file stays and
+// no temporary file is left.
+TEST_F(EtichettePdf, TheBuildCountsItsSheetsAndACancelWritesNothing)
+{
+    QList<QsoList> gruppi;
+    for (int i = 0; i < 50; ++i)
+        gruppi.append({make_qso({{"call", QStringLiteral("QB%1XX").arg(i)}})});
+    const pdf::OpzioniEtichette o;
+    const QString pdf = file("etichette.pdf");
+    pdf::Avanzamento a;
+    // From slot 5 of a 3 x 8 sheet, 50 labels take three sheets.
+    ASSERT_EQ(pdf::scrivi_etichette(pdf, formato_70x36(), gruppi, 4, o, &a), 50);
+    EXPECT_EQ(a.totale.load(), 3);
+    EXPECT_EQ(a.pagine.load(), 3);
+    EXPECT_EQ(a.scritte.load(), 3);
+    EXPECT_EQ(info_pdf(pdf, "Pages"), "3");
+
+    scrivi(pdf, "OLD");
+    pdf::Avanzamento annullato;
+    annullato.annulla = true;
+    EXPECT_THROW(pdf::scrivi_etichette(pdf, formato_70x36(), gruppi, 0, o, &annullato), pdf::GenerazioneAnnullata);
+    EXPECT_EQ(annullato.scritte.load(), 0);
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("OLD"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("etichette.pdf")});
 }
 
 TEST_F(EtichettePdf, HalfPointSizesAreWrittenExactlyAndRowsStayOnTheLabel)

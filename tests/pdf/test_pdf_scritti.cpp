@@ -212,8 +212,9 @@ TEST_F(PdfScritti, NothingReachesThePathBeforeTheSaveAndAFailedWriteLeavesNoFile
     const QString vecchio = ludrano::test::scrivi(file("vecchio.pdf"), "OLD");
     ElegantNumberedCanvas d(vecchio, A4_ORIZZONTALE);
     impagina(documento_di({tabella_qso(200)}), d);
-    std::atomic<bool> annulla{true};
-    EXPECT_THROW(d.save(&annulla), GenerazioneAnnullata);
+    Avanzamento annullato;
+    annullato.annulla = true;
+    EXPECT_THROW(d.save(&annullato), GenerazioneAnnullata);
     QFile f(vecchio);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("OLD"));

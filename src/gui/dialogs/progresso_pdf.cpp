@@ -4,6 +4,7 @@
 #include "config.h"
 
 #include <QCloseEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -11,13 +12,13 @@
 
 namespace ludrano {
 
-ProgressoPdfDialog::ProgressoPdfDialog(QWidget* parent, const QString& titolo) : QDialog(parent)
+ProgressoPdfDialog::ProgressoPdfDialog(QWidget* parent, const QString& titolo, std::function<void()> ferma)
+    : QDialog(parent), m_annulla(std::move(ferma))
 {
     setObjectName(QStringLiteral("progresso_pdf"));
     setWindowTitle(titolo);
     setModal(true);
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    setFixedSize(420, 130);
     auto* lay = new QVBoxLayout(this);
 
     _progress_lbl = new QLabel(T("pdf_generazione"), this);
@@ -38,13 +39,33 @@ ProgressoPdfDialog::ProgressoPdfDialog(QWidget* parent, const QString& titolo) :
     _progress_pct->setAlignment(Qt::AlignCenter);
     _progress_pct->setStyleSheet(QStringLiteral("color:%1;").arg(colore_secondario()));
     lay->addWidget(_progress_pct);
+
+    if (m_annulla) {
+        btn_annulla = new QPushButton(T("pref_annulla"), this);
+        btn_annulla->setObjectName(QStringLiteral("annulla"));
+        btn_annulla->setAutoDefault(false);
+        connect(btn_annulla, &QPushButton::clicked, this, [this] { annulla(); });
+        lay->addWidget(btn_annulla, 0, Qt::AlignHCenter);
+    }
+    setFixedSize(420, m_annulla ? 130 + btn_annulla->sizeHint().height() + lay->spacing() : 130);
+}
+
+void ProgressoPdfDialog::annulla()
+{
+    if (!m_annulla || m_annullato)
+        return;
+    m_annullato = true;
+    btn_annulla->setEnabled(false);
+    _progress_lbl->setText(T("pdf_annullamento"));
+    m_annulla();
 }
 
 void ProgressoPdfDialog::aggiorna(double valore, const QString& testo)
 {
     m_valore = valore >= 0.0 ? std::min(valore, 1.0) : 0.0; // NaN reads as 0
     _progress_bar->setValue(int(std::lround(m_valore * kScala)));
-    _progress_lbl->setText(testo);
+    if (!m_annullato)
+        _progress_lbl->setText(testo);
     // The small epsilon keeps 0.29 at 29% rather than the 28.999... the double holds.
     _progress_pct->setText(QStringLiteral("%1%").arg(int(std::floor(m_valore * 100.0 + 1e-9))));
     repaint();
@@ -59,6 +80,7 @@ void ProgressoPdfDialog::chiudi()
 void ProgressoPdfDialog::closeEvent(QCloseEvent* e)
 {
     e->ignore();
+    annulla();
 }
 
 } // namespace ludrano

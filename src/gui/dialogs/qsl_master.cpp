@@ -7,13 +7,19 @@
 #include "core/orologio.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
+#include "gui/scrittura_lavoratore.h"
+#include "gui/dialogs/progresso_pdf.h"
 #include "gui/dialogs/qsl_manager.h"
+#include "gui/lavoro_in_corso.h"
+#include "gui/lavoro_staccato.h"
 #include "gui/tema.h"
 #include "net/qsl_manager.h"
 #include "gui/stile.h"
 #include "gui/tasti_finestra.h"
 #include "gui/widgets/calendar_popup.h"
+#include "pdf/canvas.h"
 #include "pdf/etichette_qsl.h"
+#include "pdf/lavoro_pdf.h"
 #include "platform/opener.h"
 
 #include <QAbstractTableModel>
@@ -822,8 +828,58 @@ void QSLMasterDialog::_reset_qsl_sent()
     prompts().info(this, QStringLiteral("Reset"), QStringLiteral("QSL_SENT azzerato in memoria per %1 QSO.").arg(n));
 }
 
-int QSLMasterDialog::_genera_pdf(const QString& path, const QList<QsoList>& gruppi, int offset)
+// The print under way. From the click to its outcome it counts as a write under way: closing
+// the program waits for it, and for its outcome to be told.
+struct QSLMasterDialog::Stampa {
+    Stampa(LudranoApp* app, LudranoApp::ScritturaConfermata c) : conferma(std::move(c)), annuncio(app) {}
+    // The callsigns of up to 100,000 contacts go on a pool thread.
+    ~Stampa() { libera_altrove(std::move(stampato)); }
+
+    // What the worker hands back, read once it has ended.
+    struct Stampato {
+        int etichette = 0;
+        QSet<QString> nominativi; // of the contacts printed: marked once the file is whole
+    };
+
+    LudranoApp::ScritturaConfermata conferma;
+    ScritturaAnnunciata annuncio;
+    qint64 per_foglio = 1;
+    int offset = 0;
+    QString carta;
+    std::shared_ptr<Stampato> stampato = std::make_shared<Stampato>();
+    QPointer<ProgressoPdfDialog> progresso;
+    std::unique_ptr<pdf::LavoroPdf> lavoro;
+};
+
+ProgressoPdfDialog* QSLMasterDialog::progresso_stampa() const
 {
+    return m_stampa ? m_stampa->progresso.data() : nullptr;
+}
+
+void QSLMasterDialog::_genera()
+{
+    if (m_stampa) {
+        if (m_stampa->progresso) {
+            m_stampa->progresso->raise();
+            m_stampa->progresso->activateWindow();
+        }
+        return;
+    }
+    const QsoList da_stampare = selezionati();
+    if (da_stampare.isEmpty()) {
+        prompts().warning(this, T("attenzione"), T("qsl_sel_nessuno_sel"));
+        return;
+    }
+    const QString nome = qsl::nome_file_sicuro(
+        QStringLiteral("QSL_%1_etichette.pdf").arg(stazione.isEmpty() ? QStringLiteral("card") : stazione));
+    std::optional<LudranoApp::ScritturaConfermata> conferma;
+    const auto scelta = app_ref->_destinazione_file(this, nome, T("etq_salva_pdf"), QStringLiteral(".pdf"),
+                                                    QStringLiteral("PDF files (*.pdf)"),
+                                                    LudranoApp::Scrittura{LudranoApp::Scrittura::AltroFile}, &conferma);
+    if (!scelta || !conferma)
+        return;
+
+    // The format and options as they are now: what the operator changes meanwhile is for the next print.
     FormatoEtichetta f = _formato_attivo();
     f.MT_MM = qsl::leggi_decimale(entry_margin_top->text()).value_or(f.MT_MM);
     f.ML_MM = qsl::leggi_decimale(entry_margin_left->text()).value_or(f.ML_MM);
@@ -836,67 +892,120 @@ int QSLMasterDialog::_genera_pdf(const QString& path, const QList<QsoList>& grup
     o.paese = chk_country->isChecked();
     o.colori = chk_colori->isChecked();
     o.messaggio = entry_msg->text();
-    return pdf::scrivi_etichette(path, f, gruppi, offset, o);
+    const bool raggruppa = chk_raggruppa->isChecked();
+
+    auto stampa = std::make_unique<Stampa>(app_ref, std::move(*conferma));
+    // A start position outside the sheet's slots takes the nearest one.
+    stampa->per_foglio = qint64(f.COLS) * f.ROWS;
+    stampa->offset = static_cast<int>(
+        std::clamp<qint64>(qsl::leggi_intero(entry_offset->text()).value_or(1), 1, stampa->per_foglio) - 1);
+    stampa->carta = pdf::nome_carta(f);
+    // The worker prints copies: the records stay the log's, free to change meanwhile. Each
+    // copy shares its text with its record, so even 100,000 of them are quick to take.
+    stampa->lavoro = std::make_unique<pdf::LavoroPdf>(
+        *scelta, [copie = copia_log(da_stampare).copie, f, o, raggruppa, offset = stampa->offset,
+                  stampato = stampa->stampato](const QString& file, pdf::Avanzamento& avanzamento) {
+            QList<QsoList> gruppi;
+            if (raggruppa)
+                gruppi = qsl::raggruppa_per_call(copie, pdf::qso_per_etichetta(f));
+            else
+                for (const QsoPtr& q : copie)
+                    gruppi.append(QsoList{q});
+            stampato->etichette = pdf::scrivi_etichette(file, f, gruppi, offset, o, &avanzamento);
+            stampato->nominativi = qsl::nominativi(copie);
+        });
+    // This window stays in use meanwhile: its Generate raises the progress, and closing it stops the print.
+    auto* progresso = new ProgressoPdfDialog(this, T("etq_pdf_titolo"), [this] {
+        if (m_stampa)
+            m_stampa->lavoro->annulla();
+    });
+    progresso->setAttribute(Qt::WA_DeleteOnClose);
+    progresso->setWindowModality(Qt::NonModal);
+    stampa->progresso = progresso;
+    m_stampa = std::move(stampa);
+    progresso->aggiorna(0.0, T("etq_pdf_titolo"));
+    progresso->show();
+    QTimer::singleShot(app_ref->pdf_poll_ms, this, [this] { _segui_stampa(); });
 }
 
-void QSLMasterDialog::_genera()
+void QSLMasterDialog::_segui_stampa()
 {
-    const QsoList da_stampare = selezionati();
-    if (da_stampare.isEmpty()) {
-        prompts().warning(this, T("attenzione"), T("qsl_sel_nessuno_sel"));
+    if (!m_stampa)
+        return;
+    const pdf::LavoroPdf& lavoro = *m_stampa->lavoro;
+    if (!lavoro.fatto()) {
+        if (ProgressoPdfDialog* p = m_stampa->progresso) {
+            // The sheets are laid out, then written; the writing takes some nine tenths of the time.
+            const int totale = lavoro.totale();
+            const int scritte = lavoro.scritte();
+            if (totale == 0)
+                p->aggiorna(0.0, T("etq_pdf_titolo"));
+            else if (scritte == 0)
+                p->aggiorna(0.1 * lavoro.pagine() / totale,
+                            T("etq_pdf_impagina", {{"n", std::min(lavoro.pagine() + 1, totale)}, {"tot", totale}}));
+            else
+                p->aggiorna(0.1 + 0.9 * scritte / totale,
+                            T("etq_pdf_scrive", {{"n", std::min(scritte + 1, totale)}, {"tot", totale}}));
+        }
+        QTimer::singleShot(app_ref->pdf_poll_ms, this, [this] { _segui_stampa(); });
         return;
     }
-    const QString nome = qsl::nome_file_sicuro(
-        QStringLiteral("QSL_%1_etichette.pdf").arg(stazione.isEmpty() ? QStringLiteral("card") : stazione));
-    const auto scelta = app_ref->_destinazione_file(this, nome, T("etq_salva_pdf"), QStringLiteral(".pdf"),
-                                                    QStringLiteral("PDF files (*.pdf)"),
-                                                    LudranoApp::Scrittura{LudranoApp::Scrittura::AltroFile});
-    if (!scelta)
+    // Its mark among the writes under way goes once the outcome below was told.
+    const std::unique_ptr<Stampa> stampa = std::move(m_stampa);
+    const bool scritto = !lavoro.annullato() && lavoro.errore().isEmpty();
+    app_ref->_scrittura_conclusa(stampa->conferma, scritto);
+    int segnati = 0;
+    if (scritto) {
+        // The file is whole on disk: now the printed callsigns are marked. The records are the
+        // log's, so this thread writes them: 100,000 take a tenth of a second, under the busy
+        // cursor and the progress window's word.
+        if (stampa->progresso)
+            stampa->progresso->aggiorna(1.0, T("etq_segna_inviati"));
+        const LavoroInCorso cursore;
+        segnati = qsl::segna_inviati(qsos_tutti, stampa->stampato->nominativi, adesso().date(), true);
+        if (segnati > 0) {
+            _modifiche_pendenti = true;
+            app_ref->_log_modificato = true;
+        }
+        _aggiorna_lbl_memoria();
+        // The marks change the rows, not what is ticked: the counter stands.
+        m_model->ricarica();
+    }
+    if (stampa->progresso)
+        stampa->progresso->chiudi();
+    if (lavoro.annullato())
         return;
-    const QString path = *scelta;
-
-    const FormatoEtichetta f = _formato_attivo();
-    QList<QsoList> gruppi;
-    if (chk_raggruppa->isChecked())
-        gruppi = qsl::raggruppa_per_call(da_stampare, pdf::qso_per_etichetta(f));
-    else
-        for (const QsoPtr& q : da_stampare)
-            gruppi.append(QsoList{q});
-    // A start position outside the sheet's slots takes the nearest one.
-    const qint64 per_foglio = qint64(f.COLS) * f.ROWS;
-    const int offset =
-        static_cast<int>(std::clamp<qint64>(qsl::leggi_intero(entry_offset->text()).value_or(1), 1, per_foglio) - 1);
-    int etichette = 0;
-    try {
-        etichette = _genera_pdf(path, gruppi, offset);
-        app_ref->_scritto_non_intero(path);
-    } catch (const std::exception& e) {
-        prompts().error(this, T("errore"), QStringLiteral("Errore:\n") + QString::fromUtf8(e.what()));
+    if (!scritto) {
+        prompts().error(this, T("errore"), QStringLiteral("Errore:\n") + lavoro.errore());
         return;
     }
-
-    // The file is whole on disk: now the printed callsigns are marked.
     // The sheets printed: the slots left empty before the start position are on the first one.
-    const qint64 fogli = (offset + etichette + per_foglio - 1) / per_foglio;
-    const int segnati = qsl::segna_inviati(qsos_tutti, qsl::nominativi(da_stampare), adesso().date(), true);
-    if (segnati > 0) {
-        _modifiche_pendenti = true;
-        app_ref->_log_modificato = true;
-    }
-    _aggiorna_lbl_memoria();
-    _popola();
-    QString testo = QStringLiteral("PDF generato!\n%1 etichette su %2 fogli %3.")
-                        .arg(etichette)
-                        .arg(fogli)
-                        .arg(pdf::nome_carta(f));
+    const int etichette = stampa->stampato->etichette;
+    const qint64 fogli = (stampa->offset + etichette + stampa->per_foglio - 1) / stampa->per_foglio;
+    QString testo =
+        QStringLiteral("PDF generato!\n%1 etichette su %2 fogli %3.").arg(etichette).arg(fogli).arg(stampa->carta);
     if (segnati > 0)
         testo += QStringLiteral("\n%1 QSO aggiornati a QSL_SENT=Y").arg(segnati);
     testo += QStringLiteral("\n\nAprire il file?");
     if (prompts().ask_yes_no(this, T("successo"), testo)) {
-        const QString assoluto = QFileInfo(path).absoluteFilePath();
+        const QString assoluto = QFileInfo(lavoro.percorso()).absoluteFilePath();
         if (!platform::apri_file(assoluto))
             prompts().error(this, T("errore"), QStringLiteral("Errore:\nImpossibile aprire il file %1").arg(assoluto));
     }
+}
+
+void QSLMasterDialog::_lascia_stampa()
+{
+    if (!m_stampa)
+        return;
+    const std::unique_ptr<Stampa> stampa = std::move(m_stampa);
+    stampa->lavoro->annulla();
+    if (stampa->progresso)
+        stampa->progresso->chiudi();
+    // Nothing is marked; a build that had already written its whole file leaves it written.
+    const pdf::LavoroPdf& lavoro = *stampa->lavoro;
+    app_ref->_scrittura_conclusa(stampa->conferma,
+                                 lavoro.fatto() && !lavoro.annullato() && lavoro.errore().isEmpty());
 }
 
 void QSLMasterDialog::_aggiorna_sent()
@@ -967,6 +1076,7 @@ void QSLMasterDialog::_chiudi()
         return;
     }
     m_chiuso = true;
+    _lascia_stampa();
     // A window on its way out is not raised by the next opening.
     if (app_ref->_qsl_master_dlg == this)
         app_ref->_qsl_master_dlg = nullptr;

@@ -35,6 +35,7 @@ class RicercaManagerBatch;
 struct RigaManager;
 }
 class ProgressoManagerDialog;
+class ProgressoPdfDialog;
 
 class LudranoApp;
 class RigheQslModel;
@@ -106,10 +107,14 @@ public:
     void _reset_qsl_sent();
 
     // --- printing, saving and closing ---
+    // The label PDF of the ticked contacts: laid out and written on a worker, with a progress
+    // window and its Cancel, while this window stays in use; the printed callsigns are marked
+    // once the whole file is written. One print at a time: a second request raises the
+    // progress window of the one under way. Closing this window stops it, leaving no file.
     void _genera();
-    // Writes the label PDF of these groups; throws std::runtime_error.
-    // Returns the labels printed.
-    int _genera_pdf(const QString& path, const QList<QsoList>& gruppi, int offset);
+    bool stampa_in_corso() const { return m_stampa != nullptr; }
+    // The progress window of the print under way.
+    ProgressoPdfDialog* progresso_stampa() const;
     void _aggiorna_sent();
     void _chiudi();
 
@@ -131,6 +136,13 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // The print under way: its build, its confirmed write and what it marks once written.
+    struct Stampa;
+    // Polled until the build has ended, then its outcome: the marks and the boxes.
+    void _segui_stampa();
+    // The window goes with its print under way: the build is told to stop and left to end.
+    void _lascia_stampa();
+
     void costruisci();
     void riempi_menu_formati(const QString& primo);
     void aggiorna_righe(const QList<int>& posizioni);
@@ -141,6 +153,7 @@ private:
     QString m_testo_count;
     bool m_chiuso = false;
     std::unique_ptr<net::RicercaManagerBatch> m_ricerca_manager;
+    std::unique_ptr<Stampa> m_stampa;
 };
 
 } // namespace ludrano

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -308,4 +309,47 @@ TEST(ProgressoPdfDialog, OnlyChiudiClosesIt)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(d.isNull());
+}
+
+// A build that can be cancelled: its button, Esc and the close button each ask it to stop,
+// once; the window says so and stays up, its bar still moving, until the build ends it.
+TEST(ProgressoPdfDialog, TheCancelOfACancellableBuildIsItsButtonEscOrTheCloseButton)
+{
+    const std::function<void(ProgressoPdfDialog&)> modi[] = {
+        [](ProgressoPdfDialog& d) { clic(d, QStringLiteral("annulla")); },
+        [](ProgressoPdfDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+        [](ProgressoPdfDialog& d) { d.close(); },
+    };
+    for (const auto& modo : modi) {
+        int richieste = 0;
+        QPointer<ProgressoPdfDialog> d = new ProgressoPdfDialog(nullptr, QStringLiteral("PDF"), [&] { ++richieste; });
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->show();
+        ASSERT_NE(d->btn_annulla, nullptr);
+        EXPECT_EQ(d->btn_annulla->text(), T("pref_annulla"));
+        EXPECT_TRUE(d->rect().contains(d->btn_annulla->geometry()));
+        d->aggiorna(0.3, QStringLiteral("passo"));
+
+        modo(*d);
+        EXPECT_EQ(richieste, 1);
+        EXPECT_TRUE(d->annullato());
+        EXPECT_FALSE(d->btn_annulla->isEnabled());
+        for (const auto& ancora : modi)
+            ancora(*d);
+        EXPECT_EQ(richieste, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(d.isNull());
+        EXPECT_TRUE(d->isVisible());
+        d->aggiorna(0.6, QStringLiteral("passo"));
+        EXPECT_EQ(d->_progress_lbl->text(), T("pdf_annullamento"));
+        EXPECT_EQ(d->_progress_pct->text(), u"60%");
+
+        d->chiudi();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(d.isNull());
+    }
+    // A build that cannot be cancelled has no button.
+    ProgressoPdfDialog senza(nullptr, QStringLiteral("PDF"));
+    EXPECT_EQ(senza.btn_annulla, nullptr);
+    EXPECT_EQ(senza.findChild<QPushButton*>(), nullptr);
 }
