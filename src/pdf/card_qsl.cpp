@@ -124,10 +124,12 @@ TestoCard posa_testo_card(const card::Elemento& e, const QString& testo)
     const bool nel_margine = da >= margine - tolleranza && a <= larghezza - margine + tolleranza &&
                              alto >= margine - tolleranza && basso <= altezza - margine + tolleranza;
     double dx = 0, prima_base = y;
+    bool ristretto = false; // set smaller or cut short to fit
     if (!nel_margine) {
         // Moved in: within the card less its margin, smaller when the lines are wider than that.
         const double spazio = larghezza - 2 * margine;
         if (a - da > spazio) {
+            ristretto = true;
             const auto piu_larga = std::max_element(w.begin(), w.end()) - w.begin();
             corpo = adatta_testo(righe[piu_larga], faccia, corpo, spazio, card::CORPO_MIN).corpo;
             for (QString& r : righe)
@@ -151,7 +153,7 @@ TestoCard posa_testo_card(const card::Elemento& e, const QString& testo)
         p.righe.push_back({righe[i], QPointF(sinistra(w[i]) + dx, prima_base + i * passo)});
     p.testo = p.righe.front().testo;
     p.base = p.righe.front().base;
-    p.come_posto = sulla_card && corpo == proprio && righe == righe_card(testo);
+    p.come_posto = sulla_card && !ristretto;
     return p;
 }
 
