@@ -169,43 +169,59 @@ QImage sfondo_card(const std::optional<QString>& path)
     return lettore.read();
 }
 
-std::vector<int> scrivi_card(const QString& percorso, const CardPdf& card, const QsoList& qsos)
+std::vector<int> scrivi_card(const QString& percorso, const CardPdf& card, const QsoList& qsos,
+                             Avanzamento* avanzamento)
 {
     std::vector<int> adattati(card.elementi.size(), 0);
     const QSizeF cartolina(card::CARD_W * mm, card::CARD_H * mm);
     const QSizeF a4_orizzontale(297 * mm, 210 * mm);
+    const qsizetype per_pagina = card.quattro_per_foglio ? 4 : 1;
+    if (avanzamento)
+        avanzamento->totale.store(static_cast<int>(std::max<qsizetype>(1, (qsos.size() + per_pagina - 1) / per_pagina)),
+                                  std::memory_order_release);
+    const auto a_ogni_card = [avanzamento](qsizetype i) {
+        if (!avanzamento)
+            return;
+        if (avanzamento->annulla.load(std::memory_order_relaxed))
+            throw GenerazioneAnnullata();
+        if (i > 0)
+            avanzamento->pagine.fetch_add(1, std::memory_order_release);
+    };
     ElegantNumberedCanvas c(percorso, card.quattro_per_foglio ? a4_orizzontale : cartolina);
     c.decorazioni = false;
     const QImage sfondo = sfondo_card(card.bg_image_path);
     if (!card.quattro_per_foglio) {
         for (qsizetype i = 0; i < qsos.size(); ++i) {
+            a_ogni_card(i);
             if (i > 0)
                 c.showPage();
             disegna_card(c, card, sfondo, *qsos[i], QPointF(0, 0), adattati);
         }
-        c.save();
-        return adattati;
-    }
-    const double lato = (297 - 2 * card::CARD_W) / 2; // 8.5 mm
-    const double alto = (210 - 2 * card::CARD_H) / 2; // 15 mm
-    // Top-left corners of the slots, filled in this order: top left, top right, bottom left, bottom right.
-    const QPointF slot[4] = {{lato * mm, alto * mm},
-                             {(lato + card::CARD_W) * mm, alto * mm},
-                             {lato * mm, (alto + card::CARD_H) * mm},
-                             {(lato + card::CARD_W) * mm, (alto + card::CARD_H) * mm}};
-    const Tratto taglio{QColor::fromRgbF(0.7f, 0.7f, 0.7f), 0.5, 4.0};
-    for (qsizetype i = 0; i < qsos.size(); ++i) {
-        disegna_card(c, card, sfondo, *qsos[i], slot[i % 4], adattati);
-        if (i % 4 == 3 || i == qsos.size() - 1) {
-            const double x = (lato + card::CARD_W) * mm;
-            const double y = (alto + card::CARD_H) * mm;
-            c.linea({x, 0}, {x, a4_orizzontale.height()}, taglio);
-            c.linea({0, y}, {a4_orizzontale.width(), y}, taglio);
-            if (i < qsos.size() - 1)
-                c.showPage();
+    } else {
+        const double lato = (297 - 2 * card::CARD_W) / 2; // 8.5 mm
+        const double alto = (210 - 2 * card::CARD_H) / 2; // 15 mm
+        // Top-left corners of the slots, filled in this order: top left, top right, bottom left, bottom right.
+        const QPointF slot[4] = {{lato * mm, alto * mm},
+                                 {(lato + card::CARD_W) * mm, alto * mm},
+                                 {lato * mm, (alto + card::CARD_H) * mm},
+                                 {(lato + card::CARD_W) * mm, (alto + card::CARD_H) * mm}};
+        const Tratto taglio{QColor::fromRgbF(0.7f, 0.7f, 0.7f), 0.5, 4.0};
+        for (qsizetype i = 0; i < qsos.size(); ++i) {
+            a_ogni_card(i % 4 == 0 ? i : 0);
+            disegna_card(c, card, sfondo, *qsos[i], slot[i % 4], adattati);
+            if (i % 4 == 3 || i == qsos.size() - 1) {
+                const double x = (lato + card::CARD_W) * mm;
+                const double y = (alto + card::CARD_H) * mm;
+                c.linea({x, 0}, {x, a4_orizzontale.height()}, taglio);
+                c.linea({0, y}, {a4_orizzontale.width(), y}, taglio);
+                if (i < qsos.size() - 1)
+                    c.showPage();
+            }
         }
     }
-    c.save();
+    if (avanzamento)
+        avanzamento->pagine.fetch_add(1, std::memory_order_release);
+    c.save(avanzamento);
     return adattati;
 }
 

@@ -13,6 +13,8 @@
 
 namespace ludrano::pdf {
 
+struct Avanzamento;
+
 struct CardPdf {
     std::vector<card::Elemento> elementi;
     std::optional<QString> bg_image_path;
@@ -52,7 +54,10 @@ QString faccia_card(const card::Elemento& e);
 QStringList righe_card(const QString& testo);
 
 // Writes one card per contact; the file is whole or absent. Returns, for each element in
-// card order, on how many cards it was not printed as placed. Throws std::runtime_error.
-std::vector<int> scrivi_card(const QString& percorso, const CardPdf& card, const QsoList& qsos);
+// card order, on how many cards it was not printed as placed. Throws std::runtime_error, and
+// GenerazioneAnnullata once `avanzamento` asks it to stop (looked at card by card, then page
+// by page as the file is written), with no file written.
+std::vector<int> scrivi_card(const QString& percorso, const CardPdf& card, const QsoList& qsos,
+                             Avanzamento* avanzamento = nullptr);
 
 } // namespace ludrano::pdf

@@ -72,6 +72,7 @@ TEST_F(ConteggiSeguonoIlLog, TheCardDesignerCountsAndPrintsTheViewAsItNowIs)
     const QString pdf = home.file(QStringLiteral("cards.pdf"));
     p->queue(ScriptedPrompts::Answer(pdf));
     d->_genera_pdf();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d->stampa_in_corso(); }, 120000));
     ASSERT_EQ(p->kinds(), (QStringList{"save_file", "info"}));
     EXPECT_TRUE(p->calls()[1].text.startsWith(u"PDF salvato con 5 cards.")) << p->calls()[1].text.toStdString();
     d->close();

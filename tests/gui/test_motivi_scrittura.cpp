@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -50,6 +51,7 @@ protected:
         }
         p->queue(path);
         d->_genera_pdf();
+        ASSERT_TRUE(QTest::qWaitFor([d] { return !d->stampa_in_corso(); }, 120000));
     }
 
     PromptsScope p;

@@ -87,6 +87,7 @@ protected:
         }
         p->queue(pdf);
         d->_genera_pdf();
+        ASSERT_TRUE(QTest::qWaitFor([d] { return !d->stampa_in_corso(); }, 120000));
     }
     // The logbook of the whole log, built on its worker: back once the build has ended. Its
     // rows are small, so its log is large enough to ask which year first.

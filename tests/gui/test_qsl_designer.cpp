@@ -1,10 +1,16 @@
 // The QSL card designer: adding, picking and dragging elements, the properties panel, the
 // template file and the card PDF from its button.
 
+#include "config.h"
 #include "gui/dialogs/qsl_designer.h"
 #include "lettore_pdf.h"
 #include "limite_file.h"
+#include "battito.h"
+#include "cancello.h"
+#include "ferma_stampa.h"
+#include "gui/dialogs/progresso_pdf.h"
 #include "pdf/card_qsl.h"
+#include "pdf/lavoro_pdf.h"
 #include "platform/opener.h"
 #include "scripted_prompts.h"
 #include "test_env.h"
@@ -21,6 +27,10 @@
 #include <QUrl>
 #include <QGuiApplication>
 #include <QCursor>
+#include <QDir>
+#include <QPointer>
+#include <QPushButton>
+#include <QThreadPool>
 
 using namespace ludrano;
 using namespace ludrano::test;
@@ -35,12 +45,17 @@ protected:
             w->qsos_caricati.append(make_qso({{"call", QStringLiteral("QA%1AA").arg(i)}, {"qso_date", "20240315"},
                                               {"time_on", "140500"}, {"my_locator", "jn45ab"}}));
         w->entry_owner->setText(QStringLiteral("qx0vek/p"));
+        w->pdf_poll_ms = 5;
         platform::imposta_opener([this](const QString& url) {
             aperti << url;
             return true;
         });
     }
-    void TearDown() override { platform::imposta_opener({}); }
+    void TearDown() override
+    {
+        platform::imposta_opener({});
+        pdf::LavoroPdf::passo_avvio = {};
+    }
 
     QSLCardDesignerDialog* apri()
     {
@@ -48,6 +63,12 @@ protected:
         return w->findChild<QSLCardDesignerDialog*>();
     }
     QString tpl() const { return home.file(QStringLiteral(".adif_vek_qslcard_template.json")); }
+    // Generate, and back once its print (if one started) has ended.
+    static void genera(QSLCardDesignerDialog* d)
+    {
+        d->_genera_pdf();
+        ASSERT_TRUE(QTest::qWaitFor([d] { return !d->stampa_in_corso(); }, 120000));
+    }
 
     PromptsScope p;
     Finestra w;
@@ -190,18 +211,7 @@ TEST_F(Designer, PrintsFiveContactsFourToASheetAndTheFirstAlone)
     const QString pdf = home.file(QStringLiteral("cards.pdf"));
     p->clear();
     p->queue(pdf);
-    // The cards are written under the busy cursor and a status text naming the file.
-    std::optional<std::pair<bool, QString>> durante;
-    LudranoApp::passo_scrittura_confermata = [&] {
-        const QCursor* c = QGuiApplication::overrideCursor();
-        durante.emplace(c && c->shape() == Qt::WaitCursor, w->lbl_status->text());
-    };
-    d->_genera_pdf();
-    LudranoApp::passo_scrittura_confermata = {};
-    ASSERT_TRUE(durante);
-    EXPECT_TRUE(durante->first);
-    EXPECT_TRUE(durante->second.contains(u"cards.pdf")) << durante->second.toStdString();
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    genera(d);
     EXPECT_EQ(p->last_default_name, "QX0VEK_P_QSL_cards.pdf");
     ASSERT_EQ(p->kinds(), (QStringList{"save_file", "info"}));
     EXPECT_EQ(p->calls()[1].text, "PDF salvato con 5 cards.\n" + pdf);
@@ -213,15 +223,104 @@ TEST_F(Designer, PrintsFiveContactsFourToASheetAndTheFirstAlone)
     d->rb_1per->setChecked(true);
     p->clear();
     p->queue(pdf);
-    d->_genera_pdf();
+    genera(d);
     EXPECT_EQ(p->calls()[1].text, "PDF salvato con 1 card.\n" + pdf);
     EXPECT_EQ(info_pdf(pdf, "Pages"), "1");
     EXPECT_TRUE(testo_pdf(pdf, 1).contains(u"QA1AA"));
 
     p->clear();
     p->queue(QString(home.file(QStringLiteral("no/such/x.pdf"))));
-    d->_genera_pdf();
+    genera(d);
     EXPECT_EQ(p->calls().back().title, "Errore PDF");
+    d->close();
+}
+
+// The cards of a large log are laid out and written on a worker. While it is held the designer
+// stays live (a UI timer ticks, a click on the layout is handled, a second Generate only raises
+// the progress); Cancel, Esc and closing the designer each leave the earlier file byte for
+// byte, no temporary file and no box, and the log's flag as it was.
+TEST_F(Designer, TheCardPdfIsBuiltOffTheUiThreadAndEveryStopLeavesNoFile)
+{
+    for (int i = 0; i < 400; ++i)
+        w->qsos_caricati.append(make_qso({{"call", QStringLiteral("QB%1").arg(i, 4, 10, QLatin1Char('0'))},
+                                          {"qso_date", "20240316"}, {"time_on", "0900"}}));
+    QDir().mkpath(home.file(QStringLiteral("stampe")));
+    const QString pdf = home.file(QStringLiteral("stampe/cards.pdf"));
+    const QByteArray vecchio = QByteArray("%PDF-1.4\n") + QByteArray(4000, 'x') + "\n%%EOF\n";
+    scrivi(pdf, vecchio);
+    for (const Fermata come : {Fermata::Annulla, Fermata::Esc, Fermata::ChiudeFinestra}) {
+        SCOPED_TRACE(static_cast<int>(come));
+        auto cancello = std::make_shared<Cancello>();
+        pdf::LavoroPdf::passo_avvio = [cancello] { cancello->attendi_al_piu(std::chrono::seconds(60)); };
+        QPointer<QSLCardDesignerDialog> d = apri();
+        ASSERT_TRUE(d);
+        d->_aggiungi_campo(QStringLiteral("call"), QStringLiteral("Callsign DX"));
+        d->rb_4per->setChecked(true);
+        w->_log_modificato = false;
+        p->clear();
+        p->queue(pdf);
+        clic(*d, QStringLiteral("qcd_genera_pdf_btn"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cancello->trattiene(); }, 60000));
+        QPointer<ProgressoPdfDialog> progresso = d->progresso_stampa();
+        ASSERT_TRUE(progresso);
+        EXPECT_TRUE(progresso->isVisible());
+        EXPECT_FALSE(progresso->isModal());
+
+        Battito battito;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return battito.scatti >= 2; }, 30000));
+        QTest::mouseClick(d->rb_1per, Qt::LeftButton);
+        EXPECT_TRUE(d->rb_1per->isChecked());
+        clic(*d, QStringLiteral("qcd_genera_pdf_btn"));
+        EXPECT_EQ(d->progresso_stampa(), progresso.data());
+        EXPECT_EQ(d->findChildren<ProgressoPdfDialog*>().size(), 1);
+        EXPECT_EQ(p->kinds(), QStringList{"save_file"});
+        EXPECT_TRUE(cancello->trattiene());
+
+        ASSERT_NO_FATAL_FAILURE(ferma_stampa(come, d, [&] { d->close(); }, *cancello));
+        EXPECT_EQ(p->kinds(), QStringList{"save_file"});
+        EXPECT_EQ(leggi(pdf), vecchio);
+        EXPECT_EQ(QDir(home.file(QStringLiteral("stampe"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("cards.pdf")});
+        EXPECT_TRUE(aperti.isEmpty());
+        EXPECT_FALSE(w->_log_modificato);
+        if (d)
+            d->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A print left to run is written whole, with the contacts and the layout taken at the click:
+// a contact changed and the layout switched during the build change neither.
+TEST_F(Designer, TheCardPdfLeftToRunIsWrittenWholeAsItWasAtTheClick)
+{
+    if (!poppler_presente())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    for (int i = 0; i < 395; ++i)
+        w->qsos_caricati.append(make_qso({{"call", QStringLiteral("QB%1").arg(i, 4, 10, QLatin1Char('0'))},
+                                          {"qso_date", "20240316"}, {"time_on", "0900"}}));
+    auto cancello = std::make_shared<Cancello>();
+    pdf::LavoroPdf::passo_avvio = [cancello] { cancello->attendi_al_piu(std::chrono::seconds(60)); };
+    QSLCardDesignerDialog* d = apri();
+    ASSERT_NE(d, nullptr);
+    d->_aggiungi_campo(QStringLiteral("call"), QStringLiteral("Callsign DX"));
+    d->rb_4per->setChecked(true);
+    const QString pdf = home.file(QStringLiteral("cards.pdf"));
+    p->queue(pdf);
+    clic(*d, QStringLiteral("qcd_genera_pdf_btn"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancello->trattiene(); }, 60000));
+    w->qsos_caricati[0]->set(u"call", u"QZ9ZZ");
+    d->rb_1per->setChecked(true);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    cancello->apri();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d->stampa_in_corso(); }, 120000));
+    ASSERT_EQ(p->kinds(), (QStringList{"save_file", "info"}));
+    EXPECT_EQ(p->calls()[1].text, "PDF salvato con 400 cards.\n" + pdf);
+    EXPECT_EQ(info_pdf(pdf, "Pages"), "100");
+    EXPECT_TRUE(testo_pdf(pdf, 1).contains(u"QA1AA"));
+    EXPECT_FALSE(testo_pdf(pdf, 1).contains(u"QZ9ZZ"));
+    EXPECT_TRUE(testo_pdf(pdf, 100).contains(u"QB0394"));
+    EXPECT_EQ(aperti, QStringList{QUrl::fromLocalFile(pdf).toString()});
+    EXPECT_EQ(d->progresso_stampa(), nullptr);
     d->close();
 }
 
@@ -233,7 +332,7 @@ TEST_F(Designer, AFullDiskKeepsTheEarlierCardsAndShowsNoSuccess)
     d->_aggiungi_campo(QStringLiteral("call"), QStringLiteral("Callsign DX"));
     const QString pdf = home.file(QStringLiteral("cards.pdf"));
     p->queue(pdf);
-    d->_genera_pdf();
+    genera(d);
     ASSERT_EQ(p->kinds(), (QStringList{"save_file", "info"}));
     const QByteArray prima = leggi(pdf);
     aperti.clear();
@@ -241,7 +340,7 @@ TEST_F(Designer, AFullDiskKeepsTheEarlierCardsAndShowsNoSuccess)
     p->queue(pdf);
     {
         LimiteFile limite(rlim_t(prima.size() - 64));
-        d->_genera_pdf();
+        genera(d);
     }
     ASSERT_EQ(p->kinds(), (QStringList{"save_file", "error"}));
     EXPECT_EQ(p->calls()[1].title, "Errore PDF");
@@ -290,7 +389,7 @@ TEST_F(Designer, NamesWhatRunsOffTheCardUnderTheCanvasAndInThePrintedMessage)
     const QString pdf = home.file(QStringLiteral("cards.pdf"));
     p->clear();
     p->queue(pdf);
-    d->_genera_pdf();
+    genera(d);
     ASSERT_EQ(p->kinds(), (QStringList{"save_file", "info"}));
     EXPECT_EQ(p->calls()[1].text,
               "PDF salvato con 5 cards.\nSpostati o rimpiccioliti per restare sulla card: GRAZIE (5 card).\n" + pdf);
@@ -302,7 +401,7 @@ TEST_F(Designer, NamesWhatRunsOffTheCardUnderTheCanvasAndInThePrintedMessage)
     EXPECT_TRUE(avviso->isHidden());
     p->clear();
     p->queue(pdf);
-    d->_genera_pdf();
+    genera(d);
     EXPECT_EQ(p->calls()[1].text, "PDF salvato con 5 cards.\n" + pdf);
     d->close();
 }

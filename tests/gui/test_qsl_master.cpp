@@ -10,6 +10,7 @@
 #include "gui/dialogs/qsl_master.h"
 #include "battito.h"
 #include "cancello.h"
+#include "ferma_stampa.h"
 #include "lettore_pdf.h"
 #include "limite_file.h"
 #include "pdf/etichette_qsl.h"
@@ -725,12 +726,11 @@ TEST_F(QslMaster, ALogResortedBehindTheWindowMovesNothingInIt)
 // left), no box and no contact marked; the closed window goes without waiting for the worker.
 TEST_F(QslMaster, TheLabelPdfIsBuiltOffTheUiThreadAndEveryStopLeavesNoFileAndNoMark)
 {
-    enum class Come { Annulla, Esc, ChiudeFinestra };
     QDir().mkpath(home.file(QStringLiteral("stampe")));
     const QString pdf = home.file(QStringLiteral("stampe/etichette.pdf"));
     const QByteArray vecchio = QByteArray("%PDF-1.4\n") + QByteArray(4000, 'x') + "\n%%EOF\n";
     scrivi(pdf, vecchio);
-    for (const Come come : {Come::Annulla, Come::Esc, Come::ChiudeFinestra}) {
+    for (const Fermata come : {Fermata::Annulla, Fermata::Esc, Fermata::ChiudeFinestra}) {
         SCOPED_TRACE(static_cast<int>(come));
         auto cancello = std::make_shared<Cancello>();
         ASSERT_NO_FATAL_FAILURE(molti_contatti(2400, cancello));
@@ -750,22 +750,8 @@ TEST_F(QslMaster, TheLabelPdfIsBuiltOffTheUiThreadAndEveryStopLeavesNoFileAndNoM
         EXPECT_TRUE(cancello->trattiene());
 
         QPointer<QSLMasterDialog> finestra = d;
-        if (come == Come::Annulla) {
-            clic(*progresso, QStringLiteral("annulla"));
-            EXPECT_EQ(progresso->_progress_lbl->text(), T("pdf_annullamento"));
-        } else if (come == Come::Esc) {
-            QTest::keyClick(progresso.data(), Qt::Key_Escape);
-        } else {
-            clic(*d, QStringLiteral("chiudi"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return finestra.isNull(); }, 60000));
-            EXPECT_TRUE(cancello->trattiene()); // gone while its worker was still held
-        }
-        cancello->apri();
-        if (come == Come::ChiudeFinestra) {
-            ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000)); // the worker left to end
-        } else {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !d->stampa_in_corso(); }, 60000));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return progresso.isNull(); }, 30000));
+        ASSERT_NO_FATAL_FAILURE(ferma_stampa(come, finestra, [&] { clic(*d, QStringLiteral("chiudi")); }, *cancello));
+        if (finestra) {
             EXPECT_FALSE(d->_modifiche_pendenti);
             EXPECT_EQ(d->lbl_memoria->text(), T("etq_memoria_vuota"));
         }

@@ -3,11 +3,13 @@
 
 #include "pdf/card_qsl.h"
 
+#include "pdf/canvas.h"
 #include "pdf/etichette_qsl.h"
 
 #include "lettore_pdf.h"
 #include "test_env.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -292,5 +294,40 @@ TEST_F(CardPdfTest, FieldsInTheCornersKeepTheMarginFromTheCuts)
             EXPECT_TRUE(std::any_of(dentro.begin(), dentro.end(), [&](const QRectF& r) { return r.contains(p.box); }))
                 << p.testo.toStdString() << " at " << p.box.left() / mm << "," << p.box.top() / mm << " - "
                 << p.box.right() / mm << "," << p.box.bottom() / mm << " mm";
+    }
+}
+
+// The build counts its pages as it lays them out and writes them, and a cancel writes nothing.
+TEST_F(CardPdfTest, TheBuildCountsItsPagesAndACancelWritesNothing)
+{
+    pdf::CardPdf c;
+    c.elementi.push_back(elemento("call", 10, 10));
+    QsoList nove;
+    for (int i = 0; i < 9; ++i)
+        nove.append(make_qso({{"call", QStringLiteral("QC%1XX").arg(i)}}));
+    for (const bool quattro : {true, false}) {
+        SCOPED_TRACE(quattro);
+        c.quattro_per_foglio = quattro;
+        const int pagine = quattro ? 3 : 9;
+        const QString pdf = file("cards.pdf");
+        pdf::Avanzamento a;
+        pdf::scrivi_card(pdf, c, nove, &a);
+        EXPECT_EQ(a.totale.load(), pagine);
+        EXPECT_EQ(a.pagine.load(), pagine);
+        EXPECT_EQ(a.scritte.load(), pagine);
+        EXPECT_EQ(info_pdf(pdf, "Pages"), QString::number(pagine));
+
+        QFile vecchio(pdf);
+        ASSERT_TRUE(vecchio.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        vecchio.write("OLD");
+        vecchio.close();
+        pdf::Avanzamento annullato;
+        annullato.annulla = true;
+        EXPECT_THROW(pdf::scrivi_card(pdf, c, nove, &annullato), pdf::GenerazioneAnnullata);
+        EXPECT_EQ(annullato.scritte.load(), 0);
+        ASSERT_TRUE(vecchio.open(QIODevice::ReadOnly));
+        EXPECT_EQ(vecchio.readAll(), QByteArray("OLD"));
+        vecchio.close();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("cards.pdf")});
     }
 }

@@ -3,7 +3,7 @@
 #include "config.h"
 #include "gui/main_window.h"
 #include "core/etichette_qsl.h"
-#include "gui/lavoro_in_corso.h"
+#include "gui/stampa_pdf.h"
 #include "gui/prompts.h"
 #include "gui/stile.h"
 #include "gui/tema.h"
@@ -643,8 +643,27 @@ QString QSLCardDesignerDialog::_valore_campo(const QString& campo, const Qso& qs
     return card::valore_campo(campo, qso, stazione);
 }
 
+// The print under way, with what its outcome tells.
+struct QSLCardDesignerDialog::Stampa {
+    qsizetype card = 0;
+    QStringList nomi; // of the elements, in card order, as they were at the click
+    std::shared_ptr<std::vector<int>> adattati = std::make_shared<std::vector<int>>();
+    std::unique_ptr<StampaPdf> pdf;
+};
+
+QSLCardDesignerDialog::~QSLCardDesignerDialog() = default;
+
+ProgressoPdfDialog* QSLCardDesignerDialog::progresso_stampa() const
+{
+    return m_stampa ? m_stampa->pdf->progresso() : nullptr;
+}
+
 void QSLCardDesignerDialog::_genera_pdf()
 {
+    if (m_stampa) {
+        m_stampa->pdf->mostra();
+        return;
+    }
     if (_elementi.empty()) {
         prompts().warning(this, QStringLiteral("Attenzione"),
                           QStringLiteral("Aggiungi almeno un campo alla card prima di generare il PDF."));
@@ -672,38 +691,70 @@ void QSLCardDesignerDialog::_genera_pdf()
         prompts().warning(this, QStringLiteral("Attenzione"), QStringLiteral("Nessun QSO da stampare."));
         return;
     }
+    // The card as it is now: what the operator changes meanwhile is for the next print.
     pdf::CardPdf c;
     c.bg_image_path = bg_image_path;
     c.stazione = stazione;
     c.quattro_per_foglio = var_layout() != u"1per";
-    for (const Elemento& e : _elementi)
+    auto stampa = std::make_unique<Stampa>();
+    for (const Elemento& e : _elementi) {
         c.elementi.push_back(e.dati);
-    std::vector<int> adattati;
-    try {
-        // Thousands of cards take a while on this thread: the busy cursor and a status text say so.
-        const auto scrivi = [&] { adattati = pdf::scrivi_card(path, c, da_stampare); };
-        if (conferma) {
-            app->_scrivi_confermata(*conferma, scrivi);
-        } else {
-            LavoroInCorso lavoro;
-            scrivi();
-        }
-    } catch (const std::exception& e) {
-        prompts().error(this, QStringLiteral("Errore PDF"), QString::fromUtf8(e.what()));
+        stampa->nomi << nome_in_elenco(etichetta_canvas(e.dati));
+    }
+    stampa->card = da_stampare.size();
+    // The worker prints copies: the records stay the log's, free to change meanwhile.
+    stampa->pdf = std::make_unique<StampaPdf>(
+        this, std::move(conferma), path,
+        [copie = copia_log(da_stampare).copie, c = std::move(c),
+         adattati = stampa->adattati](const QString& file, pdf::Avanzamento& avanzamento) {
+            *adattati = pdf::scrivi_card(file, c, copie, &avanzamento);
+        },
+        // The writing takes some two thirds of the time.
+        StampaPdf::Passi{"qcd_pdf_titolo", "qcd_pdf_impagina", "qcd_pdf_scrive", 0.3},
+        [this] { _fine_stampa(); });
+    m_stampa = std::move(stampa);
+}
+
+void QSLCardDesignerDialog::_fine_stampa()
+{
+    if (!m_stampa || m_stampa->pdf->in_corso())
+        return;
+    // Its mark among the writes under way goes once the outcome below was told.
+    const std::unique_ptr<Stampa> stampa = std::move(m_stampa);
+    const bool scritto = stampa->pdf->concludi();
+    stampa->pdf->chiudi_progresso();
+    const pdf::LavoroPdf& lavoro = stampa->pdf->lavoro();
+    if (lavoro.annullato())
+        return;
+    if (!scritto) {
+        prompts().error(this, QStringLiteral("Errore PDF"), lavoro.errore());
         return;
     }
-    const auto n = da_stampare.size();
+    const auto n = stampa->card;
     QString testo = QStringLiteral("PDF salvato con %1 card%2.\n").arg(n).arg(n > 1 ? "s" : "");
     // Whatever did not print as placed is named, with the number of cards it concerns.
     QStringList spostati;
-    for (std::size_t i = 0; i < adattati.size(); ++i)
+    const std::vector<int>& adattati = *stampa->adattati;
+    for (std::size_t i = 0; i < adattati.size() && i < std::size_t(stampa->nomi.size()); ++i)
         if (adattati[i] > 0)
-            spostati << QStringLiteral("%1 (%2 card)").arg(nome_in_elenco(etichetta_canvas(_elementi[i].dati))).arg(adattati[i]);
+            spostati << QStringLiteral("%1 (%2 card)").arg(stampa->nomi[qsizetype(i)]).arg(adattati[i]);
     if (!spostati.isEmpty())
         testo += T("qcd_adattati", {{"testo", spostati.join(QStringLiteral(", "))}}) + u'\n';
-    prompts().info(this, QStringLiteral("PDF generato"), testo + path);
-    if (QFileInfo::exists(path))
-        platform::apri_file(path);
+    prompts().info(this, QStringLiteral("PDF generato"), testo + lavoro.percorso());
+    if (QFileInfo::exists(lavoro.percorso()))
+        platform::apri_file(lavoro.percorso());
+}
+
+void QSLCardDesignerDialog::_lascia_stampa()
+{
+    if (const std::unique_ptr<Stampa> stampa = std::move(m_stampa))
+        stampa->pdf->lascia();
+}
+
+void QSLCardDesignerDialog::done(int r)
+{
+    _lascia_stampa();
+    QDialog::done(r);
 }
 
 bool QSLCardDesignerDialog::eventFilter(QObject* o, QEvent* e)

@@ -13,6 +13,7 @@
 #include <QPointF>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,8 @@ class QVBoxLayout;
 
 namespace ludrano {
 
+class ProgressoPdfDialog;
+
 class QSLCardDesignerDialog : public QDialog {
     Q_OBJECT
 
@@ -35,6 +38,7 @@ public:
     static constexpr double SCALE = 4.0; // canvas pixels per mm
 
     QSLCardDesignerDialog(QWidget* parent, const QsoList& qsos, const QString& stazione);
+    ~QSLCardDesignerDialog() override;
 
     struct Elemento {
         card::Elemento dati;
@@ -76,16 +80,28 @@ public:
     void _aggiorna_bg_canvas(bool silent = false);
     void _aggiorna_props();
     QString _valore_campo(const QString& campo, const Qso& qso) const;
+    // Lays out and writes the cards on a worker, with a progress window and its Cancel; this
+    // window stays in use meanwhile, and closing it stops the print.
     void _genera_pdf();
+    bool stampa_in_corso() const { return m_stampa != nullptr; }
+    ProgressoPdfDialog* progresso_stampa() const;
 
     // The picture on the canvas, or null.
     QGraphicsPixmapItem* sfondo() const { return m_sfondo; }
     QWidget* pannello_proprieta() const { return m_props; }
 
+    // Every way of closing goes through here: a print under way stops, with no file.
+    void done(int r) override;
+
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    struct Stampa;
+    // Once the build has ended, its outcome: the boxes and the opened file.
+    void _fine_stampa();
+    // The window goes with its print under way: the build is told to stop and left to end.
+    void _lascia_stampa();
     void costruisci();
     void togli_elementi();
     void rimuovi_oggetti(int tag);
@@ -105,6 +121,7 @@ private:
     QLabel* m_avviso = nullptr;
     int m_ultimo_tag = 0;
     std::map<std::pair<QString, QString>, QString> m_piu_largo;
+    std::unique_ptr<Stampa> m_stampa;
 };
 
 } // namespace ludrano

@@ -7,7 +7,7 @@
 #include "core/orologio.h"
 #include "gui/main_window.h"
 #include "gui/prompts.h"
-#include "gui/scrittura_lavoratore.h"
+#include "gui/stampa_pdf.h"
 #include "gui/dialogs/progresso_pdf.h"
 #include "gui/dialogs/qsl_manager.h"
 #include "gui/lavoro_in_corso.h"
@@ -828,10 +828,8 @@ void QSLMasterDialog::_reset_qsl_sent()
     prompts().info(this, QStringLiteral("Reset"), QStringLiteral("QSL_SENT azzerato in memoria per %1 QSO.").arg(n));
 }
 
-// The print under way. From the click to its outcome it counts as a write under way: closing
-// the program waits for it, and for its outcome to be told.
+// The print under way, with what its outcome tells.
 struct QSLMasterDialog::Stampa {
-    Stampa(LudranoApp* app, LudranoApp::ScritturaConfermata c) : conferma(std::move(c)), annuncio(app) {}
     // The callsigns of up to 100,000 contacts go on a pool thread.
     ~Stampa() { libera_altrove(std::move(stampato)); }
 
@@ -841,28 +839,22 @@ struct QSLMasterDialog::Stampa {
         QSet<QString> nominativi; // of the contacts printed: marked once the file is whole
     };
 
-    LudranoApp::ScritturaConfermata conferma;
-    ScritturaAnnunciata annuncio;
     qint64 per_foglio = 1;
     int offset = 0;
     QString carta;
     std::shared_ptr<Stampato> stampato = std::make_shared<Stampato>();
-    QPointer<ProgressoPdfDialog> progresso;
-    std::unique_ptr<pdf::LavoroPdf> lavoro;
+    std::unique_ptr<StampaPdf> pdf;
 };
 
 ProgressoPdfDialog* QSLMasterDialog::progresso_stampa() const
 {
-    return m_stampa ? m_stampa->progresso.data() : nullptr;
+    return m_stampa ? m_stampa->pdf->progresso() : nullptr;
 }
 
 void QSLMasterDialog::_genera()
 {
     if (m_stampa) {
-        if (m_stampa->progresso) {
-            m_stampa->progresso->raise();
-            m_stampa->progresso->activateWindow();
-        }
+        m_stampa->pdf->mostra();
         return;
     }
     const QsoList da_stampare = selezionati();
@@ -894,17 +886,19 @@ void QSLMasterDialog::_genera()
     o.messaggio = entry_msg->text();
     const bool raggruppa = chk_raggruppa->isChecked();
 
-    auto stampa = std::make_unique<Stampa>(app_ref, std::move(*conferma));
+    auto stampa = std::make_unique<Stampa>();
     // A start position outside the sheet's slots takes the nearest one.
     stampa->per_foglio = qint64(f.COLS) * f.ROWS;
     stampa->offset = static_cast<int>(
         std::clamp<qint64>(qsl::leggi_intero(entry_offset->text()).value_or(1), 1, stampa->per_foglio) - 1);
     stampa->carta = pdf::nome_carta(f);
     // The worker prints copies: the records stay the log's, free to change meanwhile. Each
-    // copy shares its text with its record, so even 100,000 of them are quick to take.
-    stampa->lavoro = std::make_unique<pdf::LavoroPdf>(
-        *scelta, [copie = copia_log(da_stampare).copie, f, o, raggruppa, offset = stampa->offset,
-                  stampato = stampa->stampato](const QString& file, pdf::Avanzamento& avanzamento) {
+    // copy shares its text with its record, so even 100,000 of them are quick to take. This
+    // window stays in use meanwhile: its Generate raises the progress, and closing it stops the print.
+    stampa->pdf = std::make_unique<StampaPdf>(
+        this, std::move(*conferma), *scelta,
+        [copie = copia_log(da_stampare).copie, f, o, raggruppa, offset = stampa->offset,
+         stampato = stampa->stampato](const QString& file, pdf::Avanzamento& avanzamento) {
             QList<QsoList> gruppi;
             if (raggruppa)
                 gruppi = qsl::raggruppa_per_call(copie, pdf::qso_per_etichetta(f));
@@ -913,54 +907,28 @@ void QSLMasterDialog::_genera()
                     gruppi.append(QsoList{q});
             stampato->etichette = pdf::scrivi_etichette(file, f, gruppi, offset, o, &avanzamento);
             stampato->nominativi = qsl::nominativi(copie);
-        });
-    // This window stays in use meanwhile: its Generate raises the progress, and closing it stops the print.
-    auto* progresso = new ProgressoPdfDialog(this, T("etq_pdf_titolo"), [this] {
-        if (m_stampa)
-            m_stampa->lavoro->annulla();
-    });
-    progresso->setAttribute(Qt::WA_DeleteOnClose);
-    progresso->setWindowModality(Qt::NonModal);
-    stampa->progresso = progresso;
+        },
+        // The sheets are laid out, then written; the writing takes some nine tenths of the time.
+        StampaPdf::Passi{"etq_pdf_titolo", "etq_pdf_impagina", "etq_pdf_scrive", 0.1},
+        [this] { _fine_stampa(); });
     m_stampa = std::move(stampa);
-    progresso->aggiorna(0.0, T("etq_pdf_titolo"));
-    progresso->show();
-    QTimer::singleShot(app_ref->pdf_poll_ms, this, [this] { _segui_stampa(); });
 }
 
-void QSLMasterDialog::_segui_stampa()
+void QSLMasterDialog::_fine_stampa()
 {
-    if (!m_stampa)
+    if (!m_stampa || m_stampa->pdf->in_corso())
         return;
-    const pdf::LavoroPdf& lavoro = *m_stampa->lavoro;
-    if (!lavoro.fatto()) {
-        if (ProgressoPdfDialog* p = m_stampa->progresso) {
-            // The sheets are laid out, then written; the writing takes some nine tenths of the time.
-            const int totale = lavoro.totale();
-            const int scritte = lavoro.scritte();
-            if (totale == 0)
-                p->aggiorna(0.0, T("etq_pdf_titolo"));
-            else if (scritte == 0)
-                p->aggiorna(0.1 * lavoro.pagine() / totale,
-                            T("etq_pdf_impagina", {{"n", std::min(lavoro.pagine() + 1, totale)}, {"tot", totale}}));
-            else
-                p->aggiorna(0.1 + 0.9 * scritte / totale,
-                            T("etq_pdf_scrive", {{"n", std::min(scritte + 1, totale)}, {"tot", totale}}));
-        }
-        QTimer::singleShot(app_ref->pdf_poll_ms, this, [this] { _segui_stampa(); });
-        return;
-    }
     // Its mark among the writes under way goes once the outcome below was told.
     const std::unique_ptr<Stampa> stampa = std::move(m_stampa);
-    const bool scritto = !lavoro.annullato() && lavoro.errore().isEmpty();
-    app_ref->_scrittura_conclusa(stampa->conferma, scritto);
+    const bool scritto = stampa->pdf->concludi();
+    const pdf::LavoroPdf& lavoro = stampa->pdf->lavoro();
     int segnati = 0;
     if (scritto) {
         // The file is whole on disk: now the printed callsigns are marked. The records are the
         // log's, so this thread writes them: 100,000 take a tenth of a second, under the busy
         // cursor and the progress window's word.
-        if (stampa->progresso)
-            stampa->progresso->aggiorna(1.0, T("etq_segna_inviati"));
+        if (ProgressoPdfDialog* p = stampa->pdf->progresso())
+            p->aggiorna(1.0, T("etq_segna_inviati"));
         const LavoroInCorso cursore;
         segnati = qsl::segna_inviati(qsos_tutti, stampa->stampato->nominativi, adesso().date(), true);
         if (segnati > 0) {
@@ -971,8 +939,7 @@ void QSLMasterDialog::_segui_stampa()
         // The marks change the rows, not what is ticked: the counter stands.
         m_model->ricarica();
     }
-    if (stampa->progresso)
-        stampa->progresso->chiudi();
+    stampa->pdf->chiudi_progresso();
     if (lavoro.annullato())
         return;
     if (!scritto) {
@@ -996,16 +963,9 @@ void QSLMasterDialog::_segui_stampa()
 
 void QSLMasterDialog::_lascia_stampa()
 {
-    if (!m_stampa)
-        return;
-    const std::unique_ptr<Stampa> stampa = std::move(m_stampa);
-    stampa->lavoro->annulla();
-    if (stampa->progresso)
-        stampa->progresso->chiudi();
     // Nothing is marked; a build that had already written its whole file leaves it written.
-    const pdf::LavoroPdf& lavoro = *stampa->lavoro;
-    app_ref->_scrittura_conclusa(stampa->conferma,
-                                 lavoro.fatto() && !lavoro.annullato() && lavoro.errore().isEmpty());
+    if (const std::unique_ptr<Stampa> stampa = std::move(m_stampa))
+        stampa->pdf->lascia();
 }
 
 void QSLMasterDialog::_aggiorna_sent()

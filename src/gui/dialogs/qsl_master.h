@@ -138,8 +138,8 @@ protected:
 private:
     // The print under way: its build, its confirmed write and what it marks once written.
     struct Stampa;
-    // Polled until the build has ended, then its outcome: the marks and the boxes.
-    void _segui_stampa();
+    // Once the build has ended, its outcome: the marks and the boxes.
+    void _fine_stampa();
     // The window goes with its print under way: the build is told to stop and left to end.
     void _lascia_stampa();
 
