@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QThreadPool>
+#include <QTimer>
 
 using namespace ludrano;
 using namespace ludrano::test;
@@ -322,6 +323,39 @@ TEST_F(Designer, TheCardPdfLeftToRunIsWrittenWholeAsItWasAtTheClick)
     EXPECT_EQ(aperti, QStringList{QUrl::fromLocalFile(pdf).toString()});
     EXPECT_EQ(d->progresso_stampa(), nullptr);
     d->close();
+}
+
+// Closing the program while the cards are being built waits for the print under the busy
+// cursor, and its outcome is told before the program goes.
+TEST_F(Designer, ExitDuringTheCardPdfWaitsForItAndTellsIt)
+{
+    if (!poppler_presente())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    for (int i = 0; i < 395; ++i)
+        w->qsos_caricati.append(make_qso({{"call", QStringLiteral("QB%1").arg(i, 4, 10, QLatin1Char('0'))}}));
+    auto cancello = std::make_shared<Cancello>();
+    pdf::LavoroPdf::passo_avvio = [cancello] { cancello->attendi_al_piu(std::chrono::seconds(60)); };
+    QSLCardDesignerDialog* d = apri();
+    ASSERT_NE(d, nullptr);
+    d->_aggiungi_campo(QStringLiteral("call"), QStringLiteral("Callsign DX"));
+    d->rb_4per->setChecked(true);
+    const QString pdf = home.file(QStringLiteral("cards.pdf"));
+    w->_log_modificato = false;
+    p->queue(pdf);
+    clic(*d, QStringLiteral("qcd_genera_pdf_btn"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancello->trattiene(); }, 60000));
+    QPointer<LudranoApp> finestra = w.get();
+    bool occupata = false;
+    QTimer::singleShot(0, [&] {
+        occupata = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        cancello->apri();
+    });
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(occupata);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finestra.isNull(); }, 120000));
+    ASSERT_EQ(p->kinds(), (QStringList{"save_file", "info"}));
+    EXPECT_EQ(p->calls()[1].text, "PDF salvato con 400 cards.\n" + pdf);
+    EXPECT_EQ(info_pdf(pdf, "Pages"), "100");
 }
 
 // A disk that refuses the cards' last bytes: the error is told with the path, the earlier
