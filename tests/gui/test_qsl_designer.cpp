@@ -64,6 +64,33 @@ protected:
         return w->findChild<QSLCardDesignerDialog*>();
     }
     QString tpl() const { return home.file(QStringLiteral(".adif_vek_qslcard_template.json")); }
+    // `n` more contacts, with calls from QB0000.
+    void piu_contatti(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            w->qsos_caricati.append(make_qso({{"call", QStringLiteral("QB%1").arg(i, 4, 10, QLatin1Char('0'))},
+                                              {"qso_date", "20240316"}, {"time_on", "0900"}}));
+    }
+    // A card of the call, four to a sheet, and Generate over `pdf` with the log saved: back
+    // once the print's worker is held at `cancello`; null (and a failure) if it never is.
+    QSLCardDesignerDialog* avvia_trattenuta(const QString& pdf, const std::shared_ptr<Cancello>& cancello)
+    {
+        pdf::LavoroPdf::passo_avvio = [cancello] { cancello->attendi_al_piu(std::chrono::seconds(60)); };
+        QSLCardDesignerDialog* d = apri();
+        if (!d)
+            return nullptr;
+        d->_aggiungi_campo(QStringLiteral("call"), QStringLiteral("Callsign DX"));
+        d->rb_4per->setChecked(true);
+        w->_log_modificato = false;
+        p->clear();
+        p->queue(pdf);
+        clic(*d, QStringLiteral("qcd_genera_pdf_btn"));
+        if (!QTest::qWaitFor([&] { return cancello->trattiene(); }, 60000)) {
+            ADD_FAILURE() << "the print's worker never started";
+            return nullptr;
+        }
+        return d;
+    }
     // Generate, and back once its print (if one started) has ended.
     static void genera(QSLCardDesignerDialog* d)
     {
@@ -242,9 +269,7 @@ TEST_F(Designer, PrintsFiveContactsFourToASheetAndTheFirstAlone)
 // byte, no temporary file and no box, and the log's flag as it was.
 TEST_F(Designer, TheCardPdfIsBuiltOffTheUiThreadAndEveryStopLeavesNoFile)
 {
-    for (int i = 0; i < 400; ++i)
-        w->qsos_caricati.append(make_qso({{"call", QStringLiteral("QB%1").arg(i, 4, 10, QLatin1Char('0'))},
-                                          {"qso_date", "20240316"}, {"time_on", "0900"}}));
+    piu_contatti(400);
     QDir().mkpath(home.file(QStringLiteral("stampe")));
     const QString pdf = home.file(QStringLiteral("stampe/cards.pdf"));
     const QByteArray vecchio = QByteArray("%PDF-1.4\n") + QByteArray(4000, 'x') + "\n%%EOF\n";
@@ -252,16 +277,8 @@ TEST_F(Designer, TheCardPdfIsBuiltOffTheUiThreadAndEveryStopLeavesNoFile)
     for (const Fermata come : {Fermata::Annulla, Fermata::Esc, Fermata::ChiudeFinestra}) {
         SCOPED_TRACE(static_cast<int>(come));
         auto cancello = std::make_shared<Cancello>();
-        pdf::LavoroPdf::passo_avvio = [cancello] { cancello->attendi_al_piu(std::chrono::seconds(60)); };
-        QPointer<QSLCardDesignerDialog> d = apri();
+        QPointer<QSLCardDesignerDialog> d = avvia_trattenuta(pdf, cancello);
         ASSERT_TRUE(d);
-        d->_aggiungi_campo(QStringLiteral("call"), QStringLiteral("Callsign DX"));
-        d->rb_4per->setChecked(true);
-        w->_log_modificato = false;
-        p->clear();
-        p->queue(pdf);
-        clic(*d, QStringLiteral("qcd_genera_pdf_btn"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cancello->trattiene(); }, 60000));
         QPointer<ProgressoPdfDialog> progresso = d->progresso_stampa();
         ASSERT_TRUE(progresso);
         EXPECT_TRUE(progresso->isVisible());
@@ -279,9 +296,7 @@ TEST_F(Designer, TheCardPdfIsBuiltOffTheUiThreadAndEveryStopLeavesNoFile)
 
         ASSERT_NO_FATAL_FAILURE(ferma_stampa(come, d, [&] { d->close(); }, *cancello));
         EXPECT_EQ(p->kinds(), QStringList{"save_file"});
-        EXPECT_EQ(leggi(pdf), vecchio);
-        EXPECT_EQ(QDir(home.file(QStringLiteral("stampe"))).entryList(QDir::Files | QDir::Hidden),
-                  QStringList{QStringLiteral("cards.pdf")});
+        solo_il_vecchio_file(pdf, vecchio);
         EXPECT_TRUE(aperti.isEmpty());
         EXPECT_FALSE(w->_log_modificato);
         if (d)
@@ -296,19 +311,11 @@ TEST_F(Designer, TheCardPdfLeftToRunIsWrittenWholeAsItWasAtTheClick)
 {
     if (!poppler_presente())
         GTEST_SKIP() << "poppler-utils is not installed";
-    for (int i = 0; i < 395; ++i)
-        w->qsos_caricati.append(make_qso({{"call", QStringLiteral("QB%1").arg(i, 4, 10, QLatin1Char('0'))},
-                                          {"qso_date", "20240316"}, {"time_on", "0900"}}));
+    piu_contatti(395);
     auto cancello = std::make_shared<Cancello>();
-    pdf::LavoroPdf::passo_avvio = [cancello] { cancello->attendi_al_piu(std::chrono::seconds(60)); };
-    QSLCardDesignerDialog* d = apri();
-    ASSERT_NE(d, nullptr);
-    d->_aggiungi_campo(QStringLiteral("call"), QStringLiteral("Callsign DX"));
-    d->rb_4per->setChecked(true);
     const QString pdf = home.file(QStringLiteral("cards.pdf"));
-    p->queue(pdf);
-    clic(*d, QStringLiteral("qcd_genera_pdf_btn"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cancello->trattiene(); }, 60000));
+    QSLCardDesignerDialog* d = avvia_trattenuta(pdf, cancello);
+    ASSERT_NE(d, nullptr);
     w->qsos_caricati[0]->set(u"call", u"QZ9ZZ");
     d->rb_1per->setChecked(true);
     EXPECT_FALSE(QFileInfo::exists(pdf));
@@ -331,19 +338,10 @@ TEST_F(Designer, ExitDuringTheCardPdfWaitsForItAndTellsIt)
 {
     if (!poppler_presente())
         GTEST_SKIP() << "poppler-utils is not installed";
-    for (int i = 0; i < 395; ++i)
-        w->qsos_caricati.append(make_qso({{"call", QStringLiteral("QB%1").arg(i, 4, 10, QLatin1Char('0'))}}));
+    piu_contatti(395);
     auto cancello = std::make_shared<Cancello>();
-    pdf::LavoroPdf::passo_avvio = [cancello] { cancello->attendi_al_piu(std::chrono::seconds(60)); };
-    QSLCardDesignerDialog* d = apri();
-    ASSERT_NE(d, nullptr);
-    d->_aggiungi_campo(QStringLiteral("call"), QStringLiteral("Callsign DX"));
-    d->rb_4per->setChecked(true);
     const QString pdf = home.file(QStringLiteral("cards.pdf"));
-    w->_log_modificato = false;
-    p->queue(pdf);
-    clic(*d, QStringLiteral("qcd_genera_pdf_btn"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cancello->trattiene(); }, 60000));
+    ASSERT_NE(avvia_trattenuta(pdf, cancello), nullptr);
     QPointer<LudranoApp> finestra = w.get();
     bool occupata = false;
     QTimer::singleShot(0, [&] {

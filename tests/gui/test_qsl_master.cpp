@@ -756,9 +756,7 @@ TEST_F(QslMaster, TheLabelPdfIsBuiltOffTheUiThreadAndEveryStopLeavesNoFileAndNoM
             EXPECT_EQ(d->lbl_memoria->text(), T("etq_memoria_vuota"));
         }
         EXPECT_EQ(p->kinds(), (QStringList{"output_folder", "save_file"}));
-        EXPECT_EQ(leggi(pdf), vecchio);
-        EXPECT_EQ(QDir(home.file(QStringLiteral("stampe"))).entryList(QDir::Files | QDir::Hidden),
-                  QStringList{QStringLiteral("etichette.pdf")});
+        solo_il_vecchio_file(pdf, vecchio);
         EXPECT_TRUE(nessuno_inviato());
         EXPECT_FALSE(w->_log_modificato);
         if (finestra)

@@ -5,7 +5,11 @@
 #include "cancello.h"
 #include "config.h"
 #include "gui/dialogs/progresso_pdf.h"
+#include "test_env.h"
 #include "widget_test.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QPointer>
 #include <QTest>
@@ -42,6 +46,14 @@ void ferma_stampa(Fermata come, QPointer<W>& finestra, const std::function<void(
         ASSERT_TRUE(QTest::qWaitFor([&] { return !finestra->stampa_in_corso(); }, 60000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return progresso.isNull(); }, 30000));
     }
+}
+
+// A stopped print left `pdf` as it was (`vecchio`), and no file of its own beside it.
+inline void solo_il_vecchio_file(const QString& pdf, const QByteArray& vecchio)
+{
+    EXPECT_EQ(leggi(pdf), vecchio);
+    const QFileInfo f(pdf);
+    EXPECT_EQ(f.dir().entryList(QDir::Files | QDir::Hidden), QStringList{f.fileName()});
 }
 
 } // namespace ludrano::test
