@@ -134,14 +134,18 @@ void append_campo(QByteArray& out, TagCache& tags, FieldId id, QStringView value
     append_utf8(out, value);
 }
 
+// The fields only a header holds, never a record.
+constexpr const char* kCampiHeader[] = {"ADIF_VER", "PROGRAMID", "PROGRAMVERSION", "CREATED_TIMESTAMP"};
+
 bool is_header_field_id(FieldId id)
 {
-    static const FieldId ids[] = {field_id(u"adif_ver"), field_id(u"programid"),
-                                  field_id(u"programversion"), field_id(u"created_timestamp")};
-    for (FieldId h : ids)
-        if (h == id)
-            return true;
-    return false;
+    static const std::vector<FieldId> ids = [] {
+        std::vector<FieldId> out;
+        for (const char* nome : kCampiHeader)
+            out.push_back(field_id(QString::fromLatin1(nome).toLower()));
+        return out;
+    }();
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 // Fields of variants A, B and C: not blank, not a header field, value unchanged.
@@ -564,7 +568,7 @@ void cammina_marche(const Carattere* s, qsizetype k, const qsizetype n, Visita&&
 template <typename Carattere>
 bool nome_di_header(const Carattere* s, const Tag& t)
 {
-    for (const char* nome : {"ADIF_VER", "PROGRAMID", "PROGRAMVERSION", "CREATED_TIMESTAMP"})
+    for (const char* nome : kCampiHeader)
         if (tag_di_nome(s + t.nome, t.fine_nome - t.nome, nome))
             return true;
     qsizetype a = t.nome, b = t.fine_nome;
@@ -587,9 +591,9 @@ bool nome_di_header(const Carattere* s, const Tag& t)
 // before its first <EOR>: many programs write their header fields first, others start with
 // a contact, and a pasted header further on must not swallow the contacts before it.
 // Where the walk with lengths meets no <EOH> because a header value's length carries it past
-// the first <EOH> mark, that mark ends the header, the value cut there: when the fields before
-// the mark are all of names that only a header holds, so that a contact's value that holds an
-// "<EOH>" stays data.
+// the first <EOH> mark (or meets only a later file's, after contacts), that mark ends the
+// header, the value cut there: when the fields before the mark are all of names that only a
+// header holds, so that a contact's value that holds an "<EOH>" stays data.
 template <typename Carattere>
 FineHeader trova_fine_header(const Carattere* s, qsizetype n)
 {
@@ -615,6 +619,7 @@ FineHeader trova_fine_header(const Carattere* s, qsizetype n)
     FineHeader out;
     qsizetype fermo = n;          // where the walk stopped
     qsizetype primo_contatto = n; // the first field of a name that not only a header holds
+    bool record_prima = false;    // such a field and then an <EOR>, before the <EOH> the walk met
     cammina_marche(s, k, n, [&](qsizetype lt, const Tag& t, qsizetype) {
         if (t.forma == FormaTag::Campo && primo_contatto == n && !nome_di_header(s, t))
             primo_contatto = lt;
@@ -624,14 +629,22 @@ FineHeader trova_fine_header(const Carattere* s, qsizetype n)
             out = {lt, t.valore};
             return false;
         }
-        if (da_tag && tag_di_nome(s + t.nome, t.fine_nome - t.nome, "EOR")) {
-            fermo = lt;
-            return false;
+        if (tag_di_nome(s + t.nome, t.fine_nome - t.nome, "EOR")) {
+            record_prima = record_prima || primo_contatto < lt;
+            if (da_tag) {
+                fermo = lt;
+                return false;
+            }
         }
         return true;
     });
-    if (out.eoh >= 0)
+    // Contacts before the <EOH> the walk met: that is a later file's header (logs put one after
+    // another), and the first file's own mark, which a value's length ran past, is looked for
+    // before them.
+    if (out.eoh >= 0 && !record_prima)
         return out;
+    if (out.eoh >= 0)
+        fermo = out.eoh;
     // The walk meets every mark outside the values, so a first <EOH> it did not meet lies in
     // one. An "<EOH" left open before it is the header's end that the repair closes.
     const auto aperta = [&](qsizetype i) {

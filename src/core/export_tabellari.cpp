@@ -1,5 +1,6 @@
 #include "core/export_tabellari.h"
 
+#include "config.h"
 #include "config_dxcc.h"
 #include "core/adif.h"
 #include "core/cartelle_private.h"
@@ -9,7 +10,10 @@
 #include "utils/bandplan.h"
 #include "utils/dxcc.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -332,8 +336,14 @@ void scrivi_excel(const QString& path, const QList<ColonnaPdf>& colonne, const Q
     // The library writes its file only when closing; it goes to a private folder first and
     // replaces `path` atomically once complete.
     CartellaPrivata cartella(QStringLiteral("excel"));
+    // A private folder that refuses the workbook, whole or in part, is said in the interface's
+    // language, naming the temporary folder (the library's own text does neither).
+    const auto rifiuto = [](const QString& motivo) {
+        return std::runtime_error(T("excel_temporanea_err", {{"f", QDir::toNativeSeparators(QDir::tempPath())}, {"err", motivo}})
+                                      .toStdString());
+    };
     if (!cartella.isValid())
-        throw std::runtime_error(cartella.errorString().toStdString());
+        throw rifiuto(cartella.errorString());
     const QString provvisorio = cartella.filePath(QStringLiteral("libro.xlsx"));
     std::unique_ptr<lxw_workbook, decltype(&lxw_workbook_free)> wb(
         workbook_new(QFile::encodeName(provvisorio).constData()), &lxw_workbook_free);
@@ -344,7 +354,14 @@ void scrivi_excel(const QString& path, const QList<ColonnaPdf>& colonne, const Q
     scrivi_log_qso(wb.get(), st, colonne, qsos);
     scrivi_statistiche(wb.get(), st, statistiche);
     scrivi_dxcc(wb.get(), st, statistiche);
-    verifica(workbook_close(wb.release())); // frees the workbook whatever the outcome
+    const lxw_error chiuso = workbook_close(wb.release()); // frees the workbook whatever the outcome
+    if (chiuso >= LXW_ERROR_CREATING_XLSX_FILE && chiuso <= LXW_ERROR_ZIP_CLOSE) {
+        const QFileInfo c(cartella.path());
+        throw rifiuto(c.isDir() && c.isWritable() && QStorageInfo(c.absoluteFilePath()).bytesAvailable() > 0
+                          ? T("motivo_parziale")
+                          : motivo_cartella(c.absoluteFilePath()));
+    }
+    verifica(chiuso);
 
     QFile f(provvisorio);
     if (!f.open(QIODevice::ReadOnly))

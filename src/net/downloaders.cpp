@@ -9,9 +9,9 @@ namespace ludrano::net {
 namespace {
 
 // A GET with the ADIF clients' User-Agent and a bound on the reply; the body in the charset it
-// declares, or the failure.
+// declares (a `log` as a log file is read when that is UTF-8 or none), or the failure.
 bool scarica(HttpClient& http, const QUrl& url, std::chrono::milliseconds timeout, qint64 massimo, QString& testo,
-             QString& errore, bool& annullato)
+             QString& errore, bool& annullato, bool log)
 {
     RichiestaHttp req;
     req.url = url;
@@ -28,7 +28,7 @@ bool scarica(HttpClient& http, const QUrl& url, std::chrono::milliseconds timeou
         errore = QStringLiteral("HTTP %1: %2").arg(r.status).arg(QString::fromUtf8(r.reason));
         return false;
     }
-    testo = testo_ricevuto(r);
+    testo = log ? log_ricevuto(r) : testo_ricevuto(r);
     return true;
 }
 
@@ -94,7 +94,7 @@ EsitoDownload LotwDownloader::download(const QString& qsl_since, const QString& 
         campi.append({QStringLiteral("qso_owncall"), owncall.trimmed().toUpper()});
     QString testo, errore;
     bool annullato = false;
-    if (!scarica(*m_http, con_query(URL, campi), timeout, kReportMassimo, testo, errore, annullato))
+    if (!scarica(*m_http, con_query(URL, campi), timeout, kReportMassimo, testo, errore, annullato, true))
         return {false, {}, m_segreti.cita(errore), annullato};
     // The report may be tens of MB: searched as it is, without a lower-case copy, and Cancel
     // ends the search as well.
@@ -198,7 +198,7 @@ EsitoDownload EqslDownloader::download(const QString& rcvd_since, const std::fun
     QString pagina, errore;
     bool annullato = false;
     if (!scarica(*m_http, con_query(sito + QStringLiteral("/qslcard/DownloadInBox.cfm"), campi), timeout_pagina,
-                 kPaginaMassima, pagina, errore, annullato))
+                 kPaginaMassima, pagina, errore, annullato, false))
         return {false, {}, m_segreti.cita(errore), annullato};
     const auto fermo = fermo_del_controllo(*m_http, fermato);
     const LetturaInbox letta = leggi_inbox(pagina, fermo);
@@ -208,7 +208,7 @@ EsitoDownload EqslDownloader::download(const QString& rcvd_since, const std::fun
     QString file;
     // The generated file belongs to the logged-in account, and a server may send it on with the
     // password in the address: it is fetched as any request with credentials.
-    if (!scarica(*m_http, QUrl(link), timeout_file, kReportMassimo, file, errore, annullato))
+    if (!scarica(*m_http, QUrl(link), timeout_file, kReportMassimo, file, errore, annullato, true))
         return {false, {}, m_segreti.cita(errore), annullato};
     if (!file.contains(u"<eor>", Qt::CaseInsensitive)) {
         const Citazione c = m_segreti.giudica(file, fermo);

@@ -1,5 +1,7 @@
 #include "net/testo_ricevuto.h"
 
+#include "core/adif.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -65,13 +67,27 @@ QByteArray dichiarato_all_inizio(const QByteArray& b)
         return "utf-16be";
     // A browser looks for the <meta> in the first 1024 bytes.
     const QString inizio = QString::fromLatin1(b.left(1024));
+    // Bytes that could be read one by one to find the label are no UTF-16, whatever it says.
+    const auto letto = [](const QByteArray& c) { return c.toLower().startsWith("utf-16") ? QByteArray("utf-8") : c; };
     static const QRegularExpression xml(QStringLiteral("^\\s*<\\?xml\\s[^>]*?encoding\\s*=\\s*[\"']([^\"'\\s]+)[\"']"));
     if (const QByteArray c = charset_di(inizio, xml); !c.isEmpty())
-        return c;
+        return letto(c);
     static const QRegularExpression meta(QStringLiteral("<meta\\s[^>]*?charset\\s*=\\s*[\"']?([^\"'\\s;/>]+)"),
                                          QRegularExpression::CaseInsensitiveOption);
-    const QByteArray c = charset_di(inizio, meta);
-    return c.toLower().startsWith("utf-16") ? QByteArray("utf-8") : c;
+    return letto(charset_di(inizio, meta));
+}
+
+// The label the bytes declare (a byte-order mark, the Content-Type, their start), with the
+// length of the mark; empty when they declare none.
+QByteArray dichiarato(const QByteArray& byte, QByteArrayView content_type, qsizetype& bom)
+{
+    QByteArray etichetta = da_bom(byte, bom);
+    if (etichetta.isEmpty()) {
+        static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*[\"']?([^\"';\\s]+)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        etichetta = charset_di(QString::fromLatin1(content_type), charset);
+    }
+    return etichetta.isEmpty() ? dichiarato_all_inizio(byte) : etichetta;
 }
 
 } // namespace
@@ -79,15 +95,7 @@ QByteArray dichiarato_all_inizio(const QByteArray& b)
 QString testo_ricevuto(const QByteArray& byte, QByteArrayView content_type, bool* fedele)
 {
     qsizetype bom = 0;
-    QByteArray etichetta = da_bom(byte, bom);
-    if (etichetta.isEmpty()) {
-        static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*[\"']?([^\"';\\s]+)"),
-                                                QRegularExpression::CaseInsensitiveOption);
-        etichetta = charset_di(QString::fromLatin1(content_type), charset);
-    }
-    if (etichetta.isEmpty())
-        etichetta = dichiarato_all_inizio(byte);
-    const QByteArray nome = decoder_per(etichetta);
+    const QByteArray nome = decoder_per(dichiarato(byte, content_type, bom));
     // Stateless: the bytes are all there are, and a sequence cut at their end is an error, not
     // the start of more.
     constexpr auto intero = QStringConverter::Flag::Stateless;
@@ -104,6 +112,16 @@ QString testo_ricevuto(const QByteArray& byte, QByteArrayView content_type, bool
 QString testo_ricevuto(const RispostaHttp& r, bool* fedele)
 {
     return testo_ricevuto(r.corpo, r.content_type, fedele);
+}
+
+QString log_ricevuto(const RispostaHttp& r)
+{
+    qsizetype bom = 0;
+    if (!decoder_per(dichiarato(r.corpo, r.content_type, bom)).isEmpty())
+        return testo_ricevuto(r);
+    // UTF-8, declared or not: read as every log from outside is, a stray byte as its Latin-1
+    // letter and UTF-16 known by its NULs.
+    return adif::decodifica_testo(r.corpo);
 }
 
 } // namespace ludrano::net

@@ -179,22 +179,24 @@ std::vector<int> scrivi_card(const QString& percorso, const CardPdf& card, const
     if (avanzamento)
         avanzamento->totale.store(static_cast<int>(std::max<qsizetype>(1, (qsos.size() + per_pagina - 1) / per_pagina)),
                                   std::memory_order_release);
-    const auto a_ogni_card = [avanzamento](qsizetype i) {
-        if (!avanzamento)
-            return;
-        if (avanzamento->annulla.load(std::memory_order_relaxed))
-            throw GenerazioneAnnullata();
-        if (i > 0)
-            avanzamento->pagine.fetch_add(1, std::memory_order_release);
-    };
     ElegantNumberedCanvas c(percorso, card.quattro_per_foglio ? a4_orizzontale : cartolina);
     c.decorazioni = false;
+    // A cancel is looked at card by card; a page counts as laid out once the next one begins.
+    const auto guarda = [avanzamento] {
+        if (avanzamento && avanzamento->annulla.load(std::memory_order_relaxed))
+            throw GenerazioneAnnullata();
+    };
+    const auto pagina_nuova = [&c, avanzamento] {
+        c.showPage();
+        if (avanzamento)
+            avanzamento->pagine.fetch_add(1, std::memory_order_release);
+    };
     const QImage sfondo = sfondo_card(card.bg_image_path);
     if (!card.quattro_per_foglio) {
         for (qsizetype i = 0; i < qsos.size(); ++i) {
-            a_ogni_card(i);
+            guarda();
             if (i > 0)
-                c.showPage();
+                pagina_nuova();
             disegna_card(c, card, sfondo, *qsos[i], QPointF(0, 0), adattati);
         }
     } else {
@@ -207,7 +209,7 @@ std::vector<int> scrivi_card(const QString& percorso, const CardPdf& card, const
                                  {(lato + card::CARD_W) * mm, (alto + card::CARD_H) * mm}};
         const Tratto taglio{QColor::fromRgbF(0.7f, 0.7f, 0.7f), 0.5, 4.0};
         for (qsizetype i = 0; i < qsos.size(); ++i) {
-            a_ogni_card(i % 4 == 0 ? i : 0);
+            guarda();
             disegna_card(c, card, sfondo, *qsos[i], slot[i % 4], adattati);
             if (i % 4 == 3 || i == qsos.size() - 1) {
                 const double x = (lato + card::CARD_W) * mm;
@@ -215,7 +217,7 @@ std::vector<int> scrivi_card(const QString& percorso, const CardPdf& card, const
                 c.linea({x, 0}, {x, a4_orizzontale.height()}, taglio);
                 c.linea({0, y}, {a4_orizzontale.width(), y}, taglio);
                 if (i < qsos.size() - 1)
-                    c.showPage();
+                    pagina_nuova();
             }
         }
     }

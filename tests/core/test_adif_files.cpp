@@ -213,7 +213,9 @@ TEST_F(HomeTest, AHeaderEndsAtItsEohAndAFileThatStartsWithAContactHasNone)
 {
     const QByteArray a = "<CALL:4>QX1A<QSO_DATE:8>20240101<EOR>\n";
     const QByteArray b = "<CALL:4>QX2B<QSO_DATE:8>20240102<EOR>\n";
-    const QStringList ra{"call=QX1A", "qso_date=20240101"}, rb{"call=QX2B", "qso_date=20240102"};
+    const QByteArray terzo = "<CALL:4>QX3C<QSO_DATE:8>20240103<EOR>\n";
+    const QStringList ra{"call=QX1A", "qso_date=20240101"}, rb{"call=QX2B", "qso_date=20240102"},
+        rc{"call=QX3C", "qso_date=20240103"};
     struct Caso {
         const char* nome;
         QByteArray bytes;
@@ -227,6 +229,11 @@ TEST_F(HomeTest, AHeaderEndsAtItsEohAndAFileThatStartsWithAContactHasNone)
          {ra, rb}},
         {"a length in a text header runs past <EOH> into a tag", "hdr <PROGRAMID:30>X\n<EOH>\n" + a + b, {ra, rb}},
         {"a length in a tag header runs past <EOH> into a tag", "<PROGRAMID:30>X\n<EOH>\n" + a + b, {ra, rb}},
+        // Logs put one after another: the second file's header does not swallow the first's contacts.
+        {"a length in a text header runs past <EOH>, and a second file follows",
+         "hdr <PROGRAMID:40>X\n<EOH>\n" + a + b + "Second file\n<ADIF_VER:5>3.1.4 <EOH>\n" + terzo, {ra, rb, rc}},
+        {"a length in a tag header runs past <EOH>, and a second file follows",
+         "<PROGRAMID:40>X\n<EOH>\n" + a + b + "Second file\n<ADIF_VER:5>3.1.4 <EOH>\n" + terzo, {ra, rb, rc}},
         {"a length runs past <EOH> after a user field's definition",
          "hdr <USERDEF1:3>EPC <PROGRAMID:40>X\n<EOH>\n" + a + b, {ra, rb}},
         // A contact's value is data, whatever starts the file.

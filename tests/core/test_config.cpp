@@ -33,7 +33,7 @@ TEST(Traduzioni, TableIsWhole)
                                           "n1",   "n2",   "n3",   "esempio", "etc", "testo", "m", "avvio"};
     std::size_t n = 0;
     const Testo* t = tabella_traduzioni(&n);
-    ASSERT_EQ(n, 930u);
+    ASSERT_EQ(n, 931u);
     QSet<QString> chiavi;
     static const QRegularExpression forma(QStringLiteral("^[a-z0-9]+(_[a-z0-9]+)*$"));
     for (std::size_t i = 0; i < n; ++i) {

@@ -3,6 +3,8 @@
 
 #include "core/export_tabellari.h"
 
+#include "config.h"
+#include "limite_file.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -377,6 +379,27 @@ TEST_F(ExportTabellari, BlackAndBrokenColoursStillStyleTheHeadings)
     EXPECT_EQ(stile(l.cella(QStringLiteral("Statistiche"), 1, 1)).section(u',', 0, 0), "Arial 12 bold 000000");
     EXPECT_EQ(riempimento(l.cella(QStringLiteral("Log QSO"), 2, 1)),
               AspettoReport::colori_pdf_predefiniti().value(u"riga_pari").mid(1).toUpper());
+}
+
+// A temporary folder that takes the workbook only in part: the refusal names that folder and its
+// reason in the interface's language, not the library's text, and the earlier file stays.
+TEST_F(ExportTabellari, AWorkbookTheTemporaryFolderTakesInPartIsToldAsSuch)
+{
+    const QString vecchio = scrivi(file("vecchio.xlsx"), "old");
+    QString motivo;
+    {
+        LimiteFile limite(2048);
+        try {
+            scrivi_excel(vecchio, colonne_predefinite(), tre_record(), colori());
+        } catch (const std::runtime_error& e) {
+            motivo = QString::fromUtf8(e.what());
+        }
+    }
+    EXPECT_EQ(motivo, T("excel_temporanea_err", {{"f", QDir::toNativeSeparators(QDir::tempPath())},
+                                                 {"err", T("motivo_parziale")}}));
+    QFile f(vecchio);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "old");
 }
 
 TEST_F(ExportTabellari, AFailedWriteLeavesTheOldFileAndThrows)

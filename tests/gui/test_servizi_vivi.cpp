@@ -623,8 +623,10 @@ TEST_F(ServiziVivi, TheUploadReadsTheSideLogOffTheUiThread)
     ASSERT_TRUE(QTest::qWaitFor([&] { return d->pronta(); }, 60000));
     const QString path = d->entry_path->text();
     const QByteArray side = "<EOH>\n<CALL:7>DE12345 <APP_EQSL_SWL:1>Y <EOR>\n";
-    enum class Come { Tenuto, Tolto, Chiusa };
-    for (const Come come : {Come::Tenuto, Come::Tolto, Come::Chiusa}) {
+    // Held, removed while held, made unreadable while held (a file that opens and gives no
+    // bytes: a share gone, a disk error), or the review closed while held.
+    enum class Come { Tenuto, Tolto, Illeggibile, Chiusa };
+    for (const Come come : {Come::Tenuto, Come::Tolto, Come::Illeggibile, Come::Chiusa}) {
         SCOPED_TRACE(static_cast<int>(come));
         scrivi(path, side);
         p->clear();
@@ -650,14 +652,17 @@ TEST_F(ServiziVivi, TheUploadReadsTheSideLogOffTheUiThread)
             EXPECT_EQ(server.count(), richieste);
             return;
         }
-        if (come == Come::Tolto)
+        if (come == Come::Tolto || come == Come::Illeggibile)
             QFile::remove(path);
+        if (come == Come::Illeggibile)
+            ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), path)); // opens, then EIO at offset 0
         cancello->apri();
         ASSERT_TRUE(QTest::qWaitFor([&] { return p->calls().size() == 2 && !d->progresso_upload; }, 60000));
-        if (come == Come::Tolto) {
+        if (come == Come::Tolto || come == Come::Illeggibile) {
             EXPECT_EQ(p->kinds(), (QStringList{"yes_no", "error"}));
             EXPECT_EQ(p->calls()[1].title, "Errore lettura file");
             EXPECT_EQ(server.count(), richieste);
+            QFile::remove(path); // the link, not what it names
         } else {
             EXPECT_EQ(p->kinds(), (QStringList{"yes_no", "info"}));
             EXPECT_EQ(server.count(), richieste + 1);

@@ -73,6 +73,9 @@ TEST(TestoRicevuto, ABodyIsReadInTheCharsetItDeclares)
          QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">пароль")},
         {"a <meta> that names UTF-16 is read as UTF-8", "<meta charset=utf-16>" + citta.toUtf8(), {},
          "<meta charset=utf-16>" + citta},
+        {"an XML declaration in single bytes that names UTF-16 is read as UTF-8",
+         "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>" + citta.toUtf8() + "</a>", "text/xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>" + citta + "</a>"},
         {"a charset Qt has no decoder for: UTF-8", citta.toUtf8(), "text/html; charset=x-nessuno", citta},
         {"bytes that are no UTF-8", "citt\xE0", {}, QStringLiteral("citt\uFFFD"), false},
     };
@@ -152,6 +155,33 @@ TEST(TestoRicevuto, EveryClientReadsItsReplyInTheCharsetItDeclares)
              s.on("/files/inbox.adi", Reply::text(200, adif.toUtf8()));
          },
          [](const QString& base) { return EqslDownloader("QA9XYZ", "pw", "", base).download().adif; }, adif},
+        // A downloaded log is read as a log file is: a byte that is not UTF-8 is its Latin-1
+        // letter, never U+FFFD (which would shift every length after it); UTF-16 by its NULs.
+        {"LoTW report with a Latin-1 byte and no charset",
+         [](HttpServer& s) { s.on("/lotwuser/lotwreport.adi", con_charset("<eoh>\n<name:4>Jos\xE9<eor>\n", "text/plain")); },
+         [](const QString& base) { return LotwDownloader("QA9XYZ", "pw", base).download().adif; },
+         QStringLiteral("<eoh>\n<name:4>José<eor>\n")},
+        {"eQSL file in windows-1252 under a header that says UTF-8",
+         [](HttpServer& s) {
+             s.on("/qslcard/DownloadInBox.cfm",
+                  Reply::text(200, "<html><a href=\"/files/inbox.adi\">inbox.adi</a></html>"));
+             s.on("/files/inbox.adi", con_charset("<eoh>\n<qth:6>M\xFCnich<eor>\n", "text/plain; charset=utf-8"));
+         },
+         [](const QString& base) { return EqslDownloader("QA9XYZ", "pw", "", base).download().adif; },
+         QStringLiteral("<eoh>\n<qth:6>Münich<eor>\n")},
+        {"eQSL file in UTF-16LE with no mark",
+         [&adif](HttpServer& s) {
+             s.on("/qslcard/DownloadInBox.cfm",
+                  Reply::text(200, "<html><a href=\"/files/inbox.adi\">inbox.adi</a></html>"));
+             s.on("/files/inbox.adi", con_charset(in(QStringConverter::Utf16LE, adif), "text/plain"));
+         },
+         [](const QString& base) { return EqslDownloader("QA9XYZ", "pw", "", base).download().adif; }, adif},
+        {"LoTW report in the Latin-1 its header declares",
+         [](HttpServer& s) {
+             s.on("/lotwuser/lotwreport.adi", con_charset("<eoh>\n<name:4>Jos\xE9<eor>\n", "text/plain; charset=iso-8859-1"));
+         },
+         [](const QString& base) { return LotwDownloader("QA9XYZ", "pw", base).download().adif; },
+         QStringLiteral("<eoh>\n<name:4>José<eor>\n")},
     };
     for (const Caso& c : casi) {
         HttpServer server;

@@ -645,11 +645,23 @@ void SwlUploadDialog::avvia(const QString& path)
             }
             QStringDecoder utf8(QStringDecoder::Utf8);
             QString testo;
-            do {
+            for (;;) {
                 if (canale.fermato())
                     return;
-                testo += utf8(f.read(1 << 20));
-            } while (!f.atEnd());
+                const QByteArray pezzo = f.read(1 << 20);
+                if (pezzo.isEmpty()) {
+                    // The end, or a file that gives no more (a share gone, a disk error): never
+                    // a partial log sent as if whole.
+                    if (!f.atEnd() || f.error() != QFileDevice::NoError) {
+                        canale.consegna([this, errore = f.errorString()] {
+                            chiudi_con(false, QStringLiteral("Errore lettura file"), errore);
+                        });
+                        return;
+                    }
+                    break;
+                }
+                testo += utf8(pezzo);
+            }
             if (canale.fermato())
                 return;
             canale.consegna([this, esito = up->upload_swl_log(testo)] {
