@@ -531,7 +531,10 @@ private:
         if (libero == std::end(kNomiRowid))
             return {tutte};
         const QString rowid = QString::fromLatin1(*libero);
-        const auto confini = prova(m_db.get(), QStringLiteral("SELECT min(%1), max(%1)").arg(rowid) + da);
+        // Each bound a query of its own: so each is a search down one edge of the table, where the
+        // two aggregates in one select would read the whole table first.
+        const auto confini =
+            prova(m_db.get(), QStringLiteral("SELECT (SELECT min(%1)%2), (SELECT max(%1)%2)").arg(rowid, da));
         if (!confini || sqlite3_step(confini->get()) != SQLITE_ROW
             || sqlite3_column_type(confini->get(), 0) != SQLITE_INTEGER)
             return {tutte};

@@ -20,6 +20,8 @@
 
 #include <sqlite3.h>
 
+#include <thread>
+
 using namespace ludrano;
 using namespace ludrano::database;
 using namespace ludrano::test;
@@ -524,7 +526,9 @@ TEST_F(ImportDatabase, AWalThatGoesAwayDuringTheCopyIsCopiedAgain)
 }
 
 // A table of many rows (read in parts, on several threads) gives its records in the table's
-// order, rows without a callsign left out across the parts; damage in its last part is an error.
+// order, rows without a callsign left out across the parts. A damaged page is an error wherever
+// it lies: among the rows a worker reads (its error comes back once the threads are joined), or
+// on the last page, which the search for the bounds of the parts meets before any part is read.
 TEST_F(ImportDatabase, ABigTableIsReadWholeInItsOrder)
 {
     constexpr int kRighe = 240000;
@@ -540,15 +544,36 @@ TEST_F(ImportDatabase, ABigTableIsReadWholeInItsOrder)
     for (int i = 1; i <= kRighe; ++i)
         if (i % 7 && (i < 1000 || i > 90000))
             attese << QStringLiteral("QA%1").arg(i);
-    const Lettura l = leggi_database(Sorgente::Hrd, db);
+    // The step runs on this thread alone, every so many rows of the part it reads.
+    int passi = 0;
+    const Lettura l = leggi_database(Sorgente::Hrd, db, [&] { ++passi; });
     EXPECT_EQ(calls(l.records), attese);
     ASSERT_FALSE(l.records.isEmpty());
     EXPECT_EQ(campi(*l.records.back()), (QStringList{"call=" + attese.back(), "band=20m"}));
 
-    QFile f(db);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    f.seek(f.size() - 4096);
-    f.write(QByteArray(4096, '\xff'));
-    f.close();
-    EXPECT_THROW(leggi_database(Sorgente::Hrd, db), ErroreDatabase);
+    struct Caso {
+        const char* nome;
+        qint64 pagina; // from the start of the file
+        bool su_un_lavoratore;
+    };
+    // The rows go into the file in rowid order: three quarters in lies past the first part.
+    const qint64 pagine = QFileInfo(db).size() / 4096;
+    const Caso casi[] = {{"a page a worker reads", pagine * 3 / 4, true}, {"the last page", pagine - 1, false}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const QString guasto = file(c.su_un_lavoratore ? "guasto_dentro.hrdsql" : "guasto_in_fondo.hrdsql");
+        ASSERT_TRUE(QFile::copy(db, guasto));
+        QFile f(guasto);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(c.pagina * 4096));
+        ASSERT_EQ(f.write(QByteArray(4096, '\xff')), 4096);
+        f.close();
+        int passi_guasto = 0;
+        EXPECT_THROW(leggi_database(Sorgente::Hrd, guasto, [&] { ++passi_guasto; }), ErroreDatabase);
+        // As many steps as for the sound file: this thread read its part whole, and the damage was
+        // met on a worker (read in one go, the table would have stopped this thread at it). With
+        // one core there are no workers.
+        if (c.su_un_lavoratore && std::thread::hardware_concurrency() > 1)
+            EXPECT_EQ(passi_guasto, passi);
+    }
 }

@@ -276,31 +276,53 @@ TEST_P(ImportDatabaseFinestra, TheDatabaseIsReadUnderTheBusyCursorAndAStatusText
     EXPECT_EQ(p->kinds(), (QStringList{"open_file", "yes_no_cancel", "info"}));
 }
 
-// A temporary folder that takes no private copy, being full or refusing files, is named with its
-// reason: the database is sound, and nothing changes.
+// A temporary folder that takes no private copy, being full, taking a write only in part or
+// refusing files, is named with its reason: the database is sound, and nothing changes. Both
+// ways of making the copy: through SQLite, and by hand.
 TEST_P(ImportDatabaseFinestra, ATemporaryFolderThatTakesNoCopyIsNamedWithItsReason)
 {
     const QString temp = home.file("temp");
     ASSERT_TRUE(QDir().mkpath(temp));
+    // A WAL database that no program has open (no -shm beside it) is copied by hand.
+    const QString wal =
+        crea_db(home.file("contatti_wal.db"), QStringList{"PRAGMA journal_mode=WAL"} + GetParam().schema);
+    ASSERT_FALSE(QFile::exists(wal + "-shm"));
+    ASSERT_TRUE(QFile::exists("/dev/full"));
     const QByteArray tmpdir = qgetenv("TMPDIR");
     qputenv("TMPDIR", temp.toUtf8());
     const auto ripristina = qScopeGuard([&] {
+        LudranoApp::passo_import_database = {};
         QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         tmpdir.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", tmpdir);
     });
+    // Once the private folder is made, the copy's file in it becomes the system's device that is
+    // always full: every write to it fails for want of room, as on a full disk.
+    const auto pieno = [&] {
+        LudranoApp::passo_import_database = [&] {
+            const QDir d(temp);
+            for (const QString& cartella : d.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                QFile::link("/dev/full", d.filePath(cartella + "/db"));
+        };
+        importa();
+        LudranoApp::passo_import_database = {};
+    };
+    const auto in_parte = [&] {
+        LimiteFile limite(1024);
+        importa();
+    };
     struct Caso {
         const char* nome;
+        QString file;
         std::function<void()> importa; // with the folder in that state
         QString motivo;
     };
     const std::vector<Caso> casi = {
-        {"full: room for the folder, not for the copy",
-         [&] {
-             LimiteFile limite(1024);
-             importa();
-         },
+        {"full, copied through SQLite", db, pieno, T("motivo_spazio")},
+        {"full, copied by hand", wal, pieno, T("motivo_spazio")},
+        {"a write taken in part: room for the folder, not for the copy, through SQLite", db, in_parte,
          T("motivo_parziale")},
-        {"not writable",
+        {"a write taken in part, by hand", wal, in_parte, T("motivo_parziale")},
+        {"not writable", db,
          [&] {
              ASSERT_TRUE(QFile::setPermissions(temp, QFile::ReadOwner | QFile::ExeOwner));
              PermessiVincolanti vincoli;
@@ -312,12 +334,12 @@ TEST_P(ImportDatabaseFinestra, ATemporaryFolderThatTakesNoCopyIsNamedWithItsReas
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         p->clear();
-        p->queue(db);
+        p->queue(c.file);
         c.importa();
         ASSERT_EQ(p->kinds(), (QStringList{"open_file", "error"}));
         EXPECT_EQ(p->calls()[1].title, T("imp_errore_lettura"));
-        EXPECT_EQ(p->calls()[1].text,
-                  T("imp_db_copia_err", {{"path", db}, {"f", QDir::toNativeSeparators(temp)}, {"err", c.motivo}}));
+        EXPECT_EQ(p->calls()[1].text, T("imp_db_copia_err",
+                                        {{"path", c.file}, {"f", QDir::toNativeSeparators(temp)}, {"err", c.motivo}}));
         invariato();
         EXPECT_TRUE(QDir(temp).isEmpty()); // no copy left behind
     }
